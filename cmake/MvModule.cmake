@@ -83,3 +83,5 @@ function(mv_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/MvResources.cmake)

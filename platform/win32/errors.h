@@ -137,3 +137,38 @@ inline constexpr HRESULT STG_E_UNKNOWN = MakeHResult(0x800300FDu);
 inline constexpr HRESULT STG_E_INVALIDFLAG = MakeHResult(0x800300FFu);
 inline constexpr HRESULT STG_E_REVERTED = MakeHResult(0x80030102u);
 inline constexpr HRESULT STG_E_CANTSAVE = MakeHResult(0x80030103u);
+
+// Registry.
+inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
+
+// Added with the kernel, message and file services.
+inline constexpr DWORD ERROR_NOT_LOCKED = 158;
+inline constexpr DWORD ERROR_TOO_MANY_POSTS = 298;
+inline constexpr DWORD ERROR_NOT_OWNER = 288;
+inline constexpr DWORD ERROR_IO_PENDING = 997;
+inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+inline constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
+inline constexpr DWORD ERROR_INVALID_ADDRESS = 487;
+inline constexpr DWORD ERROR_FILE_INVALID = 1006;
+inline constexpr DWORD ERROR_NOT_READY = 21;
+inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+inline constexpr DWORD ERROR_DIRECTORY = 267;
+
+// COM runtime.
+inline constexpr HRESULT CO_E_IIDSTRING = MakeHResult(0x800401F4u);
+inline constexpr HRESULT CO_E_ERRORINDLL = MakeHResult(0x800401F9u);
+inline constexpr HRESULT CO_E_OBJNOTREG = MakeHResult(0x800401FBu);
+inline constexpr HRESULT CO_E_OBJISREG = MakeHResult(0x800401FCu);
+inline constexpr HRESULT CO_E_RELEASED = MakeHResult(0x800401FFu);
+inline constexpr HRESULT REGDB_E_INVALIDVALUE = MakeHResult(0x80040153u);
+inline constexpr HRESULT DISP_E_UNKNOWNLCID = MakeHResult(0x8002000Cu);
+inline constexpr HRESULT TYPE_E_REGISTRYACCESS = MakeHResult(0x8002801Cu);
+inline constexpr HRESULT TYPE_E_CANTLOADLIBRARY = MakeHResult(0x80029C4Au);
+inline constexpr HRESULT STG_E_INVALIDFUNCTION = MakeHResult(0x80030001u);
+inline constexpr HRESULT STG_E_TOOMANYOPENFILES = MakeHResult(0x80030004u);
+inline constexpr HRESULT STG_E_SHAREVIOLATION = MakeHResult(0x80030020u);
+inline constexpr HRESULT STG_E_LOCKVIOLATION = MakeHResult(0x80030021u);
+inline constexpr HRESULT STG_E_DOCFILECORRUPT = MakeHResult(0x80030109u);
+inline constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
+inline constexpr DWORD ERROR_MAPPED_ALIGNMENT = 1132;
+inline constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;

@@ -68,3 +68,16 @@ constexpr DWORD MAKELONG(WORD lo, WORD hi) { return static_cast<DWORD>(lo) | (st
 constexpr LANGID MAKELANGID(WORD primary, WORD sub) { return static_cast<LANGID>((sub << 10) | primary); }
 constexpr WORD PRIMARYLANGID(LANGID id) { return id & 0x3FF; }
 constexpr WORD SUBLANGID(LANGID id) { return id >> 10; }
+
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
+using ULONG_PTR = std::uintptr_t;

@@ -1,0 +1,206 @@
+// The English scanner seen through LexTokenizer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/pipeline/compound_token_database.h"
+#include "engine/pipeline/english/lex_tokenizer.h"
+#include "engine/pipeline/english/scanner_error.h"
+#include "engine/pipeline/tests/pipeline_test_support.h"
+
+namespace mv {
+namespace {
+
+using testing::Lexeme;
+using testing::ScriptedSource;
+
+std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+class LexTokenizerTest : public ::testing::Test {
+protected:
+    std::vector<Lexeme> Scan(ScriptedSource& source, CompoundTokenDatabase* compounds = nullptr) {
+        LexTokenizer tokenizer(&source, &generator, &store, compounds);
+        return testing::Describe(testing::DrainTokens(tokenizer), store);
+    }
+    std::vector<Lexeme> Scan(const std::u16string& text) {
+        ScriptedSource source(generator, store);
+        source.Text(text);
+        return Scan(source);
+    }
+
+    TokenIdGenerator generator;
+    TokenTextStore store;
+};
+
+struct ScanCase {
+    const char* name;
+    std::u16string text;
+    std::vector<Lexeme> lexemes;
+};
+
+class ScannerCases : public LexTokenizerTest, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(ScannerCases, Lexemes) { EXPECT_EQ(Scan(GetParam().text), GetParam().lexemes); }
+
+INSTANTIATE_TEST_SUITE_P(
+    English, ScannerCases,
+    ::testing::Values(
+        ScanCase{"ApostropheIsItsOwnToken", u"the cat's toy",
+                 {{"Word", u"the"}, {"Space", u" "}, {"Word", u"cat"}, {"SingleOpenQuote", u"'"}, {"Word", u"s"},
+                  {"Space", u" "}, {"Word", u"toy"}}},
+        ScanCase{"AbbreviationsLeaveTheirLastPeriod", u"e.g. U.S.",
+                 {{"Word", u"e.g"}, {"Period", u"."}, {"Space", u" "}, {"Word", u"U.S"}, {"Period", u"."}}},
+        ScanCase{"Numbers", u"1,000.25 1.5a 3D .5",
+                 {{"Number", u"1,000.25"}, {"Space", u" "}, {"Word", u"1.5a"}, {"Space", u" "}, {"Word", u"3D"},
+                  {"Space", u" "}, {"Number", u".5"}}},
+        ScanCase{"OrdinalWithThousands", u"1,000th 22nd", {{"Word", u"1,000th"}, {"Space", u" "}, {"Word", u"22nd"}}},
+        ScanCase{"CurrencyPrefix", u"$US100 $ABCD5",
+                 {{"Word", u"$US"}, {"Number", u"100"}, {"Space", u" "}, {"Word", u"$"}, {"Word", u"ABCD5"}}},
+        ScanCase{"NumberSequenceBeforeComma", u"12-34, x",
+                 {{"NumberSequence", u"12-34"}, {"Word", u","}, {"Space", u" "}, {"Word", u"x"}}},
+        ScanCase{"NumberSequenceWithSpacedSlash", u"12 / 34", {{"NumberSequence", u"12 / 34"}}},
+        ScanCase{"SpacedHyphenIsNoSequence", u"12 - 34",
+                 {{"Number", u"12"}, {"Space", u" "}, {"Dash", u"-"}, {"Space", u" "}, {"Number", u"34"}}},
+        ScanCase{"SequenceOfAtMostThreeNumbers", u"1-2-3-4",
+                 {{"NumberSequence", u"1-2-3"}, {"Dash", u"-"}, {"Number", u"4"}}},
+        ScanCase{"SequenceAtTheVeryEnd", u"see 12-34",
+                 {{"Word", u"see"}, {"Space", u" "}, {"NumberSequence", u"12-34"}}},
+        ScanCase{"SequenceFollowedByADigitIsNoSequence", u"12-34.5",
+                 {{"Number", u"12"}, {"Dash", u"-"}, {"Number", u"34.5"}}},
+        ScanCase{"PhoneNumberBeforeFinalFullStop", u"(555) 123-4567.",
+                 {{"PhoneNumber", u"(555) 123-4567"}, {"Period", u"."}}},
+        ScanCase{"PhoneNumberInsideText", u"(555) 123-4567 now",
+                 {{"PhoneNumber", u"(555) 123-4567"}, {"Space", u" "}, {"Word", u"now"}}},
+        ScanCase{"WebAddressBeforeComma", u"http://www.example.com/a/b.html, then",
+                 {{"InternetName", u"http://www.example.com/a/b.html"}, {"Word", u","}, {"Space", u" "},
+                  {"Word", u"then"}}},
+        ScanCase{"MailAddressBeforeFullStop", u"john@example.com.",
+                 {{"InternetName", u"john@example.com"}, {"Period", u"."}}},
+        ScanCase{"Bullets", u"*item ** *",
+                 {{"Bullet", u"*"}, {"Word", u"item"}, {"Space", u" "}, {"Word", u"*"}, {"Bullet", u"*"},
+                  {"Space", u" "}, {"Word", u"*"}}},
+        ScanCase{"SeparatorLine", u"**** ---", {{"Separator", u"**** ---"}}},
+        ScanCase{"SpacesAndTabs", u"a  b   c\td",
+                 {{"Word", u"a"}, {"Space", u"  "}, {"Word", u"b"}, {"Tab", u"   "}, {"Word", u"c"}, {"Tab", u"\t"},
+                  {"Word", u"d"}}},
+        ScanCase{"LineBreaks", u"a\r\nb\rc\n",
+                 {{"Word", u"a"}, {"Newline", u"\r\n"}, {"Word", u"b"}, {"Newline", u"\r"}, {"Word", u"c"},
+                  {"Newline", u"\n"}}},
+        ScanCase{"SentenceMarks", u"%end% %CONT%",
+                 {{"EndOfSentence", u"%end%"}, {"Space", u" "}, {"ContinueSentence", u"%CONT%"}}},
+        ScanCase{"QuotesAndDashes", u"\u201Ca\u201D ``b'' c\u2014d",
+                 {{"OpenQuote", u"\u201C"}, {"Word", u"a"}, {"CloseQuote", u"\u201D"}, {"Space", u" "},
+                  {"OpenQuote", u"``"}, {"Word", u"b"}, {"OpenQuote", u"''"}, {"Space", u" "}, {"Word", u"c"},
+                  {"Dash", u"\u2014"}, {"Word", u"d"}}},
+        ScanCase{"KanaAndKanjiRunIsOneWord", u"\u65E5\u672C\u8A9E\u3067\u3059", {{"Word", u"\u65E5\u672C\u8A9E\u3067\u3059"}}},
+        ScanCase{"GreekThenCyrillicAreTwoWords", u"\u03B1\u03B2\u0434\u0430",
+                 {{"Word", u"\u03B1\u03B2"}, {"Word", u"\u0434\u0430"}}},
+        ScanCase{"AccentedLatinWord", u"caf\u00E9s na\u00EFve",
+                 {{"Word", u"caf\u00E9s"}, {"Space", u" "}, {"Word", u"na\u00EFve"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LexTokenizerTest, MatchesAcrossUpstreamTextTokens) {
+    ScriptedSource source(generator, store);
+    source.Text(u"12-").Text(u"34", tokentype::Number).Text(u", x");
+    EXPECT_EQ(Scan(source), (std::vector<Lexeme>{{"NumberSequence", u"12-34"}, {"Word", u","}, {"Space", u" "},
+                                                  {"Word", u"x"}}));
+}
+
+TEST_F(LexTokenizerTest, PassThroughTokensNeverSplitALexeme) {
+    ScriptedSource source(generator, store);
+    source.Text(u"abc").Bare(tokentype::EndOfSentence).Text(u"def ").Bare(tokentype::StopTranslating).Text(u"g");
+    EXPECT_EQ(Scan(source), (std::vector<Lexeme>{{"Word", u"abcdef"}, {"EndOfSentence", u""}, {"Space", u" "},
+                                                  {"StopTranslating", u""}, {"Word", u"g"}}));
+}
+
+TEST_F(LexTokenizerTest, TokenBreakForcesABoundaryAndBreakUnitsInTextAreBlanks) {
+    ScriptedSource source(generator, store);
+    source.Text(u"abc").Bare(tokentype::TokenBreak).Text(u"def\u0001g");
+    EXPECT_EQ(Scan(source), (std::vector<Lexeme>{{"Word", u"abc"}, {"Word", u"def"}, {"Space", u" "}, {"Word", u"g"}}));
+}
+
+TEST_F(LexTokenizerTest, TextWithoutStoredTextIsSkipped) {
+    ScriptedSource source(generator, store);
+    source.Text(u"ab").Bare(tokentype::Word).Text(u"c");
+    EXPECT_EQ(Scan(source), (std::vector<Lexeme>{{"Word", u"abc"}}));
+}
+
+TEST_F(LexTokenizerTest, LongWordArrivesWholeAcrossSeveralReads) {
+    std::u16string word;
+    for (int k = 0; k < 10000; ++k) {
+        word += static_cast<char16_t>(u'a' + k % 26);
+    }
+    ScriptedSource source(generator, store);
+    source.Text(u"x ").Text(word).Text(u" y");
+    std::vector<Lexeme> lexemes = Scan(source);
+    ASSERT_EQ(lexemes.size(), 5u);
+    EXPECT_EQ(lexemes[2], (Lexeme{"Word", word}));
+    EXPECT_EQ(lexemes[4], (Lexeme{"Word", u"y"}));
+}
+
+TEST_F(LexTokenizerTest, ManyPiecesKeepTheirOrderAndPositions) {
+    // Far more text than one scanner buffer: positions of pass-through
+    // tokens must stay right after the buffer moves on.
+    ScriptedSource source(generator, store);
+    std::vector<Lexeme> expected;
+    for (int k = 0; k < 20000; ++k) {
+        std::u16string word = Widen("w" + std::to_string(k));
+        source.Text(word + u" ");
+        expected.push_back({"Word", word});
+        expected.push_back({"Space", u" "});
+        if (k % 1000 == 999) {
+            source.Bare(tokentype::SkippedSent);
+            expected.push_back({"SkippedSent", u""});
+        }
+    }
+    EXPECT_EQ(Scan(source), expected);
+}
+
+TEST_F(LexTokenizerTest, KeepsAnsweringEndOfFile) {
+    ScriptedSource source(generator, store);
+    source.Text(u"a");
+    LexTokenizer tokenizer(&source, &generator, &store);
+    EXPECT_EQ(TokenTypeOf(tokenizer.NextToken()), tokentype::Word);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(TokenTypeOf(tokenizer.NextToken()), tokentype::EndOfFile);
+    }
+}
+
+TEST_F(LexTokenizerTest, LexemeLongerThanTheBufferIsAScannerError) {
+    ScriptedSource source(generator, store);
+    source.Text(std::u16string(70000, u'a'));
+    LexTokenizer tokenizer(&source, &generator, &store);
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(tokenizer.NextToken(), ScannerError);
+    std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("can't enlarge buffer"), std::string::npos) << message;
+}
+
+TEST_F(LexTokenizerTest, LexemesMadeOfCompoundTokensGetTheirComponents) {
+    CompoundTokenDatabase compounds;
+    ScriptedSource source(generator, store);
+    // "x" + compound "AB" (components A, B) + "y" scan as one word "xABy".
+    source.Text(u"x").Text(u"AB").Text(u"y z");
+    Token compound = source.Tokens()[1];
+    Token a = generator.NewToken(tokentype::Word);
+    Token b = generator.NewToken(tokentype::Word);
+    compounds.SetComponents(compound, {a, b});
+
+    LexTokenizer tokenizer(&source, &generator, &store, &compounds);
+    std::vector<Token> tokens = testing::DrainTokens(tokenizer);
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(store.TextOf(tokens[0]), u"xABy");
+    std::vector<Token> parts;
+    ASSERT_TRUE(compounds.GetComponents(tokens[0], parts));
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(store.TextOf(parts[0]), u"x");
+    EXPECT_EQ(parts[1], a);
+    EXPECT_EQ(parts[2], b);
+    EXPECT_EQ(store.TextOf(parts[3]), u"y");
+    EXPECT_FALSE(compounds.GetComponents(tokens[2], parts));
+}
+
+}  // namespace
+}  // namespace mv

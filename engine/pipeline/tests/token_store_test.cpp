@@ -1,0 +1,117 @@
+// Token numbering, token texts and the string pool behind them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/pipeline/token_id_generator.h"
+#include "engine/pipeline/token_text_store.h"
+#include "engine/pipeline/wide_string_pool.h"
+
+namespace mv {
+namespace {
+
+TEST(TokenIdGenerator, NumbersFromOneAndKeepsTheTypeByte) {
+    TokenIdGenerator generator;
+    Token first = generator.NewToken(tokentype::Word);
+    Token second = generator.NewToken(0x1FF);  // only the low byte is a type
+    EXPECT_EQ(TokenSerialOf(first), 1u);
+    EXPECT_EQ(TokenTypeOf(first), tokentype::Word);
+    EXPECT_EQ(TokenSerialOf(second), 2u);
+    EXPECT_EQ(TokenTypeOf(second), 0xFFu);
+}
+
+TEST(TokenIdGenerator, RefusesToReuseSerialsWhenTheyRunOut) {
+    TokenIdGenerator generator(TokenIdGenerator::kLastSerial - 1);
+    Token last = generator.NewToken(tokentype::Word);
+    EXPECT_EQ(TokenSerialOf(last), TokenIdGenerator::kLastSerial);
+    EXPECT_THROW(generator.NewToken(tokentype::Word), TokenSerialsExhausted);
+    // Still refusing: a caller that swallowed the error gets no serial 0 or 1.
+    EXPECT_THROW(generator.NewToken(tokentype::Space), TokenSerialsExhausted);
+}
+
+TEST(TokenTextStore, TextFollowsTheSerialNotTheType) {
+    TokenIdGenerator generator;
+    TokenTextStore store;
+    Token dash = generator.NewToken(tokentype::Dash);
+    store.SetText(dash, u"-");
+    Token retyped = RetypeToken(dash, tokentype::Word);
+    EXPECT_EQ(store.TextOf(retyped), u"-");
+
+    Token bare = generator.NewToken(tokentype::Space);
+    const char16_t* text = u"x";
+    EXPECT_FALSE(store.GetText(bare, &text));
+    EXPECT_EQ(text, nullptr);
+    bool equal = true;
+    EXPECT_FALSE(store.TextEquals(bare, u"", &equal));
+}
+
+TEST(TokenTextStore, ReplacedTextStaysReadableAndNulEndsTheText) {
+    TokenIdGenerator generator;
+    TokenTextStore store;
+    Token token = generator.NewToken(tokentype::Word);
+    store.SetText(token, u"first");
+    const char16_t* old = nullptr;
+    ASSERT_TRUE(store.GetText(token, &old));
+    store.SetText(token, std::u16string(u"ab\0cd", 5));
+    EXPECT_EQ(std::u16string_view(old), u"first");
+
+    std::size_t length = 0;
+    const char16_t* now = nullptr;
+    ASSERT_TRUE(store.GetTextAndLength(token, &now, &length));
+    EXPECT_EQ(length, 2u);
+    bool equal = false;
+    EXPECT_TRUE(store.TextEquals(token, u"ab", &equal));
+    EXPECT_TRUE(equal);
+}
+
+struct PoolCase {
+    const char* name;
+    std::vector<std::size_t> requests;
+    std::vector<std::size_t> blocks;       // block sizes after all requests
+    std::vector<std::size_t> freeCounts;   // free chunks after all requests
+};
+
+class WideStringPoolRules : public ::testing::TestWithParam<PoolCase> {};
+
+TEST_P(WideStringPoolRules, BlocksAndChunks) {
+    WideStringPool pool;
+    std::vector<char16_t*> handed;
+    for (std::size_t request : GetParam().requests) {
+        handed.push_back(pool.Allocate(request));
+    }
+    EXPECT_EQ(pool.BlockSizes(), GetParam().blocks);
+    std::vector<std::size_t> counts;
+    for (const auto& chunk : pool.FreeChunks()) {
+        counts.push_back(chunk.count);
+    }
+    EXPECT_EQ(counts, GetParam().freeCounts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pool, WideStringPoolRules,
+    ::testing::Values(
+        PoolCase{"SmallRequestCarvesAStandardBlock", {10}, {16384}, {16374}},
+        PoolCase{"LargestRequestThatStillSharesABlock", {16381}, {16384}, {3}},
+        PoolCase{"LargerRequestGetsABlockOfItsOwnSize", {16382}, {16382}, {}},
+        PoolCase{"BigTextThenSmallOneTakesANewBlock", {20001, 11}, {20001, 16384}, {16373}},
+        PoolCase{"ChunkWithTwoToSpareIsHandedOutWhole", {16000, 382}, {16384}, {}},
+        PoolCase{"ChunkWithThreeToSpareIsSplit", {16000, 381}, {16384}, {3}},
+        PoolCase{"FirstFittingChunkIsUsed", {16300, 16300, 50}, {16384, 16384}, {34, 84}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WideStringPool, HandedOutRangesDoNotOverlap) {
+    WideStringPool pool;
+    char16_t* a = pool.Allocate(16000);
+    char16_t* b = pool.Allocate(300);
+    EXPECT_EQ(b, a + 16000);
+    char16_t* c = pool.Allocate(84);  // 84 left: fits exactly
+    EXPECT_EQ(c, b + 300);
+    pool.FreeAll();
+    EXPECT_TRUE(pool.BlockSizes().empty());
+    EXPECT_TRUE(pool.FreeChunks().empty());
+}
+
+}  // namespace
+}  // namespace mv

@@ -1,0 +1,45 @@
+#pragma once
+// A prepared SQLite statement that resets itself after every use, so one
+// statement object serves many calls.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace mv::registry {
+
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, const char* sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    SqliteStatement& Bind(int index, std::int64_t value);
+    SqliteStatement& Bind(int index, std::string_view text);
+    SqliteStatement& BindBlob(int index, std::string_view bytes);
+
+    // One step: true while a row is there. Errors throw RegistryError.
+    bool Step();
+    // Runs a statement that returns no rows and resets it.
+    void Run();
+    void Reset();
+
+    std::int64_t Int(int column) const;
+    std::string Text(int column) const;
+    std::string Blob(int column) const;
+    bool IsNull(int column) const;
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// Turns an SQLite result code into the registry's error (damaged file, busy,
+// input/output failure…), with the connection's message.
+[[noreturn]] void ThrowSqliteError(sqlite3* db, int code, std::string_view what);
+
+}  // namespace mv::registry
