@@ -1,0 +1,33 @@
+#pragma once
+// Reads any client's preferences object through ITranslationPreferences2, or
+// through the older ITranslationPreferences when that is all it offers.
+
+#include <string>
+#include <vector>
+
+#include "interfaces/engine.h"
+#include "platform/com/com_ptr.h"
+
+namespace mv {
+
+class PrefsInterfaceWrapper {
+public:
+    explicit PrefsInterfaceWrapper(IUnknown* preferences);
+
+    // Every name, in the object's order. Throws the HRESULT of a failing call,
+    // and E_NOINTERFACE when the object has neither interface.
+    std::vector<std::u16string> GetPreferenceTags() const;
+    // The value (empty for a null or empty one). Every failure, E_INVALIDARG
+    // for an unset name included, is thrown.
+    std::u16string GetPreferenceOrThrow(const std::u16string& name) const;
+    // The value read as a decimal number with atoi rules, true when non-zero;
+    // an unset or empty value is false.
+    bool GetBoolPreference(const std::u16string& name) const;
+
+private:
+    ComPtr<IUnknown> object_;
+    ComPtr<ITranslationPreferences2> newer_;
+    ComPtr<ITranslationPreferences> older_;
+};
+
+}  // namespace mv

@@ -1,0 +1,27 @@
+// The exports of the engine's server library: the class object that
+// activation asks for when it loads the library beside the registered
+// program, and the entry of that program.
+
+#include "engine/server/engine_program_entry.h"
+#include "engine/server/engine_server.h"
+#include "engine/server/engine_server_module.h"
+#include "engine/server/translation_engine.h"
+#include "interfaces/engine.h"
+#include "platform/atl/server/class_factory.h"
+#include "platform/win32/module.h"
+
+#define MV_EXPORT extern "C" __attribute__((visibility("default")))
+
+MV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (clsid != CLSID_TranslationEngine) return CLASS_E_CLASSNOTAVAILABLE;
+    return mv::atl::ClassFactory<mv::TranslationEngine>::Create()->QueryInterface(riid, object);
+}
+
+MV_EXPORT HRESULT DllCanUnloadNow() { return mv::EngineServerModule::Instance().LockCount() == 0 ? S_OK : S_FALSE; }
+
+MV_EXPORT int TranslationEngineProgramMain(int argc, char** argv) {
+    mv::SetCommandLine(argc, argv);
+    return mv::WinMain(mv::ThisModule(), nullptr, GetCommandLineA(), 1);
+}

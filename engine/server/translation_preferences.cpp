@@ -1,0 +1,301 @@
+#include "engine/server/translation_preferences.h"
+
+#include <atomic>
+#include <unordered_map>
+
+#include "engine/server/com_entry_point.h"
+#include "engine/server/prefs_interface_wrapper.h"
+#include "platform/com/bstr.h"
+#include "platform/com/safearray.h"
+#include "platform/win32/threads.h"
+
+namespace mv {
+
+namespace {
+
+std::atomic<INT> nextSerial{1};
+
+// The live objects by their identity (IUnknown) pointer.
+std::mutex& LiveMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::unordered_map<const IUnknown*, TranslationPreferences*>& LiveObjects() {
+    static auto* objects = new std::unordered_map<const IUnknown*, TranslationPreferences*>;
+    return *objects;
+}
+
+std::u16string Text(BSTR text) { return std::u16string(BstrView(text)); }
+
+// A VT_ARRAY | VT_BSTR vector holding the texts.
+HRESULT MakeStringArray(const std::vector<std::u16string>& texts, VARIANT* out) {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(texts.size()));
+    if (!array) return E_OUTOFMEMORY;
+    BSTR* items = nullptr;
+    HRESULT result = SafeArrayAccessData(array, reinterpret_cast<void**>(&items));
+    if (FAILED(result)) {
+        SafeArrayDestroy(array);
+        return result;
+    }
+    for (std::size_t i = 0; i < texts.size() && SUCCEEDED(result); ++i) {
+        items[i] = SysAllocStringLen(texts[i].data(), static_cast<UINT>(texts[i].size()));
+        if (!items[i]) result = E_OUTOFMEMORY;
+    }
+    SafeArrayUnaccessData(array);
+    if (FAILED(result)) {
+        SafeArrayDestroy(array);
+        return result;
+    }
+    VariantInit(out);
+    V_VT(out) = VT_ARRAY | VT_BSTR;
+    V_ARRAY(out) = array;
+    return S_OK;
+}
+
+}  // namespace
+
+TranslationPreferences::TranslationPreferences() : serial_(nextSerial.fetch_add(1)) {
+    std::lock_guard guard(LiveMutex());
+    LiveObjects()[Identity()] = this;
+}
+
+TranslationPreferences::~TranslationPreferences() {
+    std::lock_guard guard(LiveMutex());
+    LiveObjects().erase(Identity());
+}
+
+ComPtr<TranslationPreferences> TranslationPreferences::FromInterface(IUnknown* object) {
+    if (!object) return nullptr;
+    ComPtr<IUnknown> identity;
+    if (FAILED(object->QueryInterface(IID_IUnknown, identity.ReleaseAndGetVoidAddressOf())) || !identity) return nullptr;
+    std::lock_guard guard(LiveMutex());
+    const auto found = LiveObjects().find(identity.Get());
+    // The caller's reference keeps a found object alive.
+    return found == LiveObjects().end() ? nullptr : ComPtr<TranslationPreferences>(found->second);
+}
+
+HRESULT TranslationPreferences::QueryInterface(REFIID riid, void** out) {
+    using Newer = atl::DispatchImpl<ITranslationPreferences2>;
+    return QueryInterfaceTable<Newer, Via<IDispatch, Newer>, atl::DispatchImpl<ITranslationPreferences>,
+                               ISupportErrorInfo, IPersistStorage, IPersistStream, IInternalObjectIdentification,
+                               ICachedDecorePrefs>(this, riid, out);
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> TranslationPreferences::Pairs() const {
+    std::lock_guard guard(mutex_);
+    return {set_.begin(), set_.end()};
+}
+
+std::vector<std::u16string> TranslationPreferences::Names() const {
+    std::lock_guard guard(mutex_);
+    std::vector<std::u16string> names;
+    names.reserve(set_.size());
+    for (const auto& entry : set_) names.push_back(entry.first);
+    return names;
+}
+
+// Callers hold mutex_.
+void TranslationPreferences::CountChange() {
+    dirty_ = true;
+    ++changeCount_;
+}
+
+HRESULT TranslationPreferences::get_Preference(BSTR prefName, BSTR* prefValue) {
+    if (!prefValue) return E_POINTER;
+    *prefValue = nullptr;
+    return MappingEntryPoint([&]() -> HRESULT {
+        std::u16string value;
+        {
+            std::lock_guard guard(mutex_);
+            const auto found = set_.find(Text(prefName));
+            if (found == set_.end()) return E_INVALIDARG;
+            value = found->second;
+        }
+        *prefValue = SysAllocStringLen(value.data(), static_cast<UINT>(value.size()));
+        return *prefValue ? S_OK : E_OUTOFMEMORY;
+    });
+}
+
+HRESULT TranslationPreferences::put_Preference(BSTR prefName, BSTR value) {
+    return MappingEntryPoint([&]() -> HRESULT {
+        std::u16string name = Text(prefName);
+        std::u16string text = Text(value);
+        std::lock_guard guard(mutex_);
+        auto found = set_.find(name);
+        if (found != set_.end()) {
+            if (found->second == text) return S_OK;
+            found->second = std::move(text);
+        } else {
+            set_.emplace(std::move(name), std::move(text));
+        }
+        CountChange();
+        return S_OK;
+    });
+}
+
+HRESULT TranslationPreferences::ClearPreference(BSTR prefName) {
+    std::lock_guard guard(mutex_);
+    if (set_.erase(Text(prefName)) == 0) return E_INVALIDARG;
+    CountChange();
+    return S_OK;
+}
+
+HRESULT TranslationPreferences::ClearAllPreferences() {
+    std::lock_guard guard(mutex_);
+    if (set_.empty()) return S_OK;
+    set_.clear();
+    CountChange();
+    return S_OK;
+}
+
+HRESULT TranslationPreferences::get_PreferenceTags(VARIANT* prefsTagNames) {
+    if (!prefsTagNames) return E_POINTER;
+    return MappingEntryPoint([&] { return MakeStringArray(Names(), prefsTagNames); });
+}
+
+HRESULT TranslationPreferences::get_ChangeCount(UINT* changeCount) {
+    if (!changeCount) return E_POINTER;
+    std::lock_guard guard(mutex_);
+    *changeCount = changeCount_;
+    return S_OK;
+}
+
+HRESULT TranslationPreferences::IncrementChangeCount() {
+    std::lock_guard guard(mutex_);
+    CountChange();
+    return S_OK;
+}
+
+HRESULT TranslationPreferences::Clone(IDispatch** copiedPreferenceObject) {
+    if (!copiedPreferenceObject) return E_INVALIDARG;
+    *copiedPreferenceObject = nullptr;
+    return CarriedHResultEntryPoint([&]() -> HRESULT {
+        ComPtr<TranslationPreferences> copy = MakeComObject<TranslationPreferences>();
+        for (const auto& [name, value] : Pairs()) {
+            Bstr n{std::u16string_view(name)};
+            Bstr v{std::u16string_view(value)};
+            ThrowIfFailed(copy->put_Preference(n.Get(), v.Get()));
+        }
+        *copiedPreferenceObject = copy->AsDispatch();
+        (*copiedPreferenceObject)->AddRef();
+        return S_OK;
+    });
+}
+
+HRESULT TranslationPreferences::MergeInPreferences(IDispatch* copyFromPreferenceObject) {
+    if (!copyFromPreferenceObject) return E_INVALIDARG;
+    return CarriedHResultEntryPoint([&]() -> HRESULT {
+        PrefsInterfaceWrapper source(copyFromPreferenceObject);
+        for (const std::u16string& name : source.GetPreferenceTags()) {
+            const std::u16string value = source.GetPreferenceOrThrow(name);
+            Bstr n{std::u16string_view(name)};
+            Bstr v{std::u16string_view(value)};
+            ThrowIfFailed(SetPreference(n.Get(), v.Get()));
+        }
+        return S_OK;
+    });
+}
+
+// Decoding and validation belong to the dictionary-settings layer, which is
+// not part of this engine build yet.
+HRESULT TranslationPreferences::Validate(IDispatch*) { return E_NOTIMPL; }
+HRESULT TranslationPreferences::ValidateDictionary(BSTR, IDispatch*) { return E_NOTIMPL; }
+HRESULT TranslationPreferences::get_DictionarySuffixes(VARIANT*) { return E_NOTIMPL; }
+HRESULT TranslationPreferences::IsSystemDictionaryName(BSTR, LONG*) { return E_NOTIMPL; }
+HRESULT TranslationPreferences::IsTechnicalDictionaryName(BSTR, LONG*) { return E_NOTIMPL; }
+HRESULT TranslationPreferences::IsUserDictionaryName(BSTR, LONG*) { return E_NOTIMPL; }
+HRESULT TranslationPreferences::IsTMADictionaryName(BSTR, LONG*) { return E_NOTIMPL; }
+HRESULT TranslationPreferences::GetCachedDecorePrefs(IUnknown*, INT*, LONG) { return E_NOTIMPL; }
+
+HRESULT TranslationPreferences::GetPreference(BSTR prefName, BSTR* prefValue) {
+    return get_Preference(prefName, prefValue);
+}
+
+HRESULT TranslationPreferences::SetPreference(BSTR prefName, BSTR value) { return put_Preference(prefName, value); }
+
+HRESULT TranslationPreferences::GetIthPreferenceTag(INT index, BSTR* prefName) {
+    if (!prefName) return E_POINTER;
+    *prefName = nullptr;
+    return MappingEntryPoint([&]() -> HRESULT {
+        const std::vector<std::u16string> names = Names();
+        if (index < 0 || static_cast<std::size_t>(index) >= names.size()) return E_INVALIDARG;
+        const std::u16string& name = names[static_cast<std::size_t>(index)];
+        *prefName = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
+        return *prefName ? S_OK : E_OUTOFMEMORY;
+    });
+}
+
+HRESULT TranslationPreferences::GetChangeCount(INT* changeCount) {
+    if (!changeCount) return E_POINTER;
+    UINT count = 0;
+    get_ChangeCount(&count);
+    *changeCount = static_cast<INT>(count);
+    return S_OK;
+}
+
+HRESULT TranslationPreferences::Clone(IUnknown** copiedPreferenceObject) {
+    if (!copiedPreferenceObject) return E_INVALIDARG;
+    IDispatch* copy = nullptr;
+    const HRESULT result = Clone(&copy);
+    *copiedPreferenceObject = copy;
+    return result;
+}
+
+HRESULT TranslationPreferences::MergeInPreferences(IUnknown* copyFromPreferenceObject) {
+    ComPtr<IDispatch> source;
+    if (copyFromPreferenceObject) {
+        copyFromPreferenceObject->QueryInterface(IID_IDispatch, source.ReleaseAndGetVoidAddressOf());
+    }
+    return MergeInPreferences(source.Get());
+}
+
+HRESULT TranslationPreferences::Validate(IUnknown* errorInterface) {
+    ComPtr<IDispatch> dispatch;
+    if (errorInterface) errorInterface->QueryInterface(IID_IDispatch, dispatch.ReleaseAndGetVoidAddressOf());
+    return Validate(dispatch.Get());
+}
+
+HRESULT TranslationPreferences::ValidateDictionary(BSTR dictionaryName, IUnknown* errorInterface) {
+    ComPtr<IDispatch> dispatch;
+    if (errorInterface) errorInterface->QueryInterface(IID_IDispatch, dispatch.ReleaseAndGetVoidAddressOf());
+    return ValidateDictionary(dictionaryName, dispatch.Get());
+}
+
+HRESULT TranslationPreferences::InterfaceSupportsErrorInfo(REFIID riid) {
+    return riid == IID_ITranslationPreferences ? S_OK : S_FALSE;
+}
+
+HRESULT TranslationPreferences::GetClassID(CLSID* clsid) {
+    if (!clsid) return E_POINTER;
+    *clsid = CLSID_TranslationPreferences;
+    return S_OK;
+}
+
+HRESULT TranslationPreferences::IsDirty() {
+    std::lock_guard guard(mutex_);
+    return dirty_ ? S_OK : S_FALSE;
+}
+
+// The stored form of a preferences object comes with its own persistence
+// layer; until then loads and saves are refused rather than faked.
+HRESULT TranslationPreferences::InitNew(IStorage* storage) { return storage ? E_NOTIMPL : STG_E_INVALIDPOINTER; }
+HRESULT TranslationPreferences::Load(IStorage* storage) { return storage ? E_NOTIMPL : STG_E_INVALIDPOINTER; }
+HRESULT TranslationPreferences::Save(IStorage* storage, BOOL) { return storage ? E_NOTIMPL : STG_E_INVALIDPOINTER; }
+HRESULT TranslationPreferences::Load(IStream* stream) { return stream ? E_NOTIMPL : STG_E_INVALIDPOINTER; }
+HRESULT TranslationPreferences::Save(IStream* stream, BOOL) { return stream ? E_NOTIMPL : STG_E_INVALIDPOINTER; }
+HRESULT TranslationPreferences::SaveCompleted(IStorage*) { return S_OK; }
+HRESULT TranslationPreferences::HandsOffStorage() { return S_OK; }
+
+HRESULT TranslationPreferences::GetSizeMax(ULARGE_INTEGER* size) {
+    if (!size) return STG_E_INVALIDPOINTER;
+    size->QuadPart = 10240;
+    return S_OK;
+}
+
+HRESULT TranslationPreferences::GetInternalObjectID(INT* pid, INT* thisPtr) {
+    if (pid) *pid = static_cast<INT>(GetCurrentProcessId());
+    if (thisPtr) *thisPtr = serial_;
+    return S_OK;
+}
+
+}  // namespace mv
