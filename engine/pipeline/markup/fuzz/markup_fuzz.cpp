@@ -1,0 +1,120 @@
+// Random bytes read as a markup scheme and as a page: the scheme reader, the
+// SGML tokenizer and the filters behind it must neither crash nor run away.
+// The page goes through the built-in HTML table and through the table just
+// read from the same bytes, so odd schemes (raw elements, strange names)
+// meet odd pages.
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/pipeline/compound_token_database.h"
+#include "engine/pipeline/markup/html_char_set_filter.h"
+#include "engine/pipeline/markup/html_no_translate_filter.h"
+#include "engine/pipeline/markup/html_ref_substituter.h"
+#include "engine/pipeline/markup/html_sentence_ender.h"
+#include "engine/pipeline/markup/markup_scheme_loader.h"
+#include "engine/pipeline/markup/markup_scheme_reader.h"
+#include "engine/pipeline/markup/no_translate_filter.h"
+#include "engine/pipeline/markup/sgml_markup_tags.h"
+#include "engine/pipeline/markup/sgml_tokenizer.h"
+#include "engine/pipeline/producer.h"
+#include "engine/pipeline/token_id_generator.h"
+#include "engine/pipeline/token_text_store.h"
+
+namespace {
+
+// Hands the page out in chunks cut at every NUL byte, with a token that
+// carries no text at each cut.
+class PageSource : public mv::Producer {
+public:
+    PageSource(const std::string& bytes, mv::TokenIdGenerator& generator, mv::TokenTextStore& store) {
+        SetTokenIdGenerator(&generator);
+        SetTokenTextStore(&store);
+        std::u16string chunk;
+        for (unsigned char byte : bytes) {
+            if (byte == 0) {
+                chunks_.push_back(chunk);
+                chunk.clear();
+            } else {
+                chunk += static_cast<char16_t>(byte >= 0xF0 ? 0x3000 + byte : byte);
+            }
+        }
+        chunks_.push_back(chunk);
+    }
+
+    mv::Token NextToken() override {
+        if (next_ >= chunks_.size()) {
+            return tokenIdGenerator_->NewToken(mv::tokentype::EndOfFile);
+        }
+        if (cut_) {
+            cut_ = false;
+            return tokenIdGenerator_->NewToken(mv::tokentype::POSNoun);
+        }
+        cut_ = true;
+        mv::Token token = tokenIdGenerator_->NewToken(mv::tokentype::Word);
+        tokenTextStore_->SetText(token, chunks_[next_++]);
+        return token;
+    }
+
+private:
+    std::vector<std::u16string> chunks_;
+    std::size_t next_ = 0;
+    bool cut_ = false;
+};
+
+void RunPage(mv::SGMLMarkupTags& tags, const std::string& bytes) {
+    mv::TokenIdGenerator generator;
+    mv::TokenTextStore store;
+    mv::CompoundTokenDatabase references;
+    mv::CompoundTokenDatabase noTranslate;
+    PageSource source(bytes, generator, store);
+    mv::SGMLTokenizer tokenizer(&source, &tags, &generator, &store);
+    mv::HTMLRefSubstituter substituter(&tokenizer, &tags, &generator, &store, &references);
+    mv::HTMLNoTranslateFilter bracketer(&substituter, &tags, &generator, &store);
+    mv::NoTranslateFilter folder(&bracketer, &generator, &noTranslate);
+    mv::HTMLSentenceEnder ender(&folder, &tags, &generator);
+    mv::HTMLCharSetFilter charSet(&ender, &tags, &generator, &store);
+    mv::NoTranslateExpander expander(&charSet, &generator, &noTranslate);
+    // Every byte makes a few tokens at most; far more means a runaway.
+    const std::size_t limit = 8 * bytes.size() + 64;
+    for (std::size_t count = 0;; ++count) {
+        if (count > limit) {
+            __builtin_trap();
+        }
+        if (mv::TokenTypeOf(expander.NextToken()) == mv::tokentype::EndOfFile) {
+            break;
+        }
+    }
+}
+
+mv::SGMLMarkupTags& BuiltinHtml() {
+    static mv::SGMLMarkupTags* tags = [] {
+        auto* loaded = new mv::SGMLMarkupTags;
+        mv::MarkupSchemeReader reader;
+        mv::LoadMarkupScheme(reader, *loaded, "builtin://HTMLMarkup", nullptr, nullptr);
+        if (loaded->Tags().size() != 91) {
+            __builtin_trap();
+        }
+        return loaded;
+    }();
+    return *tags;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+
+    mv::SGMLMarkupTags fuzzed;
+    {
+        mv::MarkupSchemeReader reader;
+        std::istringstream input(bytes);
+        reader.ReadScheme(fuzzed, "fuzz", false, input, nullptr, nullptr);
+    }
+    RunPage(BuiltinHtml(), bytes);
+    RunPage(fuzzed, bytes);
+    return 0;
+}

@@ -1,0 +1,89 @@
+#include "engine/pipeline/markup/no_translate_filter.h"
+
+#include "engine/pipeline/compound_token_database.h"
+#include "engine/pipeline/token_id_generator.h"
+
+namespace mv {
+
+NoTranslateFilter::NoTranslateFilter(Producer* upstream, TokenIdGenerator* generator,
+                                     CompoundTokenDatabase* noTranslate)
+    : noTranslate_(noTranslate) {
+    SetLink(upstream);
+    SetTokenIdGenerator(generator);
+}
+
+Token NoTranslateFilter::NextToken() {
+    while (output_.empty()) {
+        Token token = link_->NextToken();
+        switch (TokenTypeOf(token)) {
+        case tokentype::EndOfFile:
+            depth_ = 0;
+            CloseRegion();
+            output_.push_back(token);
+            break;
+        case tokentype::StopTranslating:
+            ++depth_;
+            break;
+        case tokentype::StartTranslating:
+            CloseRegion();
+            break;
+        default:
+            if (depth_ > 0) {
+                folded_.push_back(token);
+            } else {
+                output_.push_back(token);
+            }
+            break;
+        }
+    }
+    Token token = output_.front();
+    output_.pop_front();
+    return token;
+}
+
+void NoTranslateFilter::CloseRegion() {
+    --depth_;
+    if (depth_ > 0) {
+        return;
+    }
+    Token token = 0;
+    if (MakeNoTranslateToken(&token)) {
+        output_.push_back(token);
+    }
+}
+
+bool NoTranslateFilter::MakeNoTranslateToken(Token* token) {
+    if (folded_.empty()) {
+        return false;
+    }
+    *token = tokenIdGenerator_->NewToken(tokentype::NoTranslate);
+    noTranslate_->SetComponents(*token, folded_);
+    folded_.clear();
+    return true;
+}
+
+NoTranslateExpander::NoTranslateExpander(Producer* upstream, TokenIdGenerator* generator,
+                                         CompoundTokenDatabase* noTranslate)
+    : noTranslate_(noTranslate) {
+    SetLink(upstream);
+    SetTokenIdGenerator(generator);
+}
+
+Token NoTranslateExpander::NextToken() {
+    while (output_.empty()) {
+        Token token = link_->NextToken();
+        if (TokenTypeOf(token) != tokentype::NoTranslate) {
+            output_.push_back(token);
+            continue;
+        }
+        std::vector<Token> parts;
+        if (noTranslate_->GetComponents(token, parts)) {
+            output_.insert(output_.end(), parts.begin(), parts.end());
+        }
+    }
+    Token token = output_.front();
+    output_.pop_front();
+    return token;
+}
+
+}  // namespace mv
