@@ -15,6 +15,16 @@ elseif(NOT MV_SANITIZE STREQUAL "")
   message(FATAL_ERROR "MV_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
+# Fuzz builds instrument every library for libFuzzer's coverage feedback;
+# only the fuzz targets themselves link the fuzzer's main.
+if(MV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "MV_FUZZ needs clang (libFuzzer)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 function(mv_add_module dir)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
