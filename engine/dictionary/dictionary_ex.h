@@ -271,6 +271,12 @@ public:
 
     // A new, empty in-memory dictionary numbered 30001.
     static Dictionary_EX CreateTemporaryDictionary();
+    // The dictionary wrapped with the rewriting rule sets its number calls for.
+    static Dictionary_EX MakeRewritingDictionary(const Dictionary_EX& dictionary);
+    // One read-only dictionary over the members, asked in this order.
+    static Dictionary_EX MakeComposite(std::vector<Dictionary_EX> members);
+    // Each dictionary wrapped for rewriting, then combined.
+    static Dictionary_EX MakeRewritingComposite(const std::vector<Dictionary_EX>& dictionaries);
 
     // Another handle to the representation of any dictionary handle.
     static Dictionary_EX FromRepHandle(const SharedRepHandle<DictionaryRep_EX>& handle) {

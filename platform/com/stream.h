@@ -14,12 +14,6 @@ union ULARGE_INTEGER {
     ULONGLONG QuadPart;
 };
 
-// 100-nanosecond intervals since 1601-01-01 (UTC).
-struct FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-
 // Seek origins.
 inline constexpr DWORD STREAM_SEEK_SET = 0;
 inline constexpr DWORD STREAM_SEEK_CUR = 1;

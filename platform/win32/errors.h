@@ -172,3 +172,4 @@ inline constexpr HRESULT STG_E_DOCFILECORRUPT = MakeHResult(0x80030109u);
 inline constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
 inline constexpr DWORD ERROR_MAPPED_ALIGNMENT = 1132;
 inline constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
+inline constexpr HRESULT CO_E_OBJNOTCONNECTED = MakeHResult(0x800401FDu);

@@ -15,8 +15,6 @@
 #include "platform/win32/types.h"
 
 // Time of last change of a key, in 100 ns units since 1601-01-01 (UTC).
-struct FILETIME;
-using PFILETIME = FILETIME*;
 
 using REGSAM = DWORD;
 using PHKEY = HKEY*;
