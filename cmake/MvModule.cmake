@@ -95,3 +95,6 @@ function(mv_add_subfolders)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/MvResources.cmake)
+
+# The module every table generator imports: its changes regenerate the tables.
+set(MV_TABLE_TEXT_PY ${CMAKE_SOURCE_DIR}/tools/tables/table_text.py)

@@ -4,7 +4,11 @@
 usage: generate_pos_tables.py pos_names.txt pos_classes.txt out.cpp
 """
 import re
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "tables"))
+from table_text import data_lines  # noqa: E402
 
 EXPECTED_NAMES = 2085
 EXPECTED_CLASSES = 42
@@ -14,14 +18,6 @@ FULL_WIDTH_SPACE = "[U+3000]"
 
 def fail(message):
     sys.exit(f"generate_pos_tables: {message}")
-
-
-def data_lines(path):
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip("\n")
-            if line and not line.startswith("#"):
-                yield number, line
 
 
 def read_names(path):

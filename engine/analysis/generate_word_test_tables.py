@@ -3,7 +3,11 @@
 
 usage: generate_word_test_tables.py common_words.txt measure_units.txt out.cpp
 """
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "tables"))
+from table_text import data_lines  # noqa: E402
 
 EXPECTED_WORDS = 277
 EXPECTED_UNITS = 27
@@ -12,14 +16,6 @@ UNIT_TEXT_SIZE = 51
 
 def fail(message):
     sys.exit(f"generate_word_test_tables: {message}")
-
-
-def data_lines(path):
-    with open(path, encoding="ascii") as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip("\n")
-            if line and not line.startswith("#"):
-                yield number, line
 
 
 def c_string(text):

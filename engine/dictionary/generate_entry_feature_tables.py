@@ -6,7 +6,11 @@ usage: generate_entry_feature_tables.py semantic_atoms.txt japanese_categories.t
                                         japanese_conjugation_codes.txt out.cpp
 """
 import re
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "tables"))
+from table_text import c_bytes, cp932, data_lines  # noqa: E402
 
 EXPECTED_ATOMS = 588
 EXPECTED_CATEGORIES = 263
@@ -20,30 +24,6 @@ PINNED_CATEGORIES = {"<<BAD>>": 0, "<<UNKNOWN>>": 1, "ADJ": 2, "ADV": 49, "CONJ"
 
 def fail(message):
     sys.exit(f"generate_entry_feature_tables: {message}")
-
-
-def data_lines(path):
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip("\n")
-            if line and not line.startswith("#"):
-                yield number, line
-
-
-def cp932(text):
-    """Code page 932 bytes of a name; [U+XXXX] stands for that character."""
-    text = re.sub(r"\[U\+([0-9A-F]{4})\]", lambda m: chr(int(m[1], 16)), text)
-    return text.encode("cp932")
-
-
-def c_string(data):
-    out = []
-    for byte in data:
-        if byte in (0x22, 0x5C) or byte < 0x20 or byte >= 0x7F:
-            out.append(f"\\{byte:03o}")
-        else:
-            out.append(chr(byte))
-    return '"' + "".join(out) + '"'
 
 
 def read_atoms(path):
@@ -107,13 +87,13 @@ def main():
            "namespace mv::feature_data {",
            "",
            f"const char* const kSemanticAtoms[{len(atoms)}] = {{"]
-    out += [f"    {c_string(cp932(name))}," for name in atoms]
+    out += [f"    {c_bytes(cp932(name))}," for name in atoms]
     out += ["};", f"const int kSemanticAtomCount = {len(atoms)};", "",
             f"const char* const kJapaneseCategoryNames[{len(categories)}] = {{"]
-    out += [f"    {c_string(cp932(name))}," for name in categories]
+    out += [f"    {c_bytes(cp932(name))}," for name in categories]
     out += ["};", f"const int kJapaneseCategoryCount = {len(categories)};", "",
             f"const JapaneseConjugationCode kJapaneseConjugationCodes[{len(codes)}] = {{"]
-    out += [f"    {{{c_string(cp932(name))}, {code}}}," for name, code in codes]
+    out += [f"    {{{c_bytes(cp932(name))}, {code}}}," for name, code in codes]
     out += ["};", f"const int kJapaneseConjugationCodeCount = {len(codes)};", "",
             "}  // namespace mv::feature_data"]
     with open(sys.argv[4], "w", encoding="ascii") as f:

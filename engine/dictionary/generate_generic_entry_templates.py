@@ -4,7 +4,11 @@
 usage: generate_generic_entry_templates.py generic_entry_templates.txt out.cpp
 """
 import shlex
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "tables"))
+from table_text import c_bytes  # noqa: E402
 
 EXPECTED_TEMPLATES = 150
 NAME_SIZE = 32
@@ -16,15 +20,8 @@ def fail(message):
     sys.exit(f"generate_generic_entry_templates: {message}")
 
 
-def c_string(text):
-    data = text.encode("ascii")
-    out = []
-    for byte in data:
-        if byte in (0x22, 0x5C) or byte < 0x20 or byte >= 0x7F:
-            out.append(f"\\{byte:03o}")
-        else:
-            out.append(chr(byte))
-    return '"' + "".join(out) + '"'
+def ascii_string(text):
+    return c_bytes(text.encode("ascii"))
 
 
 def number(text, where, low, high):
@@ -86,8 +83,8 @@ def main():
            "",
            f"const GenericEntryTemplate kGenericEntryTemplates[{len(templates)}] = {{"]
     for name, pos, codes, conjugation, suffix, weight in templates:
-        code_list = ", ".join(c_string(c) for c in codes)
-        out.append(f"    {{{c_string(name)}, {pos}, 0, {{{code_list}}}, {conjugation}, {c_string(suffix)}, {weight}}},")
+        code_list = ", ".join(ascii_string(c) for c in codes)
+        out.append(f"    {{{ascii_string(name)}, {pos}, 0, {{{code_list}}}, {conjugation}, {ascii_string(suffix)}, {weight}}},")
     out += ["};", f"const int kGenericEntryTemplateCount = {len(templates)};", "", "}  // namespace mv"]
     with open(sys.argv[2], "w", encoding="ascii") as f:
         f.write("\n".join(out) + "\n")

@@ -4,7 +4,11 @@
 usage: generate_morphology_tables.py affix_rules.txt orthographic_variants.txt
        unknown_word_endings.txt out.cpp
 """
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "tables"))
+from table_text import c_bytes, data_lines  # noqa: E402
 
 EXPECTED = {"prefix": 210, "suffix": 55, "firstword": 10}
 
@@ -13,15 +17,8 @@ def fail(where, message):
     sys.exit(f"generate_morphology_tables: {where}: {message}")
 
 
-def c_string(text):
-    data = text.encode("cp932")
-    out = []
-    for byte in data:
-        if byte in (0x22, 0x5C, 0x3F) or byte < 0x20 or byte >= 0x7F:
-            out.append(f"\\{byte:03o}")
-        else:
-            out.append(chr(byte))
-    return '"' + "".join(out) + '"'
+def cp932_string(text):
+    return c_bytes(text.encode("cp932"))
 
 
 def field(text):
@@ -29,11 +26,8 @@ def field(text):
 
 
 def lines(path):
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.strip()
-            if line and not line.startswith("#"):
-                yield f"{path}:{number}", line
+    for number, line in data_lines(path, strip=True):
+        yield f"{path}:{number}", line
 
 
 def parse_weight(text, where):
@@ -118,11 +112,11 @@ def emit_affixes(rules, out):
     out.append("const AffixEntryTemplate kAffixEntryTemplates[] = {")
     for (standalone, source, result, conditions, results, namesA, namesB, translation, weight) in templates:
         def name_list(items):
-            return "{" + ", ".join(c_string(n) for n in items) + ("" if items else "nullptr") + "}"
-        out.append(f"    {{{standalone}, {c_string(source)}, {c_string(result)},")
-        out.append("     {" + ", ".join(c_string(c) for c in conditions) + "},")
-        out.append("     {" + ", ".join(c_string(r) for r in results) + "},")
-        out.append(f"     {name_list(namesA)}, {name_list(namesB)}, {{nullptr}}, \"\", {c_string(translation)}, 0,")
+            return "{" + ", ".join(cp932_string(n) for n in items) + ("" if items else "nullptr") + "}"
+        out.append(f"    {{{standalone}, {cp932_string(source)}, {cp932_string(result)},")
+        out.append("     {" + ", ".join(cp932_string(c) for c in conditions) + "},")
+        out.append("     {" + ", ".join(cp932_string(r) for r in results) + "},")
+        out.append(f"     {name_list(namesA)}, {name_list(namesB)}, {{nullptr}}, \"\", {cp932_string(translation)}, 0,")
         out.append(f"     {weight[0]}, {weight[1]}, {weight[2]}}},")
     out.append("};")
     out.append(f"const int kAffixEntryTemplateCount = {len(templates)};")
@@ -133,7 +127,7 @@ def emit_affixes(rules, out):
             start = 1 if table == "firstword" and position == 0 else rule["start"]
             prefix = 1 if table == "prefix" else 0
             out.append(f"    {{&kAffixEntryTemplates[{index[rule['key']]}], {start}, {prefix}, "
-                       f"{c_string(rule['replacement'])}, {c_string(rule['affix'])}}},")
+                       f"{cp932_string(rule['replacement'])}, {cp932_string(rule['affix'])}}},")
         out.append("};")
         out.append(f"const int {name}Count = {len(rules[table])};")
 
@@ -144,9 +138,9 @@ def emit_variants(path, out):
         parts = line.split()
         if parts[0] == "infix":
             stop = len(parts) > 4 and parts[4] == "stop"
-            infix.append(f"    {{{c_string(parts[1])}, {c_string(field(parts[2]))}, {int(parts[3])}, {int(stop)}}},")
+            infix.append(f"    {{{cp932_string(parts[1])}, {cp932_string(field(parts[2]))}, {int(parts[3])}, {int(stop)}}},")
         elif parts[0] == "suffix":
-            suffix.append(f"    {{{c_string(parts[1])}, {c_string(field(parts[2]))}, {int(parts[3])}}},")
+            suffix.append(f"    {{{cp932_string(parts[1])}, {cp932_string(field(parts[2]))}, {int(parts[3])}}},")
         else:
             fail(where, f"unknown line kind '{parts[0]}'")
     if len(infix) != 4 or len(suffix) != 27:
@@ -167,9 +161,9 @@ def emit_endings(path, out):
         parts = line.split()
         if parts[0] == "inflection":
             check = {"yes": 1, "no": 0}[parts[4]]
-            inflections.append(f"    {{{c_string(field(parts[1]))}, {c_string(field(parts[2]))}, {int(parts[3])}, {check}}},")
+            inflections.append(f"    {{{cp932_string(field(parts[1]))}, {cp932_string(field(parts[2]))}, {int(parts[3])}, {check}}},")
         elif parts[0] == "derivational":
-            derivations.append(f"    {{{c_string(parts[1])}, {int(parts[2])}}},")
+            derivations.append(f"    {{{cp932_string(parts[1])}, {int(parts[2])}}},")
         else:
             fail(where, f"unknown line kind '{parts[0]}'")
     if len(inflections) != 14 or len(derivations) != 43:

@@ -1,0 +1,38 @@
+"""Reading the transcribed table files and writing their texts as C++ literals.
+
+Every table generator of the build imports this module, so that the table
+files share one notation: '#' starts a comment line, blank lines are skipped,
+and "[U+XXXX]" stands for a character that is awkward to type.
+"""
+import re
+
+
+def data_lines(path, encoding="utf-8", strip=False):
+    """(line number, text) of each line that is not blank and not a comment."""
+    with open(path, encoding=encoding) as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip() if strip else line.rstrip("\n")
+            if line and not line.startswith("#"):
+                yield number, line
+
+
+def expand_code_points(text):
+    """Replaces each "[U+XXXX]" by its character."""
+    return re.sub(r"\[U\+([0-9A-F]{4})\]", lambda m: chr(int(m[1], 16)), text)
+
+
+def cp932(text):
+    """The code page 932 bytes of a table text."""
+    return expand_code_points(text).encode("cp932")
+
+
+def c_bytes(data):
+    """A C string literal holding exactly these bytes; anything but plain
+    printable ASCII is written in octal ("?" too, so no trigraph forms)."""
+    out = []
+    for byte in data:
+        if byte in (0x22, 0x5C, 0x3F) or byte < 0x20 or byte >= 0x7F:
+            out.append(f"\\{byte:03o}")
+        else:
+            out.append(chr(byte))
+    return '"' + "".join(out) + '"'
