@@ -44,14 +44,25 @@ std::u16string PrefsInterfaceWrapper::GetPreferenceOrThrow(const std::u16string&
 }
 
 bool PrefsInterfaceWrapper::GetBoolPreference(const std::u16string& name) const {
-    std::u16string value;
+    return std::atoi(ToNarrow(GetPreferenceOrEmpty(name), CP_ACP).c_str()) != 0;
+}
+
+void PrefsInterfaceWrapper::SetPreference(const std::u16string& name, const std::u16string& value) const {
+    if (!newer_ && !older_) throw E_NOINTERFACE;
+    Bstr key(std::u16string_view{name});
+    Bstr text(std::u16string_view{value});
+    const HRESULT result = newer_ ? newer_->put_Preference(key.Get(), text.Get())
+                                  : older_->SetPreference(key.Get(), text.Get());
+    if (FAILED(result)) throw result;
+}
+
+std::u16string PrefsInterfaceWrapper::GetPreferenceOrEmpty(const std::u16string& name) const {
     try {
-        value = GetPreferenceOrThrow(name);
+        return GetPreferenceOrThrow(name);
     } catch (HRESULT result) {
-        if (result == E_INVALIDARG) return false;
+        if (result == E_INVALIDARG) return {};
         throw;
     }
-    return std::atoi(ToNarrow(value, CP_ACP).c_str()) != 0;
 }
 
 }  // namespace mv

@@ -23,6 +23,12 @@ public:
     // The value read as a decimal number with atoi rules, true when non-zero;
     // an unset or empty value is false.
     bool GetBoolPreference(const std::u16string& name) const;
+    // The value, or an empty string when the name is unset; other failures
+    // are thrown.
+    std::u16string GetPreferenceOrEmpty(const std::u16string& name) const;
+    // Stores the value; a failure is thrown as its HRESULT, E_NOINTERFACE
+    // when the object has neither interface.
+    void SetPreference(const std::u16string& name, const std::u16string& value) const;
 
 private:
     ComPtr<IUnknown> object_;

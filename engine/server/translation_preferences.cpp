@@ -4,7 +4,14 @@
 #include <unordered_map>
 
 #include "engine/server/com_entry_point.h"
+#include "engine/server/decore_prefs_access.h"
+#include "engine/server/dictionary_list_prefs.h"
+#include "engine/server/dictionary_loading.h"
+#include "engine/server/engine_exceptions.h"
+#include "engine/server/preferences_stream.h"
 #include "engine/server/prefs_interface_wrapper.h"
+#include "engine/server/translation_error_helper.h"
+#include "platform/win32/codepage.h"
 #include "platform/com/bstr.h"
 #include "platform/com/safearray.h"
 #include "platform/win32/threads.h"
@@ -94,10 +101,11 @@ std::vector<std::u16string> TranslationPreferences::Names() const {
     return names;
 }
 
-// Callers hold mutex_.
 void TranslationPreferences::CountChange() {
     dirty_ = true;
     ++changeCount_;
+    // Holders of the old record keep it alive; it is never freed under them.
+    cached_.reset();
 }
 
 HRESULT TranslationPreferences::get_Preference(BSTR prefName, BSTR* prefValue) {
@@ -196,16 +204,121 @@ HRESULT TranslationPreferences::MergeInPreferences(IDispatch* copyFromPreference
     });
 }
 
-// Decoding and validation belong to the dictionary-settings layer, which is
-// not part of this engine build yet.
-HRESULT TranslationPreferences::Validate(IDispatch*) { return E_NOTIMPL; }
-HRESULT TranslationPreferences::ValidateDictionary(BSTR, IDispatch*) { return E_NOTIMPL; }
-HRESULT TranslationPreferences::get_DictionarySuffixes(VARIANT*) { return E_NOTIMPL; }
-HRESULT TranslationPreferences::IsSystemDictionaryName(BSTR, LONG*) { return E_NOTIMPL; }
-HRESULT TranslationPreferences::IsTechnicalDictionaryName(BSTR, LONG*) { return E_NOTIMPL; }
-HRESULT TranslationPreferences::IsUserDictionaryName(BSTR, LONG*) { return E_NOTIMPL; }
-HRESULT TranslationPreferences::IsTMADictionaryName(BSTR, LONG*) { return E_NOTIMPL; }
-HRESULT TranslationPreferences::GetCachedDecorePrefs(IUnknown*, INT*, LONG) { return E_NOTIMPL; }
+namespace {
+
+constexpr LONG kSeverityWarning = 2;
+constexpr LONG kCodeOlderSystemDictionary = 32;
+
+LONG HasKind(BSTR name, DictionaryKind kind) {
+    return KindOfDictionary(ToNarrow(BstrView(name), CP_ACP)) == kind ? 1 : 0;
+}
+
+}  // namespace
+
+std::shared_ptr<const DecorePrefs> TranslationPreferences::CachedDecorePrefs(IUnknown* errorInterface,
+                                                                             bool allowNoSystemDictionary) {
+    std::lock_guard building(cacheMutex_);
+    ULONG countAtStart = 0;
+    {
+        std::lock_guard guard(mutex_);
+        if (cached_) return cached_;
+        countAtStart = changeCount_;
+    }
+    std::shared_ptr<const DecorePrefs> record;
+    try {
+        record = std::make_shared<const DecorePrefs>(
+            DecorePrefs::Build(PrefsInterfaceWrapper(AsDispatch()), errorInterface, allowNoSystemDictionary));
+    } catch (...) {
+        ReportCaughtException(errorInterface);
+        throw E_ALREADY_REPORTED;
+    }
+    std::lock_guard guard(mutex_);
+    // A change made while building makes this record stale: hand it to this
+    // caller only, the next request builds anew.
+    if (changeCount_ == countAtStart) cached_ = record;
+    return record;
+}
+
+HRESULT TranslationPreferences::GetCachedDecorePrefs(IUnknown* errorInterface, INT* decorePrefs, LONG allowNoSD) {
+    if (!decorePrefs) return E_POINTER;
+    *decorePrefs = 0;
+    try {
+        CachedDecorePrefs(errorInterface, allowNoSD != 0);
+    } catch (...) {
+        return E_ALREADY_REPORTED;
+    }
+    *decorePrefs = serial_;
+    return S_OK;
+}
+
+HRESULT TranslationPreferences::Validate(IDispatch* errorInterface) {
+    try {
+        const PrefsInterfaceWrapper self(AsDispatch());
+        for (const char16_t* name : {u"AutomaticallyAdjustLearningValuesBasedOnUserActions", u"HandleInputEMailPrefixes"})
+            if (self.GetPreferenceOrEmpty(name).empty()) self.SetPreference(name, u"1");
+
+        std::vector<std::u16string> list = DictionaryListPrefs::ReadDictionaryList(self);
+        for (std::u16string& entry : list) {
+            if (KindOfDictionary(ToNarrow(entry, CP_ACP)) != DictionaryKind::kOlderSystem) continue;
+            entry = ToWide(BuiltInSystemDictionaryLocation(), CP_ACP);
+            try {
+                ITranslationErrorHelper(errorInterface).ReportError(kSeverityWarning, kCodeOlderSystemDictionary);
+            } catch (...) {
+            }
+            DictionaryListPrefs::WriteDictionaryList(self, list);
+        }
+
+        DecorePrefsAccess access(AsDispatch(), errorInterface, false);
+        TranslationSettings settings;
+        access.GetTranslationSettings(settings);
+        return S_OK;
+    } catch (...) {
+        ReportCaughtException(errorInterface);
+        return E_FAIL;
+    }
+}
+
+HRESULT TranslationPreferences::ValidateDictionary(BSTR dictionaryName, IDispatch* errorInterface) {
+    try {
+        CheckDictionaryOpens(ToNarrow(BstrView(dictionaryName), CP_ACP));
+        return S_OK;
+    } catch (...) {
+        ReportCaughtException(errorInterface);
+        return E_FAIL;
+    }
+}
+
+HRESULT TranslationPreferences::get_DictionarySuffixes(VARIANT* dictionarySuffixes) {
+    if (!dictionarySuffixes) return E_POINTER;
+    return MappingEntryPoint([&] {
+        const std::vector<std::u16string> suffixes(std::begin(kDictionarySuffixes), std::end(kDictionarySuffixes));
+        return MakeStringArray(suffixes, dictionarySuffixes);
+    });
+}
+
+HRESULT TranslationPreferences::IsSystemDictionaryName(BSTR name, LONG* valid) {
+    if (!valid) return E_POINTER;
+    *valid = HasKind(name, DictionaryKind::kSystem);
+    return S_OK;
+}
+
+HRESULT TranslationPreferences::IsTechnicalDictionaryName(BSTR name, LONG* valid) {
+    if (!valid) return E_POINTER;
+    *valid = HasKind(name, DictionaryKind::kTechnical);
+    return S_OK;
+}
+
+HRESULT TranslationPreferences::IsUserDictionaryName(BSTR name, LONG* valid) {
+    if (!valid) return E_POINTER;
+    *valid = HasKind(name, DictionaryKind::kUser);
+    return S_OK;
+}
+
+HRESULT TranslationPreferences::IsTMADictionaryName(BSTR name, LONG* valid) {
+    if (!valid) return E_POINTER;
+    *valid = HasKind(name, DictionaryKind::kArchive);
+    return S_OK;
+}
 
 HRESULT TranslationPreferences::GetPreference(BSTR prefName, BSTR* prefValue) {
     return get_Preference(prefName, prefValue);
@@ -276,19 +389,93 @@ HRESULT TranslationPreferences::IsDirty() {
     return dirty_ ? S_OK : S_FALSE;
 }
 
-// The stored form of a preferences object comes with its own persistence
-// layer; until then loads and saves are refused rather than faked.
-HRESULT TranslationPreferences::InitNew(IStorage* storage) { return storage ? E_NOTIMPL : STG_E_INVALIDPOINTER; }
-HRESULT TranslationPreferences::Load(IStorage* storage) { return storage ? E_NOTIMPL : STG_E_INVALIDPOINTER; }
-HRESULT TranslationPreferences::Save(IStorage* storage, BOOL) { return storage ? E_NOTIMPL : STG_E_INVALIDPOINTER; }
-HRESULT TranslationPreferences::Load(IStream* stream) { return stream ? E_NOTIMPL : STG_E_INVALIDPOINTER; }
-HRESULT TranslationPreferences::Save(IStream* stream, BOOL) { return stream ? E_NOTIMPL : STG_E_INVALIDPOINTER; }
+namespace {
+
+constexpr DWORD kCreateContents = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr const OLECHAR* kContentsStream = u"CONTENTS";
+
+}  // namespace
+
+HRESULT TranslationPreferences::InitNew(IStorage* storage) {
+    if (!storage) return STG_E_INVALIDPOINTER;
+    ComPtr<IStream> stream;
+    const HRESULT result = storage->CreateStream(kContentsStream, kCreateContents, 0, 0, stream.ReleaseAndGetAddressOf());
+    if (FAILED(result)) return result;
+    stream = nullptr;
+    std::lock_guard guard(mutex_);
+    dirty_ = false;
+    return S_OK;
+}
+
+HRESULT TranslationPreferences::Load(IStorage* storage) {
+    if (!storage) return STG_E_INVALIDPOINTER;
+    ComPtr<IStream> stream;
+    const HRESULT result = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+                                               stream.ReleaseAndGetAddressOf());
+    if (FAILED(result)) return result;
+    return Load(stream.Get());
+}
+
+HRESULT TranslationPreferences::Save(IStorage* storage, BOOL) {
+    if (!storage) return STG_E_INVALIDPOINTER;
+    ComPtr<IStream> stream;
+    const HRESULT result = storage->CreateStream(kContentsStream, kCreateContents, 0, 0, stream.ReleaseAndGetAddressOf());
+    if (FAILED(result)) return result;
+    return Save(stream.Get(), TRUE);
+}
+
+// A load replaces the whole set. One that fails leaves the set empty, and
+// that is a change like any other: the old decoded record must not outlive
+// the set it was made from, and IsDirty must say the object differs from
+// what it was.
+HRESULT TranslationPreferences::Load(IStream* stream) {
+    PreferencesStream::PreferenceSet loaded;
+    HRESULT result = S_OK;
+    if (!stream) {
+        result = STG_E_INVALIDPOINTER;
+    } else {
+        try {
+            loaded = PreferencesStream::Read(stream);
+        } catch (HRESULT failure) {
+            result = FAILED(failure) ? failure : STG_E_READFAULT;
+        } catch (...) {
+            result = STG_E_READFAULT;
+        }
+    }
+    std::lock_guard guard(mutex_);
+    set_.swap(loaded);
+    if (FAILED(result)) set_.clear();
+    CountChange();
+    return result;
+}
+
+HRESULT TranslationPreferences::Save(IStream* stream, BOOL clearDirty) {
+    if (!stream) return STG_E_INVALIDPOINTER;
+    std::map<std::u16string, std::u16string> set;
+    {
+        std::lock_guard guard(mutex_);
+        set = set_;
+    }
+    try {
+        PreferencesStream::Write(stream, set);
+    } catch (HRESULT failure) {
+        return FAILED(failure) ? failure : STG_E_WRITEFAULT;
+    } catch (...) {
+        return STG_E_WRITEFAULT;
+    }
+    if (clearDirty) {
+        std::lock_guard guard(mutex_);
+        dirty_ = false;
+    }
+    return S_OK;
+}
+
 HRESULT TranslationPreferences::SaveCompleted(IStorage*) { return S_OK; }
 HRESULT TranslationPreferences::HandsOffStorage() { return S_OK; }
 
 HRESULT TranslationPreferences::GetSizeMax(ULARGE_INTEGER* size) {
     if (!size) return STG_E_INVALIDPOINTER;
-    size->QuadPart = 10240;
+    size->QuadPart = PreferencesStream::kSizeMax;
     return S_OK;
 }
 

@@ -9,10 +9,12 @@
 // identity inside the process.
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/server/decore_prefs.h"
 #include "engine/server/engine_server_module.h"
 #include "interfaces/engine.h"
 #include "interfaces/engine_dispatch.h"
@@ -34,6 +36,12 @@ public:
     static ComPtr<TranslationPreferences> FromInterface(IUnknown* object);
 
     IDispatch* AsDispatch() { return static_cast<atl::DispatchImpl<ITranslationPreferences2>*>(this); }
+    // The decoded record of the current set, built on the first request
+    // after a change; the record stays valid for its holders whatever
+    // changes later. A failed building has been reported through the error
+    // interface and throws E_ALREADY_REPORTED; the next request tries again.
+    std::shared_ptr<const DecorePrefs> CachedDecorePrefs(IUnknown* errorInterface, bool allowNoSystemDictionary);
+
     // A copy of the set, in its order.
     std::vector<std::pair<std::u16string, std::u16string>> Pairs() const;
 
@@ -86,7 +94,9 @@ public:
     // number in this process (never its address).
     HRESULT GetInternalObjectID(INT* pid, INT* thisPtr) override;
 
-    // ICachedDecorePrefs
+    // ICachedDecorePrefs. No address leaves the object: the out value is the
+    // object's serial number, and in-process users reach the record through
+    // CachedDecorePrefs.
     HRESULT GetCachedDecorePrefs(IUnknown* errorInterface, INT* decorePrefs, LONG allowNoSD) override;
 
 private:
@@ -94,14 +104,17 @@ private:
 
     IUnknown* Identity() { return static_cast<atl::DispatchImpl<ITranslationPreferences2>*>(this); }
     std::vector<std::u16string> Names() const;
+    // Callers hold mutex_.
     void CountChange();
 
     EngineServerLock serverLock_;
     const INT serial_;
-    mutable std::mutex mutex_;  // guards the set, the flag and the count
+    mutable std::mutex mutex_;  // guards the set, the flag, the count and the record
     std::map<std::u16string, std::u16string> set_;
     bool dirty_ = false;
     ULONG changeCount_ = 0;
+    std::shared_ptr<const DecorePrefs> cached_;
+    std::mutex cacheMutex_;  // one building at a time; taken before mutex_
 };
 
 }  // namespace mv

@@ -1,0 +1,58 @@
+#include "engine/server/dictionary_openers.h"
+
+#include <mutex>
+
+#include "engine/base/paths.h"
+#include "engine/base/stdfile.h"
+#include "engine/dictionary/open_compiled_dictionary.h"
+#include "engine/server/dictionary_loading.h"
+#include "platform/win32/errors.h"
+
+namespace mv {
+
+namespace {
+
+std::mutex& OpenersMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::shared_ptr<DictionaryOpeners>& Openers() {
+    static auto* openers = new std::shared_ptr<DictionaryOpeners>(std::make_shared<DictionaryOpeners>());
+    return *openers;
+}
+
+}  // namespace
+
+std::string DictionaryOpeners::BuiltInSystemDictionaryPath() {
+    return GetModuleDirectory() + std::string(kBuiltInSystemDictionaryName);
+}
+
+Dictionary_EX DictionaryOpeners::OpenCompiledDictionary(const std::string& path) {
+    std::string resolved;
+    try {
+        ResolveShortcuts(path.c_str(), resolved);
+    } catch (...) {
+        throw FileException(path, 0);
+    }
+    return mv::OpenCompiledDictionary(OpenFileReadOnly(resolved.c_str()));
+}
+
+// The user-dictionary files and the archive reader are not part of this
+// engine build; asking for them fails the decoding like any other open.
+Dictionary_EX DictionaryOpeners::OpenUserDictionary(const std::u16string&, bool, bool) { throw E_NOTIMPL; }
+ArchiveRepHandle DictionaryOpeners::OpenArchive(const std::string&, std::uint16_t) { throw E_NOTIMPL; }
+
+std::shared_ptr<DictionaryOpeners> CurrentDictionaryOpeners() {
+    std::lock_guard guard(OpenersMutex());
+    return Openers();
+}
+
+std::shared_ptr<DictionaryOpeners> InstallDictionaryOpeners(std::shared_ptr<DictionaryOpeners> openers) {
+    if (!openers) openers = std::make_shared<DictionaryOpeners>();
+    std::lock_guard guard(OpenersMutex());
+    std::swap(Openers(), openers);
+    return openers;
+}
+
+}  // namespace mv
