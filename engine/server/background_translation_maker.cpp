@@ -2,10 +2,13 @@
 
 #include <atomic>
 
+#include "engine/server/background_translation.h"
+
 namespace mv {
 
 namespace {
-std::atomic<BackgroundTranslationMaker> installedMaker{nullptr};
+// The engine's own background translation unless another is installed.
+std::atomic<BackgroundTranslationMaker> installedMaker{&MakeBackgroundTranslationObject};
 }  // namespace
 
 void SetBackgroundTranslationMaker(BackgroundTranslationMaker maker) { installedMaker.store(maker); }

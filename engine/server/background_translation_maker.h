@@ -1,7 +1,7 @@
 #pragma once
-// Where StartTranslation gets its background translation object from. The
-// background translation layer installs its maker; until one is installed
-// starting a translation answers E_NOTIMPL.
+// Where StartTranslation gets its background translation object from: the
+// engine's own BackgroundTranslation unless another maker is installed
+// (tests install doubles; null makes starting answer E_NOTIMPL).
 
 #include "platform/com/dispatch.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/base/file_exceptions.h"
+#include "engine/pipeline/user_canceled_exception.h"
 #include "platform/win32/types.h"
 
 namespace mv {
@@ -18,9 +19,6 @@ inline constexpr HRESULT E_ALREADY_REPORTED = static_cast<HRESULT>(0x80040265u);
 inline constexpr LONG kSeverityCanceled = 2;
 inline constexpr LONG kSeverityError = 3;
 inline constexpr LONG kSeverityMissingCodePage = 4;
-
-// The client cancelled the run (a failing progress call, Terminate).
-class UserCanceledException {};
 
 // A dictionary in a format too old to read.
 class OldUnsupportedFormatDictionary : public FileException {

@@ -315,6 +315,7 @@ TEST_F(TranslationEngineTest, BrowsingFinderHandsOutANewManagerPerCall) {
 }
 
 TEST_F(TranslationEngineTest, WithoutBackgroundTranslationsNothingIsTranslated) {
+    SetBackgroundTranslationMaker(nullptr);
     Bstr text{std::u16string_view(u"Hello.")};
     BSTR translated = reinterpret_cast<BSTR>(1);
     EXPECT_EQ(E_NOTIMPL, Engine3()->Translate(text.Get(), &translated));

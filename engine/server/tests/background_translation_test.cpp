@@ -1,0 +1,192 @@
+#include "engine/server/background_translation.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "engine/server/memory_translation_sink.h"
+#include "engine/server/memory_translation_source.h"
+#include "engine/server/tests/prefs_test_doubles.h"
+#include "engine/server/translation_engine.h"
+#include "platform/win32/sync.h"
+
+namespace mv::testing {
+namespace {
+
+// Counts Done calls and signals the first.
+class DoneCounter final : public atl::DispatchObject<atl::DispatchImpl<ISimpleTranslationProgress>> {
+public:
+    DoneCounter() : done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~DoneCounter() override { CloseHandle(done_); }
+    HRESULT get_NotificationFrequency(FLOAT* frequency) override {
+        *frequency = -1.0f;
+        return S_OK;
+    }
+    HRESULT NoteBytesProcessed(INT) override { return S_OK; }
+    HRESULT Done(LONG terminatedNormally) override {
+        ++calls;
+        lastFlag = terminatedNormally;
+        SetEvent(done_);
+        return S_OK;
+    }
+    bool WaitForDone() { return WaitForSingleObject(done_, 30000) == WAIT_OBJECT_0; }
+
+    std::atomic<int> calls{0};
+    std::atomic<LONG> lastFlag{0};
+
+private:
+    HANDLE done_;
+};
+
+// Text without end: one sentence per read; signals once a few were read.
+class EndlessSource final : public atl::DispatchObject<atl::DispatchImpl<ITranslationSource>> {
+public:
+    EndlessSource() : going_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~EndlessSource() override { CloseHandle(going_); }
+    HRESULT ReadCharacters(BSTR* data) override {
+        if (++reads == 5) SetEvent(going_);
+        *data = SysAllocString(u"The run goes on. ");
+        return S_OK;
+    }
+    bool WaitUntilGoing() { return WaitForSingleObject(going_, 30000) == WAIT_OBJECT_0; }
+
+    std::atomic<int> reads{0};
+
+private:
+    HANDLE going_;
+};
+
+template <class T>
+IDispatch* Disp(const ComPtr<T>& object) {
+    return static_cast<typename T::DefaultDispatch*>(object.Get());
+}
+
+class BackgroundTranslationTest : public PreferencesFixture {
+protected:
+    BackgroundTranslationTest() { Dictionaries({WriteDictionary("s.sdej", 1)}); }
+
+    ComPtr<IBackgroundTranslation2> NewRun() {
+        ComPtr<IDispatch> made;
+        EXPECT_EQ(S_OK, MakeBackgroundTranslationObject(made.ReleaseAndGetAddressOf()));
+        return made.As<IBackgroundTranslation2>();
+    }
+    IDispatch* Prefs() { return prefs->AsDispatch(); }
+
+    // Translate through the engine, as a client does.
+    HRESULT Translate(std::u16string_view text, std::u16string& out, IUnknown* errorObject = nullptr) {
+        ComPtr<TranslationEngine> engine = MakeComObject<TranslationEngine>();
+        engine->put_Preferences(Prefs());
+        Bstr source(text);
+        Bstr translated;
+        const HRESULT result = static_cast<ITranslationEngine2*>(engine.Get())
+                                   ->Translate1(source.Get(), errorObject, translated.ReleaseAndGetAddressOf());
+        out = translated.Str();
+        return result;
+    }
+};
+
+TEST_F(BackgroundTranslationTest, TranslateGivesTheSentencesBackAsTheRunLeavesThem) {
+    struct Case {
+        std::u16string text;
+        std::u16string expected;
+    };
+    // No analysis is installed here: every sentence passes through as it is.
+    const Case cases[] = {
+        {u"", u""},
+        {u"Hello. How are you?", u"Hello. How are you?"},
+        {u"  First one.\n  Second one.", u"  First one.\n  Second one."},
+    };
+    for (const Case& c : cases) {
+        std::u16string out;
+        EXPECT_EQ(S_OK, Translate(c.text, out, Disp(errors)));
+        EXPECT_EQ(c.expected, out);
+    }
+    EXPECT_TRUE(errors->entries.empty());
+}
+
+TEST_F(BackgroundTranslationTest, StateBeforeStartAndBadArguments) {
+    ComPtr<IBackgroundTranslation2> run = NewRun();
+    INT progress = 0;
+    EXPECT_EQ(S_OK, run->get_Progress(&progress));
+    EXPECT_EQ(-1, progress);
+    EXPECT_EQ(S_OK, run->Terminate());
+    EXPECT_EQ(S_OK, run->Terminate());
+    ComPtr<MemoryTranslationSource> source = MakeComObject<MemoryTranslationSource>(u"Hi.");
+    EXPECT_EQ(E_INVALIDARG, run->Start(Prefs(), Disp(source), nullptr, nullptr, nullptr, nullptr));
+    LONG running = 1;
+    EXPECT_EQ(S_OK, run->get_Running(&running));
+    EXPECT_EQ(0, running);
+    ComPtr<ISupportErrorInfo> info = run.As<ISupportErrorInfo>();
+    EXPECT_EQ(S_OK, info->InterfaceSupportsErrorInfo(IidOf<IBackgroundTranslation>()));
+    EXPECT_EQ(S_FALSE, info->InterfaceSupportsErrorInfo(IidOf<IBackgroundTranslation2>()));
+}
+
+TEST_F(BackgroundTranslationTest, NoSystemDictionaryIsReportedOnceAndDoneStillComes) {
+    Dictionaries({""});
+    ComPtr<DoneCounter> progress = MakeComObject<DoneCounter>();
+    ComPtr<MemoryTranslationSource> source = MakeComObject<MemoryTranslationSource>(u"Hi there.");
+    ComPtr<MemoryTranslationSink> sink = MakeComObject<MemoryTranslationSink>();
+    {
+        ComPtr<IBackgroundTranslation2> run = NewRun();
+        ASSERT_EQ(S_OK, run->Start(Prefs(), Disp(source), Disp(sink), Disp(progress),
+                                   Disp(errors), nullptr));
+        ASSERT_TRUE(progress->WaitForDone());
+    }  // the release waits for the worker
+    ASSERT_EQ(1u, errors->entries.size());
+    EXPECT_EQ(3, errors->entries[0].severity);
+    EXPECT_EQ(11, errors->entries[0].code);
+    EXPECT_EQ(1, progress->calls.load());
+    EXPECT_EQ(1, progress->lastFlag.load());
+}
+
+TEST_F(BackgroundTranslationTest, ReleasingOrTerminatingStopsALongRun) {
+    for (const bool terminate : {false, true}) {
+        SCOPED_TRACE(terminate);
+        errors->entries.clear();
+        ComPtr<DoneCounter> progress = MakeComObject<DoneCounter>();
+        ComPtr<EndlessSource> source = MakeComObject<EndlessSource>();
+        ComPtr<MemoryTranslationSink> sink = MakeComObject<MemoryTranslationSink>();
+        {
+            ComPtr<IBackgroundTranslation2> run = NewRun();
+            ASSERT_EQ(S_OK, run->Start(Prefs(), Disp(source), Disp(sink), Disp(progress),
+                                       Disp(errors), nullptr));
+            ASSERT_TRUE(source->WaitUntilGoing());
+            // One object runs one translation at a time.
+            EXPECT_EQ(E_UNEXPECTED, run->Start(Prefs(), Disp(source), Disp(sink), nullptr,
+                                               nullptr, nullptr));
+            if (terminate) {
+                EXPECT_EQ(S_OK, run->Terminate());
+                ASSERT_TRUE(progress->WaitForDone());
+            }
+        }
+        // The worker has ended and let go of every client object.
+        EXPECT_EQ(1, progress->calls.load());
+        EXPECT_EQ(1u, source->AddRef() - 1);
+        source->Release();
+        ASSERT_EQ(1u, errors->entries.size());
+        EXPECT_EQ(2, errors->entries[0].severity);
+        EXPECT_EQ(7, errors->entries[0].code);
+    }
+}
+
+TEST_F(BackgroundTranslationTest, ProgressOfAFinishedRunIsInvalid) {
+    ComPtr<DoneCounter> progress = MakeComObject<DoneCounter>();
+    ComPtr<MemoryTranslationSource> source = MakeComObject<MemoryTranslationSource>(u"One. Two.");
+    ComPtr<MemoryTranslationSink> sink = MakeComObject<MemoryTranslationSink>();
+    ComPtr<IBackgroundTranslation2> run = NewRun();
+    ASSERT_EQ(S_OK, run->Start(Prefs(), Disp(source), Disp(sink), Disp(progress), nullptr,
+                               nullptr));
+    ASSERT_TRUE(progress->WaitForDone());
+    LONG running = 1;
+    for (int i = 0; i < 3000 && running; ++i) {
+        run->get_Running(&running);
+        if (running) Sleep(1);
+    }
+    EXPECT_EQ(0, running);
+    INT count = 0;
+    EXPECT_EQ(E_INVALIDARG, run->get_Progress(&count));
+    EXPECT_EQ(u"One. Two.", sink->Text());
+}
+
+}  // namespace
+}  // namespace mv::testing

@@ -1,0 +1,17 @@
+#pragma once
+// One translation run on the worker of a BackgroundTranslation: decodes the
+// preferences, takes the dictionary gate (alone when the settings name
+// translation-memory archives), holds the dictionaries' file locks, builds
+// and runs the chain and takes everything down again, on every path.
+
+namespace mv {
+
+struct RunBlock;
+
+// Runs the translation; a failure is thrown.
+void RunTranslation(RunBlock& block);
+// As RunTranslation; a failure is first reported once to the run's error
+// interface (when it has a usable one), then thrown again.
+void RunReportingErrors(RunBlock& block);
+
+}  // namespace mv

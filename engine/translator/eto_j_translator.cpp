@@ -1,0 +1,442 @@
+#include "engine/translator/eto_j_translator.h"
+
+#include <algorithm>
+
+#include "engine/pipeline/token_id_generator.h"
+#include "engine/pipeline/token_text_store.h"
+#include "engine/pipeline/token_type_helpers.h"
+#include "engine/translator/file_lock_set.h"
+#include "engine/translator/tbe_archive_set.h"
+#include "platform/win32/codepage.h"
+
+namespace mv {
+
+namespace {
+
+bool IsCountedWord(std::uint32_t type) {
+    using namespace tokentype;
+    return type == Separator || type == Number || type == Word || type == NumberSequence || type == PhoneNumber ||
+           type == InternetName;
+}
+
+bool EndsSentence(std::uint32_t type) {
+    using namespace tokentype;
+    return type == EndOfSentence || type == EndOfFile || type == SkippedSent;
+}
+
+bool KeptInSentence(std::uint32_t type) {
+    using namespace tokentype;
+    return IsTextTokenType(type) || type == EndOfFile || type == EndOfSentence || type == UserCancel ||
+           type == NoTranslate || type == SkippedSent;
+}
+
+bool IsWhiteSpaceOnly(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x3000; });
+}
+
+// Characters in the first `bytes` bytes of a narrow text.
+std::uint16_t WidePosition(const std::string& narrow, std::size_t bytes) {
+    bytes = std::min(bytes, narrow.size());
+    return static_cast<std::uint16_t>(WideSentenceText(std::string_view(narrow).substr(0, bytes)).size());
+}
+
+}  // namespace
+
+std::string NarrowSentenceText(std::u16string_view text) {
+    std::string narrow;
+    if (TryToNarrow(text, CP_SJIS, narrow)) return narrow;
+    return ToNarrow(text, CP_ACP);
+}
+
+std::u16string WideSentenceText(std::string_view narrow) {
+    std::u16string wide;
+    if (TryToWide(narrow, CP_SJIS, wide)) return wide;
+    return ToWide(narrow, CP_ACP);
+}
+
+EtoJTranslator::EtoJTranslator() : EtoJTranslator(InstalledTranslationServices()) {}
+
+EtoJTranslator::EtoJTranslator(const TranslationServices& services)
+    : archiveSet_(&TBE_ArchiveSet::Instance()), services_(services) {}
+
+std::u16string_view EtoJTranslator::TextOf(Token token) const {
+    return tokenTextStore_ ? tokenTextStore_->TextOf(token) : std::u16string_view();
+}
+
+bool EtoJTranslator::IsBlank(Token token) const {
+    using namespace tokentype;
+    const std::uint32_t type = TokenTypeOf(token);
+    if (type == Newline || type == Space || type == Tab) return true;
+    if (type != Word) return false;
+    const std::u16string_view text = TextOf(token);
+    return !text.empty() && IsWhiteSpaceOnly(text);
+}
+
+Token EtoJTranslator::NextToken() {
+    if (queue_.empty()) ProduceNextSentence();
+    const Token token = queue_.front();
+    queue_.pop_front();
+    return token;
+}
+
+EtoJTranslator::Sentence EtoJTranslator::CollectSentence() {
+    using namespace tokentype;
+    Sentence sentence;
+    spans_.clear();
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> openTags;  // code, start
+    std::size_t position = 0;
+    for (;;) {
+        const Token token = link_->NextToken();
+        const std::uint32_t type = TokenTypeOf(token);
+        if (!InterceptToken(token, position)) {
+            if (type == Separator) {
+                NoteRejection(kSeparatorInSentence);
+                sentence.acceptable = false;
+            } else if (type == ContinueSentence || type == IgnoredEndOfSentence) {
+                continue;
+            } else if (IsPOSStartTagType(type)) {
+                openTags.emplace_back(POSCodeOfTagType(type), static_cast<std::uint16_t>(position));
+            } else if (IsPOSEndTagType(type)) {
+                if (!openTags.empty()) {
+                    const POSSettingSpan span{openTags.back().first, openTags.back().second,
+                                              static_cast<std::uint16_t>(position)};
+                    openTags.pop_back();
+                    if (!spans_.empty() && spans_.back().start == span.start && spans_.back().end == span.end &&
+                        (spans_.back().code == 0x8000 || span.code == 0x8000)) {
+                        spans_.back().code |= span.code;
+                    } else {
+                        spans_.push_back(span);
+                    }
+                }
+            } else {
+                const std::u16string_view text = TextOf(token);
+                if (IsTextTokenType(type) && type != Newline && type != Space && type != Tab &&
+                    text.size() > kLongestToken) {
+                    NoteRejection(kOverlongToken);
+                    sentence.acceptable = false;
+                }
+                position += text.size();
+            }
+        }
+        if (KeptInSentence(type)) sentence.tokens.push_back(token);
+        if (!sentence.tokens.empty() && EndsSentence(TokenTypeOf(sentence.tokens.back()))) break;
+    }
+    const auto words = std::count_if(sentence.tokens.begin(), sentence.tokens.end(),
+                                     [](Token token) { return IsCountedWord(TokenTypeOf(token)); });
+    if (words > wordLimit_) {
+        NoteRejection(kTooManyWords);
+        sentence.acceptable = false;
+    } else if (sentence.tokens.size() <= 1) {
+        sentence.acceptable = false;
+    } else if (words > longSentenceThreshold_) {
+        sentence.longSentence = true;
+    }
+    return sentence;
+}
+
+void EtoJTranslator::ProduceNextSentence() {
+    if (!queue_.empty()) return;
+    const Sentence sentence = CollectSentence();
+    const Token closing = sentence.tokens.back();
+    std::vector<Token> output;
+    std::vector<WordCorrespondence> correspondences;
+    if (sentence.acceptable && TranslateSentence(sentence, output, correspondences)) {
+        RecordUndefinedWords(sentence.tokens);
+        if (correspondences_) (*correspondences_)[TokenSerialOf(closing)] = std::move(correspondences);
+        for (Token token : sentence.tokens) {
+            if (token == closing || !IsBlank(token)) break;
+            queue_.push_back(token);
+        }
+        queue_.insert(queue_.end(), output.begin(), output.end());
+        queue_.push_back(closing);
+        return;
+    }
+    RecordUndefinedWords(sentence.tokens);
+    if (!analysisOnly_ && correspondences_) (*correspondences_)[TokenSerialOf(closing)].clear();
+    queue_.insert(queue_.end(), sentence.tokens.begin(), sentence.tokens.end());
+}
+
+bool EtoJTranslator::TranslateSentence(const Sentence& sentence, std::vector<Token>& output,
+                                       std::vector<WordCorrespondence>& correspondences) {
+    const std::uint16_t effort = options_.parseEffort;
+    const bool salvage = options_.salvageOnLimit;
+    try {
+        if (LookUpInArchives(sentence.tokens, output, correspondences)) return true;
+
+        bool translated = false;
+        // Without salvaging, a limit ends the first attempt at once and the
+        // retry gets its chance.
+        if (effort == 0 && salvage) options_.salvageOnLimit = false;
+        try {
+            translated = TranslateOnce(sentence, output, correspondences);
+        } catch (const HitLimitException&) {
+            translated = false;
+        } catch (...) {
+            options_.salvageOnLimit = salvage;
+            throw;
+        }
+        options_.salvageOnLimit = salvage;
+        if (translated || effort != 0) return translated;
+
+        options_.parseEffort = kRetryParseEffort;
+        try {
+            translated = TranslateOnce(sentence, output, correspondences);
+        } catch (const HitLimitException&) {
+            translated = false;
+        } catch (...) {
+            options_.parseEffort = effort;
+            throw;
+        }
+        options_.parseEffort = effort;
+        return translated;
+    } catch (const LockAttemptFailed&) {
+        throw;
+    } catch (const SilentExitException&) {
+        throw;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool EtoJTranslator::TranslateOnce(const Sentence& sentence, std::vector<Token>& output,
+                                   std::vector<WordCorrespondence>& correspondences) {
+    // Nothing to analyse with: the sentence passes through.
+    if (!services_.analysis || (!analysisOnly_ && !services_.generation)) return false;
+    const Dictionary_EX composite = Dictionary_EX::MakeComposite(dictionaries_);
+    std::unique_ptr<SentenceAnalysis> analysis = services_.analysis->NewAnalysis(options_, switches_, composite);
+    DomainSet domains = composite->SubjectDomains();
+    domains |= carriedDomains_;
+    analysis->MergeActiveDomains(domains);
+    if (!PrepareTokens(*analysis, sentence.tokens, sentence.longSentence, composite)) return false;
+    if (analysisOnly_) return true;
+    const bool generated = AnalyzeAndGenerate(output, correspondences, *analysis, sentence.tokens,
+                                              sentence.longSentence);
+    carriedDomains_ = analysis->ActiveDomainSet();
+    return generated;
+}
+
+bool EtoJTranslator::PrepareTokens(SentenceAnalysis& analysis, const std::vector<Token>& sentence,
+                                   bool longSentence, const Dictionary_EX& dictionary) {
+    const PreparationContext context{tokenIdGenerator_, tokenTextStore_, markedTokens_};
+    const bool keepTokens = !sentence.empty() && TokenTypeOf(sentence.back()) == tokentype::EndOfSentence;
+    const int status = analysis.PrepareWords(sentence, keepTokens, longSentence, context);
+    for (const POSSettingSpan& span : spans_) analysis.AddPOSSetting(span);
+    const bool hasWords = analysis.WordCount() > 0;
+    if ((status == 0 || status == 1) && hasWords) return LookUpWords(analysis, dictionary);
+    if ((status == 0 && !hasWords) || (status >= 2 && status <= 5)) return false;
+    return true;
+}
+
+bool EtoJTranslator::LookUpWords(SentenceAnalysis& analysis, const Dictionary_EX& /*dictionary*/) {
+    const int result = analysis.LookUpAllWords(
+        [this](const std::string& word, std::uint16_t position) { failedWords_.emplace_back(word, position); });
+    return result != kLookUpTooManyFailed;
+}
+
+bool EtoJTranslator::AnalyzeAndGenerate(std::vector<Token>& output, std::vector<WordCorrespondence>& correspondences,
+                                        SentenceAnalysis& analysis, const std::vector<Token>& sentence,
+                                        bool /*longSentence*/) {
+    try {
+        if (!Parse(analysis)) return false;
+        TransferAndGenerate(output, correspondences, analysis, sentence);
+        return true;
+    } catch (const SilentExitException&) {
+        throw;
+    } catch (const HitLimitException&) {
+        throw;
+    } catch (const LockAttemptFailed&) {
+        throw;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool EtoJTranslator::Parse(SentenceAnalysis& analysis) {
+    const int result = analysis.Parse();
+    return result == kParseComplete || result == kParseLimitSalvaged;
+}
+
+void EtoJTranslator::TransferAndGenerate(std::vector<Token>& output, std::vector<WordCorrespondence>& correspondences,
+                                         SentenceAnalysis& analysis, const std::vector<Token>& sentence) {
+    analysis.ComputeBaseScores();
+    std::u16string source;
+    for (Token token : sentence) source += TextOf(token);
+    const std::string narrowSource = NarrowSentenceText(source);
+
+    GeneratedSentence generated = services_.generation->Generate(analysis, options_.formality);
+    for (AlignmentRecord& record : generated.records) {
+        const std::size_t targetEnd = std::size_t{record.targetStart} + record.targetLength;
+        const std::size_t sourceEnd = std::size_t{record.sourceStart} + record.sourceLength;
+        const std::uint16_t targetStart = WidePosition(generated.text, record.targetStart);
+        const std::uint16_t sourceStart = WidePosition(narrowSource, record.sourceStart);
+        record.targetLength = static_cast<std::uint16_t>(WidePosition(generated.text, targetEnd) - targetStart);
+        record.sourceLength = static_cast<std::uint16_t>(WidePosition(narrowSource, sourceEnd) - sourceStart);
+        record.targetStart = targetStart;
+        record.sourceStart = sourceStart;
+    }
+    BuildTranslatedTokens(WideSentenceText(generated.text), std::move(generated.records), sentence, output,
+                          correspondences);
+}
+
+void EtoJTranslator::BuildTranslatedTokens(const std::u16string& text, std::vector<AlignmentRecord> records,
+                                           const std::vector<Token>& sentence, std::vector<Token>& output,
+                                           std::vector<WordCorrespondence>& correspondences) {
+    output.clear();
+    correspondences.clear();
+    std::sort(records.begin(), records.end(),
+              [](const AlignmentRecord& a, const AlignmentRecord& b) { return a.targetStart < b.targetStart; });
+    const auto makeWord = [&](std::size_t from, std::size_t length) {
+        const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
+        tokenTextStore_->SetText(token, text.data() + from, length);
+        output.push_back(token);
+        return token;
+    };
+
+    std::size_t p = 0;
+    for (const AlignmentRecord& record : records) {
+        // A span is never read past the text, and one that overlaps what
+        // was already written keeps only its new part.
+        std::size_t start = std::min<std::size_t>(record.targetStart, text.size());
+        std::size_t end = std::min<std::size_t>(start + record.targetLength, text.size());
+        start = std::max(start, p);
+        end = std::max(end, start);
+        bool made = false;
+        Token target = 0;
+        if (end > start) {
+            if (start > p) makeWord(p, start - p);
+            target = makeWord(start, end - start);
+            made = true;
+            p = end;
+        }
+        if (correspondences_) {
+            WordCorrespondence correspondence;
+            correspondence.info = record.info;
+            const std::size_t sourceEnd = std::size_t{record.sourceStart} + record.sourceLength;
+            std::size_t offset = 0;
+            for (Token token : sentence) {
+                const std::u16string_view tokenText = TextOf(token);
+                if (tokenText.empty()) continue;
+                if (offset >= record.sourceStart && offset < sourceEnd) correspondence.sourceTokens.push_back(token);
+                offset += tokenText.size();
+            }
+            if (made) correspondence.targetTokens.push_back(target);
+            correspondences.push_back(std::move(correspondence));
+        }
+    }
+    if (p < text.size()) makeWord(p, text.size() - p);
+}
+
+bool EtoJTranslator::LookUpInArchives(const std::vector<Token>& sentence, std::vector<Token>& output,
+                                      std::vector<WordCorrespondence>& correspondences) {
+    using namespace tokentype;
+    if (!archiveSet_ || archiveSet_->ArchiveCount() == 0 || !spans_.empty() || sentence.empty() ||
+        TokenTypeOf(sentence.back()) != EndOfSentence || !sentences_) {
+        return false;
+    }
+    std::vector<Token> filed;
+    if (!sentences_->GetComponents(sentence.back(), filed)) return false;
+
+    std::size_t lead = 0;
+    std::size_t i = 0;
+    for (; i < filed.size() && IsBlank(filed[i]); ++i) lead += TextOf(filed[i]).size();
+    std::u16string key;
+    bool blankPending = false;
+    for (; i < filed.size(); ++i) {
+        const std::u16string_view text = TextOf(filed[i]);
+        if (IsBlank(filed[i])) {
+            blankPending = true;
+            continue;
+        }
+        if (text.empty()) continue;
+        if (blankPending) key += u' ';
+        blankPending = false;
+        key += text;
+    }
+    const std::string narrowKey = NarrowSentenceText(key);
+
+    const std::int32_t formality = options_.formality;
+    const auto pick = [&](const TBERecord& record) {
+        std::string chosen = formality == TranslationOptions::kDa     ? record.da
+                             : formality == TranslationOptions::kDesu ? record.desu
+                             : formality == TranslationOptions::kDearu ? record.dearu
+                                                                       : std::string();
+        if (archiveSet_->allowFuzzyMatchOfAnyFormality.load()) {
+            for (const std::string* any : {&record.dearu, &record.desu, &record.da}) {
+                if (!any->empty()) {
+                    chosen = *any;
+                    break;
+                }
+            }
+        }
+        return chosen;
+    };
+
+    archiveSet_->ClearCandidates();
+    TBERecord record;
+    std::string japanese;
+    if (archiveSet_->FindSentence(narrowKey, record, formality, archiveSet_->useFuzzy.load())) japanese = pick(record);
+    if (japanese.empty()) {
+        const bool doubleByte = std::any_of(narrowKey.begin(), narrowKey.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+        });
+        std::vector<TBERecord> candidates;
+        if (!archiveSet_->useFuzzy.load() || doubleByte ||
+            !archiveSet_->FindSimilarSentences(narrowKey, candidates, formality,
+                                               archiveSet_->similarityThreshold.load()) ||
+            (japanese = pick(candidates.front())).empty()) {
+            archiveSet_->lastMatchKind.store(kArchiveMatchNone);
+            return false;
+        }
+        record = candidates.front();
+    }
+
+    const std::u16string wide = WideSentenceText(japanese);
+    AlignmentRecord whole;
+    whole.targetStart = 0;
+    whole.targetLength = static_cast<std::uint16_t>(wide.size());
+    whole.sourceStart = static_cast<std::uint16_t>(lead);
+    whole.sourceLength = static_cast<std::uint16_t>(key.size());
+    whole.info.dictID = record.dictionaryNumber;
+    whole.info.dictWordLen = static_cast<std::uint32_t>(wide.size());
+    if (matches_) (*matches_)[TokenSerialOf(sentence.back())] = archiveSet_->lastMatchKind.load();
+    BuildTranslatedTokens(wide, {whole}, sentence, output, correspondences);
+    return true;
+}
+
+void EtoJTranslator::RecordUndefinedWords(const std::vector<Token>& sentence) {
+    if (!undefinedWords_) {
+        failedWords_.clear();
+        return;
+    }
+    for (const auto& [word, position] : failedWords_) {
+        std::uint32_t serial = 0xFFFFFF;
+        std::size_t offset = 0;
+        for (Token token : sentence) {
+            const std::u16string_view text = TextOf(token);
+            if (text.empty()) continue;
+            if (offset == position) {
+                serial = TokenSerialOf(token);
+                break;
+            }
+            offset += NarrowSentenceText(text).size();
+        }
+        undefinedWords_->insert(serial);
+    }
+    failedWords_.clear();
+}
+
+bool EtoJTranslator::AnalyseNextSentence(SentenceAnalysis& analysis, const Dictionary_EX& dictionary) {
+    try {
+        const Sentence sentence = CollectSentence();
+        if (!sentence.acceptable) return false;
+        return PrepareTokens(analysis, sentence.tokens, sentence.longSentence, dictionary);
+    } catch (const SilentExitException&) {
+        throw;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace mv

@@ -1,0 +1,129 @@
+#pragma once
+// The per-sentence translator stage. When its queue is empty it pulls one
+// whole sentence from upstream, translates it (translation memory first,
+// else analysis and generation) and queues the sentence's leading blanks,
+// the Japanese text as Word tokens and the closing token. A sentence that
+// cannot be translated passes through unchanged; nothing is reported. On
+// the way it files each sentence's word correspondences, its archive match
+// kind and the words that failed look-up.
+
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/analysis/sentence_tokens_database.h"
+#include "engine/dictionary/dictionary_ex.h"
+#include "engine/dictionary/domain_set.h"
+#include "engine/pipeline/filter.h"
+#include "engine/pipeline/word_correspondence.h"
+#include "engine/translator/analysis_services.h"
+#include "engine/translator/generation_services.h"
+#include "engine/translator/translation_options.h"
+#include "engine/translator/translation_services.h"
+
+namespace mv {
+
+class TBE_ArchiveSet;
+
+class EtoJTranslator : public Filter {
+public:
+    static constexpr std::uint16_t kWordLimit = 120;
+    static constexpr std::uint16_t kLongSentenceThreshold = 120;
+    static constexpr std::size_t kLongestToken = 80;
+    static constexpr std::uint16_t kRetryParseEffort = 25;
+
+    // Rejection reasons.
+    static constexpr int kTooManyWords = 2;
+    static constexpr int kOverlongToken = 3;
+    static constexpr int kSeparatorInSentence = 4;
+
+    // Without services the installed ones are used.
+    EtoJTranslator();
+    explicit EtoJTranslator(const TranslationServices& services);
+
+    Token NextToken() override;
+
+    // Set by the chain's Connect.
+    void SetDictionaries(const std::vector<Dictionary_EX>& dictionaries) { dictionaries_ = dictionaries; }
+    void SetSentenceTokensDatabase(SentenceTokensDatabase* database) { sentences_ = database; }
+    void SetCorrespondenceMap(CorrespondenceMap* map) { correspondences_ = map; }
+    void SetOptions(const TranslationOptions& options) { options_ = options; }
+    void SetMarkedTokenSet(const std::set<std::uint32_t>* marked) { markedTokens_ = marked; }
+    void SetMatchMap(TMAMatchMap* map) { matches_ = map; }
+    void SetUndefinedWordSet(std::set<std::uint32_t>* words) { undefinedWords_ = words; }
+    void SetAnalysisOnly(bool on) { analysisOnly_ = on; }
+    void SetAnalysisSwitches(const AnalysisSwitches& switches) { switches_ = switches; }
+    void SetArchiveSet(TBE_ArchiveSet* set) { archiveSet_ = set; }
+    void SetServices(const TranslationServices& services) { services_ = services; }
+
+    const TranslationOptions& Options() const { return options_; }
+    const AnalysisSwitches& Switches() const { return switches_; }
+    bool AnalysisOnly() const { return analysisOnly_; }
+
+    // Collects the next sentence and prepares and looks it up into the
+    // caller's analysis; no parse. False when nothing usable was collected.
+    virtual bool AnalyseNextSentence(SentenceAnalysis& analysis, const Dictionary_EX& dictionary);
+
+protected:
+    struct Sentence {
+        std::vector<Token> tokens;
+        bool acceptable = true;
+        bool longSentence = false;
+    };
+
+    virtual bool PrepareTokens(SentenceAnalysis& analysis, const std::vector<Token>& sentence, bool longSentence,
+                               const Dictionary_EX& dictionary);
+    virtual bool LookUpWords(SentenceAnalysis& analysis, const Dictionary_EX& dictionary);
+    virtual void NoteRejection(int /*reason*/) {}
+    virtual bool Parse(SentenceAnalysis& analysis);
+    virtual void TransferAndGenerate(std::vector<Token>& output, std::vector<WordCorrespondence>& correspondences,
+                                     SentenceAnalysis& analysis, const std::vector<Token>& sentence);
+    virtual void ProduceNextSentence();
+    virtual bool InterceptToken(Token /*token*/, std::size_t /*position*/) { return false; }
+    virtual bool AnalyzeAndGenerate(std::vector<Token>& output, std::vector<WordCorrespondence>& correspondences,
+                                    SentenceAnalysis& analysis, const std::vector<Token>& sentence,
+                                    bool longSentence);
+
+    Sentence CollectSentence();
+    bool TranslateSentence(const Sentence& sentence, std::vector<Token>& output,
+                           std::vector<WordCorrespondence>& correspondences);
+    bool TranslateOnce(const Sentence& sentence, std::vector<Token>& output,
+                       std::vector<WordCorrespondence>& correspondences);
+    bool LookUpInArchives(const std::vector<Token>& sentence, std::vector<Token>& output,
+                          std::vector<WordCorrespondence>& correspondences);
+    // Records are in characters; spans outside the text are clamped.
+    void BuildTranslatedTokens(const std::u16string& text, std::vector<AlignmentRecord> records,
+                               const std::vector<Token>& sentence, std::vector<Token>& output,
+                               std::vector<WordCorrespondence>& correspondences);
+    void RecordUndefinedWords(const std::vector<Token>& sentence);
+    bool IsBlank(Token token) const;
+    std::u16string_view TextOf(Token token) const;
+
+    AnalysisSwitches switches_;
+    std::uint16_t wordLimit_ = kWordLimit;
+    std::uint16_t longSentenceThreshold_ = kLongSentenceThreshold;
+    std::deque<Token> queue_;
+    const std::set<std::uint32_t>* markedTokens_ = nullptr;
+    std::vector<POSSettingSpan> spans_;
+    SentenceTokensDatabase* sentences_ = nullptr;
+    std::set<std::uint32_t>* undefinedWords_ = nullptr;
+    CorrespondenceMap* correspondences_ = nullptr;
+    std::vector<std::pair<std::string, std::uint16_t>> failedWords_;
+    TBE_ArchiveSet* archiveSet_;
+    TMAMatchMap* matches_ = nullptr;
+    bool analysisOnly_ = false;
+    std::vector<Dictionary_EX> dictionaries_;
+    TranslationOptions options_;
+    DomainSet carriedDomains_;
+    TranslationServices services_;
+};
+
+// Narrow text as dictionaries and generation use it: code page 932, the
+// ANSI code page for what 932 cannot express.
+std::string NarrowSentenceText(std::u16string_view text);
+std::u16string WideSentenceText(std::string_view narrow);
+
+}  // namespace mv

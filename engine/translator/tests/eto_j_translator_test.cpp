@@ -1,0 +1,247 @@
+#include "engine/translator/eto_j_translator.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/pipeline/tests/pipeline_test_support.h"
+#include "platform/win32/codepage.h"
+#include "engine/translator/tests/toy_translation_services.h"
+
+namespace mv::testing {
+namespace {
+
+using namespace tokentype;
+
+class RejectionCountingTranslator final : public EtoJTranslator {
+public:
+    using EtoJTranslator::EtoJTranslator;
+    std::vector<int> rejections;
+
+protected:
+    void NoteRejection(int reason) override { rejections.push_back(reason); }
+};
+
+class EtoJTranslatorTest : public ::testing::Test {
+protected:
+    EtoJTranslatorTest() : source(generator, store), translator(toy.Services()) {
+        translator.SetLink(&source);
+        translator.SetTokenIdGenerator(&generator);
+        translator.SetTokenTextStore(&store);
+        translator.SetSentenceTokensDatabase(&sentences);
+        translator.SetCorrespondenceMap(&correspondences);
+        translator.SetUndefinedWordSet(&undefined);
+        translator.SetArchiveSet(nullptr);
+    }
+
+    // A sentence of words separated by spaces, closed by EndOfSentence.
+    void Sentence(int words, const std::u16string& lead = u"") {
+        if (!lead.empty()) source.Text(lead, Space);
+        for (int i = 0; i < words; ++i) {
+            if (i > 0) source.Text(u" ", Space);
+            source.Text(u"w" + ToWide(std::to_string(i)));
+        }
+        source.Text(u".", Period).Bare(EndOfSentence);
+    }
+
+    // Everything up to EOF, as text, with "|" marking each EndOfSentence.
+    std::u16string Drain() {
+        std::u16string out;
+        for (int guard = 0; guard < 10000; ++guard) {
+            const Token token = translator.NextToken();
+            if (TokenTypeOf(token) == EndOfFile) break;
+            if (TokenTypeOf(token) == EndOfSentence) out += u"|";
+            out += store.TextOf(token);
+        }
+        return out;
+    }
+
+    TokenIdGenerator generator;
+    TokenTextStore store;
+    ScriptedSource source;
+    SentenceTokensDatabase sentences;
+    CorrespondenceMap correspondences;
+    std::set<std::uint32_t> undefined;
+    ToyServices toy;
+    RejectionCountingTranslator translator;
+};
+
+TEST_F(EtoJTranslatorTest, WordLimitDecidesWhetherASentenceIsAnalysed) {
+    struct Case {
+        int words;
+        bool analysed;
+    };
+    for (const Case c : {Case{120, true}, Case{121, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.words);
+        ToyServices services;
+        TokenIdGenerator g;
+        TokenTextStore s;
+        ScriptedSource input(g, s);
+        for (int i = 0; i < c.words; ++i) input.Text(u"x");
+        input.Bare(EndOfSentence);
+        RejectionCountingTranslator stage(services.Services());
+        stage.SetLink(&input);
+        stage.SetTokenIdGenerator(&g);
+        stage.SetTokenTextStore(&s);
+        stage.SetArchiveSet(nullptr);
+        std::u16string out;
+        for (Token t = stage.NextToken(); TokenTypeOf(t) != EndOfFile; t = stage.NextToken()) out += s.TextOf(t);
+        EXPECT_EQ(c.analysed ? 1 : 0, services.recorder.analyses);
+        EXPECT_EQ(c.analysed ? u'<' : u'x', out.front());
+        EXPECT_EQ(c.analysed ? std::vector<int>{} : std::vector<int>{EtoJTranslator::kTooManyWords},
+                  stage.rejections);
+    }
+}
+
+TEST_F(EtoJTranslatorTest, LeadingBlanksComeFirstAndTheClosingTokenLast) {
+    Sentence(2);
+    Sentence(1, u"  ");
+    // The toy renders words only; the end of the input files an empty list.
+    EXPECT_EQ(u"<w0><w1>|  <w0>|", Drain());
+    EXPECT_EQ(3u, correspondences.size());
+}
+
+TEST_F(EtoJTranslatorTest, UnacceptableSentencesPassThroughUnchanged) {
+    struct Case {
+        const char* what;
+        std::u16string word;
+        std::uint32_t type;
+        bool translated;
+    };
+    const Case cases[] = {
+        {"80 characters", std::u16string(80, u'a'), Word, true},
+        {"81 characters", std::u16string(81, u'a'), Word, false},
+        {"81 blanks", std::u16string(81, u' '), Space, true},
+        {"separator", u"----", Separator, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        source.Text(u"go", Word).Text(c.word, c.type).Bare(EndOfSentence);
+    }
+    const std::u16string out = Drain();
+    EXPECT_EQ(u"<go><" + std::u16string(80, u'a') + u">|go" + std::u16string(81, u'a') + u"|<go>|go----|", out);
+    EXPECT_EQ((std::vector<int>{EtoJTranslator::kOverlongToken, EtoJTranslator::kSeparatorInSentence}),
+              translator.rejections);
+}
+
+TEST_F(EtoJTranslatorTest, ASentenceOfOnlyItsClosingTokenPassesThrough) {
+    source.Bare(EndOfSentence);
+    EXPECT_EQ(u"|", Drain());
+    EXPECT_EQ(0, toy.recorder.analyses);
+}
+
+TEST_F(EtoJTranslatorTest, WithoutServicesEverySentencePassesThroughUntranslated) {
+    RejectionCountingTranslator bare(TranslationServices{});
+    bare.SetLink(&source);
+    bare.SetTokenIdGenerator(&generator);
+    bare.SetTokenTextStore(&store);
+    bare.SetCorrespondenceMap(&correspondences);
+    bare.SetArchiveSet(nullptr);
+    Sentence(2, u" ");
+    std::u16string out;
+    for (Token t = bare.NextToken(); TokenTypeOf(t) != EndOfFile; t = bare.NextToken()) out += store.TextOf(t);
+    EXPECT_EQ(u" w0 w1.", out);
+    ASSERT_EQ(2u, correspondences.size());
+    EXPECT_TRUE(correspondences.begin()->second.empty());
+}
+
+TEST_F(EtoJTranslatorTest, AFailedParseIsRetriedOnceOnlyAtEffortZero) {
+    struct Case {
+        std::uint16_t effort;
+        std::deque<int> results;
+        bool limitThrows;
+        std::vector<std::uint16_t> efforts;
+        std::vector<bool> salvage;
+        bool translated;
+    };
+    const Case cases[] = {
+        {0, {kParseNoSpanningAnalysis}, false, {0, 25}, {false, true}, true},
+        {0, {kParseNoSpanningAnalysis}, true, {0, 25}, {false, true}, true},
+        {0, {kParseNoSpanningAnalysis, kParseNoSpanningAnalysis}, false, {0, 25}, {false, true}, false},
+        {10, {kParseNoSpanningAnalysis}, false, {10}, {true}, false},
+        {0, {}, false, {0}, {false}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effort);
+        ToyServices services;
+        services.recorder.parseResults = c.results;
+        services.recorder.throwLimitOnFailure = c.limitThrows;
+        TokenIdGenerator g;
+        TokenTextStore s;
+        ScriptedSource input(g, s);
+        input.Text(u"hi").Bare(EndOfSentence).Text(u"again").Bare(EndOfSentence);
+        EtoJTranslator stage(services.Services());
+        stage.SetLink(&input);
+        stage.SetTokenIdGenerator(&g);
+        stage.SetTokenTextStore(&s);
+        stage.SetArchiveSet(nullptr);
+        TranslationOptions options;
+        options.parseEffort = c.effort;
+        stage.SetOptions(options);
+        std::u16string first;
+        for (Token t = stage.NextToken(); TokenTypeOf(t) != EndOfSentence; t = stage.NextToken()) first += s.TextOf(t);
+        EXPECT_EQ(c.translated ? u"<hi>" : u"hi", first);
+        EXPECT_EQ(c.efforts, services.recorder.parseEfforts);
+        EXPECT_EQ(c.salvage, services.recorder.salvageFlags);
+        // The configured values are back for the next sentence.
+        EXPECT_EQ(c.effort, stage.Options().parseEffort);
+        EXPECT_TRUE(stage.Options().salvageOnLimit);
+    }
+}
+
+TEST_F(EtoJTranslatorTest, GenerationSpansAreClampedToTheText) {
+    toy.recorder.customRecords = true;
+    toy.recorder.customText = "abcdef";
+    AlignmentRecord overlapping;
+    overlapping.targetStart = 1;
+    overlapping.targetLength = 3;  // b c d
+    AlignmentRecord inside;
+    inside.targetStart = 2;
+    inside.targetLength = 4;  // overlaps c d, adds e f
+    AlignmentRecord past;
+    past.targetStart = 5;
+    past.targetLength = 200;  // reaches far beyond the text
+    AlignmentRecord beyond;
+    beyond.targetStart = 300;
+    beyond.targetLength = 4;
+    toy.recorder.records = {past, inside, overlapping, beyond};
+    source.Text(u"go").Bare(EndOfSentence);
+    EXPECT_EQ(u"abcdef|", Drain());
+    ASSERT_EQ(2u, correspondences.size());
+    EXPECT_EQ(4u, correspondences.begin()->second.size());
+}
+
+TEST_F(EtoJTranslatorTest, JapaneseTextOutsideTheRecordsStillComesOut) {
+    toy.recorder.customRecords = true;
+    toy.recorder.customText = "xxABxx";
+    AlignmentRecord middle;
+    middle.targetStart = 2;
+    middle.targetLength = 2;
+    middle.info.dictID = 7;
+    toy.recorder.records = {middle};
+    source.Text(u"go").Bare(EndOfSentence);
+    std::vector<std::u16string> words;
+    for (Token t = translator.NextToken(); TokenTypeOf(t) == Word; t = translator.NextToken())
+        words.emplace_back(store.TextOf(t));
+    EXPECT_EQ((std::vector<std::u16string>{u"xx", u"AB", u"xx"}), words);
+    const std::vector<WordCorrespondence>& filed = correspondences.begin()->second;
+    ASSERT_EQ(1u, filed.size());
+    EXPECT_EQ(7u, filed[0].info.dictID);
+    EXPECT_EQ(1u, filed[0].targetTokens.size());
+}
+
+TEST_F(EtoJTranslatorTest, LiteralAroundANounOfTheSameExtentIsOneSpan) {
+    source.Text(u"a").Bare(POSLiteral).Bare(POSNoun).Text(u"cat").Bare(EndPOSNoun).Bare(EndPOSLiteral);
+    source.Bare(EndOfSentence);
+    Drain();
+    EXPECT_EQ((std::vector<POSSettingSpan>{{0x8001, 1, 4}}), toy.recorder.spans);
+}
+
+TEST_F(EtoJTranslatorTest, WordsThatFailLookUpAreRecordedByToken) {
+    toy.recorder.unknownWords = {"zork"};
+    source.Text(u"see").Text(u" ", Space).Text(u"zork").Bare(EndOfSentence);
+    const Token zork = source.Tokens()[2];
+    Drain();
+    EXPECT_EQ(std::set<std::uint32_t>{TokenSerialOf(zork)}, undefined);
+}
+
+}  // namespace
+}  // namespace mv::testing
