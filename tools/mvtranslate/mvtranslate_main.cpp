@@ -9,6 +9,7 @@
 // mistake. Only when no library lies beside the program is the registered
 // engine activated. The engine's reports go to standard error.
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -29,15 +30,24 @@ namespace {
 
 using namespace mv;
 
-// Prints each report of the engine on standard error.
+// Prints each report of the engine on standard error and remembers whether
+// one was an error, so that a failed run never exits as a success.
 class ErrorPrinter final : public atl::DispatchObject<atl::DispatchImpl<ITranslationError>> {
 public:
+    static constexpr LONG kSeverityError = 3;
+
+    bool SawError() const { return sawError_.load(); }
+
     HRESULT LogError(LONG severity, LONG code, VARIANT, VARIANT, VARIANT, VARIANT, BSTR summary) override {
+        if (severity >= kSeverityError) sawError_.store(true);
         std::cerr << "mvtranslate: engine report (severity " << severity << ", code " << code << ")";
         if (summary) std::cerr << ": " << ToNarrow(BstrView(summary), CP_UTF8);
         std::cerr << '\n';
         return S_OK;
     }
+
+private:
+    std::atomic<bool> sawError_{false};
 };
 
 using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
@@ -81,7 +91,7 @@ int Translate(const std::string& text) {
     }
     std::cout << ToNarrow(BstrView(translated), CP_UTF8) << '\n';
     SysFreeString(translated);
-    return 0;
+    return errors->SawError() ? 1 : 0;
 }
 
 }  // namespace
