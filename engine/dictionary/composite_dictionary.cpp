@@ -59,37 +59,70 @@ ForwardIterator<Entry_EX> CompositeDictionaryRep_EX::Lookup(const char* text, un
     return ForwardIterator<Entry_EX>(new CompositeIteratorRep(members_, std::string(text, length), callback));
 }
 
-template <class Interface, class ListLookup>
+template <class ListLookup>
 DictionaryInterface_* CompositeDictionaryRep_EX::WordList(const std::string& name, std::unique_ptr<ListLookup>& slot) {
     if (slot) return slot.get();
-    DictionaryInterface_* single = nullptr;
-    int answering = 0;
+    DictionaryInterface_* first = nullptr;
     for (const auto& member : members_) {
-        if (auto* found = member.GetInterfaceByName(name)) {
-            single = found;
-            ++answering;
+        DictionaryInterface_* found = member.GetInterfaceByName(name);
+        if (!found) continue;
+        if (!first) {
+            first = found;
+            continue;
         }
+        slot.reset(new (std::nothrow) ListLookup(this));
+        return slot.get();
     }
-    if (answering <= 1) return single;
-    slot.reset(new (std::nothrow) ListLookup(this));
-    return slot.get();
+    return first;
 }
 
 DictionaryInterface_* CompositeDictionaryRep_EX::GetInterfaceByName(const std::string& name) {
     namespace names = interface_names;
-    if (name == names::kGrammaticalFormWords)
-        return WordList<GrammaticalFormWordsInterface_>(name, grammaticalForms_);
-    if (name == names::kLowerCaseWords) return WordList<LowerCaseWordsInterface_>(name, lowerCase_);
-    if (name == names::kCannotBeginSent) return WordList<CannotBeginSentInterface_>(name, cannotBegin_);
-    if (name == names::kCannotEndSent) return WordList<CannotEndSentInterface_>(name, cannotEnd_);
-    if (name == names::kCannotBeginAndEndSent)
-        return WordList<CannotBeginAndEndSentInterface_>(name, cannotBeginAndEnd_);
-    if (name == names::kCanUseUpPeriod) return WordList<CanUseUpPeriodInterface_>(name, canUseUpPeriod_);
-    if (name == names::kSingleWordsWithPeriods)
-        return WordList<SingleWordsWithPeriodsInterface_>(name, singleWordsWithPeriods_);
-    for (const auto& member : members_)
-        if (auto* found = member.GetInterfaceByName(name)) return found;
+    if (name == names::kGrammaticalFormWords) return WordList(name, grammaticalForms_);
+    if (name == names::kLowerCaseWords) return WordList(name, lowerCase_);
+    if (name == names::kCannotBeginSent) return WordList(name, cannotBegin_);
+    if (name == names::kCannotEndSent) return WordList(name, cannotEnd_);
+    if (name == names::kCannotBeginAndEndSent) return WordList(name, cannotBeginAndEnd_);
+    if (name == names::kCanUseUpPeriod) return WordList(name, canUseUpPeriod_);
+    if (name == names::kSingleWordsWithPeriods) return WordList(name, singleWordsWithPeriods_);
+    if (name == names::kAlmightyIdiom) {
+        for (const auto& member : members_)
+            if (auto* found = member.GetInterfaceByName(name)) return found;
+        return nullptr;
+    }
+    // Per-dictionary features (learning, file figures…) have no meaning for
+    // the stack as a whole.
     return nullptr;
+}
+
+RewritingCompositeDictionaryRep_XX::RewritingCompositeDictionaryRep_XX(std::vector<Dictionary_EX> rewritingMembers)
+    : CompositeDictionaryRep_EX(std::move(rewritingMembers)) {
+    SetEntrySourceTracking(false);
+}
+
+RewritingDictionary_EX_Rep& RewritingCompositeDictionaryRep_XX::Member(std::size_t index) const {
+    return dynamic_cast<RewritingDictionary_EX_Rep&>(*Members()[index].Get());
+}
+
+void RewritingCompositeDictionaryRep_XX::SetEntrySourceTracking(bool on) {
+    tracking_ = on;
+    for (std::size_t i = 0; i < Members().size(); ++i) {
+        if (on) Member(i).KeepEntrySources();
+        else Member(i).DropEntrySources();
+    }
+}
+
+Entry_EX RewritingCompositeDictionaryRep_XX::FindSourceEntry(const Entry_EX& entry) {
+    const DictionaryRep_EX* owner = entry.GetDictionary().Get();
+    for (std::size_t i = 0; i < Members().size(); ++i) {
+        RewritingDictionary_EX_Rep& member = Member(i);
+        if (owner == member.Wrapped().Get()) return entry;
+        if (owner != member.Temporary().Get()) continue;
+        if (const EntrySourceMap* sources = member.EntrySources())
+            if (auto source = sources->Find(entry)) return *source;
+        break;
+    }
+    Refuse();
 }
 
 Dictionary_EX Dictionary_EX::MakeComposite(std::vector<Dictionary_EX> members) {
@@ -99,7 +132,15 @@ Dictionary_EX Dictionary_EX::MakeComposite(std::vector<Dictionary_EX> members) {
 Dictionary_EX Dictionary_EX::MakeRewritingComposite(const std::vector<Dictionary_EX>& dictionaries) {
     std::vector<Dictionary_EX> members;
     for (const auto& dictionary : dictionaries) members.push_back(MakeRewritingDictionary(dictionary));
-    return MakeComposite(std::move(members));
+    return Dictionary_EX(new RewritingCompositeDictionaryRep_XX(std::move(members)));
+}
+
+void Dictionary_EX::SetEntrySourceTracking(bool on) const {
+    dynamic_cast<RewritingCompositeDictionaryRep_XX&>(*Get()).SetEntrySourceTracking(on);
+}
+
+Entry_EX Dictionary_EX::FindSourceEntry(const Entry_EX& entry) const {
+    return dynamic_cast<RewritingCompositeDictionaryRep_XX&>(*Get()).FindSourceEntry(entry);
 }
 
 }  // namespace mv

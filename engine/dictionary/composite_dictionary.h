@@ -1,7 +1,9 @@
 #pragma once
 // An ordered stack of member dictionaries that answers as one read-only
 // dictionary: look-ups run through the members one at a time, in order, and
-// only as far as the caller reads.
+// only as far as the caller reads. The rewriting composite's members are all
+// rewriting dictionaries, and it can tell where their derived entries came
+// from.
 
 #include <memory>
 #include <vector>
@@ -11,7 +13,7 @@
 
 namespace mv {
 
-class CompositeDictionaryRep_EX final : public DictionaryRep_EX {
+class CompositeDictionaryRep_EX : public DictionaryRep_EX {
 public:
     explicit CompositeDictionaryRep_EX(std::vector<Dictionary_EX> members) : members_(std::move(members)) {}
 
@@ -31,11 +33,14 @@ public:
 
     const std::vector<Dictionary_EX>& Members() const { return members_; }
 
-private:
+protected:
     [[noreturn]] void Refuse();
-    // One member's answer is passed on; several members get a list of ours
-    // that judges words through the composite's own look-up.
-    template <class Interface, class ListLookup>
+
+private:
+    // No member's answer is null and one member's answer is passed on, both
+    // asked again next time; from two members on, a list of ours judges words
+    // through the composite's own look-up, and is kept.
+    template <class ListLookup>
     DictionaryInterface_* WordList(const std::string& name, std::unique_ptr<ListLookup>& slot);
 
     std::vector<Dictionary_EX> members_;
@@ -46,6 +51,28 @@ private:
     std::unique_ptr<CannotBeginAndEndSentInterface_Lookup> cannotBeginAndEnd_;
     std::unique_ptr<CanUseUpPeriodInterface_Lookup> canUseUpPeriod_;
     std::unique_ptr<SingleWordsWithPeriodsInterface_Lookup> singleWordsWithPeriods_;
+};
+
+class RewritingDictionary_EX_Rep;
+
+class RewritingCompositeDictionaryRep_XX final : public CompositeDictionaryRep_EX {
+public:
+    // Every member must be a rewriting dictionary. Tracking starts off.
+    explicit RewritingCompositeDictionaryRep_XX(std::vector<Dictionary_EX> rewritingMembers);
+
+    // On gives each member a map unless it has one; off drops every map, so
+    // turning it on again starts from nothing.
+    void SetEntrySourceTracking(bool on);
+    bool EntrySourceTracking() const { return tracking_; }
+    // The wrapped-dictionary entry the entry came from: itself when it is
+    // one. Throws NotSupportedOnDictionary when no member made the entry or
+    // none recorded it (it was delivered while tracking was off).
+    Entry_EX FindSourceEntry(const Entry_EX& entry);
+
+private:
+    RewritingDictionary_EX_Rep& Member(std::size_t index) const;
+
+    bool tracking_ = false;
 };
 
 }  // namespace mv

@@ -278,6 +278,13 @@ public:
     // Each dictionary wrapped for rewriting, then combined.
     static Dictionary_EX MakeRewritingComposite(const std::vector<Dictionary_EX>& dictionaries);
 
+    // Only on a rewriting composite; any other dictionary throws
+    // std::bad_cast and nothing changes.
+    // Whether look-ups record where the entries they derive came from.
+    void SetEntrySourceTracking(bool on) const;
+    // The member's own entry that a delivered entry came from.
+    Entry_EX FindSourceEntry(const Entry_EX& entry) const;
+
     // Another handle to the representation of any dictionary handle.
     static Dictionary_EX FromRepHandle(const SharedRepHandle<DictionaryRep_EX>& handle) {
         return Dictionary_EX(handle);

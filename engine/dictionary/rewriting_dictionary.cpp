@@ -20,9 +20,10 @@ using Candidates = ForwardIterator<RuleApplicationResult<Entry_EX>>;
 class EntryResultIteratorRep final : public ForwardIteratorRep_<Entry_EX> {
 public:
     EntryResultIteratorRep(Dictionary_EX wrapped, Dictionary_EX temporary, std::vector<RuleSet<Entry_EX>> ruleSets,
-                           const std::string& text, MaybeAnyLongerCallback* callback)
+                           std::shared_ptr<EntrySourceMap> sources, const std::string& text,
+                           MaybeAnyLongerCallback* callback)
         : wrapped_(std::move(wrapped)), temporary_(std::move(temporary)), ruleSets_(std::move(ruleSets)),
-          callback_(callback) {
+          callback_(callback), sources_(std::move(sources)) {
         levels_.emplace_back(new SingleEltForwardIteratorRep_<RuleApplicationResult<Entry_EX>>(
             MakeRuleApplicationResult(text, TrivialEntryAcceptor<Entry_EX>::Make())));
         Advance();
@@ -47,6 +48,10 @@ private:
     std::vector<Candidates> levels_;  // oldest first; depth = size - 1
     std::optional<Entry_EX> current_;
     MaybeAnyLongerCallback* callback_;
+    // The dictionary's map when this look-up began; records go there even
+    // if the dictionary has dropped it since. After the dictionaries, so
+    // that its entries go first.
+    std::shared_ptr<EntrySourceMap> sources_;
 };
 
 void EntryResultIteratorRep::Advance() {
@@ -70,6 +75,8 @@ void EntryResultIteratorRep::Advance() {
                     result.acceptor.Finish();
                 }
                 current_ = entry;
+                // An acceptor put a derived entry in the found one's place.
+                if (sources_ && !entry.IsSameEntry(found)) sources_->Record(entry, found);
             }
             leaf_->Next();
             if (accepted) return;
@@ -118,7 +125,11 @@ void RewritingDictionary_EX_Rep::Refuse() { throw NotSupportedOnDictionary<Dicti
 ForwardIterator<Entry_EX> RewritingDictionary_EX_Rep::Lookup(const char* text, unsigned length,
                                                             MaybeAnyLongerCallback* callback) {
     return ForwardIterator<Entry_EX>(
-        new EntryResultIteratorRep(wrapped_, temporary_, ruleSets_, std::string(text, length), callback));
+        new EntryResultIteratorRep(wrapped_, temporary_, ruleSets_, sources_, std::string(text, length), callback));
+}
+
+void RewritingDictionary_EX_Rep::KeepEntrySources() {
+    if (!sources_) sources_ = std::make_shared<EntrySourceMap>();
 }
 
 namespace {

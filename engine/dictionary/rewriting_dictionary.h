@@ -4,7 +4,8 @@
 // (affixes, hyphens, spelling variants, letter case, pseudo-words), every
 // combination of candidates is looked up depth-first, and the entries that
 // every filter on the path accepts are delivered. Derived entries are made
-// in a temporary dictionary of its own.
+// in a temporary dictionary of its own. While it keeps an entry-source map,
+// every derived entry it delivers is recorded with the entry it came from.
 
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/dictionary/derivation_memo.h"
 #include "engine/dictionary/dictionary_ex.h"
 #include "engine/dictionary/entry_acceptor.h"
+#include "engine/dictionary/entry_source_map.h"
 #include "engine/dictionary/word_list_lookups.h"
 
 namespace mv {
@@ -42,6 +44,13 @@ public:
     const Dictionary_EX& Temporary() const { return temporary_; }
     std::size_t RuleSetCount() const { return ruleSets_.size(); }
 
+    // Gives the dictionary an empty map unless it has one already.
+    void KeepEntrySources();
+    // Forgets every recorded pair; look-ups record nothing from now on.
+    void DropEntrySources() { sources_.reset(); }
+    // Null while no map is kept.
+    const EntrySourceMap* EntrySources() const { return sources_.get(); }
+
 private:
     [[noreturn]] void Refuse();
 
@@ -53,6 +62,10 @@ private:
     std::unique_ptr<CannotEndSentInterface_Lookup> cannotEnd_;
     std::unique_ptr<CanUseUpPeriodInterface_Lookup> canUseUpPeriod_;
     std::unique_ptr<SingleWordsWithPeriodsInterface_Lookup> singleWordsWithPeriods_;
+    // Shared with the look-ups made while it was kept, so that dropping it
+    // leaves no look-up writing into a freed map. Last, so that its entries
+    // go before the dictionaries they belong to.
+    std::shared_ptr<EntrySourceMap> sources_;
 };
 
 }  // namespace mv
