@@ -8,6 +8,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "tables"))
+from table_text import tab_rows  # noqa: E402
+
 ARGUMENT_KINDS = {
     "none": "kNone",
     "text": "kText",
@@ -26,15 +29,7 @@ def fail(message):
 
 
 def rows(path, columns):
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            fields = line.split("\t")
-            if len(fields) != columns:
-                fail(f"{path}:{number}: expected {columns} tab-separated fields")
-            yield number, fields
+    return tab_rows(path, columns, fail)
 
 
 def literal(text, prefix=""):

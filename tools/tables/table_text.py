@@ -36,3 +36,13 @@ def c_bytes(data):
         else:
             out.append(chr(byte))
     return '"' + "".join(out) + '"'
+
+
+def tab_rows(path, columns, fail):
+    """(line number, fields) of each data line, split at tabs; a line with
+    another number of fields is reported through fail(message)."""
+    for number, line in data_lines(path):
+        fields = line.split("\t")
+        if len(fields) != columns:
+            fail(f"{path}:{number}: expected {columns} tab-separated fields")
+        yield number, fields
