@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/dictionary/dictionary_ex.h"
+#include "engine/dictionary/entry_pair_handles.h"
 
 namespace mv {
 
@@ -20,25 +21,6 @@ struct AlternateWordFields {
     std::uint32_t dictionaryNumber = 0;  // the engine's number
     bool enabled = false;
 };
-
-// The reading and translation an alternate came from.
-struct EntryPairHandles {
-    EntryPairHandles(FinePOS_EX finePOS, Paraphrase_EX paraphrase)
-        : finePOS(std::move(finePOS)), paraphrase(std::move(paraphrase)) {}
-    EntryPairHandles(const EntryPairHandles&) = default;
-    EntryPairHandles& operator=(const EntryPairHandles&) = delete;
-    // The paraphrase's use goes first, then the reading's.
-    ~EntryPairHandles();
-
-    FinePOS_EX finePOS;
-    Paraphrase_EX paraphrase;
-};
-
-// A new copy of the pair, or null for null.
-void CloneEntryPairHandles(EntryPairHandles*& out, const EntryPairHandles* pair);
-void DeleteEntryPairHandles(EntryPairHandles* pair);
-// Unless both are the same slot: deletes target's pair, then copies source's.
-void AssignEntryPairHandles(EntryPairHandles*& target, EntryPairHandles* const& source);
 
 void CopyConstructAlternateWordFields(AlternateWordFields& target, const AlternateWordFields& source);
 void AssignAlternateWordFields(AlternateWordFields& target, const AlternateWordFields& source);
