@@ -1,8 +1,9 @@
 #pragma once
-// What the per-sentence translator needs of the English analysis: one
-// analysis per sentence that prepares and looks up the sentence's words,
-// takes the client's part-of-speech settings and parses. The analysis
-// subsystem implements it and installs itself (translation_services.h).
+// What the per-sentence translator needs of the English analysis: the steps
+// of one sentence's analysis (prepare and look up the sentence's words, take
+// the client's part-of-speech settings, parse). The analysis subsystem's
+// SentenceAnalysis implements them and installs itself
+// (translation_services.h).
 
 #include <cstdint>
 #include <functional>
@@ -58,9 +59,9 @@ inline constexpr int kParseComplete = 0;
 inline constexpr int kParseNoSpanningAnalysis = 61;
 inline constexpr int kParseLimitSalvaged = 62;
 
-class SentenceAnalysis {
+class SentenceAnalysisSteps {
 public:
-    virtual ~SentenceAnalysis() = default;
+    virtual ~SentenceAnalysisSteps() = default;
 
     virtual void MergeActiveDomains(const DomainSet& domains) = 0;
     // Domains counted more than twice, plus those already active.
@@ -85,7 +86,7 @@ public:
 class AnalysisServices {
 public:
     // A new analysis over the sentence's composite dictionary.
-    virtual std::unique_ptr<SentenceAnalysis> NewAnalysis(const TranslationOptions& options,
+    virtual std::unique_ptr<SentenceAnalysisSteps> NewAnalysis(const TranslationOptions& options,
                                                           const AnalysisSwitches& switches,
                                                           const Dictionary_EX& dictionary) = 0;
 

@@ -204,7 +204,7 @@ bool EtoJTranslator::TranslateOnce(const Sentence& sentence, std::vector<Token>&
     // Nothing to analyse with: the sentence passes through.
     if (!services_.analysis || (!analysisOnly_ && !services_.generation)) return false;
     const Dictionary_EX composite = Dictionary_EX::MakeComposite(dictionaries_);
-    std::unique_ptr<SentenceAnalysis> analysis = services_.analysis->NewAnalysis(options_, switches_, composite);
+    std::unique_ptr<SentenceAnalysisSteps> analysis = services_.analysis->NewAnalysis(options_, switches_, composite);
     DomainSet domains = composite->SubjectDomains();
     domains |= carriedDomains_;
     analysis->MergeActiveDomains(domains);
@@ -216,7 +216,7 @@ bool EtoJTranslator::TranslateOnce(const Sentence& sentence, std::vector<Token>&
     return generated;
 }
 
-bool EtoJTranslator::PrepareTokens(SentenceAnalysis& analysis, const std::vector<Token>& sentence,
+bool EtoJTranslator::PrepareTokens(SentenceAnalysisSteps& analysis, const std::vector<Token>& sentence,
                                    bool longSentence, const Dictionary_EX& dictionary) {
     const PreparationContext context{tokenIdGenerator_, tokenTextStore_, markedTokens_};
     const bool keepTokens = !sentence.empty() && TokenTypeOf(sentence.back()) == tokentype::EndOfSentence;
@@ -228,14 +228,14 @@ bool EtoJTranslator::PrepareTokens(SentenceAnalysis& analysis, const std::vector
     return true;
 }
 
-bool EtoJTranslator::LookUpWords(SentenceAnalysis& analysis, const Dictionary_EX& /*dictionary*/) {
+bool EtoJTranslator::LookUpWords(SentenceAnalysisSteps& analysis, const Dictionary_EX& /*dictionary*/) {
     const int result = analysis.LookUpAllWords(
         [this](const std::string& word, std::uint16_t position) { failedWords_.emplace_back(word, position); });
     return result != kLookUpTooManyFailed;
 }
 
 bool EtoJTranslator::AnalyzeAndGenerate(std::vector<Token>& output, std::vector<WordCorrespondence>& correspondences,
-                                        SentenceAnalysis& analysis, const std::vector<Token>& sentence,
+                                        SentenceAnalysisSteps& analysis, const std::vector<Token>& sentence,
                                         bool /*longSentence*/) {
     try {
         if (!Parse(analysis)) return false;
@@ -252,13 +252,13 @@ bool EtoJTranslator::AnalyzeAndGenerate(std::vector<Token>& output, std::vector<
     }
 }
 
-bool EtoJTranslator::Parse(SentenceAnalysis& analysis) {
+bool EtoJTranslator::Parse(SentenceAnalysisSteps& analysis) {
     const int result = analysis.Parse();
     return result == kParseComplete || result == kParseLimitSalvaged;
 }
 
 void EtoJTranslator::TransferAndGenerate(std::vector<Token>& output, std::vector<WordCorrespondence>& correspondences,
-                                         SentenceAnalysis& analysis, const std::vector<Token>& sentence) {
+                                         SentenceAnalysisSteps& analysis, const std::vector<Token>& sentence) {
     analysis.ComputeBaseScores();
     std::u16string source;
     for (Token token : sentence) source += TextOf(token);
@@ -427,7 +427,7 @@ void EtoJTranslator::RecordUndefinedWords(const std::vector<Token>& sentence) {
     failedWords_.clear();
 }
 
-bool EtoJTranslator::AnalyseNextSentence(SentenceAnalysis& analysis, const Dictionary_EX& dictionary) {
+bool EtoJTranslator::AnalyseNextSentence(SentenceAnalysisSteps& analysis, const Dictionary_EX& dictionary) {
     try {
         const Sentence sentence = CollectSentence();
         if (!sentence.acceptable) return false;

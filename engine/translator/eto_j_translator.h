@@ -65,7 +65,7 @@ public:
 
     // Collects the next sentence and prepares and looks it up into the
     // caller's analysis; no parse. False when nothing usable was collected.
-    virtual bool AnalyseNextSentence(SentenceAnalysis& analysis, const Dictionary_EX& dictionary);
+    virtual bool AnalyseNextSentence(SentenceAnalysisSteps& analysis, const Dictionary_EX& dictionary);
 
 protected:
     struct Sentence {
@@ -74,17 +74,17 @@ protected:
         bool longSentence = false;
     };
 
-    virtual bool PrepareTokens(SentenceAnalysis& analysis, const std::vector<Token>& sentence, bool longSentence,
+    virtual bool PrepareTokens(SentenceAnalysisSteps& analysis, const std::vector<Token>& sentence, bool longSentence,
                                const Dictionary_EX& dictionary);
-    virtual bool LookUpWords(SentenceAnalysis& analysis, const Dictionary_EX& dictionary);
+    virtual bool LookUpWords(SentenceAnalysisSteps& analysis, const Dictionary_EX& dictionary);
     virtual void NoteRejection(int /*reason*/) {}
-    virtual bool Parse(SentenceAnalysis& analysis);
+    virtual bool Parse(SentenceAnalysisSteps& analysis);
     virtual void TransferAndGenerate(std::vector<Token>& output, std::vector<WordCorrespondence>& correspondences,
-                                     SentenceAnalysis& analysis, const std::vector<Token>& sentence);
+                                     SentenceAnalysisSteps& analysis, const std::vector<Token>& sentence);
     virtual void ProduceNextSentence();
     virtual bool InterceptToken(Token /*token*/, std::size_t /*position*/) { return false; }
     virtual bool AnalyzeAndGenerate(std::vector<Token>& output, std::vector<WordCorrespondence>& correspondences,
-                                    SentenceAnalysis& analysis, const std::vector<Token>& sentence,
+                                    SentenceAnalysisSteps& analysis, const std::vector<Token>& sentence,
                                     bool longSentence);
 
     Sentence CollectSentence();

@@ -12,7 +12,7 @@
 
 namespace mv {
 
-class SentenceAnalysis;
+class SentenceAnalysisSteps;
 
 // Target and source spans: byte offsets into the narrow (code page 932)
 // texts as generation gives them, characters once the translator has
@@ -33,7 +33,7 @@ struct GeneratedSentence {
 class GenerationServices {
 public:
     // Transfer and generation over the analysis's best parse.
-    virtual GeneratedSentence Generate(SentenceAnalysis& analysis, std::int32_t formality) = 0;
+    virtual GeneratedSentence Generate(SentenceAnalysisSteps& analysis, std::int32_t formality) = 0;
 
 protected:
     ~GenerationServices() = default;

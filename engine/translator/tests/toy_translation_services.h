@@ -35,7 +35,7 @@ struct ToyRecorder {
     std::vector<AlignmentRecord> records;
 };
 
-class ToyAnalysis final : public SentenceAnalysis {
+class ToyAnalysis final : public SentenceAnalysisSteps {
 public:
     ToyAnalysis(ToyRecorder& recorder, const TranslationOptions& options) : recorder_(recorder), options_(options) {}
 
@@ -91,12 +91,12 @@ private:
 
 class ToyServices final : public AnalysisServices, public GenerationServices {
 public:
-    std::unique_ptr<SentenceAnalysis> NewAnalysis(const TranslationOptions& options, const AnalysisSwitches&,
+    std::unique_ptr<SentenceAnalysisSteps> NewAnalysis(const TranslationOptions& options, const AnalysisSwitches&,
                                                   const Dictionary_EX&) override {
         ++recorder.analyses;
         return std::make_unique<ToyAnalysis>(recorder, options);
     }
-    GeneratedSentence Generate(SentenceAnalysis& analysis, std::int32_t) override {
+    GeneratedSentence Generate(SentenceAnalysisSteps& analysis, std::int32_t) override {
         GeneratedSentence generated;
         if (recorder.customRecords) {
             generated.text = recorder.customText;

@@ -1,0 +1,51 @@
+#pragma once
+// The subject domains a sentence touches: counters raised by the look-up
+// and a set of domains active from the start (the dictionary's, those
+// carried over from the previous sentence).
+
+#include <array>
+#include <cstdint>
+
+#include "engine/dictionary/dictionary_ex.h"
+#include "engine/dictionary/domain_set.h"
+
+namespace mv {
+
+// Sets or clears one position (0-79) of a domain set; 80 and above throw
+// std::out_of_range.
+void SetDomainBit(DomainSet& set, std::size_t position, bool value);
+
+class DomainCounts {
+public:
+    static constexpr std::int32_t kNormalMode = 61;
+    static constexpr std::int32_t kTechnicalMode = 62;
+
+    DomainCounts() { Reset(); }
+
+    void Reset();
+    bool IsUntouched() const;
+
+    std::int32_t Mode() const { return mode_; }
+    void SetMode(std::int32_t mode) { mode_ = mode; }
+    // Domain 1-80.
+    std::int32_t Count(int domain) const { return counters_.at(static_cast<std::size_t>(domain - 1)); }
+    void Add(int domain, std::int32_t amount) { counters_.at(static_cast<std::size_t>(domain - 1)) += amount; }
+
+    void MergeActiveDomains(const DomainSet& set) { active_ |= set; }
+    const DomainSet& ActiveDomains() const { return active_; }
+    DomainSet& ActiveDomains() { return active_; }
+    // The active set plus every domain counted more than twice.
+    DomainSet ActiveDomainSet() const;
+
+    bool FinePOSFitsDomains(const Entry_EX& entry, const FinePOS_EX& finePOS) const;
+    bool ParaphraseFitsDomains(const Entry_EX& entry, const Paraphrase_EX& paraphrase) const;
+
+private:
+    bool Fits(int domain) const;
+
+    std::int32_t mode_ = kNormalMode;
+    std::array<std::int32_t, kDomainCount> counters_{};
+    DomainSet active_;
+};
+
+}  // namespace mv
