@@ -116,3 +116,30 @@ function(mv_generate_table variable)
     VERBATIM)
   set(${variable} ${output} PARENT_SCOPE)
 endfunction()
+
+# mv_compile_grammar(<variable> FUNCTION <C++ function> SOURCE <grammar file>)
+# Compiles a parse grammar source (data/grammar/README.md) at build time into
+# a C++ source defining `const mv::GrammarTables& <function>()`, and sets
+# <variable> to it. The rule listing for the generation grammar is written
+# beside it as <function>.rules.tsv.
+function(mv_compile_grammar variable)
+  cmake_parse_arguments(ARG "" "FUNCTION;SOURCE" "" ${ARGN})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(dir ${CMAKE_BINARY_DIR}/generated/${folder})
+  set(output ${dir}/${ARG_FUNCTION}.cpp)
+  set(compiler ${CMAKE_SOURCE_DIR}/data/grammar/compile_grammar.py)
+  set(features ${CMAKE_SOURCE_DIR}/engine/analysis/data)
+  set(pos ${features}/pos_names.txt)
+  set(atoms ${CMAKE_SOURCE_DIR}/engine/dictionary/data/semantic_atoms.txt)
+  get_filename_component(source ${ARG_SOURCE} ABSOLUTE)
+  add_custom_command(
+    OUTPUT ${output} ${dir}/${ARG_FUNCTION}.rules.tsv
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND Python3::Interpreter ${compiler} ${ARG_FUNCTION} ${source} ${features} ${pos} ${atoms} ${output}
+            ${dir}/${ARG_FUNCTION}.rules.tsv
+    DEPENDS ${compiler} ${MV_TABLE_TEXT_PY} ${source} ${features}/feature_segment_types.txt
+            ${features}/feature_records.txt ${features}/free_values.txt ${pos} ${atoms}
+    COMMENT "Compiling the grammar ${ARG_SOURCE}"
+    VERBATIM)
+  set(${variable} ${output} PARENT_SCOPE)
+endfunction()
