@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/analysis/feature_text.h"
+#include "engine/base/diagnostic_text_buffers.h"
 #include "engine/analysis/grammar_tables.h"
 #include "engine/translator/analysis_services.h"
 
@@ -16,15 +17,6 @@ namespace {
 constexpr std::uint16_t kTopBit = 0x8000;
 constexpr std::size_t kStoreLimit = 65000;
 constexpr char kBadFreeValue[] = "<<FreeFeaturesBadValue>>";
-
-std::mutex& DiagnosticLock() {
-    static std::mutex lock;
-    return lock;
-}
-DiagnosticTexts& DiagnosticBuffers() {
-    static DiagnosticTexts texts;
-    return texts;
-}
 
 int WordsOfType(int type) { return FeatureSegmentTypeOf(type).words; }
 
@@ -114,17 +106,6 @@ int SegmentTypeOfCategory(int category, int segment, const GrammarTables* gramma
     return grammar != nullptr ? grammar->SegmentTypeOf(category, segment) : 0;
 }
 
-void WriteDiagnosticTexts(std::string message, std::string shortForm) {
-    std::lock_guard hold(DiagnosticLock());
-    DiagnosticBuffers().message = std::move(message);
-    DiagnosticBuffers().shortForm = std::move(shortForm);
-}
-
-DiagnosticTexts LastDiagnosticTexts() {
-    std::lock_guard hold(DiagnosticLock());
-    return DiagnosticBuffers();
-}
-
 FreeValueRegistry& FreeValueRegistry::Instance() {
     static FreeValueRegistry registry;
     return registry;
@@ -199,7 +180,7 @@ int ParseSegmentText(std::uint16_t* out, std::string_view text, int type) {
                           shown.c_str(), k + 1, ch, segmentType.name);
             char shortForm[400];
             std::snprintf(shortForm, sizeof shortForm, "%s, %d, %c, %s", shown.c_str(), k + 1, ch, segmentType.name);
-            WriteDiagnosticTexts(message, shortForm);
+            SetDiagnosticTexts(message, shortForm);
         }
         if (position < text.size()) ++position;
     }

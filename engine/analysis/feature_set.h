@@ -40,15 +40,6 @@ int FeatureRecordCount();
 // category types table, the grammar's phrase categories from the grammar.
 int SegmentTypeOfCategory(int category, int segment, const GrammarTables* grammar = nullptr);
 
-// The process-wide diagnostic texts that an illegal feature value leaves (a
-// message and a short comma-separated form); each pair is written whole.
-struct DiagnosticTexts {
-    std::string message;
-    std::string shortForm;
-};
-void WriteDiagnosticTexts(std::string message, std::string shortForm);
-DiagnosticTexts LastDiagnosticTexts();
-
 // Word-valued features (prepositions and prepositional expressions): a
 // process-wide map from name to 16-bit id. Id 0 is the bad value; the
 // built-in names hold 1-186; names met later get the next ids.

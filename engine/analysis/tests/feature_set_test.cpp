@@ -5,6 +5,7 @@
 #include "engine/analysis/feature_set.h"
 #include "engine/analysis/grammar_tables.h"
 #include "engine/analysis/pos_names.h"
+#include "engine/base/diagnostic_text_buffers.h"
 
 namespace mv {
 namespace {
@@ -77,7 +78,7 @@ TEST(FeatureSet, AnEmptyTextEndsTheSegments) {
 TEST(FeatureSet, IllegalValueWritesTheDiagnosticAndLeavesZero) {
     const FeatureWords words = Parse("ADJ", "9");  // feature 0 takes '0' or '1'
     EXPECT_EQ(words[1] & 0x8000, 0);
-    const DiagnosticTexts texts = LastDiagnosticTexts();
+    const DiagnosticTexts texts = CurrentDiagnosticTexts();
     EXPECT_EQ(texts.message, "string 9, char 1 has illegal value 9 for set XADJ");
     EXPECT_EQ(texts.shortForm, "9, 1, 9, XADJ");
 }
