@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "engine/generation/text/brace_literals.h"
+#include "engine/generation/text/tests/sjis.h"
+
+namespace mv {
+namespace {
+
+using testing::Sjis;
+
+TEST(BraceLiteralsTest, ZxjWords) {
+    EXPECT_TRUE(IsZxjWord("zxjCOMMA"));
+    EXPECT_TRUE(IsZxjWord(" \tzxj"));
+    EXPECT_FALSE(IsZxjWord("zx"));
+    EXPECT_FALSE(IsZxjWord("{zxjA}"));
+}
+
+TEST(BraceLiteralsTest, Literals) {
+    struct Case {
+        std::string text;
+        bool begins;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"{-}", true, true},
+        {"{ABC}de", true, false},
+        {"ab{C1}", false, true},
+        {"{zxjCOMMA}", false, false},
+        {"x{zxjA}", false, false},
+        {"{}", false, false},
+        {"{abc", false, false},
+        {"{ a}", false, true},      // a blank after the brace is not an ASCII graphic
+        // The byte before the closing brace is tested as a byte: 食 ends in "H", ソ in "\\".
+        {Sjis("{食}"), false, true},
+        {Sjis("{ソ}"), false, true},
+        {"{\x82}", false, false},     // the brace is the trail byte of a character
+        {"a}", false, false},
+        {"ab}", false, false},      // no opening brace
+        {Sjis("ソ}"), false, false},  // 83 5C 7D: the brace ends the text, the byte before is a trail byte
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.begins, IsBraceLiteral(c.text)) << c.text;
+        EXPECT_EQ(c.ends, EndsWithBraceLiteral(c.text)) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace mv

@@ -1,0 +1,12 @@
+#pragma once
+// Test texts are written in UTF-8 and turned into code page 932 here.
+
+#include <string>
+#include <string_view>
+
+namespace mv::testing {
+
+std::string Sjis(std::string_view utf8);
+std::string Utf8(std::string_view sjis);
+
+}  // namespace mv::testing
