@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/generation/generation_node.h"
 #include "engine/generation/parse_forest_view.h"
 
 namespace mv {
@@ -134,6 +135,8 @@ public:
     std::array<float, kMaxScoresPerList + 1> topScores{};
     std::uint8_t topPinnedByWalk = 0;
     std::array<std::uint16_t, kMaxScoresPerList + 1> readingOrder{};
+    // The sentence's generation tree.
+    GenerationTree generationRoot;
 
 private:
     struct BlockFree {
