@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/dictionary/dictionary_ex.h"
 #include "engine/dictionary/semantic_slot.h"
@@ -96,8 +98,8 @@ struct GenerationSwitches {
 // Everything tree building and text output read besides the forest.
 class AnalysisView : public ParseForestView {
 public:
-    // The reading a lexical node stands for; false when it has none.
-    virtual bool Reading(ForestNodeRef node, FinePOS_EX& finePOS, Paraphrase_EX& paraphrase) const = 0;
+    // The reading a lexical node stands for, if any.
+    virtual std::optional<std::pair<FinePOS_EX, Paraphrase_EX>> Reading(ForestNodeRef node) const = 0;
     // The node's four semantic slots ("N", "SUBJ", "OBJ1", "OBJ2").
     virtual const SemanticSlot* NodeSemanticSlots(ForestNodeRef node) const = 0;
 
@@ -108,8 +110,8 @@ public:
     // character per feature, "_" where unset, at most 100 characters.
     virtual std::string DecodeFeatureGroup(std::uint16_t spanLength, std::uint16_t lastWord, std::uint16_t offset,
                                            int group) const = 0;
-    // The reading the span's cell remembers; false when it remembers none.
-    virtual bool RememberedFinePOS(std::uint16_t spanLength, std::uint16_t lastWord, FinePOS_EX& out) const = 0;
+    // The reading the span's cell remembers, if any.
+    virtual std::optional<FinePOS_EX> RememberedFinePOS(std::uint16_t spanLength, std::uint16_t lastWord) const = 0;
     virtual void RememberFinePOS(std::uint16_t spanLength, std::uint16_t lastWord, const FinePOS_EX& finePOS) = 0;
     // 0: the new reading replaces the remembered one.
     virtual int CompareRememberedChoice(const FinePOS_EX& remembered, const FinePOS_EX& candidate) const = 0;

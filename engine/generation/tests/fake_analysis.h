@@ -112,12 +112,8 @@ public:
     }
 
     // AnalysisView
-    bool Reading(ForestNodeRef node, FinePOS_EX& finePOS, Paraphrase_EX& paraphrase) const override {
-        const Node& n = Get(node);
-        if (!n.reading) return false;
-        finePOS = n.reading->first;
-        paraphrase = n.reading->second;
-        return true;
+    std::optional<std::pair<FinePOS_EX, Paraphrase_EX>> Reading(ForestNodeRef node) const override {
+        return Get(node).reading;
     }
     const SemanticSlot* NodeSemanticSlots(ForestNodeRef node) const override { return Get(node).slots; }
     std::uint8_t CellKind(std::uint16_t spanLength, std::uint16_t lastWord) const override {
@@ -133,11 +129,10 @@ public:
         const auto found = cells_.find({spanLength, lastWord});
         return found == cells_.end() ? std::string() : found->second.features[group];
     }
-    bool RememberedFinePOS(std::uint16_t spanLength, std::uint16_t lastWord, FinePOS_EX& out) const override {
+    std::optional<FinePOS_EX> RememberedFinePOS(std::uint16_t spanLength, std::uint16_t lastWord) const override {
         const auto found = cells_.find({spanLength, lastWord});
-        if (found == cells_.end() || !found->second.remembered) return false;
-        out = *found->second.remembered;
-        return true;
+        if (found == cells_.end()) return std::nullopt;
+        return found->second.remembered;
     }
     void RememberFinePOS(std::uint16_t spanLength, std::uint16_t lastWord, const FinePOS_EX& finePOS) override {
         cells_[{spanLength, lastWord}].remembered = finePOS;
