@@ -5,6 +5,8 @@
 #include "engine/server/background_translation.h"
 #include "engine/server/com_entry_point.h"
 #include "engine/server/decore_prefs_access.h"
+#include "engine/server/dictionary_list_prefs.h"
+#include "engine/server/prefs_interface_wrapper.h"
 #include "engine/translator/dictionary_gate.h"
 #include "engine/translator/file_lock_set.h"
 #include "engine/translator/mvejb_translator.h"
@@ -35,6 +37,26 @@ private:
     RunBlock& block_;
 };
 
+// The client's numbering of the run's dictionaries (positions in the
+// preferences' dictionary list), read afresh for each sentence a fancy sink
+// gets. The lists live here because the numbering refers to them.
+class ClientDictionaryNumbers {
+public:
+    explicit ClientDictionaryNumbers(const DecorePrefsAccess& preferences) : preferences_(preferences) {}
+
+    DictionaryList Read() {
+        preferences_.GetDictionaryNames(names_, numbers_);
+        return DictionaryList(names_, numbers_,
+                              DictionaryListPrefs::GetDictionaryListFromPreferences(
+                                  PrefsInterfaceWrapper(preferences_.Preferences())));
+    }
+
+private:
+    const DecorePrefsAccess& preferences_;
+    std::vector<std::string> names_;
+    std::vector<std::uint32_t> numbers_;
+};
+
 }  // namespace
 
 void RunTranslation(RunBlock& block) {
@@ -49,7 +71,9 @@ void RunTranslation(RunBlock& block) {
     FileLockSet locks(DictionaryFileLocks(settings.dictionaries));
 
     // Marked-up input has no chain of its own yet; it runs as plain text.
-    const PlainChainPreferences chainPreferences{preferences.HandleInputEMailPrefixes(), {}};
+    ClientDictionaryNumbers clientNumbers(preferences);
+    const PlainChainPreferences chainPreferences{preferences.HandleInputEMailPrefixes(),
+                                                 [&clientNumbers] { return clientNumbers.Read(); }};
     MVEJBTranslator chain(chainPreferences, block.objects[RunBlock::kSource].Get(),
                           block.objects[RunBlock::kSink].Get(), block.objects[RunBlock::kProgress].Get(), settings);
     {

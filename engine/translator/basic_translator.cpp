@@ -2,6 +2,7 @@
 
 #include "engine/analysis/measure_unit_splitter.h"
 #include "engine/analysis/sentence_retriever.h"
+#include "engine/analysis/word_tests.h"
 #include "engine/dictionary/dictionary_sentence_end_lexicon.h"
 #include "engine/pipeline/english/english_sentence_end_finder.h"
 #include "engine/pipeline/english/lex_tokenizer.h"
@@ -10,6 +11,14 @@
 #include "engine/translator/tbe_archive_set.h"
 
 namespace mv {
+namespace {
+
+const CommonEnglishWords& BuiltInCommonWords() {
+    static const CommonWordList words;
+    return words;
+}
+
+}  // namespace
 
 int DictionaryKindOf(const Dictionary_EX& dictionary) {
     const unsigned number = dictionary.DictionaryNumber();
@@ -65,7 +74,7 @@ TranslationOptions DeriveTranslationOptions(const TranslationSettings& settings)
 }
 
 BasicTranslator::BasicTranslator(Producer* source, TerminalConsumer* consumer, const TranslationSettings& settings)
-    : settings_(settings), source_(source), consumer_(consumer) {
+    : settings_(settings), source_(source), consumer_(consumer), commonWords_(&BuiltInCommonWords()) {
     // The archives belong to the run's gate hold, not to the chain.
     settings_.archives.clear();
     lexTokenizer_.Replace(new LexTokenizer(), true);
@@ -116,6 +125,11 @@ void BasicTranslator::SetMeasureUnitSplitter(MeasureUnitSplitter* stage) {
     connected_ = false;
 }
 
+void BasicTranslator::SetCommonWords(const CommonEnglishWords* words) {
+    commonWords_ = words;
+    connected_ = false;
+}
+
 void BasicTranslator::ApplyOptions() {
     if (!translator_.stage) translator_.Replace(new EtoJTranslator(), true);
     translator_.stage->SetAnalysisSwitches(
@@ -152,6 +166,7 @@ void BasicTranslator::Connect() {
     ender->SetDictionaries(MakeSentenceEndLexicons(settings_.dictionaries));
     give(ender);
     ender->SetNumberingSet(&markedTokens_);
+    if (auto* finder = dynamic_cast<EnglishSentenceEndFinder*>(ender)) finder->SetCommonWords(commonWords_);
 
     SentenceRetriever* retriever = sentenceRetriever_.stage;
     retriever->SetLink(ender);

@@ -26,6 +26,7 @@
 
 namespace mv {
 
+class CommonEnglishWords;
 class DigitConverter;
 class EnglishSentenceEnder;
 class EtoJTranslator;
@@ -64,6 +65,10 @@ public:
     void SetTranslator(EtoJTranslator* stage);
     void SetDigitConverter(DigitConverter* stage);
     void SetMeasureUnitSplitter(MeasureUnitSplitter* stage);
+    // The common English words the sentence-end rules fall back on when no
+    // dictionary carries that list; the analysis's list unless replaced.
+    // Not owned.
+    void SetCommonWords(const CommonEnglishWords* words);
 
     // Connects when needed, prepares, pumps to the end of the input.
     bool Run();
@@ -107,6 +112,7 @@ private:
     Slot<DigitConverter> digitConverter_;
     Slot<MeasureUnitSplitter> measureUnitSplitter_;
     TerminalConsumer* consumer_;
+    const CommonEnglishWords* commonWords_;
     TokenIdGenerator generator_;
     TokenTextStore store_;
     SentenceTokensDatabase sentences_;

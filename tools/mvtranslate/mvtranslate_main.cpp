@@ -8,14 +8,20 @@
 // registered and a registered engine of another build is not picked up by
 // mistake. Only when no library lies beside the program is the registered
 // engine activated. The engine's reports go to standard error.
+//
+// The text streams through a background translation: it is read in pieces
+// while the engine translates, and each sentence is printed as the engine
+// hands it back, so a document of any size runs in bounded memory. Input
+// that holds a NUL character is refused (a NUL is no text): the text before
+// it is translated, the rest is not, and the exit status is 1.
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "interfaces/engine.h"
 #include "interfaces/engine_dispatch.h"
@@ -25,10 +31,13 @@
 #include "platform/com/bstr.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/module.h"
+#include "platform/win32/sync.h"
 
 namespace {
 
 using namespace mv;
+
+constexpr std::size_t kReadBytes = 1 << 16;
 
 // Prints each report of the engine on standard error and remembers whether
 // one was an error, so that a failed run never exits as a success.
@@ -48,6 +57,140 @@ public:
 
 private:
     std::atomic<bool> sawError_{false};
+};
+
+// Where the UTF-8 text comes from: the command line or standard input.
+class ByteInput {
+public:
+    explicit ByteInput(std::string arguments) : arguments_(std::move(arguments)), fromArguments_(true) {}
+    ByteInput() = default;
+
+    // Up to `size` bytes; 0 at the end.
+    std::size_t Read(char* buffer, std::size_t size) {
+        if (!fromArguments_) return std::fread(buffer, 1, size, stdin);
+        const std::size_t count = std::min(size, arguments_.size() - next_);
+        std::memcpy(buffer, arguments_.data() + next_, count);
+        next_ += count;
+        return count;
+    }
+
+private:
+    std::string arguments_;
+    std::size_t next_ = 0;
+    bool fromArguments_ = false;
+};
+
+// The length of the longest prefix that ends with a whole UTF-8 sequence.
+std::size_t WholeSequencesLength(std::string_view bytes) {
+    const std::size_t size = bytes.size();
+    for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if ((byte & 0xC0) == 0x80) continue;
+        const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return needed > back ? size - back : size;
+    }
+    return size;
+}
+
+// Hands the text to the engine piece by piece. Line breaks at the very end
+// of the text are left out; a piece never ends inside a UTF-8 sequence.
+class StreamingSource final : public atl::DispatchObject<atl::DispatchImpl<ITranslationSource>> {
+public:
+    explicit StreamingSource(ByteInput input) : input_(std::move(input)) {}
+
+    // Byte offset of a NUL that stopped the reading, or npos.
+    std::size_t NulOffset() const { return nulOffset_.load(); }
+
+    HRESULT ReadCharacters(BSTR* data) override {
+        if (!data) return E_POINTER;
+        *data = nullptr;
+        std::string piece;
+        while (piece.empty() && !ended_) {
+            char buffer[kReadBytes];
+            const std::size_t count = input_.Read(buffer, sizeof buffer);
+            if (count == 0) {
+                ended_ = true;
+                const std::size_t last = held_.find_last_not_of("\r\n");
+                piece = last == std::string::npos ? std::string() : held_.substr(0, last + 1);
+                held_.clear();
+                break;
+            }
+            if (const void* nul = std::memchr(buffer, '\0', count)) {
+                const auto before = static_cast<std::size_t>(static_cast<const char*>(nul) - buffer);
+                nulOffset_.store(consumed_ + before);
+                ended_ = true;
+                // The text before it is translated; the input ends there.
+                piece = held_ + std::string(buffer, before);
+                held_.clear();
+                break;
+            }
+            consumed_ += count;
+            held_.append(buffer, count);
+            // Trailing line breaks wait until more text follows them.
+            std::size_t keep = held_.find_last_not_of("\r\n");
+            keep = keep == std::string::npos ? 0 : keep + 1;
+            keep = WholeSequencesLength(std::string_view(held_).substr(0, keep));
+            piece = held_.substr(0, keep);
+            held_.erase(0, keep);
+        }
+        const std::u16string wide = ToWide(piece, CP_UTF8);
+        *data = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+        return *data ? S_OK : E_OUTOFMEMORY;
+    }
+
+private:
+    ByteInput input_;
+    std::string held_;
+    std::size_t consumed_ = 0;
+    bool ended_ = false;
+    std::atomic<std::size_t> nulOffset_{std::string::npos};
+};
+
+// Prints every sentence in UTF-8 as it arrives.
+class PrintingSink final : public atl::DispatchObject<atl::DispatchImpl<ITranslationSink>> {
+public:
+    HRESULT WriteCharacters(BSTR data) override {
+        std::u16string text = held_ + std::u16string(BstrView(data));
+        held_.clear();
+        // A surrogate pair is never printed in halves.
+        if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+            held_ = text.back();
+            text.pop_back();
+        }
+        const std::string bytes = ToNarrow(text, CP_UTF8);
+        return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() ? S_OK : STG_E_WRITEFAULT;
+    }
+
+    void Finish() {
+        WriteCharacters(nullptr);
+        if (!held_.empty()) {
+            const std::string bytes = ToNarrow(held_, CP_UTF8);
+            std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+        }
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    std::u16string held_;
+};
+
+// Asks for no progress notes and signals the end of the run.
+class DoneSignal final : public atl::DispatchObject<atl::DispatchImpl<ISimpleTranslationProgress>> {
+public:
+    explicit DoneSignal(HANDLE done) : done_(done) {}
+    HRESULT get_NotificationFrequency(FLOAT* frequency) override {
+        *frequency = -1.0f;
+        return S_OK;
+    }
+    HRESULT NoteBytesProcessed(INT) override { return S_OK; }
+    HRESULT Done(LONG) override {
+        SetEvent(done_);
+        return S_OK;
+    }
+
+private:
+    HANDLE done_;
 };
 
 using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
@@ -71,7 +214,7 @@ HRESULT CreateEngine(ComPtr<ITranslationEngine2>& engine) {
                             engine.ReleaseAndGetVoidAddressOf());
 }
 
-int Translate(const std::string& text) {
+int Translate(ByteInput input) {
     ComPtr<ITranslationEngine2> engine;
     HRESULT result = CreateEngine(engine);
     if (FAILED(result) || !engine) {
@@ -79,18 +222,38 @@ int Translate(const std::string& text) {
                      static_cast<unsigned>(result));
         return 1;
     }
+    UniqueHandle done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!done) return 1;
     ComPtr<ErrorPrinter> errors = MakeComObject<ErrorPrinter>();
-    const std::u16string wide = ToWide(text, CP_UTF8);
-    BSTR source = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-    BSTR translated = nullptr;
-    result = engine->Translate1(source, static_cast<ITranslationError*>(errors.Get()), &translated);
-    SysFreeString(source);
-    if (FAILED(result)) {
-        std::fprintf(stderr, "mvtranslate: translation failed (0x%08X)\n", static_cast<unsigned>(result));
+    ComPtr<StreamingSource> source = MakeComObject<StreamingSource>(std::move(input));
+    ComPtr<PrintingSink> sink = MakeComObject<PrintingSink>();
+    ComPtr<DoneSignal> progress = MakeComObject<DoneSignal>(done.get());
+    {
+        ComPtr<IDispatch> background;
+        result = engine->StartTranslation(
+            static_cast<ITranslationSource*>(source.Get()), static_cast<ITranslationSink*>(sink.Get()),
+            static_cast<ISimpleTranslationProgress*>(progress.Get()), static_cast<ITranslationError*>(errors.Get()),
+            background.ReleaseAndGetAddressOf());
+        if (FAILED(result)) {
+            std::fprintf(stderr, "mvtranslate: translation failed (0x%08X)\n", static_cast<unsigned>(result));
+            return 1;
+        }
+        // Alertable, so that calls queued to this thread run while the run goes on.
+        const HANDLE handle = done.get();
+        for (;;) {
+            const DWORD waited = WaitForMultipleObjectsEx(1, &handle, FALSE, INFINITE, TRUE);
+            if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0) break;
+            if (waited == WAIT_FAILED) return 1;
+        }
+    }  // releasing the background translation waits for its worker
+    sink->Finish();
+    if (source->NulOffset() != std::string::npos) {
+        std::fprintf(stderr,
+                     "mvtranslate: the input holds a NUL character at byte %zu; NUL is not text, so the input "
+                     "from there on was not translated\n",
+                     source->NulOffset());
         return 1;
     }
-    std::cout << ToNarrow(BstrView(translated), CP_UTF8) << '\n';
-    SysFreeString(translated);
     return errors->SawError() ? 1 : 0;
 }
 
@@ -98,21 +261,20 @@ int Translate(const std::string& text) {
 
 int main(int argc, char** argv) {
     mv::SetCommandLine(argc, argv);
-    std::string text;
+    ByteInput input;
     if (argc > 1) {
+        std::string text;
         for (int i = 1; i < argc; ++i) {
             if (i > 1) text += ' ';
             text += argv[i];
         }
-    } else {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        input = ByteInput(std::move(text));
     }
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
         std::fputs("mvtranslate: COM could not be started\n", stderr);
         return 1;
     }
-    const int status = Translate(text);
+    const int status = Translate(std::move(input));
     CoUninitialize();
     return status;
 }

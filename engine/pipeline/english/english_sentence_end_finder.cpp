@@ -622,6 +622,9 @@ bool EnglishSentenceEndFinder::CommonWordAt(std::size_t x) {
     if (text.size() == 1 && IsWideUpper(text[0]) && TokenIs(x + 1, tokentype::Period)) {
         return false;  // an initial, not the word "A" or "I"
     }
+    if (lexicon_) {
+        if (std::optional<bool> listed = lexicon_->CommonWord(WideToNarrowString(text))) return *listed;
+    }
     return commonWords_ != nullptr && commonWords_->Contains(text);
 }
 

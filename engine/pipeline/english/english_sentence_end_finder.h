@@ -25,7 +25,8 @@ public:
 
     void SetDictionaries(const SentenceEndLexiconList& dictionaries) override;
     void SetLineBreakRules(bool on) override { lineBreakRules_ = on; }
-    // Not owned; without it no word counts as common.
+    // The common words asked when no dictionary carries that list. Not
+    // owned; without either no word counts as common.
     void SetCommonWords(const CommonEnglishWords* words) { commonWords_ = words; }
 
 protected:

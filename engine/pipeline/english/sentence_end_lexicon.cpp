@@ -68,6 +68,10 @@ std::optional<bool> CompositeSentenceEndLexicon::LowerCaseWord(const std::string
     return First([&](const SentenceEndLexicon& l) { return l.LowerCaseWord(narrow); });
 }
 
+std::optional<bool> CompositeSentenceEndLexicon::CommonWord(const std::string& narrow) const {
+    return First([&](const SentenceEndLexicon& l) { return l.CommonWord(narrow); });
+}
+
 const PunctuationIdiomList* CompositeSentenceEndLexicon::IdiomsForPunctuation(std::u16string_view text) const {
     for (const auto& member : members_) {
         if (member) {

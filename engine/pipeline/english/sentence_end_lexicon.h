@@ -26,6 +26,9 @@ public:
     virtual std::optional<bool> LowerCaseWord(const std::string& narrow) const = 0;
     // The idioms of the mark the text begins with; null when there are none.
     virtual const PunctuationIdiomList* IdiomsForPunctuation(std::u16string_view text) const = 0;
+    // Whether the word is one of the common English words, for a dictionary
+    // that carries that list; nullopt leaves the answer to the chain's list.
+    virtual std::optional<bool> CommonWord(const std::string& /*narrow*/) const { return std::nullopt; }
 };
 
 using SentenceEndLexiconList = std::vector<std::shared_ptr<const SentenceEndLexicon>>;
@@ -43,6 +46,7 @@ public:
     std::optional<bool> SingleWordWithPeriods(const std::string& narrow) const override;
     std::optional<bool> LowerCaseWord(const std::string& narrow) const override;
     const PunctuationIdiomList* IdiomsForPunctuation(std::u16string_view text) const override;
+    std::optional<bool> CommonWord(const std::string& narrow) const override;
 
 private:
     template <class Query>

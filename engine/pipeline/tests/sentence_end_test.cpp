@@ -171,6 +171,23 @@ TEST_F(FinderWithLexicon, ClosingBracketEndsOnlyWhenItsTextCannotUseUpTheFullSto
               (Sentences{"It ran.", "(As planned.)", "Then it stopped."}));
 }
 
+TEST_F(FinderWithLexicon, DictionaryCommonWordsComeBeforeTheChainsList) {
+    const std::u16string text = u"I live in the U.S. The weather is nice.";
+    // The chain's list alone: "The" is common, so the full stop ends the sentence.
+    SentenceRun fallback(std::make_unique<EnglishSentenceEndFinder>());
+    testing::TestCommonWords chainList({u"THE"});
+    static_cast<EnglishSentenceEndFinder&>(fallback.Ender()).SetCommonWords(&chainList);
+    fallback.Source().Text(text);
+    EXPECT_EQ(fallback.Sentences(), (Sentences{"I live in the U.S.", "The weather is nice."}));
+    // A dictionary that carries the list answers first, even where it disagrees.
+    lexicon.common = std::set<std::string>{"weather"};
+    SentenceRun run(std::make_unique<EnglishSentenceEndFinder>());
+    run.Ender().SetDictionaries({std::make_shared<TestLexicon>(lexicon)});
+    static_cast<EnglishSentenceEndFinder&>(run.Ender()).SetCommonWords(&chainList);
+    run.Source().Text(text);
+    EXPECT_EQ(run.Sentences(), Sentences{"I live in the U.S. The weather is nice."});
+}
+
 TEST_F(FinderWithLexicon, WordThatCannotBeginASentence) {
     lexicon.cannotBegin = std::set<std::string>{"Etc"};
     EXPECT_EQ(Run(u"Bring pens. Etc is fine."), Sentences{"Bring pens. Etc is fine."});

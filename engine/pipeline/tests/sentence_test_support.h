@@ -19,7 +19,7 @@ namespace mv::testing {
 class TestLexicon : public SentenceEndLexicon {
 public:
     using List = std::optional<std::set<std::string>>;
-    List cannotBegin, cannotEnd, cannotBeginAndEnd, canUseUpPeriod, singleWords, lowerCase;
+    List cannotBegin, cannotEnd, cannotBeginAndEnd, canUseUpPeriod, singleWords, lowerCase, common;
     std::map<int, PunctuationIdiomList> idioms;
 
     std::optional<bool> CannotBeginSent(const std::string& w) const override { return Ask(cannotBegin, w); }
@@ -28,6 +28,7 @@ public:
     std::optional<bool> CanUseUpPeriod(const std::string& w) const override { return Ask(canUseUpPeriod, w); }
     std::optional<bool> SingleWordWithPeriods(const std::string& w) const override { return Ask(singleWords, w); }
     std::optional<bool> LowerCaseWord(const std::string& w) const override { return Ask(lowerCase, w); }
+    std::optional<bool> CommonWord(const std::string& w) const override { return Ask(common, w); }
     const PunctuationIdiomList* IdiomsForPunctuation(std::u16string_view text) const override {
         if (text.empty()) {
             return nullptr;

@@ -4,10 +4,13 @@
 
 #include <atomic>
 
+#include "engine/pipeline/client/tests/client_doubles.h"
+#include "engine/server/dictionary_loading.h"
 #include "engine/server/memory_translation_sink.h"
 #include "engine/server/memory_translation_source.h"
 #include "engine/server/tests/prefs_test_doubles.h"
 #include "engine/server/translation_engine.h"
+#include "engine/translator/tests/toy_translation_services.h"
 #include "platform/win32/sync.h"
 
 namespace mv::testing {
@@ -72,6 +75,15 @@ protected:
     }
     IDispatch* Prefs() { return prefs->AsDispatch(); }
 
+    // Runs the text to its end through a background translation into the sink.
+    void Run(std::u16string_view text, IDispatch* sink) {
+        ComPtr<DoneCounter> progress = MakeComObject<DoneCounter>();
+        ComPtr<MemoryTranslationSource> source = MakeComObject<MemoryTranslationSource>(text);
+        ComPtr<IBackgroundTranslation2> run = NewRun();
+        ASSERT_EQ(S_OK, run->Start(Prefs(), Disp(source), sink, Disp(progress), Disp(errors), nullptr));
+        ASSERT_TRUE(progress->WaitForDone());
+    }
+
     // Translate through the engine, as a client does.
     HRESULT Translate(std::u16string_view text, std::u16string& out, IUnknown* errorObject = nullptr) {
         ComPtr<TranslationEngine> engine = MakeComObject<TranslationEngine>();
@@ -101,6 +113,60 @@ TEST_F(BackgroundTranslationTest, TranslateGivesTheSentencesBackAsTheRunLeavesTh
         EXPECT_EQ(S_OK, Translate(c.text, out, Disp(errors)));
         EXPECT_EQ(c.expected, out);
     }
+    EXPECT_TRUE(errors->entries.empty());
+}
+
+TEST_F(BackgroundTranslationTest, CommonWordsDecideSentenceEndsOfARealRun) {
+    struct Case {
+        std::u16string text;
+        std::vector<std::u16string> sentences;
+    };
+    const Case cases[] = {
+        // A common word after "U.S." starts a new sentence; another capitalised word does not.
+        {u"I live in the U.S. The weather is nice.", {u"I live in the U.S.", u" The weather is nice."}},
+        {u"He moved to the U.S. Congress agreed.", {u"He moved to the U.S. Congress agreed."}},
+        // An initial before a capitalised common word ends the sentence; before a name it does not.
+        {u"I saw A. The man left.", {u"I saw A.", u" The man left."}},
+        {u"A book by J. R. Tolkien sold well.", {u"A book by J. R. Tolkien sold well."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToNarrow(c.text));
+        ComPtr<PlainSink> sink = MakeComObject<PlainSink>();
+        Run(c.text, Disp(sink));
+        EXPECT_EQ(c.sentences, sink->written);
+    }
+    EXPECT_TRUE(errors->entries.empty());
+}
+
+TEST_F(BackgroundTranslationTest, FancySinkOfARealRunGetsTheClientsDictionaryNumbers) {
+    const std::string technical = WriteDictionary("t.tdej", 200);
+    Dictionaries({BuiltInSystemDictionaryLocation(), MakeFileURL(technical)});
+    ToyServices toy;
+    toy.recorder.customRecords = true;
+    toy.recorder.customText = "X Y";
+    AlignmentRecord fromTechnical;
+    fromTechnical.targetStart = 0;
+    fromTechnical.targetLength = 1;
+    fromTechnical.sourceLength = 5;
+    fromTechnical.info.dictID = 200;
+    AlignmentRecord fromSystem = fromTechnical;
+    fromSystem.targetStart = 2;
+    fromSystem.sourceStart = 6;
+    fromSystem.info.dictID = 1;
+    toy.recorder.records = {fromTechnical, fromSystem};
+    const TranslationServices previous = InstalledTranslationServices();
+    InstallTranslationServices(toy.Services());
+    ComPtr<FancySink> sink = MakeComObject<FancySink>();
+    Run(u"Hello world.", Disp(sink));
+    InstallTranslationServices(previous);
+
+    ASSERT_EQ(1u, sink->calls.size());
+    const FancyCall& call = sink->calls[0];
+    EXPECT_EQ(u"X Y", call.outputText);
+    ASSERT_EQ(2u, call.infos.size());
+    // Positions in the preferences' dictionary list, not the engine's numbers.
+    EXPECT_EQ(1u, call.infos[0].DictID());
+    EXPECT_EQ(0u, call.infos[1].DictID());
     EXPECT_TRUE(errors->entries.empty());
 }
 

@@ -6,11 +6,15 @@
 
 #include "engine/server/engine_server.h"
 #include "engine/server/engine_server_module.h"
+#include "engine/server/memory_translation_sink.h"
+#include "engine/server/memory_translation_source.h"
+#include "engine/server/translation_engine_progress.h"
 #include "engine/server/tests/server_test_support.h"
 #include "interfaces/engine.h"
 #include "platform/com/activation.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/registry.h"
+#include "platform/win32/sync.h"
 #include "platform/win32/threads.h"
 
 namespace mv {
@@ -95,12 +99,19 @@ TEST_F(EngineServerTest, ServerServesUntilTheLastHolderGoes) {
              EXPECT_EQ(S_OK, engine->GetDefaultPreferences(prefs.ReleaseAndGetAddressOf()));
              return prefs.As<IUnknown>();
          }},
-        {"background translation (an object that only holds the lock)",
-         [](ITranslationEngine3*) -> ComPtr<IUnknown> {
-             struct LockHolder final : ComObject<IUnknown> {
-                 EngineServerLock lock;
-             };
-             return ComPtr<IUnknown>(MakeComObject<LockHolder>().Get());
+        {"background translation whose run has ended",
+         [](ITranslationEngine3* engine) -> ComPtr<IUnknown> {
+             UniqueHandle done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+             ComPtr<MemoryTranslationSource> source = MakeComObject<MemoryTranslationSource>(u"Hello.");
+             ComPtr<MemoryTranslationSink> sink = MakeComObject<MemoryTranslationSink>();
+             ComPtr<TranslationEngineProgress> progress = MakeComObject<TranslationEngineProgress>(done.get());
+             ComPtr<IDispatch> background;
+             EXPECT_EQ(S_OK, engine->StartTranslation(static_cast<ITranslationSource*>(source.Get()),
+                                                      static_cast<ITranslationSink*>(sink.Get()),
+                                                      static_cast<ISimpleTranslationProgress*>(progress.Get()),
+                                                      nullptr, background.ReleaseAndGetAddressOf()));
+             EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(done.get(), 30000));
+             return background.As<IUnknown>();
          }},
         {"class factory lock",
          [](ITranslationEngine3*) -> ComPtr<IUnknown> {

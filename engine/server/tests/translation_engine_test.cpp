@@ -294,6 +294,9 @@ public:
 };
 
 TEST_F(TranslationEngineTest, BrowsingFinderHandsOutANewManagerPerCall) {
+    // Every live preferences object holds the server: the count shows whether
+    // the engine made (and kept) preferences of its own.
+    const int locksBefore = EngineServerModule::Instance().LockCount();
     ComPtr<IDispatch> prefs = Defaults();
     IDispatch* result = reinterpret_cast<IDispatch*>(1);
     EXPECT_EQ(E_INVALIDARG, engine->GetDictionaryBrowsingInterface(nullptr, &result));
@@ -309,9 +312,13 @@ TEST_F(TranslationEngineTest, BrowsingFinderHandsOutANewManagerPerCall) {
     EXPECT_EQ(S_OK, engine->GetDictionaryBrowsingInterface(prefs.Get(), second.ReleaseAndGetAddressOf()));
     SetDictionaryBrowsingServices(nullptr);
     EXPECT_NE(first.Get(), second.Get());
+    // The caller's preferences are used, not the engine's own ones...
     EXPECT_EQ((std::vector<IDispatch*>{prefs.Get(), prefs.Get()}), services.preferencesSeen);
-    // The engine's own preferences are neither used nor made.
-    EXPECT_EQ(S_OK, Engine3()->put_Preferences(nullptr));
+    // ...which were not made on the way either.
+    first = nullptr;
+    second = nullptr;
+    prefs = nullptr;
+    EXPECT_EQ(locksBefore, EngineServerModule::Instance().LockCount());
 }
 
 TEST_F(TranslationEngineTest, WithoutBackgroundTranslationsNothingIsTranslated) {

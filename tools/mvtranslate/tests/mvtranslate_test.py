@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""Runs the mvtranslate program as a user does: text in, the engine's text out.
+
+Usage: mvtranslate_test.py PATH/TO/mvtranslate
+Every run gets a registry folder of its own.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PROGRAM = None
+
+
+def run(arguments=(), stdin=b""):
+    with tempfile.TemporaryDirectory() as registry:
+        env = dict(os.environ, MEROVANCE_REGISTRY=registry)
+        return subprocess.run([PROGRAM, *arguments], input=stdin, capture_output=True, env=env, timeout=120)
+
+
+class PlainText(unittest.TestCase):
+    def test_sentences_come_back_from_arguments_and_standard_input(self):
+        cases = [
+            ((), b"Hello there. How are you?\n\n", b"Hello there. How are you?\n"),
+            (("Two words.", "Then more."), b"", b"Two words. Then more.\n"),
+            ((), b"  Indented line.\r\nSecond line.\n", b"  Indented line.\nSecond line.\n"),
+            ((), b"", b"\n"),
+        ]
+        for arguments, text, expected in cases:
+            with self.subTest(arguments=arguments, text=text):
+                result = run(arguments, text)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, expected)
+
+    def test_characters_split_between_reads_stay_whole(self):
+        # Two-, three- and four-byte characters across the 64 KiB reads.
+        for character in ("\u00e9", "\u65e5", "\U0001F600"):
+            with self.subTest(character=character):
+                encoded = character.encode("utf-8")
+                filler = (b"Some words. " * 5462)[: 65536 - 1]
+                text = filler + encoded * 3 + b" end."
+                result = run((), text)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, text + b"\n")
+
+    def test_nul_is_refused_and_the_text_before_it_is_kept(self):
+        result = run((), b"First sentence. Second one.\0after the NUL.")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"First sentence. Second one.\n")
+        self.assertIn(b"NUL character at byte 27", result.stderr)
+
+
+if __name__ == "__main__":
+    PROGRAM = sys.argv.pop(1)
+    unittest.main()
