@@ -19,6 +19,7 @@
 #include "engine/analysis/dictionary_priorities.h"
 #include "engine/analysis/domain_counts.h"
 #include "engine/analysis/node_pool.h"
+#include "engine/analysis/parse_tree.h"
 #include "engine/analysis/pos_setting.h"
 #include "engine/analysis/word_record.h"
 #include "engine/dictionary/dictionary_ex.h"
@@ -187,6 +188,8 @@ public:
     std::int32_t state = 0;
     std::uint16_t stateWord1 = 0;
     std::uint16_t stateWord2 = 0;
+    // The parse forest (its roots, nodes and alternatives).
+    ParseForest forest;
 
 private:
     Dictionary_EX mainDictionary_;
