@@ -143,3 +143,5 @@ function(mv_compile_grammar variable)
     VERBATIM)
   set(${variable} ${output} PARENT_SCOPE)
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/MvRuleTables.cmake)
