@@ -30,3 +30,27 @@ function(mv_compile_transfer_rules variable)
     VERBATIM)
   set(${variable} ${output} PARENT_SCOPE)
 endfunction()
+
+set(MV_GENERATION_COMPILER ${CMAKE_SOURCE_DIR}/data/grammar/compile_generation.py)
+
+# mv_compile_generation_grammar(<variable> OUTPUT <file name> LISTING <rules.tsv> [CPP <function>])
+# Compiles the gen/conv lines of a grammar's rule listing (written by mv_compile_grammar) into
+# the generation grammar: <build folder>/<file name>, a table or with CPP a C++ source.
+function(mv_compile_generation_grammar variable)
+  cmake_parse_arguments(ARG "" "OUTPUT;LISTING;CPP" "" ${ARGN})
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${ARG_OUTPUT})
+  set(cpp_option)
+  if(ARG_CPP)
+    set(cpp_option --cpp ${ARG_CPP})
+  endif()
+  set(categories ${CMAKE_SOURCE_DIR}/engine/analysis/data/pos_names.txt)
+  set(codes ${CMAKE_SOURCE_DIR}/engine/generation/transfer/data/conversion_codes.txt)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND Python3::Interpreter ${MV_GENERATION_COMPILER} --categories ${categories} --codes ${codes}
+            ${cpp_option} -o ${output} ${ARG_LISTING}
+    DEPENDS ${MV_GENERATION_COMPILER} ${MV_TABLE_TEXT_PY} ${categories} ${codes} ${ARG_LISTING}
+    COMMENT "Compiling generation lines into ${ARG_OUTPUT}"
+    VERBATIM)
+  set(${variable} ${output} PARENT_SCOPE)
+endfunction()

@@ -599,11 +599,11 @@ def emit(compiler, function):
 
 def rules_listing(compiler):
     """One line per rule for the generation grammar: number, result code,
-    daughter codes, source line, then its gen/conv lines."""
-    out = ["# number\tresult\tdaughters\trule\tgeneration lines (separated by ' ;; ')"]
+    daughter codes, source line, its gen/conv lines, then where the rule stands."""
+    out = ["# number\tresult\tdaughters\trule\tgeneration lines (separated by ' ;; ')\tfile:line"]
     for r in compiler.ordered:
         daughters = " ".join(str(d[0]) for d in r.daughters)
-        out.append(f"{r.number}\t{r.result[0]}\t{daughters}\t{r.source_line}\t{' ;; '.join(r.generation)}")
+        out.append(f"{r.number}\t{r.result[0]}\t{daughters}\t{r.source_line}\t{' ;; '.join(r.generation)}\t{r.where}")
     return "\n".join(out) + "\n"
 
 

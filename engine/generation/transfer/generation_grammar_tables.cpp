@@ -5,6 +5,9 @@
 #include "engine/generation/transfer/compiled_table_reader.h"
 
 namespace mv {
+
+std::span<const unsigned char> BuiltInGenerationGrammarBytes();
+
 namespace {
 
 constexpr std::string_view kMagic = "MVGG";
@@ -176,7 +179,7 @@ std::span<const ConversionStepRecord> GenerationGrammar::Steps(const GenerationR
 }
 
 const GenerationGrammar& BuiltInGenerationGrammar() {
-    static const GenerationGrammar grammar;
+    static const GenerationGrammar grammar = GenerationGrammar::Load(BuiltInGenerationGrammarBytes());
     return grammar;
 }
 

@@ -76,7 +76,7 @@ public:
     void Validate() const;
 };
 
-// The grammar compiled into the program (empty until a grammar is supplied).
+// The generation lines of the engine's grammar (data/grammar), compiled into the program.
 const GenerationGrammar& BuiltInGenerationGrammar();
 
 }  // namespace mv
