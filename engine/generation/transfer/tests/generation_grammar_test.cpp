@@ -3,6 +3,7 @@
 #include "engine/base/diagnostic_text_buffers.h"
 #include "engine/generation/transfer/compiled_table_reader.h"
 #include "engine/generation/transfer/generation_grammar.h"
+#include "engine/generation/transfer/transfer_rule_table.h"
 #include "engine/generation/transfer/tests/grammar_builder.h"
 #include "engine/generation/transfer/tree_edits.h"
 #include "engine/generation/transfer/tests/tree_notation.h"
@@ -125,6 +126,18 @@ TEST(GenerationGrammarTablesTest, RoundTripsAndRefusesMalformedTables) {
     longer.push_back(0);
     EXPECT_THROW(GenerationGrammar::Load(longer), MalformedTable);
     EXPECT_THROW(GenerationGrammar::Load({}), MalformedTable);
+}
+
+}  // namespace
+}  // namespace mv
+
+namespace mv {
+namespace {
+
+TEST(BuiltInTablesTest, TheCompiledInTablesLoad) {
+    const GenerationGrammar& grammar = BuiltInGenerationGrammar();
+    EXPECT_GT(grammar.rules.size(), 1u);
+    EXPECT_NO_THROW(BuiltInTransferRules());
 }
 
 }  // namespace
