@@ -317,7 +317,7 @@ bool RuleMatcher::MatchElements(GenerationNode* previous, std::size_t k, int mar
     const RuleElement& element = elements_[k];
     int mode = element.SearchMode();
     bool selfAllowed = !repeat && (mark == 2 || element.OverlapMark() == 1);
-    if (mode == 3 && !repeat) {
+    if (mode == 3) {
         slots_[k] = nullptr;
         if (MatchElements(previous, k + 1, mark, false)) return true;
     }
