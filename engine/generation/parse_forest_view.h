@@ -4,6 +4,7 @@
 // that stay valid while the analysis lives, and answers the few questions
 // about words, chart cells and options that generation asks.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -93,6 +94,13 @@ struct GenerationSwitches {
     bool showArticles = false;   // "ShowArts"
     bool honourPriority2 = false;  // "HonorPriority", first switch
     bool honourPriority5 = false;  // "HonorPriority", second switch
+    // What the transfer and generation rules read.
+    std::int32_t politeness = 23;  // 21 da, 22 desu, 23 dearu
+    std::int32_t mode = 1;
+    std::array<std::int32_t, 33> options{};  // the last five hold the 20 domain switches as bytes
+    bool showGLOMs = true;
+    bool trace = false;
+    int widthMode = 0;  // letters and digits: 0 unchanged, 1 half width, 2 full width
 };
 
 // Everything tree building and text output read besides the forest.
