@@ -7,6 +7,7 @@
 #include "engine/server/default_preferences.h"
 #include "engine/server/dictionary_browsing_provider.h"
 #include "engine/server/engine_identity.h"
+#include "engine/server/engine_translation_services.h"
 #include "engine/server/engine_version.h"
 #include "engine/server/memory_translation_sink.h"
 #include "engine/server/memory_translation_source.h"
@@ -47,7 +48,7 @@ ComPtr<IBackgroundTranslation2> NewBackgroundTranslation(ComPtr<IDispatch>& made
 
 }  // namespace
 
-TranslationEngine::TranslationEngine() : connector_(TenzoConnector::Acquire()) {}
+TranslationEngine::TranslationEngine() : connector_(TenzoConnector::Acquire()) { InstallEngineTranslationServices(); }
 
 HRESULT TranslationEngine::QueryInterface(REFIID riid, void** out) {
     using Default = DispatchImpl<ITranslationEngine3>;
