@@ -122,7 +122,7 @@ TransferRuleTable TransferRuleTable::Load(std::span<const unsigned char> bytes) 
     std::vector<AffixTrieNode> nodes(trieNodeCount);
     for (AffixTrieNode& node : nodes) {
         node.character = reader.U8();
-        reader.U8();
+        node.spare = reader.U8();
         node.wholeWordCode = reader.U16();
         node.passCode = reader.U16();
         node.childCount = reader.U16();
@@ -135,6 +135,7 @@ TransferRuleTable TransferRuleTable::Load(std::span<const unsigned char> bytes) 
         trie.nodes.assign(nodes.begin() + span.first, nodes.begin() + span.first + span.count);
         trie.wordOffset = span.offset;
         CheckTrie(reader, trie);
+        trie.root = trie.nodes.front();
     }
     if (reader.Remaining() != stringBytes) reader.Fail("the string pool's size does not match");
     std::span<const unsigned char> pool = reader.Take(stringBytes);

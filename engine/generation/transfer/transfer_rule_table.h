@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/generation/feature_tests.h"
+
 namespace mv {
 
 // Rule flags.
@@ -60,25 +62,6 @@ struct RuleItem {
     }
 };
 
-// One trie node, as stored: children sorted by character, descending.
-struct AffixTrieNode {
-    std::uint8_t character = 0;
-    std::uint16_t wholeWordCode = 0;
-    std::uint16_t passCode = 0;
-    std::uint16_t childCount = 0;
-    std::uint16_t firstChild = 0;
-};
-
-struct AffixTrie {
-    std::vector<AffixTrieNode> nodes;  // node 0 is the root
-    std::uint16_t wordOffset = 0;
-};
-
-struct AffixTriePair {
-    AffixTrie prefix;
-    AffixTrie suffix;
-};
-
 // The trie pairs of the sentence feature set.
 enum TransferTrieSet : int {
     kTrieSemanticNames = 0,
@@ -108,7 +91,7 @@ public:
     std::uint32_t scanLimit = 0;  // rules from here on concern numbers
     std::vector<RuleElement> elements;
     std::vector<RuleItem> items;
-    std::array<AffixTriePair, kTrieSetCount> tries;
+    std::array<AffixTrieSet, kTrieSetCount> tries;
 };
 
 // The rules compiled into the program from data/transfer.

@@ -5,7 +5,6 @@
 
 #include "engine/analysis/pos_classes.h"
 #include "engine/base/diagnostic_text_buffers.h"
-#include "engine/dictionary/semantic_features.h"
 #include "engine/generation/generation_node.h"
 #include "engine/generation/word_endings.h"
 #include "engine/generation/transfer/node_names.h"
@@ -244,7 +243,7 @@ bool RuleMatcher::MatchItem(GenerationNode* node, const RuleItem& item) {
         }
         case 16: {
             int code = FirstSemanticCode(text);
-            return code != 0 && SlotHasFeature(*node, code);
+            return code != 0 && SlotHasFeature(*node, static_cast<std::int16_t>(code));
         }
         case 17:
         case 24: {
@@ -568,13 +567,8 @@ GenerationNode* NextPostOrder(GenerationNode* node, const GenerationNode* root) 
 
 void RuleScan::FillFeatureSet(GenerationNode* root) {
     features_.Clear();
-    const auto atoms = SemanticAtomTable();
     for (GenerationNode* node = root; node != nullptr; node = NextInPreOrder(node)) {
-        for (std::int16_t atom : node->semanticSlots[0].atoms) {
-            if (atom == 0) break;
-            int code = atom < 0 ? -atom : atom;
-            if (code < static_cast<int>(atoms.size())) AddWord(kTrieSemanticNames, atoms[code]);
-        }
+        features_.AddSemanticNames(*node, table_.tries[kTrieSemanticNames]);
         AddWord(kTrieCategories, CategoryNameOf(node->categoryCode));
         if (std::optional<std::string> key = EntryKeyOf(*node)) AddWord(kTrieEntryKeys, *key);
         if (std::optional<std::string> key = BaseFormKeyOf(*node)) AddWord(kTrieBaseFormKeys, *key);
@@ -636,33 +630,6 @@ void RuleScan::Run(GenerationNode* root, const TransferRule& rule) {
 }
 
 }  // namespace
-
-void SentenceFeatureSet::AddWord(const AffixTriePair& tries, std::string_view word) {
-    if (word.empty()) return;
-    for (int side = 0; side < 2; ++side) {
-        const AffixTrie& trie = side == 0 ? tries.prefix : tries.suffix;
-        if (trie.nodes.empty()) continue;
-        std::uint32_t base = trie.wordOffset * 32u;
-        const AffixTrieNode* node = &trie.nodes[0];
-        for (std::size_t step = 0; step < word.size(); ++step) {
-            if (node->childCount == 0) break;
-            auto byte = static_cast<unsigned char>(side == 0 ? word[step] : word[word.size() - 1 - step]);
-            const AffixTrieNode* next = nullptr;
-            for (std::uint16_t c = 0; c < node->childCount; ++c) {
-                const AffixTrieNode& child = trie.nodes[node->firstChild + c];
-                if (child.character == byte) {
-                    next = &child;
-                    break;
-                }
-                if (child.character < byte) break;
-            }
-            if (next == nullptr) break;
-            node = next;
-            if (node->passCode != 0) Set(base + node->passCode);
-            if (step + 1 == word.size() && node->wholeWordCode != 0) Set(base + node->wholeWordCode);
-        }
-    }
-}
 
 bool MatchesNamePattern(std::string_view text, std::string_view value) {
     if (!text.empty() && text.front() == '*') return SjisEndsWithOnBoundary(value, text.substr(1));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/generation/feature_tests.h"
 #include "engine/generation/transfer/transfer_options.h"
 #include "engine/generation/transfer/transfer_rule_table.h"
 
@@ -18,16 +19,15 @@ struct GenerationNode;
 // The 16384 bits of what occurs in a sentence's tree.
 class SentenceFeatureSet {
 public:
-    void Clear() { words_.fill(0); }
-    void Set(std::uint32_t bit) {
-        if (bit < kFeatureSetBits) words_[bit / 32] |= 1u << (bit % 32);
-    }
-    bool IsSet(std::uint32_t bit) const { return bit < kFeatureSetBits && (words_[bit / 32] >> (bit % 32)) & 1u; }
+    void Clear() { bits_ = FeatureBitSet(kFeatureSetBits / 32); }
+    bool IsSet(std::uint16_t bit) const { return IsBitSet(bit, bits_.Words()); }
     // Walks the word through both tries of the pair and sets the bits met.
-    void AddWord(const AffixTriePair& tries, std::string_view word);
+    void AddWord(const AffixTrieSet& tries, std::string_view word) { LookupPrefixAndSuffixRules(tries, word, bits_); }
+    // The names of the node's semantic codes and of the codes they include.
+    void AddSemanticNames(const GenerationNode& node, const AffixTrieSet& tries) { LookupSlotAffixRules(node, tries, bits_); }
 
 private:
-    std::array<std::uint32_t, kFeatureSetBits / 32> words_{};
+    FeatureBitSet bits_{kFeatureSetBits / 32};
 };
 
 // Pattern match of the node tests: "*rest" matches values ending with rest;
