@@ -3,15 +3,17 @@
 #include <mutex>
 
 #include "engine/generation/japanese_generation.h"
+#include "engine/generation/transfer/generation_passes.h"
 
 namespace mv {
 
 void InstallEngineTranslationServices() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Japanese generation; the English analysis and the rule passes of
-        // transfer and generation install themselves here as well.
+        // Japanese generation with the rule passes of transfer and
+        // generation; the English analysis installs itself here as well.
         InstallGenerationServices();
+        InstallTransferPasses();
     });
 }
 
