@@ -3,10 +3,37 @@
 // the things the scanner and the sentence rules work hardest on
 // (abbreviations, initials, numbers, quotes, addresses, line breaks).
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
+#include "engine/pipeline/producer.h"
+#include "engine/pipeline/token_id_generator.h"
+#include "engine/pipeline/token_text_store.h"
+
 namespace mv::bench {
+
+// Hands the text out in pieces of the given length (a client's source hands
+// one character per token).
+class PiecewiseTextSource : public Producer {
+public:
+    PiecewiseTextSource(const std::u16string& text, std::size_t piece) : text_(text), piece_(piece) {}
+    Token NextToken() override {
+        if (next_ >= text_.size()) {
+            return tokenIdGenerator_->NewToken(tokentype::EndOfFile);
+        }
+        const std::size_t count = std::min(piece_, text_.size() - next_);
+        Token token = tokenIdGenerator_->NewToken(tokentype::Word);
+        tokenTextStore_->SetText(token, text_.data() + next_, count);
+        next_ += count;
+        return token;
+    }
+
+private:
+    const std::u16string& text_;
+    std::size_t piece_;
+    std::size_t next_ = 0;
+};
 
 inline std::u16string MakeEnglishText(std::size_t units) {
     static const char* const kSentences[] = {

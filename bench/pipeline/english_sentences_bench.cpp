@@ -13,24 +13,10 @@
 namespace mv {
 namespace {
 
-// Hands the text out in pieces the size a client source reads.
-class ChunkedTextSource : public Producer {
+// Pieces the size a client source reads.
+class ChunkedTextSource : public bench::PiecewiseTextSource {
 public:
-    explicit ChunkedTextSource(const std::u16string& text) : text_(text) {}
-    Token NextToken() override {
-        if (next_ >= text_.size()) {
-            return tokenIdGenerator_->NewToken(tokentype::EndOfFile);
-        }
-        std::size_t count = std::min<std::size_t>(4096, text_.size() - next_);
-        Token token = tokenIdGenerator_->NewToken(tokentype::Word);
-        tokenTextStore_->SetText(token, text_.data() + next_, count);
-        next_ += count;
-        return token;
-    }
-
-private:
-    const std::u16string& text_;
-    std::size_t next_ = 0;
+    explicit ChunkedTextSource(const std::u16string& text) : PiecewiseTextSource(text, 4096) {}
 };
 
 class SentenceCounter : public TerminalConsumer {

@@ -35,6 +35,35 @@ bool PassesThrough(std::uint32_t type) {
     }
 }
 
+// The units of words, numbers and Internet names: what the rules count as
+// non-blank, and the Latin-1 letters a word or a name may start with.
+bool IsRunUnit(char16_t unit) {
+    const std::uint8_t c = english_scanner::ClassOf(unit);
+    return (c >= 0x02 && c <= 0x08) || (c >= 0x0E && c <= 0x1F) || (c >= 0x21 && c <= 0x80) ||
+           (c >= 0x86 && c <= 0xB2);
+}
+
+// The units of blank runs and separator lines, which are lexemes too.
+bool IsBlankOrSeparatorUnit(char16_t unit) {
+    switch (english_scanner::ClassOf(unit)) {
+    case '\t':
+    case ' ':
+    case '#':
+    case '*':
+    case '+':
+    case '.':
+    case '=':
+    case '_':
+    case '-':
+    case english_scanner::kLatin1Dash:
+    case english_scanner::kUnicodeDash:
+    case english_scanner::kIdeographicSpace:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 LexTokenizer::LexTokenizer(Producer* source, TokenIdGenerator* generator, TokenTextStore* store,
@@ -72,9 +101,9 @@ Token LexTokenizer::NextToken() {
 }
 
 Token LexTokenizer::ScanToken(const char16_t** text, std::size_t* length) {
-    if (consumed_ - unitsBase_ > kTrimThreshold) {
-        units_.erase(0, consumed_ - unitsBase_);
-        unitsBase_ = consumed_;
+    if (consumed_ - streamBase_ > kTrimThreshold) {
+        stream_.erase(0, consumed_ - streamBase_);
+        streamBase_ = consumed_;
     }
     int type = ended_ ? 0 : yylex();
     if (type == 0) {
@@ -83,7 +112,7 @@ Token LexTokenizer::ScanToken(const char16_t** text, std::size_t* length) {
         *length = 0;
         return tokenIdGenerator_->NewToken(tokentype::EndOfFile);
     }
-    *text = units_.data() + (lexemeStart_ - unitsBase_);
+    *text = stream_.data() + (lexemeStart_ - streamBase_);
     *length = lexemeLength_;
     return tokenIdGenerator_->NewToken(static_cast<std::uint32_t>(type));
 }
@@ -107,66 +136,172 @@ int LexTokenizer::AcceptLexeme(int type, std::size_t length) {
     return type;
 }
 
-void LexTokenizer::AppendUnit(char* buffer, int at, char16_t unit) {
-    buffer[at] = static_cast<char>(english_scanner::ClassOf(unit));
-    units_.push_back(unit);
+void LexTokenizer::Stage() {
+    const Token token = PullInput();
+    const std::uint32_t type = TokenTypeOf(token);
+    if (type == tokentype::EndOfFile) {
+        if (inLongRun_) FinishLongRun();
+        EndRun();
+        upstreamEnded_ = true;
+        return;
+    }
+    if (type == tokentype::TokenBreak) {
+        // A lexeme boundary the scanner must respect; not text.
+        StageUnit(u'\x01');
+        return;
+    }
+    if (PassesThrough(type)) {
+        if (inLongRun_) {
+            longPassThrough_.push_back(token);
+        } else {
+            QueuePassThrough(token, pulledPosition_);
+            passThroughLast_ = true;
+        }
+        return;
+    }
+    const char16_t* text = nullptr;
+    std::size_t length = 0;
+    if (!tokenTextStore_->GetTextAndLength(token, &text, &length)) {
+        return;
+    }
+    if (compounds_ != nullptr && !inLongRun_ && compounds_->HasComponents(token)) {
+        QueueCompound(token, pulledPosition_);
+    }
+    const std::u16string units(text, length);
+    for (char16_t unit : units) {
+        // U+0001 is the scanner's own break mark; in text it is a blank.
+        StageUnit(unit == u'\x01' ? u' ' : unit);
+    }
+}
+
+void LexTokenizer::StageUnit(char16_t unit) {
+    if (inLongRun_) {
+        if (IsRunUnit(unit)) {
+            longText_.push_back(unit);
+            return;
+        }
+        FinishLongRun();
+    }
+    const std::size_t index = StreamEnd();
+    stream_.push_back(unit);
+    passThroughLast_ = false;
+    if (unit != u'\x01') {
+        ++pulledPosition_;
+    }
+    if (!IsRunUnit(unit)) {
+        EndRun();
+    } else if (TrackRun(unit, index)) {
+        return;
+    }
+    // Blank and separator runs get a break mark now and then, so that no such
+    // lexeme outgrows the scanner's buffer; nothing of them is lost.
+    blankRun_ = IsBlankOrSeparatorUnit(unit) ? blankRun_ + 1 : 0;
+    if (blankRun_ >= kLongestRun) {
+        EndRun();
+        StageUnit(u'\x01');
+    }
+}
+
+bool LexTokenizer::TrackRun(char16_t unit, std::size_t index) {
+    if (!inRun_) {
+        inRun_ = true;
+        run_ = Run{};
+        run_.start = index;
+        run_.position = pulledPosition_ - 1;
+    }
+    switch (unit) {
+    case u'@':
+        run_.lastAt = index + 1;
+        break;
+    case u'.':
+        run_.lastDot = index + 1;
+        break;
+    case u'/':
+    case u'\\':
+        run_.lastSlash = index + 1;
+        if (unit == u'/' && index > run_.start && stream_[index - 1 - streamBase_] == u':') {
+            run_.lastColonSlash = index;
+        }
+        break;
+    default:
+        break;
+    }
+    if (index + 1 - run_.start > kLongestRun) {
+        StartLongRun();
+        return true;
+    }
+    return false;
+}
+
+void LexTokenizer::EndRun() {
+    if (!inRun_) {
+        return;
+    }
+    inRun_ = false;
+    // The unit that ended the run, if any, is the last one of the stream.
+    const bool endedByUnit = !stream_.empty() && !IsRunUnit(stream_.back());
+    run_.end = StreamEnd() - (endedByUnit ? 1 : 0);
+    runs_.push_back(run_);
+}
+
+void LexTokenizer::StartLongRun() {
+    // The scanner is handed whole runs only, so it has seen none of this one.
+    const std::size_t from = run_.start - streamBase_;
+    longText_.assign(stream_, from, std::u16string::npos);
+    stream_.erase(from);
+    pulledPosition_ = run_.position;
+    longRunPosition_ = run_.position;
+    inRun_ = false;
+    inLongRun_ = true;
+    blankRun_ = 0;
+    // Tokens that came inside the run follow it; compound tokens inside it
+    // are part of its text.
+    longPassThrough_.clear();
+    while (!passThrough_.empty() && passThrough_.back().second > longRunPosition_) {
+        longPassThrough_.insert(longPassThrough_.begin(), passThrough_.back().first);
+        passThrough_.pop_back();
+    }
+    while (!compoundList_.empty() && compoundList_.back().second >= longRunPosition_) {
+        compoundList_.pop_back();
+    }
+}
+
+void LexTokenizer::FinishLongRun() {
+    inLongRun_ = false;
+    const Token before = tokenIdGenerator_->NewToken(tokentype::EndOfSentence);
+    const Token word = tokenIdGenerator_->NewToken(tokentype::Word);
+    tokenTextStore_->SetText(word, longText_.data(), longText_.size());
+    const Token after = tokenIdGenerator_->NewToken(tokentype::EndOfSentence);
+    for (Token token : {before, word, after}) {
+        QueuePassThrough(token, longRunPosition_);
+    }
+    for (Token token : longPassThrough_) {
+        QueuePassThrough(token, longRunPosition_);
+    }
+    longPassThrough_.clear();
+    std::u16string().swap(longText_);
+    // A break mark keeps the scanner from joining the texts on either side.
+    stream_.push_back(u'\x01');
+    passThroughLast_ = false;
+    blankRun_ = 0;
 }
 
 int LexTokenizer::LexerInput(char* buffer, int maximum) {
     if (maximum <= 0) {
         return 0;
     }
-    if (!pending_.empty()) {
-        std::size_t count = std::min(static_cast<std::size_t>(maximum), pending_.size());
-        for (std::size_t k = 0; k < count; ++k) {
-            AppendUnit(buffer, static_cast<int>(k), pending_[k]);
-        }
-        pending_.erase(0, count);
-        inputPosition_ += count;
-        return static_cast<int>(count);
+    // Large reads: flex reads the current lexeme again after every refill.
+    const auto wanted = static_cast<std::size_t>(maximum);
+    while (ReadyEnd() - handed_ < wanted && !upstreamEnded_) {
+        Stage();
     }
-    int written = 0;
-    while (written == 0) {
-        Token token;
-        if (peeked_) {
-            token = peekedToken_;
-            peeked_ = false;
-        } else {
-            token = PullInput();
-        }
-        std::uint32_t type = TokenTypeOf(token);
-        if (type == tokentype::EndOfFile) {
-            return written;
-        }
-        if (type == tokentype::TokenBreak) {
-            // A lexeme boundary the scanner must respect; not text.
-            AppendUnit(buffer, written++, u'\x01');
-            continue;
-        }
-        if (PassesThrough(type)) {
-            QueuePassThrough(token, inputPosition_);
-            continue;
-        }
-        const char16_t* text = nullptr;
-        std::size_t length = 0;
-        if (!tokenTextStore_->GetTextAndLength(token, &text, &length)) {
-            continue;
-        }
-        if (compounds_ != nullptr && compounds_->HasComponents(token)) {
-            QueueCompound(token, inputPosition_);
-        }
-        std::size_t count = std::min(static_cast<std::size_t>(maximum), length);
-        for (std::size_t k = 0; k < count; ++k) {
-            // U+0001 is the scanner's own break mark; in text it is a blank.
-            AppendUnit(buffer, written++, text[k] == u'\x01' ? u' ' : text[k]);
-        }
-        if (count < length) {
-            pending_.assign(text + count, text + length);
-            std::replace(pending_.begin(), pending_.end(), u'\x01', u' ');
-        }
-        inputPosition_ += count;
+    const std::size_t count = std::min(wanted, ReadyEnd() - handed_);
+    const char16_t* units = stream_.data() + (handed_ - streamBase_);
+    for (std::size_t k = 0; k < count; ++k) {
+        buffer[k] = static_cast<char>(english_scanner::ClassOf(units[k]));
     }
-    return written;
+    handed_ += count;
+    return static_cast<int>(count);
 }
 
 void LexTokenizer::LexerOutput(const char*, int) {
@@ -179,11 +314,35 @@ void LexTokenizer::LexerError(const char* message) {
 }
 
 bool LexTokenizer::InputEnded() {
-    if (!peeked_) {
-        peekedToken_ = PullInput();
-        peeked_ = true;
+    for (;;) {
+        if (StreamEnd() > handed_ || inLongRun_ || passThroughLast_) {
+            return false;
+        }
+        if (upstreamEnded_) {
+            return true;
+        }
+        Stage();
     }
-    return TokenTypeOf(peekedToken_) == tokentype::EndOfFile;
+}
+
+bool LexTokenizer::InternetNameMayStartHere() {
+    const std::size_t at = consumed_;
+    // The run that holds the position must be seen to its end.
+    while (at >= ReadyEnd() && !upstreamEnded_) {
+        Stage();
+    }
+    while (!runs_.empty() && runs_.front().end <= at) {
+        runs_.pop_front();
+    }
+    if (runs_.empty() || runs_.front().start > at) {
+        return false;
+    }
+    const Run& run = runs_.front();
+    if (stream_[at - streamBase_] == u'<') {
+        return true;
+    }
+    // A name needs an at sign or ":/", or a full stop and a slash, after its start.
+    return run.lastAt > at || run.lastColonSlash > at || (run.lastDot > at && run.lastSlash > at);
 }
 
 bool LexTokenizer::FlushPassThrough(std::size_t position) {

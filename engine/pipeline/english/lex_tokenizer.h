@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/pipeline/english/mvej_flex_lexer.h"
 #include "engine/pipeline/filter.h"
@@ -22,6 +23,13 @@ class CompoundTokenDatabase;
 
 class LexTokenizer : public Filter, public MVEJFlexLexer {
 public:
+    // A run of word units (non-blank units and Latin-1 letters) longer than
+    // this is no English: it is handed on whole, untranslated, as a sentence
+    // of its own (an EndOfSentence before and after it), and never reaches
+    // the scanner. Blank and separator runs are cut into lexemes no longer
+    // than this.
+    static constexpr std::size_t kLongestRun = 65535;
+
     // Any argument may be null; the chain connects them later.
     explicit LexTokenizer(Producer* source = nullptr, TokenIdGenerator* generator = nullptr,
                           TokenTextStore* store = nullptr, CompoundTokenDatabase* compounds = nullptr);
@@ -46,33 +54,73 @@ protected:
     void LexerOutput(const char* buffer, int size) override;
     void LexerError(const char* message) override;
 
-    // Whether the upstream has ended; peeks one token to find out.
+    // Whether the upstream has ended right after the units the scanner holds.
     bool InputEnded();
+    // Whether an Internet name may start where the next lexeme starts: its
+    // run of non-blank units holds what such a name needs. When it cannot,
+    // the scanner leaves those rules out, which keeps it from reading to the
+    // end of every long run for each short lexeme in it.
+    virtual bool InternetNameMayStartHere();
 
     // Called by the rules.
     int AcceptLexeme(int type, std::size_t length);
     void SkipUnmatched(std::size_t length) { consumed_ += length; }
 
 private:
+    // A run of non-blank units in the stream; positions are stream indexes,
+    // the last-seen marks are index + 1 (0: none).
+    struct Run {
+        std::size_t start = 0;
+        std::size_t end = 0;
+        std::size_t position = 0;  // text units before it
+        std::size_t lastAt = 0;
+        std::size_t lastColonSlash = 0;
+        std::size_t lastDot = 0;
+        std::size_t lastSlash = 0;
+    };
+
     bool FlushPassThrough(std::size_t position);
     bool AttachCompoundParts(Token token, const char16_t* text, std::size_t length, std::size_t end);
-    void AppendUnit(char* buffer, int at, char16_t unit);
+
+    // Pulls one upstream token into the stream (or the queues).
+    void Stage();
+    void StageUnit(char16_t unit);
+    // Adds the unit to the word run; true when that made the run too long.
+    bool TrackRun(char16_t unit, std::size_t index);
+    void EndRun();
+    void StartLongRun();
+    void FinishLongRun();
+    std::size_t StreamEnd() const { return streamBase_ + stream_.size(); }
+    // The stream up to here may go to the scanner: a run still growing at
+    // the end must be seen whole first.
+    std::size_t ReadyEnd() const { return inRun_ ? run_.start : StreamEnd(); }
 
     CompoundTokenDatabase* compounds_;
     std::deque<Token> output_;
-    std::size_t inputPosition_ = 0;   // units of text handed to the scanner
     std::size_t outputPosition_ = 0;  // units of text in the lexemes handed on
-    bool peeked_ = false;
-    Token peekedToken_ = 0;
-    std::u16string pending_;          // upstream text the scanner has not asked for yet
     std::deque<std::pair<Token, std::size_t>> passThrough_;
     std::deque<std::pair<Token, std::size_t>> compoundList_;
 
-    // Every unit the scanner has been given, from unitsBase_ on; a lexeme's
-    // text is read from here at the offset flex matched it.
-    std::u16string units_;
-    std::size_t unitsBase_ = 0;
+    // The unit stream from streamBase_ on: what the scanner was given (up to
+    // handed_), then what was pulled ahead. Indexes count every unit, break
+    // marks (U+0001) included; positions of the queues count text units only.
+    std::u16string stream_;
+    std::size_t streamBase_ = 0;
+    std::size_t handed_ = 0;
     std::size_t consumed_ = 0;        // units of the stream matched so far
+    std::size_t pulledPosition_ = 0;  // text units pulled so far
+    bool upstreamEnded_ = false;
+    bool passThroughLast_ = false;    // a pass-through token came after the last unit
+    bool inRun_ = false;
+    Run run_;
+    std::size_t blankRun_ = 0;        // blank and separator units in a row
+    std::deque<Run> runs_;            // finished runs the scanner has not passed yet
+    // A run too long to scan, gathered while it lasts.
+    bool inLongRun_ = false;
+    std::size_t longRunPosition_ = 0;
+    std::u16string longText_;
+    std::vector<Token> longPassThrough_;
+
     std::size_t lexemeStart_ = 0;
     std::size_t lexemeLength_ = 0;
     bool ended_ = false;

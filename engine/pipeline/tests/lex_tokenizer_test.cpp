@@ -7,7 +7,6 @@
 
 #include "engine/pipeline/compound_token_database.h"
 #include "engine/pipeline/english/lex_tokenizer.h"
-#include "engine/pipeline/english/scanner_error.h"
 #include "engine/pipeline/tests/pipeline_test_support.h"
 
 namespace mv {
@@ -168,14 +167,108 @@ TEST_F(LexTokenizerTest, KeepsAnsweringEndOfFile) {
     }
 }
 
-TEST_F(LexTokenizerTest, LexemeLongerThanTheBufferIsAScannerError) {
+TEST_F(LexTokenizerTest, RunTooLongToScanIsHandedOnWholeAsASentenceOfItsOwn) {
+    const std::u16string run(LexTokenizer::kLongestRun + 1, u'a');
     ScriptedSource source(generator, store);
-    source.Text(std::u16string(70000, u'a'));
-    LexTokenizer tokenizer(&source, &generator, &store);
-    ::testing::internal::CaptureStderr();
-    EXPECT_THROW(tokenizer.NextToken(), ScannerError);
-    std::string message = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("can't enlarge buffer"), std::string::npos) << message;
+    // A pass-through token inside the run follows it; the text around it is scanned as usual.
+    source.Text(u"Before it. " + run.substr(0, 100)).Bare(tokentype::StopTranslating).Text(run.substr(100) + u" after");
+    EXPECT_EQ(Scan(source), (std::vector<Lexeme>{{"Word", u"Before"},
+                                                  {"Space", u" "},
+                                                  {"Word", u"it"},
+                                                  {"Period", u"."},
+                                                  {"Space", u" "},
+                                                  {"EndOfSentence", u""},
+                                                  {"Word", run},
+                                                  {"EndOfSentence", u""},
+                                                  {"StopTranslating", u""},
+                                                  {"Space", u" "},
+                                                  {"Word", u"after"}}));
+    // At the very start and the very end of the text, and a run just short enough to scan.
+    const std::u16string longest(LexTokenizer::kLongestRun, u'b');
+    ScriptedSource edges(generator, store);
+    edges.Text(run + u" " + longest + u" " + run);
+    EXPECT_EQ(Scan(edges), (std::vector<Lexeme>{{"EndOfSentence", u""},
+                                                 {"Word", run},
+                                                 {"EndOfSentence", u""},
+                                                 {"Space", u" "},
+                                                 {"Word", longest},
+                                                 {"Space", u" "},
+                                                 {"EndOfSentence", u""},
+                                                 {"Word", run},
+                                                 {"EndOfSentence", u""}}));
+}
+
+TEST_F(LexTokenizerTest, EveryUnitComesOutOfLongRunsOfAnyKind) {
+    const std::size_t longest = LexTokenizer::kLongestRun;
+    const std::u16string texts[] = {
+        std::u16string(longest + 10, u' '),                     // one blank run
+        u"--- " + std::u16string(2 * longest, u'-'),            // a separator line
+        std::u16string(longest + 10, u'\u00E9'),               // Latin-1 letters
+        u"(" + std::u16string(longest - 10, u' ') + u"555) x",  // a telephone number never ends
+        u"12" + std::u16string(longest - 10, u' ') + u"/ 34",   // nor a number sequence
+    };
+    for (const std::u16string& text : texts) {
+        ScriptedSource source(generator, store);
+        source.Text(u"a " + text + u" z");
+        std::u16string joined;
+        for (const Lexeme& lexeme : Scan(source)) joined += lexeme.text;
+        EXPECT_TRUE(joined == u"a " + text + u" z") << "length " << text.size();
+    }
+}
+
+TEST_F(LexTokenizerTest, LongRunsOfShortLexemesScanAsShortLexemes) {
+    // Without the marks of an Internet name the run falls into its small lexemes;
+    // with them further on, the name is still found from the start of the run.
+    std::u16string slashes;
+    std::vector<Lexeme> expected;
+    for (int k = 0; k < 20000; ++k) {
+        slashes += u"ab/";
+        expected.push_back({"Word", u"ab"});
+        expected.push_back({"Word", u"/"});
+    }
+    EXPECT_EQ(Scan(slashes), expected);
+    EXPECT_EQ(Scan(u"ab/cd/ef.gh/ij x"),
+              (std::vector<Lexeme>{{"InternetName", u"ab/cd/ef.gh/ij"}, {"Space", u" "}, {"Word", u"x"}}));
+    EXPECT_EQ(Scan(u"a+b/c d:/e"), (std::vector<Lexeme>{{"Word", u"a"},
+                                                         {"Plus", u"+"},
+                                                         {"Word", u"b"},
+                                                         {"Word", u"/"},
+                                                         {"Word", u"c"},
+                                                         {"Space", u" "},
+                                                         {"InternetName", u"d:/e"}}));
+}
+
+// The scanner with every rule at every position, as the rules are written.
+class AllRulesTokenizer final : public LexTokenizer {
+public:
+    using LexTokenizer::LexTokenizer;
+
+protected:
+    bool InternetNameMayStartHere() override {
+        LexTokenizer::InternetNameMayStartHere();
+        return true;
+    }
+};
+
+TEST_F(LexTokenizerTest, LeavingOutInternetNameRulesNeverChangesTheLexemes) {
+    // Random texts over the units the Internet-name rules and their neighbours care about.
+    const std::u16string alphabet = u"ab1Z.:/\\@<> ,;-_#*+'\"()\n\t%$e\u00E9\u65E5\u0001";
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text;
+        const std::size_t length = next() % 60;
+        for (std::size_t k = 0; k < length; ++k) text += alphabet[next() % alphabet.size()];
+        ScriptedSource fast(generator, store);
+        fast.Text(text);
+        ScriptedSource full(generator, store);
+        full.Text(text);
+        LexTokenizer fastTokenizer(&fast, &generator, &store);
+        AllRulesTokenizer fullTokenizer(&full, &generator, &store);
+        ASSERT_EQ(testing::Describe(testing::DrainTokens(fastTokenizer), store),
+                  testing::Describe(testing::DrainTokens(fullTokenizer), store))
+            << "round " << round;
+    }
 }
 
 TEST_F(LexTokenizerTest, LexemesMadeOfCompoundTokensGetTheirComponents) {

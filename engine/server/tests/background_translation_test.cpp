@@ -138,6 +138,18 @@ TEST_F(BackgroundTranslationTest, CommonWordsDecideSentenceEndsOfARealRun) {
     EXPECT_TRUE(errors->entries.empty());
 }
 
+TEST_F(BackgroundTranslationTest, RunTooLongToScanIsASentenceOfItsOwnAndNothingAroundItIsLost) {
+    const std::u16string run(70000, u'Q');
+    ComPtr<PlainSink> sink = MakeComObject<PlainSink>();
+    Run(u"First one. Then " + run + u" and the last one.", Disp(sink));
+    ASSERT_EQ(4u, sink->written.size());
+    EXPECT_EQ(u"First one.", sink->written[0]);
+    EXPECT_EQ(u" Then ", sink->written[1]);
+    EXPECT_TRUE(sink->written[2] == run) << "the run, untranslated and whole";
+    EXPECT_EQ(u" and the last one.", sink->written[3]);
+    EXPECT_TRUE(errors->entries.empty());
+}
+
 TEST_F(BackgroundTranslationTest, FancySinkOfARealRunGetsTheClientsDictionaryNumbers) {
     const std::string technical = WriteDictionary("t.tdej", 200);
     Dictionaries({BuiltInSystemDictionaryLocation(), MakeFileURL(technical)});

@@ -4,7 +4,9 @@
 Usage: mvtranslate_test.py PATH/TO/mvtranslate
 Every run gets a registry folder of its own.
 """
+import base64
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -40,6 +42,16 @@ class PlainText(unittest.TestCase):
                 encoded = character.encode("utf-8")
                 filler = (b"Some words. " * 5462)[: 65536 - 1]
                 text = filler + encoded * 3 + b" end."
+                result = run((), text)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, text + b"\n")
+
+    def test_base64_between_two_sentences_comes_back_whole(self):
+        blob = base64.b64encode(random.Random(7).randbytes(300000))
+        wrapped = b"\n".join(blob[i:i + 76] for i in range(0, len(blob), 76))
+        for name, middle in (("one line", b" " + blob + b" "), ("wrapped", b"\n" + wrapped + b"\n")):
+            with self.subTest(name):
+                text = b"The first sentence is here." + middle + b"The last sentence is here."
                 result = run((), text)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout, text + b"\n")
