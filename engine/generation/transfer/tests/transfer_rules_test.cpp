@@ -96,6 +96,12 @@ TEST_F(TransferRulesTest, ActionsChangeTheTree) {
     EXPECT_EQ(Run("S(N:taberu)", "actions"), "S(N:tabeta)");
     EXPECT_EQ(Run("S(N:iku)", "actions"), "S(N:iki)");
     EXPECT_EQ(Run("S(NP(Nom))", "actions"), "S(NP:moved(Nom))");
+    // The node an edge test remembered; moves along the siblings.
+    EXPECT_EQ(Run("S(NP(PRN))", "actions"), "S(NP:edge(PRN))");
+    EXPECT_EQ(Run("S(ART ADVP N)", "actions"), "S(ART:first ADVP N:after)");
+    // Post-order: the inner node changes the outer one before the outer one is visited
+    // (in pre-order the outer one would turn its own parent first).
+    EXPECT_EQ(Run("LISTING(NPgr(NPgr))", "actions"), "LISTING(VPI(NPgr))");
 
     GenerationTree marked = trees.Tree("S(N:miru)");
     marked->firstChild->SetFeatureString(0, "111");
