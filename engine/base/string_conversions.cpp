@@ -94,6 +94,8 @@ std::string WideStringToAnsi(const std::u16string& text) {
 
 std::u16string MultiByteToWideString(const char* text) { return WideFrom932OrAnsi(text); }
 
+std::u16string ToWideString(const char* text) { return MultiByteToWideString(text); }
+
 BSTR MultiByteToBSTR(const char* text) {
     std::u16string wide = WideFrom932OrAnsi(text);
     BSTR result = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
@@ -110,6 +112,8 @@ std::u16string NarrowToWideString(const std::string& text, UINT codePage) {
         throw E_OUTOFMEMORY;
     }
 }
+
+std::u16string NarrowStringToWideString(const std::string& text) { return NarrowToWideString(text, CP_ACP); }
 
 std::vector<std::u16string> SafeArrayToWideStrings(const VARIANT& value) {
     if ((value.vt & VT_ARRAY) == 0 || (value.vt & VT_BYREF) != 0 || !value.parray ||

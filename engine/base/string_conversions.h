@@ -19,12 +19,16 @@ std::string WideStringToAnsi(const std::u16string& text);
 
 // From code page 932, or from the ANSI code page when that fails.
 std::u16string MultiByteToWideString(const char* text);
+std::u16string ToWideString(const char* text);
 // A new BSTR, converted as MultiByteToWideString; the caller frees it.
 BSTR MultiByteToBSTR(const char* text);
 
 // With the given code page. Running out of memory is thrown as the HRESULT
 // E_OUTOFMEMORY.
+// 0 is the ANSI code page.
 std::u16string NarrowToWideString(const std::string& text, UINT codePage);
+// With the ANSI code page (configured dictionary names).
+std::u16string NarrowStringToWideString(const std::string& text);
 
 // The texts of a one-dimensional array of BSTRs or of VARIANTs holding BSTRs,
 // from its lower to its upper bound (each up to its first NUL). Anything but

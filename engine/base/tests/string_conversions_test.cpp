@@ -27,6 +27,16 @@ TEST(NarrowWideConversions, UseCodePage932) {
     EXPECT_EQ(bstr.View(), u"\u65E5\u672C");
 }
 
+TEST(NarrowWideConversions, ForwardingNames) {
+    EXPECT_EQ(ToWideString(kNihon932.c_str()), u"\u65E5\u672C");
+    EXPECT_EQ(ToWideString(nullptr), u"");
+    // Bytes code page 932 does not define become its default character, as
+    // the platform conversion does without MB_ERR_INVALID_CHARS.
+    EXPECT_EQ(ToWideString("\xEF\xBC"), u"\u30FB");
+    EXPECT_EQ(NarrowStringToWideString("caf\xC3\xA9"), u"caf\u00E9") << "the ANSI code page is UTF-8";
+    EXPECT_EQ(NarrowToWideString("caf\xC3\xA9", 0), u"caf\u00E9");
+}
+
 // A VARIANT that owns a one-dimensional array.
 class ArrayVariant {
 public:

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/generation/text/brace_literals.h"
-#include "engine/generation/text/tests/sjis.h"
+#include "testsupport/cp932_text.h"
 
 namespace mv {
 namespace {

@@ -5,7 +5,7 @@
 #include "engine/generation/text/kana_romaji.h"
 #include "engine/generation/text/kana_tables_data.h"
 #include "engine/generation/text/romaji_converter.h"
-#include "engine/generation/text/tests/sjis.h"
+#include "testsupport/cp932_text.h"
 
 namespace mv {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/generation/text/sjis_text.h"
-#include "engine/generation/text/tests/sjis.h"
+#include "testsupport/cp932_text.h"
 
 namespace mv {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// Test texts are written in UTF-8 and turned into code page 932 here.
+// Test texts are written in UTF-8 and turned into code page 932 (glibc iconv).
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "engine/generation/text/tests/sjis.h"
+#include "testsupport/cp932_text.h"
 
 #include <iconv.h>
 
