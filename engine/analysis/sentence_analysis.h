@@ -192,7 +192,19 @@ public:
     ParseForest forest;
 
 private:
+    struct OffsetPair {
+        std::size_t characters = 0;
+        std::size_t bytes = 0;
+        Token token = 0;
+    };
+
+    // The byte offset in the narrow sentence of a character offset.
+    std::uint16_t ByteOffsetOf(std::size_t characters);
+
     Dictionary_EX mainDictionary_;
+    std::vector<Token> sentenceTokens_;
+    std::vector<OffsetPair> offsetMap_;
+    const TokenTextStore* textStoreForOffsets_ = nullptr;
 };
 
 }  // namespace mv

@@ -1,13 +1,74 @@
+// The steps the translator drives on a sentence's analysis, and the
+// analysis services the engine installs.
+#include <mutex>
+
+#include "engine/analysis/english_analysis.h"
 #include "engine/analysis/sentence_analysis.h"
+#include "engine/analysis/token_preparer.h"
+#include "engine/analysis/word_lookup.h"
+#include "engine/pipeline/token_text_store.h"
+#include "engine/translator/translation_services.h"
 
 namespace mv {
 
-int SentenceAnalysis::PrepareWords(const std::vector<Token>&, bool, bool, const PreparationContext&) { return 0; }
+int SentenceAnalysis::PrepareWords(const std::vector<Token>& sentence, bool keepTokens, bool longSentence,
+                                   const PreparationContext& context) {
+    if (keepTokens) {
+        tokens = sentence;
+        textStore = context.store;
+    }
+    sentenceTokens_ = sentence;
+    textStoreForOffsets_ = context.store;
+    offsetMap_.clear();
 
-void SentenceAnalysis::AddPOSSetting(const POSSettingSpan&) {}
+    TokenPreparer preparer(context.generator);
+    preparer.SetDictionary(mainDictionary_);
+    preparer.SetTextStore(context.store);
+    preparer.SetSentenceEndTokens(context.markedTokens);
+    std::vector<WordRecord> preparedWords;
+    std::vector<WordGroup> groups;
+    std::vector<PseudoWordReading> preparedReadings;
+    preparer.Run(preparedWords, groups, preparedReadings, sentence);
+    LoadPreparedSentence(preparedWords, groups, preparedReadings, longSentence);
+    return state;
+}
 
-int SentenceAnalysis::LookUpAllWords(const std::function<void(const std::string&, std::uint16_t)>&) {
-    return kLookUpAllFound;
+std::uint16_t SentenceAnalysis::ByteOffsetOf(std::size_t characters) {
+    if (offsetMap_.empty()) {
+        // One boundary after each token with text.
+        offsetMap_.push_back(OffsetPair{});
+        for (Token token : sentenceTokens_) {
+            const std::u16string_view text = textStoreForOffsets_ ? textStoreForOffsets_->TextOf(token) : u"";
+            if (text.empty()) continue;
+            const OffsetPair& last = offsetMap_.back();
+            offsetMap_.push_back({last.characters + text.size(), last.bytes + NarrowWordText(text).size(), token});
+        }
+    }
+    for (std::size_t i = 1; i < offsetMap_.size(); ++i) {
+        const OffsetPair& after = offsetMap_[i];
+        if (after.characters < characters) continue;
+        const OffsetPair& before = offsetMap_[i - 1];
+        if (after.characters == characters) return static_cast<std::uint16_t>(after.bytes);
+        // Inside a token: the bytes of its first characters.
+        const std::u16string_view text = textStoreForOffsets_->TextOf(after.token);
+        return static_cast<std::uint16_t>(before.bytes +
+                                          NarrowWordText(text.substr(0, characters - before.characters)).size());
+    }
+    return static_cast<std::uint16_t>(offsetMap_.back().bytes);
+}
+
+void SentenceAnalysis::AddPOSSetting(const POSSettingSpan& span) {
+    POSSetting setting;
+    setting.kind = static_cast<std::uint8_t>(span.code & 0xFF);
+    setting.flags = static_cast<std::uint8_t>(span.code >> 8);
+    setting.start = ByteOffsetOf(span.start);
+    setting.end = ByteOffsetOf(span.end);
+    POSSetting stored;
+    AddPOSSetting(setting, stored);
+}
+
+int SentenceAnalysis::LookUpAllWords(const std::function<void(const std::string&, std::uint16_t)>& failed) {
+    return mv::LookUpAllWords(*this, failed, 0, mainDictionary_);
 }
 
 // The chart parser fills this in; until then no sentence has a spanning
@@ -15,5 +76,25 @@ int SentenceAnalysis::LookUpAllWords(const std::function<void(const std::string&
 int SentenceAnalysis::Parse() { return kParseNoSpanningAnalysis; }
 
 void SentenceAnalysis::ComputeBaseScores() {}
+
+namespace {
+
+class EnglishAnalysisServices final : public AnalysisServices {
+public:
+    std::unique_ptr<SentenceAnalysisSteps> NewAnalysis(const TranslationOptions& options,
+                                                       const AnalysisSwitches& switches,
+                                                       const Dictionary_EX& dictionary) override {
+        return std::make_unique<SentenceAnalysis>(options, switches, dictionary);
+    }
+};
+
+}  // namespace
+
+AnalysisServices& EnglishAnalysis() {
+    static EnglishAnalysisServices services;
+    return services;
+}
+
+void InstallEnglishAnalysis() { InstallAnalysisServices(&EnglishAnalysis()); }
 
 }  // namespace mv

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/analysis/english_analysis.h"
 #include "engine/generation/japanese_generation.h"
 #include "engine/generation/transfer/generation_passes.h"
 
@@ -10,8 +11,9 @@ namespace mv {
 void InstallEngineTranslationServices() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Japanese generation with the rule passes of transfer and
-        // generation; the English analysis installs itself here as well.
+        // The English analysis, then Japanese generation with the rule
+        // passes of transfer and generation.
+        InstallEnglishAnalysis();
         InstallGenerationServices();
         InstallTransferPasses();
     });

@@ -203,7 +203,8 @@ bool EtoJTranslator::TranslateOnce(const Sentence& sentence, std::vector<Token>&
                                    std::vector<WordCorrespondence>& correspondences) {
     // Nothing to analyse with: the sentence passes through.
     if (!services_.analysis || (!analysisOnly_ && !services_.generation)) return false;
-    const Dictionary_EX composite = Dictionary_EX::MakeComposite(dictionaries_);
+    if (!stack_) stack_ = Dictionary_EX::MakeRewritingComposite(dictionaries_);
+    const Dictionary_EX composite = *stack_;
     std::unique_ptr<SentenceAnalysisSteps> analysis = services_.analysis->NewAnalysis(options_, switches_, composite);
     DomainSet domains = composite->SubjectDomains();
     domains |= carriedDomains_;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -47,7 +48,10 @@ public:
     Token NextToken() override;
 
     // Set by the chain's Connect.
-    void SetDictionaries(const std::vector<Dictionary_EX>& dictionaries) { dictionaries_ = dictionaries; }
+    void SetDictionaries(const std::vector<Dictionary_EX>& dictionaries) {
+        dictionaries_ = dictionaries;
+        stack_.reset();
+    }
     void SetSentenceTokensDatabase(SentenceTokensDatabase* database) { sentences_ = database; }
     void SetCorrespondenceMap(CorrespondenceMap* map) { correspondences_ = map; }
     void SetOptions(const TranslationOptions& options) { options_ = options; }
@@ -116,6 +120,9 @@ protected:
     TMAMatchMap* matches_ = nullptr;
     bool analysisOnly_ = false;
     std::vector<Dictionary_EX> dictionaries_;
+    // The dictionaries, each behind its rewriting rules, combined in order;
+    // built on first use and kept for the run.
+    std::optional<Dictionary_EX> stack_;
     TranslationOptions options_;
     DomainSet carriedDomains_;
     TranslationServices services_;

@@ -19,4 +19,14 @@ void InstallTranslationServices(const TranslationServices& services) {
     installed = services;
 }
 
+void InstallAnalysisServices(AnalysisServices* analysis) {
+    std::lock_guard guard(servicesLock);
+    installed.analysis = analysis;
+}
+
+void InstallGenerationServices(GenerationServices* generation) {
+    std::lock_guard guard(servicesLock);
+    installed.generation = generation;
+}
+
 }  // namespace mv

@@ -18,5 +18,8 @@ struct TranslationServices {
 // The installed services (none at first). The objects must outlive every run.
 TranslationServices InstalledTranslationServices();
 void InstallTranslationServices(const TranslationServices& services);
+// Each subsystem installs its own half; null removes it.
+void InstallAnalysisServices(AnalysisServices* analysis);
+void InstallGenerationServices(GenerationServices* generation);
 
 }  // namespace mv

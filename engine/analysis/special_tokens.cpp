@@ -1,0 +1,364 @@
+// Readings of words that no dictionary covers (numbers, times, years,
+// ordinals, identifiers, addresses, phone numbers, initials, capital words),
+// of word groups, and the SetPOS readings of fixed spans.
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/analysis/token_preparer.h"
+#include "engine/analysis/word_lookup.h"
+#include "engine/base/narrow_string_utils.h"
+#include "engine/dictionary/generic_entry_template.h"
+#include "engine/dictionary/semantic_features.h"
+
+namespace mv {
+
+namespace {
+
+using namespace tokentype;
+
+bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetterOrDigit(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || IsAsciiUpper(c); }
+bool ContainsDigit(const std::string& text) { return std::any_of(text.begin(), text.end(), IsAsciiDigit); }
+
+// Shift-JIS characters of a text: a lead byte followed by a non-zero byte
+// starts a two-byte character.
+std::vector<std::string_view> Characters(const std::string& text) {
+    std::vector<std::string_view> characters;
+    for (std::size_t i = 0; i < text.size();) {
+        const bool pair = IsShiftJisLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
+                          text[i + 1] != '\0';
+        const std::size_t length = pair ? 2 : 1;
+        characters.push_back(std::string_view(text).substr(i, length));
+        i += length;
+    }
+    return characters;
+}
+
+bool IsSingle(std::string_view character, bool (*test)(char)) { return character.size() == 1 && test(character[0]); }
+
+constexpr std::string_view kFullWidthSpace = "\x81\x40";
+
+// The walk shared by the year and decimal tests.
+bool IsNumberLikeText(const std::string& text, bool decimal) {
+    const std::vector<std::string_view> characters = Characters(text);
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const std::string_view c = characters[i];
+        const bool inner = i > 0 && i + 1 < characters.size();
+        if (IsSingle(c, IsAsciiDigit) || (c.size() == 1 && IsNarrowSpace(static_cast<unsigned char>(c[0]))))
+            continue;
+        if ((c == "-" || c == "/") && inner) continue;
+        if (decimal && (c == "," || c == ".")) continue;
+        if (c == kFullWidthSpace && i + 1 == characters.size()) continue;
+        return false;
+    }
+    return true;
+}
+
+struct SetPOSTemplates {
+    std::uint8_t kind;
+    const char* names[3];
+};
+
+constexpr SetPOSTemplates kSetPOSTemplates[] = {
+    {1, {"N_SETPOS"}},
+    {2, {"VI01_SETPOS", "VT01_SETPOS"}},
+    {3, {"ADJ_SETPOS"}},
+    {4, {"ADV_SETPOS"}},
+    {5, {"AUX_SETPOS"}},
+    {6, {"CONJ_SETPOS"}},
+    {65, {"NP_SETPOS"}},
+    {66, {"VP_SETPOS"}},
+    {67, {"PP_SETPOS"}},
+    {68, {"ADJP_SETPOS"}},
+    {69, {"ADVP_SETPOS"}},
+    {129, {"NP_SETPOS", "VP_SETPOS", "ADJP_SETPOS"}},
+};
+
+const SemanticSlot (&InitialSequenceSemantics())[3] {
+    static SemanticSlot slots[3];
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SemanticSlot records[4];
+        ParseSemanticSlots(records, "N human product organization all");
+        for (int i = 0; i < 3; ++i) slots[i] = records[i + 1];
+    });
+    return slots;
+}
+
+std::int16_t ScaledWeight(std::int16_t weight, int factor) {
+    const long product = static_cast<long>(weight) * factor;
+    return static_cast<std::int16_t>(std::clamp<long>(product, -32768, 32767));
+}
+
+}  // namespace
+
+std::string FullWidthDigitText(const std::string& text) {
+    if (text.size() >= 100) return text.substr(0, 100) + "...";
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char c : text) {
+        if (IsAsciiDigit(c)) {
+            out += '\x82';
+            out += static_cast<char>(c + 0x1F);
+        } else if (c == '-') {
+            out += "{-}";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool IsDigitsHyphenDigits(const std::string& text) {
+    const std::size_t hyphen = text.find('-');
+    if (hyphen == std::string::npos || hyphen == 0 || hyphen + 1 == text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i != hyphen && !IsAsciiDigit(text[i])) return false;
+    }
+    return true;
+}
+
+bool IsOrdinalNumber(const std::string& text, std::string& digits) {
+    const std::vector<std::string_view> characters = Characters(text);
+    if (characters.size() < 3) return false;
+    const std::string_view before = characters[characters.size() - 3];
+    const bool suffix = EndsWithNoCase(text, "th") || (EndsWithNoCase(text, "rd") && before == "3") ||
+                        (EndsWithNoCase(text, "nd") && before == "2") || (EndsWithNoCase(text, "st") && before == "1");
+    if (!suffix) return false;
+    const std::string candidate = text.substr(0, text.size() - 2);
+    if (!std::all_of(candidate.begin(), candidate.end(), [](char c) { return IsAsciiDigit(c) || c == ','; }))
+        return false;
+    digits = candidate;
+    return true;
+}
+
+bool IsYearNumber(const std::string& text) {
+    if (!IsNumberLikeText(text, false)) return false;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    return value >= 1001 && value <= 2200;
+}
+
+bool IsDecimalNumberText(const std::string& text) { return IsNumberLikeText(text, true); }
+
+bool IsInitialSequence(const std::string& text, bool periodFollows) {
+    if (text.size() < 3) return false;
+    std::size_t i = 0;
+    while (text.size() - i >= 2) {
+        if (!IsAsciiUpper(text[i]) || text[i + 1] != '.') return false;
+        i += 2;
+    }
+    if (i == text.size()) return true;
+    return IsAsciiUpper(text[i]) && periodFollows;
+}
+
+bool WordLookup::AddNumberReadings(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary) {
+    const std::string& text = word.text;
+    const auto add = [&](const std::string& base, const char* name) {
+        PlaceReading(AddSpecialTokenReading(dictionary, text, base, name), index);
+    };
+    if (word.TokenType() == NumberSequence && IsDigitsHyphenDigits(text)) {
+        add(FullWidthDigitText(text), "DECIHYPHENDECI");
+        return true;
+    }
+    const bool hour = word.readingFlags & WordRecord::kHourNumber;
+    const bool time = word.readingFlags & WordRecord::kTimeNumber;
+    if (hour || time) {
+        if (hour) add(FullWidthDigitText(text), "N_HOURNUM");
+        if (time) add(FullWidthDigitText(text), "N_MINNUM");
+        return true;
+    }
+    std::string digits;
+    if (IsOrdinalNumber(text, digits)) {
+        add(FullWidthDigitText(digits), "N_ORDNUM");
+        return true;
+    }
+    bool added = false;
+    if (IsYearNumber(text)) {
+        add(FullWidthDigitText(text), "N_YEAR");
+        added = true;
+    }
+    if (IsDecimalNumberText(text)) {
+        add(FullWidthDigitText(text), "N_DECINUM");
+        added = true;
+    }
+    return added;
+}
+
+bool WordLookup::AddInitialSequenceReading(const WordRecord& word, const WordRecord* next, std::size_t index,
+                                           Dictionary_EX& dictionary) {
+    const bool periodFollows = next && !word.spaceFollows && next->text == ".";
+    if (!IsInitialSequence(word.text, periodFollows)) return false;
+    const Paraphrase_EX paraphrase = AddSpecialTokenReading(dictionary, word.text, kUseSurfaceForm, "INITIALSEQUENCE");
+    paraphrase.EntryRep()->SetSemanticSlots(paraphrase.Id(), InitialSequenceSemantics());
+    PlaceReading(paraphrase, index);
+    return true;
+}
+
+bool WordLookup::AddInternetAddressReading(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary) {
+    if (word.TokenType() != InternetName) return false;
+    PlaceReading(AddSpecialTokenReading(dictionary, word.text, kUseSurfaceForm, "N_INTERNET_ADDRESS"), index);
+    return true;
+}
+
+bool WordLookup::AddPhoneNumberReading(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary) {
+    if (word.TokenType() != PhoneNumber) return false;
+    PlaceReading(AddSpecialTokenReading(dictionary, word.text, FullWidthDigitText(word.text), "N_PHONENUM"), index);
+    return true;
+}
+
+bool WordLookup::AddIdentifierReading(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary) {
+    if (!ContainsDigit(word.text)) return false;
+    PlaceReading(AddSpecialTokenReading(dictionary, word.text, kUseSurfaceForm, "N_IDENTIFIER"), index);
+    return true;
+}
+
+void WordLookup::AddAllCapsWordReadings(Dictionary_EX& specialTokenDictionary) {
+    std::vector<WordRecord>& words = analysis_.words;
+    const auto capitals = [&](std::size_t i) { return (words[i].wordFlags & WordRecord::kAllCapitals) != 0; };
+    bool inRun = false;
+    for (std::size_t i = 0; i < n_; ++i) {
+        if (!capitals(i)) {
+            inRun = false;
+            continue;
+        }
+        if (inRun) continue;
+        if (i + 2 < n_ && capitals(i + 1) && capitals(i + 2)) {
+            inRun = true;
+            continue;
+        }
+        WordRecord& word = words[i];
+        const std::u16string braced = analysis_.BracedSourceText(word.token, word.token);
+        const Paraphrase_EX paraphrase =
+            AddSpecialTokenReading(specialTokenDictionary, word.text, NarrowWordText(braced), "N_ALLCAPWORD");
+        if (!CoversWord(i)) ReportUndefined(word);
+        PlaceReading(paraphrase, i);
+        word.wordFlags |= WordRecord::kAllCapitalsReading;
+    }
+}
+
+void WordLookup::FindHyphenGroups() {
+    const std::vector<WordRecord>& words = analysis_.words;
+    std::optional<std::size_t> open;
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i < n_; ++i) {
+        const WordRecord& word = words[i];
+        if (word.hyphenCompoundStarts) {
+            open = i;
+            digits = 0;
+        }
+        if (open) digits += static_cast<std::size_t>(std::count_if(word.text.begin(), word.text.end(), IsAsciiDigit));
+        if (!word.hyphenCompoundEnds || !open) continue;
+        const WordRecord& opening = words[*open];
+        if (!opening.text.empty() && !word.text.empty() && IsAsciiLetterOrDigit(opening.text[0]) &&
+            IsAsciiLetterOrDigit(word.text[0])) {
+            WordGroup group;
+            const bool numeric = digits > 1 || (IsAsciiDigit(opening.text[0]) && word.text.size() < 3);
+            group.kind = numeric ? WordGroup::kNumericHyphenGroup : WordGroup::kHyphenGroup;
+            group.text = NarrowWordText(analysis_.BracedSourceText(opening.token, word.token));
+            group.first = static_cast<std::uint16_t>(*open);
+            group.last = static_cast<std::uint16_t>(i);
+            analysis_.wordGroups.push_back(std::move(group));
+        }
+        open.reset();
+    }
+}
+
+void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
+    std::vector<std::uint16_t> begins(n_, 0);
+    std::vector<std::uint16_t> ends(n_, 0);
+    // New readings are placed while the group list is walked; copy it first.
+    const std::vector<WordGroup> groups = analysis_.wordGroups;
+    for (const WordGroup& group : groups) {
+        if (group.last >= n_ || group.first > group.last) continue;
+        const int words = group.last - group.first + 1;
+        if (group.kind == WordGroup::kHyphenGroup || group.kind == WordGroup::kNumericHyphenGroup) {
+            ++begins[group.first];
+            ++ends[group.last];
+            if (analysis_.Cell(group.first, group.last).count) continue;
+            static const char* const kHyphenTemplates[] = {"N_HYPHEN", "VI01_HYPHEN", "VT01_HYPHEN", "ADJ_HYPHEN",
+                                                           "ADV_HYPHEN"};
+            const std::size_t count = group.kind == WordGroup::kHyphenGroup ? 5 : 1;
+            for (std::size_t t = 0; t < count; ++t) {
+                const Paraphrase_EX paraphrase =
+                    AddSpecialTokenReading(specialTokenDictionary, "(hyphenseq)", group.text, kHyphenTemplates[t]);
+                const FinePOS_EX finePOS = paraphrase.FinePOSOfParaphrase();
+                finePOS.EntryRep()->SetFinePOSWeight(finePOS.Id(), ScaledWeight(finePOS.FinePOSWeight(), words));
+                AddLexicalReading(finePOS, group.first, group.last - group.first, false);
+            }
+        } else if (group.kind == WordGroup::kCapitalSequence) {
+            const Paraphrase_EX paraphrase =
+                AddSpecialTokenReading(specialTokenDictionary, "(capseq)", "", "N_CAPSEQ");
+            const FinePOS_EX finePOS = paraphrase.FinePOSOfParaphrase();
+            finePOS.EntryRep()->SetFinePOSWeight(finePOS.Id(), ScaledWeight(finePOS.FinePOSWeight(), words - 1));
+            AddLexicalReading(finePOS, group.first, group.last - group.first, true);
+        }
+    }
+    MarkHyphenGroupGaps(begins, ends);
+}
+
+std::size_t WordLookup::LongestSpanEndingAt(std::size_t last) const {
+    for (std::size_t first = 0; first <= last; ++first) {
+        if (analysis_.Cell(first, last).count) return first;
+    }
+    return n_;
+}
+
+std::size_t WordLookup::LongestSpanBeginningAt(std::size_t first) const {
+    for (std::size_t last = n_; last-- > first;) {
+        if (analysis_.Cell(first, last).count) return last;
+    }
+    return n_;
+}
+
+void WordLookup::MarkHyphenGroupGaps(const std::vector<std::uint16_t>& begins, const std::vector<std::uint16_t>& ends) {
+    long previousEnd = -1;
+    std::size_t b = 0;
+    while (b < n_) {
+        if (!begins[b]) {
+            ++b;
+            continue;
+        }
+        std::size_t c = b + 1;
+        while (c < n_ && !ends[c]) ++c;
+        if (c >= n_) return;
+        const std::size_t s = LongestSpanEndingAt(b);
+        if (s == n_) {
+            b = c + 1;
+            continue;
+        }
+        if (static_cast<long>(s) <= previousEnd) return;
+        const std::size_t f = LongestSpanBeginningAt(c);
+        if (f == n_) {
+            b = c + 1;
+            continue;
+        }
+        for (std::size_t k = c + 1; k <= f && k < n_; ++k) {
+            if (begins[k]) return;
+        }
+        for (std::size_t first = 0; first < s; ++first) analysis_.Cell(first, b).flags2 |= SpanCell::kHyphenGroupGap;
+        for (std::size_t last = f + 1; last < n_; ++last) analysis_.Cell(c, last).flags2 |= SpanCell::kHyphenGroupGap;
+        previousEnd = static_cast<long>(f);
+        b = f + 1;
+    }
+}
+
+void WordLookup::ApplySetPOSSpan(Dictionary_EX& dictionary, std::size_t first, std::size_t last, std::uint16_t type) {
+    if (last >= n_ || first > last) return;
+    SpanCell& cell = analysis_.Cell(first, last);
+    cell.flags |= SpanCell::kIsland;
+    cell.setPOSType = type;
+    ClearRelatedSpans(first, last, true, true, false);
+    const std::uint8_t kind = static_cast<std::uint8_t>(type & 0xFF);
+    for (const SetPOSTemplates& entry : kSetPOSTemplates) {
+        if (entry.kind != kind) continue;
+        for (const char* name : entry.names) {
+            if (!name) break;
+            const Paraphrase_EX paraphrase = AddSpecialTokenReading(dictionary, "SETPOS_DEF", "", name);
+            analysis_.Cell(first, last).setPOSFallbackReadings.push_back(paraphrase.FinePOSOfParaphrase());
+        }
+    }
+}
+
+}  // namespace mv

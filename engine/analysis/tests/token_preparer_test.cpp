@@ -1,0 +1,172 @@
+// Token preparation: from one sentence's tokens to the words, groups and
+// pseudo-word readings of its analysis.
+#include <gtest/gtest.h>
+
+#include "engine/analysis/tests/sentence_tokens.h"
+#include "engine/analysis/token_preparer.h"
+
+namespace mv {
+namespace {
+
+using namespace testing;
+using namespace tokentype;
+
+struct Prepared {
+    std::vector<WordRecord> words;
+    std::vector<WordGroup> groups;
+    std::vector<PseudoWordReading> readings;
+
+    // Texts joined by "|", zero-width words marked with "@".
+    std::string Texts() const {
+        std::string joined;
+        for (const WordRecord& word : words) {
+            if (!joined.empty()) joined += '|';
+            joined += word.text;
+            if (word.start == word.end) joined += '@';
+        }
+        return joined;
+    }
+};
+
+Prepared Prepare(const std::vector<TypedText>& parts, const std::set<std::uint32_t>& sentenceEnds = {}) {
+    SentenceTokens sentence;
+    const std::vector<Token> tokens = sentence.Make(parts);
+    std::set<std::uint32_t> ends;
+    for (std::uint32_t index : sentenceEnds) ends.insert(TokenSerialOf(tokens.at(index)));
+    TokenPreparer preparer(&sentence.generator);
+    preparer.SetTextStore(&sentence.store);
+    preparer.SetSentenceEndTokens(&ends);
+    Prepared prepared;
+    preparer.Run(prepared.words, prepared.groups, prepared.readings, tokens);
+    return prepared;
+}
+
+TEST(TokenPreparation, WordsAndPseudoWords) {
+    struct Case {
+        const char* name;
+        std::vector<TypedText> tokens;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"a run of periods", {W("Wait"), Pd(), Pd(), Pd()}, "Wait|zxjDOTDOT|."},
+        {"two periods between words", {W("a"), Pd(), Pd(), W("b")}, "a|zxjDOTDOT|.|b|zxjCR@"},
+        {"attached period of an abbreviation", {W("Mr"), Pd(), Sp(), W("Smith"), Pd()}, "Mr.|Smith|."},
+        {"period after a space", {W("Mr"), Sp(), Pd(), Sp(), W("Smith"), Pd()}, "Mr|.|Smith|."},
+        {"time suffix", {W("at"), Sp(), W("10AM")}, "at|10|a.m@|zxjCR@"},
+        {"time suffix and period", {W("at"), Sp(), W("10p.m"), Pd(), Sp(), W("Go"), Pd()}, "at|10|p.m.|Go|."},
+        {"quote-final period",
+         {W("He"), Sp(), W("said"), Sp(), T(OpenQuote, "\""), W("go"), Pd(), T(CloseQuote, "\"")},
+         "He|said|zxjOPENQ|go|zxjPRDor0|zxjCLOSEQ|.@"},
+        {"quote-final question mark", {W("Why"), T(QuestionMark, "?"), T(CloseQuote, "\"")},
+         "Why|zxjQMARKor0|zxjCLOSEQ|zxjQMARKorPRD@"},
+        {"no terminator", {W("Hello"), Sp(), W("there")}, "Hello|there|zxjCR@"},
+        {"question mark ends it", {W("Why"), T(QuestionMark, "?")}, "Why|?"},
+        {"tabs at the end", {W("a"), T(Tab, "\t"), W("b"), T(Tab, "\t"), T(Tab, "\t"), W("c"), T(Tab, "\t")},
+         "a|zxjTAB|b|zxjTAB|zxjTAB|c|zxjCR@"},
+        {"tab after a comma", {W("a"), W(","), T(Tab, "\t"), W("b"), Pd()}, "a|,|b|."},
+        {"comma before a closing quote", {T(OpenQuote, "\""), W("Yes"), W(","), T(CloseQuote, "\""), W("he"), Pd()},
+         "zxjOPENQ|Yes|zxjCLOSEQ|,|he|."},
+        {"dashes, minus and bullets",
+         {T(Bullet, "*"), W("a"), T(Dash, "--"), T(Minus, "-"), N("5"), T(Plus, "+"), T(NonClosingHyphen, "-"), Pd()},
+         "zxjBULLET|a|zxjDASH|zxjMINUS|5|zxjPLUS|zxqHYPHEN|."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Prepare(c.tokens).Texts(), c.words);
+    }
+}
+
+TEST(TokenPreparation, OffsetsAreNarrowBytesAndPseudoWordsHaveNoWidth) {
+    const Prepared p = Prepare({W("\xE6\x97\xA5\xE6\x9C\xAC"), Sp(), W("ok")});  // two double-byte characters
+    ASSERT_EQ(p.words.size(), 3u);
+    EXPECT_EQ(p.words[0].start, 0);
+    EXPECT_EQ(p.words[0].end, 4);
+    EXPECT_EQ(p.words[1].start, p.words[0].end + 1);
+    EXPECT_TRUE(p.words[0].spaceFollows);
+    EXPECT_FALSE(p.words[1].spaceFollows);
+    EXPECT_EQ(p.words[2].start, p.words[1].end);
+    EXPECT_EQ(p.words[2].end, p.words[1].end);
+}
+
+TEST(TokenPreparation, SentenceEndPeriodsAreNotMerged) {
+    // Token 1 (the period after "No") ends a numbered item.
+    EXPECT_EQ(Prepare({W("No"), Pd(), Sp(), N("5"), Pd()}, {1}).Texts(), "No|.|5|.");
+    EXPECT_EQ(Prepare({W("No"), Pd(), Sp(), N("5"), Pd()}).Texts(), "No.|5|.");
+}
+
+TEST(TokenPreparation, TimeNumbersCarryTheirFlags) {
+    const Prepared am = Prepare({N("10AM")});
+    ASSERT_GE(am.words.size(), 2u);
+    EXPECT_EQ(am.words[0].readingFlags, WordRecord::kTimeNumber | WordRecord::kHourNumber);
+    const Prepared pm = Prepare({N("30pm")});
+    EXPECT_EQ(pm.words[0].readingFlags, WordRecord::kTimeNumber);
+    EXPECT_EQ(Prepare({W("am")}).Texts(), "am|zxjCR@");
+    EXPECT_EQ(Prepare({W("Ram")}).Texts(), "Ram|zxjCR@");
+
+    const Prepared quoted = Prepare({W("go"), Pd(), T(CloseQuote, "\"")});
+    EXPECT_EQ(quoted.words[1].readingFlags, WordRecord::kSentenceFinalAlternative);
+    EXPECT_EQ(quoted.words[3].readingFlags, WordRecord::kSentenceFinalAlternative);
+    EXPECT_EQ(quoted.words[3].token, kNoWordToken);
+}
+
+TEST(TokenPreparation, CapitalSequences) {
+    struct Case {
+        const char* name;
+        std::vector<TypedText> tokens;
+        std::vector<std::pair<int, int>> groups;
+    };
+    const Case cases[] = {
+        {"X of Y", {W("the"), Sp(), W("Bank"), Sp(), W("of"), Sp(), W("England"), Sp(), W("said"), Pd()}, {{1, 3}}},
+        {"X of lower case", {W("Bank"), Sp(), W("of"), Sp(), W("trees"), Pd()}, {}},
+        {"two joiners end it", {W("Bank"), Sp(), W("of"), Sp(), W("the"), Sp(), W("West"), Pd()}, {}},
+        {"day name ends it", {W("Acme"), Sp(), W("Corp"), Sp(), W("Monday"), Pd()}, {{0, 1}}},
+        {"ampersand", {W("Smith"), Sp(), W("&"), Sp(), W("Wesson"), Pd()}, {{0, 2}}},
+        {"initial", {W("J"), Pd(), Sp(), W("Smith"), Sp(), W("came"), Pd()}, {{0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Prepared p = Prepare(c.tokens);
+        std::vector<std::pair<int, int>> groups;
+        for (const WordGroup& group : p.groups) {
+            EXPECT_EQ(group.kind, WordGroup::kCapitalSequence);
+            groups.emplace_back(group.first, group.last);
+        }
+        EXPECT_EQ(groups, c.groups) << p.Texts();
+    }
+}
+
+TEST(TokenPreparation, CapitalsAmidLowerCaseAndAllCapitals) {
+    const Prepared p = Prepare({W("The"), Sp(), W("old"), Sp(), W("NASA"), Sp(), W("Report"), Sp(),
+                                T(OpenParen, "("), W("Draft"), T(CloseParen, ")"), Pd()});
+    EXPECT_FALSE(p.words[0].wordFlags & WordRecord::kCapitalAmidLowerCase);  // first word
+    EXPECT_TRUE(p.words[2].wordFlags & WordRecord::kCapitalAmidLowerCase);
+    EXPECT_TRUE(p.words[2].wordFlags & WordRecord::kAllCapitals);
+    EXPECT_TRUE(p.words[3].wordFlags & WordRecord::kCapitalAmidLowerCase);
+    EXPECT_FALSE(p.words[5].wordFlags & WordRecord::kCapitalAmidLowerCase);  // first in its bracket
+}
+
+TEST(TokenPreparation, HyphenCompoundsAndColons) {
+    const Prepared p = Prepare({W("a"), Sp(), W("state"), W("-"), W("of"), W("-"), W("the"), W("-"), W("art"), Sp(),
+                                W("idea"), Sp(), W("at"), Sp(), N("10"), T(Colon, ":"), N("30"), Sp(), W("or"), Sp(),
+                                W("as"), T(Colon, ":"), Sp(), W("x"), Pd()});
+    EXPECT_EQ(p.words[1].text, "state");
+    EXPECT_EQ(p.words[1].hyphenCompoundStarts, 1);
+    EXPECT_EQ(p.words[7].text, "art");
+    EXPECT_EQ(p.words[7].hyphenCompoundEnds, 1);
+    ASSERT_EQ(p.readings.size(), 1u);
+    EXPECT_EQ(p.readings[0].text, "zxjCOLON_NOSPACE");
+    EXPECT_EQ(p.words[p.readings[0].first].text, ":");
+    EXPECT_EQ(p.readings[0].first, 11);
+
+    const Prepared spaced = Prepare({W("well"), Sp(), W("-"), Sp(), W("known"), Pd()});
+    EXPECT_EQ(spaced.words[0].hyphenCompoundStarts, 0);
+}
+
+TEST(TokenPreparation, NoTextTokensMakeNoWords) {
+    const Prepared p = Prepare({});
+    EXPECT_TRUE(p.words.empty());
+    EXPECT_TRUE(p.groups.empty());
+}
+
+}  // namespace
+}  // namespace mv

@@ -1,0 +1,489 @@
+#include "engine/analysis/token_preparer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+#include "engine/base/narrow_string_utils.h"
+#include "engine/pipeline/token_id_generator.h"
+#include "engine/pipeline/token_text_store.h"
+#include "engine/pipeline/token_type_helpers.h"
+#include "platform/win32/codepage.h"
+
+namespace mv {
+
+namespace {
+
+using namespace tokentype;
+
+constexpr std::uint16_t kSentenceLevel = 10;
+constexpr std::uint16_t kHighestLevel = 19;
+
+bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool BeginsWithUpper(const std::string& text) { return !text.empty() && IsAsciiUpper(text[0]); }
+bool IsPseudoWordText(const std::string& text) { return text.size() >= 3 && text.compare(0, 3, "zxj") == 0; }
+
+bool IsBlankWordType(std::uint32_t type) { return type == Newline || type == Space || type == Tab; }
+bool IsOpening(std::uint32_t type) { return type == OpenParen || type == OpenQuote; }
+bool IsClosing(std::uint32_t type) { return type == CloseParen || type == CloseQuote; }
+bool IsFinalMark(std::uint32_t type) { return type == QuestionMark || type == ExclamationMark || type == Period; }
+
+bool IsHyphenWord(const WordRecord& word) {
+    return word.TokenType() == NonClosingHyphen || (word.TokenType() == Word && word.text == "-");
+}
+bool IsWordOrNumber(const WordRecord& word) { return word.TokenType() == Word || word.TokenType() == Number; }
+
+std::uint16_t Offset(std::size_t value) { return static_cast<std::uint16_t>(value); }
+
+struct TimeSuffix {
+    const char* text;
+    const char* normalised;
+};
+constexpr TimeSuffix kTimeSuffixes[] = {{"am", "a.m"},  {"AM", "a.m"},  {"a.m", "a.m"}, {"A.M", "a.m"},
+                                        {"pm", "p.m"},  {"PM", "p.m"},  {"p.m", "p.m"}, {"P.M", "p.m"}};
+
+}  // namespace
+
+std::string NarrowWordText(std::u16string_view text) {
+    std::string narrow;
+    narrow.reserve(text.size());
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+        for (char16_t c : text) narrow.push_back(static_cast<char>(c));
+        return narrow;
+    }
+    if (TryToNarrow(text, CP_SJIS, narrow)) return narrow;
+    return ToNarrow(text, CP_ACP);
+}
+
+bool SentenceEndsWithTerminator(const std::vector<Token>& tokens) {
+    for (std::size_t k = tokens.size(); k-- > 0;) {
+        const std::uint32_t type = TokenTypeOf(tokens[k]);
+        if (type == EndOfFile || type == EndOfSentence || type == SkippedSent) continue;
+        if (type == Newline || IsFinalMark(type)) return true;
+        if (type == CloseQuote || type == CloseParen || type == CloseBracket)
+            return k > 0 && IsFinalMark(TokenTypeOf(tokens[k - 1]));
+        return false;
+    }
+    return false;
+}
+
+void TokenPreparer::SetDictionary(const Dictionary_EX& dictionary) {
+    dictionary_.emplace(dictionary);
+    grammaticalFormWords_ = dictionary_->GetGrammaticalFormWordsInterface();
+    lowerCaseWords_ = dictionary_->GetLowerCaseWordsInterface();
+}
+
+void TokenPreparer::Run(std::vector<WordRecord>& words, std::vector<WordGroup>& groups,
+                        std::vector<PseudoWordReading>& readings, const std::vector<Token>& sentence) {
+    words.clear();
+    groups.clear();
+    readings.clear();
+    tokens_ = &sentence;
+    words_ = &words;
+    groups_ = &groups;
+    readings_ = &readings;
+    BuildWords();
+    AppendFinalLineBreak();
+    SubstitutePseudoWords();
+    RemoveTrailingTabs();
+    SplitTimeSuffixes();
+    MergeAttachedPeriods();
+    MarkSentenceFinalPunctuation();
+    MarkCapitalisedWordsInBrackets();
+    MarkAllCapitalWords();
+    CollectCapitalSequences();
+    MarkHyphenCompounds();
+    AddNoSpaceColonReadings();
+    tokens_ = nullptr;
+    words_ = nullptr;
+    groups_ = nullptr;
+    readings_ = nullptr;
+}
+
+std::u16string_view TokenPreparer::TextOf(Token token) const {
+    return store_ ? store_->TextOf(token) : std::u16string_view();
+}
+
+std::size_t TokenPreparer::NarrowLength(Token token) const {
+    const std::u16string_view text = TextOf(token);
+    if (text.empty()) return 0;
+    return NarrowWordText(text).size();
+}
+
+bool TokenPreparer::IsBlank(Token token) const { return store_ && IsBlankToken(token, *store_); }
+
+bool TokenPreparer::IsSentenceEnd(Token token) const {
+    return sentenceEnds_ && sentenceEnds_->count(TokenSerialOf(token)) != 0;
+}
+
+bool TokenPreparer::IsGrammaticalFormWord(const std::string& text) const {
+    return grammaticalFormWords_ && grammaticalFormWords_->Contains(text.c_str());
+}
+
+bool TokenPreparer::IsLowerCaseWord(const std::string& text) const {
+    return lowerCaseWords_ && lowerCaseWords_->Contains(text.c_str());
+}
+
+std::optional<std::size_t> TokenPreparer::NextTextToken(std::size_t i) const {
+    const std::vector<Token>& tokens = *tokens_;
+    for (std::size_t k = i + 1; k < tokens.size(); ++k) {
+        const std::uint32_t type = TokenTypeOf(tokens[k]);
+        if (IsTextTokenType(type) && !IsBlankWordType(type)) return k;
+    }
+    return std::nullopt;
+}
+
+void TokenPreparer::BuildWords() {
+    const std::vector<Token>& tokens = *tokens_;
+    std::vector<WordRecord>& words = *words_;
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token token = tokens[i];
+        const std::uint32_t type = TokenTypeOf(token);
+        if (type == Period) {
+            std::optional<std::size_t> next = NextTextToken(i);
+            if (next && TokenTypeOf(tokens[*next]) == Period) {
+                std::size_t secondToLast = i;
+                std::size_t last = *next;
+                for (std::optional<std::size_t> after = NextTextToken(last);
+                     after && TokenTypeOf(tokens[*after]) == Period; after = NextTextToken(last)) {
+                    secondToLast = last;
+                    last = *after;
+                }
+                std::size_t bytes = 0;
+                for (std::size_t k = i; k <= secondToLast; ++k) bytes += NarrowLength(tokens[k]);
+                WordRecord word;
+                word.token = RetypeToken(token, kDotDotWordType);
+                word.text = "zxjDOTDOT";
+                word.start = Offset(m);
+                word.end = Offset(m + bytes);
+                words.push_back(std::move(word));
+                m += bytes;
+                i = secondToLast;
+                continue;
+            }
+        }
+        if (IsTextTokenType(type) && !IsBlankWordType(type)) {
+            const std::u16string_view text = TextOf(token);
+            if (text.empty()) continue;
+            WordRecord word;
+            word.token = token;
+            word.text = NarrowWordText(text);
+            word.start = Offset(m);
+            m += word.text.size();
+            word.end = Offset(m);
+            word.spaceFollows = i + 1 < tokens.size() && IsBlank(tokens[i + 1]);
+            words.push_back(std::move(word));
+            continue;
+        }
+        const std::size_t bytes = NarrowLength(token);
+        if (type == Tab && !words.empty() && i > 0 && i + 1 < tokens.size() &&
+            TokenTypeOf(tokens[i + 1]) != Newline) {
+            const Token before = tokens[i - 1];
+            const std::uint32_t beforeType = TokenTypeOf(before);
+            const bool tabMayFollow = beforeType != Newline && beforeType != Period && beforeType != Colon &&
+                                      !(beforeType == Word && TextOf(before) == u",");
+            if (tabMayFollow) {
+                WordRecord word;
+                word.token = token;
+                word.text = "zxjTAB";
+                word.start = Offset(m);
+                word.end = Offset(m + bytes);
+                words.push_back(std::move(word));
+            }
+        } else if (type == Newline && i + 2 == tokens.size() && !words.empty()) {
+            const bool afterQuotedEnd = i >= 2 && TokenTypeOf(tokens[i - 1]) == CloseQuote &&
+                                        IsFinalMark(TokenTypeOf(tokens[i - 2]));
+            if (!afterQuotedEnd) {
+                WordRecord word;
+                word.token = token;
+                word.text = "zxjCR";
+                word.start = word.end = Offset(m);
+                words.push_back(std::move(word));
+            }
+        }
+        m += bytes;
+    }
+}
+
+void TokenPreparer::AppendFinalLineBreak() {
+    std::vector<WordRecord>& words = *words_;
+    if (words.empty() || SentenceEndsWithTerminator(*tokens_)) return;
+    WordRecord word;
+    word.token = generator_ ? generator_->NewToken(Newline) : RetypeToken(kNoWordToken, Newline);
+    word.text = "zxjCR";
+    word.start = word.end = words.back().end;
+    words.push_back(std::move(word));
+}
+
+void TokenPreparer::SubstitutePseudoWords() {
+    for (WordRecord& word : *words_) {
+        switch (word.TokenType()) {
+            case Newline:
+                word.end = word.start;
+                word.text = "zxjCR";
+                break;
+            case Dash: word.text = "zxjDASH"; break;
+            case NonClosingHyphen: word.text = "zxqHYPHEN"; break;
+            case OpenQuote: word.text = "zxjOPENQ"; break;
+            case CloseQuote: word.text = "zxjCLOSEQ"; break;
+            case Bullet: word.text = "zxjBULLET"; break;
+            case Tab: word.text = "zxjTAB"; break;
+            case Minus: word.text = "zxjMINUS"; break;
+            case Plus: word.text = "zxjPLUS"; break;
+            default: break;
+        }
+    }
+}
+
+void TokenPreparer::RemoveTrailingTabs() {
+    std::vector<WordRecord>& words = *words_;
+    if (words.empty()) return;
+    std::size_t i = words.size() - 1;
+    if (words[i].text == "zxjCR") {
+        if (i == 0) return;
+        --i;
+    }
+    for (;;) {
+        if (words[i].text != "zxjTAB") return;
+        words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i == 0) return;
+        --i;
+    }
+}
+
+void TokenPreparer::SplitTimeSuffixes() {
+    std::vector<WordRecord>& words = *words_;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        WordRecord& word = words[i];
+        for (const TimeSuffix& suffix : kTimeSuffixes) {
+            if (!EndsWith(word.text, suffix.text)) continue;
+            const std::optional<std::size_t> at = FindSuffixStart(word.text, suffix.text);
+            if (!at || *at == 0 || !IsAsciiDigit(word.text[*at - 1])) continue;
+            // The character before the suffix must be a whole single-byte
+            // character, not the trail byte of a double-byte one.
+            std::size_t p = 0;
+            while (p < *at - 1) p += IsShiftJisLeadByte(static_cast<unsigned char>(word.text[p])) ? 2 : 1;
+            if (p != *at - 1) continue;
+            word.text.resize(*at);
+            word.readingFlags |= WordRecord::kTimeNumber;
+            if (std::strtol(word.text.c_str(), nullptr, 10) <= 24) word.readingFlags |= WordRecord::kHourNumber;
+            WordRecord suffixWord;
+            suffixWord.token = word.token;
+            suffixWord.text = suffix.normalised;
+            suffixWord.start = suffixWord.end = word.end;
+            words.insert(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(suffixWord));
+            ++i;
+            break;
+        }
+    }
+}
+
+std::optional<std::size_t> TokenPreparer::NextNonBlankWord(std::size_t i) const {
+    const std::vector<WordRecord>& words = *words_;
+    for (std::size_t k = i + 1; k < words.size(); ++k) {
+        const std::uint32_t type = words[k].TokenType();
+        if (type == EndOfSentence) return std::nullopt;
+        if (!IsBlankWordType(type)) return k;
+    }
+    return std::nullopt;
+}
+
+void TokenPreparer::MergeAttachedPeriods() {
+    std::vector<WordRecord>& words = *words_;
+    bool merged = false;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        WordRecord& period = words[i];
+        WordRecord& previous = words[i - 1];
+        if (period.TokenType() != Period || previous.spaceFollows) continue;
+        const std::optional<std::size_t> next = NextNonBlankWord(i);
+        if (!next || IsSentenceEnd(period.token)) continue;
+        const std::uint32_t nextType = words[*next].TokenType();
+        if (nextType >= OpenQuote && nextType <= CloseBracket) continue;
+        if (previous.end != period.start && previous.TokenType() != kDotDotWordType) continue;
+        if (previous.text == "zxjDOTDOT") continue;
+        previous.text += '.';
+        previous.end = period.end;
+        previous.spaceFollows = period.spaceFollows;
+        period.token = RetypeToken(period.token, 0);
+        merged = true;
+    }
+    if (!merged) return;
+    words.erase(std::remove_if(words.begin(), words.end(), [](const WordRecord& word) { return word.TokenType() == 0; }),
+                words.end());
+}
+
+void TokenPreparer::MarkSentenceFinalPunctuation() {
+    std::vector<WordRecord>& words = *words_;
+    if (words.size() >= 2 && words.back().TokenType() == CloseQuote) {
+        WordRecord& mark = words[words.size() - 2];
+        const char* alternative = nullptr;
+        const char* appended = nullptr;
+        switch (mark.TokenType()) {
+            case QuestionMark: alternative = "zxjQMARKor0", appended = "zxjQMARKorPRD"; break;
+            case ExclamationMark: alternative = "zxjEXMRKor0", appended = "zxjEXMRKorPRD"; break;
+            case Period: alternative = "zxjPRDor0", appended = "."; break;
+            default: break;
+        }
+        if (alternative) {
+            mark.text = alternative;
+            mark.readingFlags = WordRecord::kSentenceFinalAlternative;
+            mark.spaceFollows = false;
+            WordRecord last;
+            last.text = appended;
+            last.start = last.end = words.back().end;
+            last.readingFlags = WordRecord::kSentenceFinalAlternative;
+            words.push_back(std::move(last));
+        }
+    }
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        WordRecord& comma = words[i];
+        WordRecord& quote = words[i + 1];
+        if (comma.TokenType() != Word || comma.text != "," || quote.TokenType() != CloseQuote) continue;
+        std::swap(comma.token, quote.token);
+        std::swap(comma.text, quote.text);
+        std::swap(comma.wordFlags, quote.wordFlags);
+        std::swap(comma.readingFlags, quote.readingFlags);
+        std::swap(comma.entries, quote.entries);
+        std::swap(comma.hyphenCompoundStarts, quote.hyphenCompoundStarts);
+        std::swap(comma.hyphenCompoundEnds, quote.hyphenCompoundEnds);
+    }
+}
+
+void TokenPreparer::MarkCapitalisedWordsInBrackets() {
+    std::vector<WordRecord>& words = *words_;
+    std::vector<std::uint16_t> levels(words.size());
+    bool marked[kHighestLevel + 1] = {};
+    std::uint16_t level = kSentenceLevel;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const WordRecord& word = words[i];
+        const std::uint32_t type = word.TokenType();
+        if (IsOpening(type)) level = std::min<std::uint16_t>(level + 1, kHighestLevel);
+        levels[i] = level;
+        if (IsClosing(type) && level > 0) --level;
+        if (!word.text.empty() && IsAsciiLower(word.text[0]) && !IsPseudoWordText(word.text) &&
+            !IsGrammaticalFormWord(word.text)) {
+            marked[levels[i]] = true;
+        }
+    }
+    bool firstWord = true;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        WordRecord& word = words[i];
+        if (!firstWord && BeginsWithUpper(word.text) && marked[levels[i]])
+            word.wordFlags |= WordRecord::kCapitalAmidLowerCase;
+        const std::uint32_t type = word.TokenType();
+        firstWord = IsOpening(type) || type == Colon;
+    }
+}
+
+void TokenPreparer::MarkAllCapitalWords() {
+    for (WordRecord& word : *words_) {
+        if (word.text.size() >= 2 && std::all_of(word.text.begin(), word.text.end(), IsAsciiUpper))
+            word.wordFlags |= WordRecord::kAllCapitals;
+    }
+}
+
+bool TokenPreparer::IsSequenceJoiner(const WordRecord& word) const {
+    if (word.TokenType() == NonClosingHyphen) return true;
+    if (word.TokenType() != Word) return false;
+    static const char* const kJoiners[] = {"for", "of", "on", "the", "to", "-"};
+    return std::any_of(std::begin(kJoiners), std::end(kJoiners), [&](const char* j) { return word.text == j; });
+}
+
+void TokenPreparer::FlushCapitalSequence(std::size_t& count, std::size_t last) {
+    const std::vector<WordRecord>& words = *words_;
+    while (count > 0 && IsSequenceJoiner(words[last])) {
+        --count;
+        if (last == 0) break;
+        --last;
+    }
+    if (count > 1) {
+        WordGroup group;
+        group.kind = WordGroup::kCapitalSequence;
+        group.first = Offset(last + 1 - count);
+        group.last = Offset(last);
+        groups_->push_back(std::move(group));
+    }
+    count = 0;
+}
+
+void TokenPreparer::CollectCapitalSequences() {
+    const std::vector<WordRecord>& words = *words_;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const WordRecord& word = words[i];
+        // Ending the run before word i; nothing to end before the first word.
+        const auto endBefore = [&] {
+            if (i > 0) FlushCapitalSequence(count, i - 1);
+            count = 0;
+        };
+        if (BeginsWithUpper(word.text)) {
+            if (IsDayOrMonthName(word.text)) {
+                endBefore();
+            } else if (!(word.wordFlags & WordRecord::kCapitalAmidLowerCase) && IsLowerCaseWord(word.text)) {
+                endBefore();
+            } else {
+                ++count;
+            }
+            continue;
+        }
+        if (count == 0) continue;
+        if (!IsSequenceJoiner(word)) {
+            if (word.text == "&") {
+                ++count;
+            } else if (word.TokenType() == Period && i > 0 && words[i - 1].text.size() == 1 &&
+                       IsAsciiUpper(words[i - 1].text[0])) {
+                ++count;
+            } else {
+                endBefore();
+            }
+        } else if (!IsSequenceJoiner(words[i - 1])) {
+            ++count;
+        } else {
+            endBefore();
+        }
+    }
+    if (!words.empty()) FlushCapitalSequence(count, words.size() - 1);
+}
+
+void TokenPreparer::MarkHyphenCompounds() {
+    std::vector<WordRecord>& words = *words_;
+    const std::vector<Token>& tokens = *tokens_;
+    bool inCompound = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        WordRecord& word = words[i];
+        if (!inCompound) {
+            if (!IsWordOrNumber(word) || i + 1 >= words.size()) continue;
+            const WordRecord& hyphen = words[i + 1];
+            if (hyphen.TokenType() != Word || hyphen.text != "-" || IsSentenceEnd(hyphen.token)) continue;
+            const auto at = std::find(tokens.begin(), tokens.end(), hyphen.token);
+            if (at == tokens.end() || at == tokens.begin() || IsBlank(*(at - 1))) continue;
+            if (at + 1 == tokens.end()) continue;
+            if (IsBlank(*(at + 1)) && TokenTypeOf(*(at + 1)) != Newline) continue;
+            if (i + 2 < words.size() && IsWordOrNumber(words[i + 2])) {
+                ++word.hyphenCompoundStarts;
+                inCompound = true;
+            }
+            continue;
+        }
+        if (IsHyphenWord(word) || word.TokenType() == Newline) continue;
+        const bool goesOn = i + 3 < words.size() && IsHyphenWord(words[i + 1]) &&
+                            (words[i + 2].TokenType() == Word || words[i + 3].TokenType() == Word);
+        if (!goesOn) {
+            ++word.hyphenCompoundEnds;
+            inCompound = false;
+        }
+    }
+}
+
+void TokenPreparer::AddNoSpaceColonReadings() {
+    const std::vector<WordRecord>& words = *words_;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i].text == ":" && !words[i].spaceFollows && !words[i - 1].spaceFollows)
+            readings_->push_back(PseudoWordReading{"zxjCOLON_NOSPACE", Offset(i), Offset(i)});
+    }
+}
+
+}  // namespace mv
