@@ -24,9 +24,4 @@ void InstallAnalysisServices(AnalysisServices* analysis) {
     installed.analysis = analysis;
 }
 
-void InstallGenerationServices(GenerationServices* generation) {
-    std::lock_guard guard(servicesLock);
-    installed.generation = generation;
-}
-
 }  // namespace mv

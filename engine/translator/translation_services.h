@@ -18,8 +18,7 @@ struct TranslationServices {
 // The installed services (none at first). The objects must outlive every run.
 TranslationServices InstalledTranslationServices();
 void InstallTranslationServices(const TranslationServices& services);
-// Each subsystem installs its own half; null removes it.
+// Installs the analysis and keeps the installed generation; null removes it.
 void InstallAnalysisServices(AnalysisServices* analysis);
-void InstallGenerationServices(GenerationServices* generation);
 
 }  // namespace mv
