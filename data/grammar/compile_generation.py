@@ -43,7 +43,7 @@ def read_codes(path):
     return {int(line.split("\t")[0]) for _, line in data_lines(path)}
 
 
-TOKEN = re.compile(r"\s*(\(|\)|\d+|[^\s()]+)")
+TOKEN = re.compile(r"\s*(\(|\)|[^\s()]+)")  # 5Ni is a name, 5 a child
 
 
 def parse_gen(text, categories):

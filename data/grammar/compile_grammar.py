@@ -226,7 +226,9 @@ class Compiler:
         for where, text, raw in lines:
             indented = text[0].isspace()
             try:
-                words = shlex.split(text)
+                # gen lines name primed nodes (NP'), which are no quotes
+                generation = text.lstrip().startswith(("gen ", "conv "))
+                words = text.split() if generation else shlex.split(text)
             except ValueError as error:
                 fail(where, str(error))
             if indented:

@@ -53,6 +53,15 @@ class GenerationCompilerTest(unittest.TestCase):
         self.assertEqual(steps[rule[9]:rule[9] + rule[8]], [(0xFFFF, 0), (3, 0), (109, 53)])
         self.assertEqual(rules[2][6], 2)  # no gen: the child line and the last line
 
+    def test_names_beginning_with_a_digit(self):
+        # 5Ni (code 1085) is a category, 2 a child.
+        status, errors, data = compile_listing([("1", "26", "26 22", "rule", "gen 1 NP(2 5Ni)", "g.grammar:3")])
+        self.assertEqual(status, 0, errors)
+        rules, lines, items, _ = tables(data)
+        first = rules[1][7]
+        self.assertEqual([(l[1], l[2]) for l in lines[first:first + 3]], [(21, 0), (21, 1), (0, 1)])
+        self.assertEqual([(i[0], i[2]) for i in items[1:3]], [(26, 2), (1085, 0)])
+
     def test_errors_name_the_rule_file_and_line(self):
         cases = [
             ("gen S0(2 1)", "g.grammar:7: gen must name the rule's 2 daughters once each, in order"),

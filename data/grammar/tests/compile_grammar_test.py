@@ -24,7 +24,7 @@ BAD = [
 GOOD = """category Rest XNP1 - -
 rule S -> NP VP
   agree d1.XNP1.number d2.XVP.agreement
-  gen S(1 2)
+  gen NP'(1 Nom) 2
 rule NP -> N
   copy 0 <- d1.0
   d1 XNP1: number&S count^M
@@ -57,7 +57,7 @@ with tempfile.TemporaryDirectory() as folder:
         # Sorted by first daughter: CMA (14), N (22), NP (26).
         numbers = [(r[0], r[3]) for r in rows]
         wanted = [("1", "rule Rest -> CMA NP"), ("2", "rule NP -> N"), ("3", "rule S -> NP VP")]
-        if numbers != wanted or rows[2][4].strip() != "gen S(1 2)":
+        if numbers != wanted or rows[2][4].strip() != "gen NP'(1 Nom) 2":
             print(f"FAIL: rule listing {rows}")
             failures += 1
 print(f"{len(BAD) + 1 - failures} passed, {failures} failed")
