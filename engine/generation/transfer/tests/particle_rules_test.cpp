@@ -112,6 +112,9 @@ TEST_F(ParticleRulesTest, PassOrderRunsEveryStage) {
     SetBufferText(root->firstChild->nextSibling->firstChild->text, "\x82\x50\x82\x54");
     GenerationPassContext context;
     context.grammar = &builder.grammar;
+    // No transfer rules: the built-in ones are the language's and would finish the predicate.
+    const TransferRuleTable noRules;
+    context.transferRules = &noRules;
     RunGenerationPasses(root.get(), context);
     EXPECT_EQ(Show(root.get()), "S(NP(DECINUMBER:\x82\x50\x96\x9c\x82\x54\x90\xe7 NUMBER1000:) VPI(BE:ar-))");
 
