@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/generation/generation_tree_builder.h"
+#include "engine/generation/japanese_text_writer.h"
 #include "engine/generation/tests/fake_analysis.h"
+#include "engine/generation/tests/test_lexicon.h"
 
 namespace mv {
 namespace {
@@ -62,6 +65,34 @@ TEST(FindRange, WithOneScorePerListNothingHasTwoReadings) {
     EXPECT_EQ(graph.rangeSet, 0);
     // A target-side request without a generation tree has nothing to look at.
     EXPECT_EQ(finder.FindRange(0, 2, kRangeInTarget), kNoAlternates);
+}
+
+TEST(FindRange, ARangeOfTheOutputFindsThePhraseAroundItsWord) {
+    PhraseForest forest;
+    testing::TestLexicon lexicon;
+    const testing::TestWord inu = lexicon.Add("a", "N", "inu", 134);
+    const testing::TestWord ga = lexicon.Add("b", "N", "ga", 134);
+    const testing::TestWord neru = lexicon.Add("c", "N", "ne-ru", 134);
+    forest.analysis.SetReading(forest.a, inu.finePOS, inu.paraphrase);
+    forest.analysis.SetReading(forest.b, ga.finePOS, ga.paraphrase);
+    forest.analysis.SetReading(forest.c, neru.finePOS, neru.paraphrase);
+    ScoreGraph graph(forest.analysis);
+    graph.ComputeBaseScores();
+    graph.generationRoot = GenerationTreeBuilder(forest.analysis, graph).BuildGenerationTree();
+    const std::string text = GenerateText(graph.generationRoot.get(), forest.analysis, kProperNounsBoth, false);
+    ASSERT_EQ(text.size(), 10u);  // いぬがねる
+
+    AlternateReadingFinder finder(graph);
+    // The bytes of が: inside word b, whose phrase has two readings.
+    ASSERT_EQ(finder.FindRange(4, 6, kRangeInTarget), 0);
+    EXPECT_EQ(graph.rangeStart, 0);
+    EXPECT_EQ(graph.rangeEnd, 3);
+    EXPECT_EQ(graph.rangeNodeFound, 1);
+    EXPECT_EQ(graph.rangeNodeStart, 0);
+    EXPECT_EQ(graph.rangeNodeEnd, 6);
+    // The whole output with its exact extent excluded: nothing around it.
+    AlternateReadingFinder whole(graph);
+    EXPECT_EQ(whole.FindRange(0, 10, kRangeInTarget | kRangeExcludeExact), kNoAlternates);
 }
 
 TEST(FindRange, OfTwoExtentsOfEqualLengthTheSmallerOverhangWins) {
