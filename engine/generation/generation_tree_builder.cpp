@@ -71,7 +71,7 @@ GenerationTreeBuilder::GenerationTreeBuilder(AnalysisView& analysis, const Score
 GenerationTree GenerationTreeBuilder::BuildGenerationTree() {
     ForestNodeRef start = analysis_.FirstRoot();
     int position = 0;
-    if (!Unscored() && graph_.Computed()) {
+    if (!Unscored()) {
         const std::uint16_t code = graph_.topCodes[graph_.chosenReading];
         int index = code >> 5;
         position = code & 31;

@@ -39,7 +39,8 @@ public:
     void FinishKeepSourceSpans(GenerationNode* chain);
 
 private:
-    bool Unscored() const { return (analysis_.AnalysisFlags() & kAnalysisUnscored) != 0; }
+    // Without computed scores the first root and first derivations are taken.
+    bool Unscored() const { return (analysis_.AnalysisFlags() & kAnalysisUnscored) != 0 || !graph_.Computed(); }
     bool Pruned(std::uint32_t record) const { return !Unscored() && graph_.Record(record).Has(kRecordPruned); }
 
     AnalysisView& analysis_;

@@ -109,7 +109,8 @@ std::string SentenceAnalysisView::BracedSourceText(std::uint16_t firstWord, std:
     if (analysis_.textStore && !analysis_.tokens.empty()) {
         const std::u16string text =
             analysis_.BracedSourceText(analysis_.words[firstWord].token, analysis_.words[lastWord].token);
-        return WideToNarrowString(text.c_str());
+        // Pseudo-words have no token of their own: their words' texts stand in.
+        if (text.size() > 2) return WideToNarrowString(text.c_str());
     }
     std::string text = "{";
     for (std::uint16_t w = firstWord; w <= lastWord; ++w) {
