@@ -30,6 +30,8 @@ public:
         : SentenceAnalysis(options, switches, dictionary), lexicon_(lexicon) {}
 
     int PrepareWords(const std::vector<Token>& sentence, bool, bool, const PreparationContext& context) override {
+        tokens = sentence;
+        textStore = context.store;
         std::uint16_t at = 0;
         for (Token token : sentence) {
             const std::string narrow = NarrowSentenceText(context.store->TextOf(token));
