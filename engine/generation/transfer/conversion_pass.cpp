@@ -38,7 +38,8 @@ void Refuse(const char* format, int code, const std::vector<GenerationNode*>& ch
     DeleteAll(children);
 }
 
-// Moves W's contents and children into a copy that becomes W's only child.
+// Moves W's contents and children into a copy that becomes W's only child;
+// W no longer stands for a word.
 void PushDown(GenerationNode* w) {
     auto* copy = new GenerationNode();
     CopyContents(copy, w);
@@ -48,6 +49,7 @@ void PushDown(GenerationNode* w) {
     w->caseFrameText.reset();
     w->conjugationClass = 0;
     w->entryPair.reset();
+    w->flags = static_cast<std::uint16_t>(w->flags & ~(kNodeLexical | kNodeNameSpan));
 }
 
 }  // namespace
