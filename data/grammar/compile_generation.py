@@ -102,16 +102,20 @@ def rule_lines(daughters, gen, categories):
     if gen is None:
         return [(code, LINE_CHILD, []) for code in daughters] + [(0, 0, [])]
     sequence = serialise(parse_gen(gen, categories), [])
+    # Positions count the node's children once the parser's intermediate
+    # categories are dissolved, so a rule may place more than its daughters.
     children = [entry[1] for entry in sequence if entry[0] == "child"]
-    if children != list(range(1, len(daughters) + 1)):
-        raise GenerationError(f"gen must name the rule's {len(daughters)} daughters once each, in order")
+    if children != list(range(1, len(children) + 1)) or len(children) < len(daughters):
+        raise GenerationError(f"gen must name the children 1 to n (at least the rule's {len(daughters)}) "
+                              "once each, in order")
     lines, items = [], []
     for entry in sequence:
         if entry[0] == "item":
             items.append((entry[1], ITEM_PRIMED if entry[2] else ITEM_PLAIN, entry[3]))
             continue
         if entry[0] == "child":
-            lines.append((daughters[entry[1] - 1], LINE_CHILD, items))
+            category = daughters[entry[1] - 1] if entry[1] <= len(daughters) else 0
+            lines.append((category, LINE_CHILD, items))
         else:
             lines.append((0, entry[1], items))
         items = []

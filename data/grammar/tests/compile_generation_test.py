@@ -53,6 +53,16 @@ class GenerationCompilerTest(unittest.TestCase):
         self.assertEqual(steps[rule[9]:rule[9] + rule[8]], [(0xFFFF, 0), (3, 0), (109, 53)])
         self.assertEqual(rules[2][6], 2)  # no gen: the child line and the last line
 
+    def test_a_rule_may_place_the_children_of_an_intermediate_daughter(self):
+        # S -> NP X, where X dissolves into two children: three positions.
+        status, errors, data = compile_listing([("1", "42", "26 15000", "rule", "gen 3 1 2", "g.grammar:2")])
+        self.assertEqual(status, 1, errors)
+        status, errors, data = compile_listing([("1", "42", "26 15000", "rule", "gen S0(1 2) 3", "g.grammar:2")])
+        self.assertEqual(status, 0, errors)
+        rules, lines, _, _ = tables(data)
+        self.assertEqual(rules[1][6], 4)
+        self.assertEqual([l[0] for l in lines[rules[1][7]:rules[1][7] + 4]], [26, 15000, 0, 0])
+
     def test_names_beginning_with_a_digit(self):
         # 5Ni (code 1085) is a category, 2 a child.
         status, errors, data = compile_listing([("1", "26", "26 22", "rule", "gen 1 NP(2 5Ni)", "g.grammar:3")])
@@ -64,7 +74,8 @@ class GenerationCompilerTest(unittest.TestCase):
 
     def test_errors_name_the_rule_file_and_line(self):
         cases = [
-            ("gen S0(2 1)", "g.grammar:7: gen must name the rule's 2 daughters once each, in order"),
+            ("gen S0(2 1)", "g.grammar:7: gen must name the children 1 to n (at least the rule's 2) once each, in order"),
+            ("gen S0(1)", "g.grammar:7: gen must name the children 1 to n (at least the rule's 2) once each, in order"),
             ("gen NOPE(1 2)", "g.grammar:7: unknown category 'NOPE' in gen"),
             ("gen S0(1 2", "g.grammar:7: unclosed '(' in gen"),
             ("gen S0(1 2 N N N N)", "g.grammar:7: S0 holds 6 nodes, at most 5"),
