@@ -77,7 +77,6 @@ public:
 private:
     ParseTreeNode* Node(int category, std::uint16_t spanLength, std::uint16_t lastWord) {
         ParseTreeNode* node = forest.NewNode();
-        node->id = forest.NextId();
         node->record.category = category;
         node->record.spanLength = spanLength;
         node->record.spanEnd = lastWord;
