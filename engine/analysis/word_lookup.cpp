@@ -105,6 +105,7 @@ std::uint16_t WordLookup::LookUpSpans(const Dictionary_EX& mainDictionary, Dicti
             static const std::string kPeriod = ".";
             const std::string& text = multiWord && last.text == "zxjPRDor0" ? kPeriod : last.text;
             const bool spaceBefore = BeginsWithPseudoWordPrefix(text);
+            bool longerMayExist = false;
             for (int attempt = 0; attempt < 2; ++attempt) {
                 if (attempt == 1 && !(commaSpace && callback.flag)) break;
                 key = base[attempt];
@@ -125,6 +126,7 @@ std::uint16_t WordLookup::LookUpSpans(const Dictionary_EX& mainDictionary, Dicti
                         AddUsableReadings(entry, f, e);
                     }
                 }
+                if (attempt == 0) longerMayExist = callback.flag;
             }
             // Extend both bases by word e, followed by its separator.
             for (int attempt = 0; attempt < 2; ++attempt) {
@@ -139,6 +141,11 @@ std::uint16_t WordLookup::LookUpSpans(const Dictionary_EX& mainDictionary, Dicti
             }
             // Every longer key of this first word is too long to find.
             if (base[1].size() > kLongestKey) break;
+            // Every longer key begins with this one (a lone sentence-final
+            // alternative aside, which is looked up under another text): when
+            // the dictionaries know no longer headword beginning with it or
+            // with any of its rewritten forms, no longer span can be found.
+            if (!longerMayExist && !(e == f && last.text == "zxjPRDor0")) break;
         }
     }
     LookUpPseudoWords(mainDictionary);

@@ -1,7 +1,9 @@
 #include "engine/dictionary/affix_rules.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/analysis/feature_text.h"
 #include "engine/analysis/pos_names.h"
@@ -28,24 +30,129 @@ int CodeOfName(const char* name) {
 
 namespace affix_rule {
 
+namespace {
+
+// What matching a rule needs to know of it, measured once per table.
+struct RuleShape {
+    std::uint8_t affixLength = 0;
+    std::uint8_t replacementLength = 0;
+    // The affix's character that must stand at the word's edge (lower
+    // case; 0 when the pattern there is a letter class).
+    char edge = 0;
+};
+
+std::vector<RuleShape> MeasureRules(const AffixRule* rules, int count) {
+    std::vector<RuleShape> shapes(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const AffixRule& rule = rules[i];
+        RuleShape& shape = shapes[static_cast<std::size_t>(i)];
+        shape.affixLength = static_cast<std::uint8_t>(std::strlen(rule.affix));
+        shape.replacementLength = static_cast<std::uint8_t>(std::strlen(rule.replacement));
+        if (shape.affixLength == 0) continue;
+        const char c = rule.isPrefix ? rule.affix[0] : rule.affix[shape.affixLength - 1];
+        const bool letterClass = !rule.isPrefix && (c == 'C' || c == 'V' || c == 'D' || c == 'W');
+        shape.edge = letterClass ? 0 : Lower(c);
+    }
+    return shapes;
+}
+
+// One rule table measured, with the positions of its rules that are not
+// stand-alone listed by the character they need at the word's edge (the
+// rules with a letter class there in every list).
+struct RuleTable {
+    RuleTable(const AffixRule* tableRules, int tableCount)
+        : rules(tableRules), count(tableCount), shapes(MeasureRules(tableRules, tableCount)) {
+        for (int i = 0; i < count; ++i) {
+            if (affix_template::IsStandalone(*rules[i].entryTemplate)) continue;
+            const char edge = shapes[static_cast<std::size_t>(i)].edge;
+            auto& lists = rules[i].isPrefix ? byFirst : byLast;
+            for (int c = 0; c < 256; ++c) {
+                if (edge == 0 || static_cast<unsigned char>(edge) == c)
+                    lists[static_cast<std::size_t>(c)].push_back(static_cast<std::uint16_t>(i));
+            }
+        }
+    }
+
+    const AffixRule* rules;
+    int count;
+    std::vector<RuleShape> shapes;
+    std::vector<std::uint16_t> byFirst[256];
+    std::vector<std::uint16_t> byLast[256];
+};
+
+const RuleTable* TableOf(const AffixRule* rule) {
+    using namespace morphology_data;
+    static const RuleTable tables[] = {
+        {kPrefixAffixRules, kPrefixAffixRulesCount},
+        {kSuffixAffixRules, kSuffixAffixRulesCount},
+        {kFirstWordAffixRules, kFirstWordAffixRulesCount},
+    };
+    for (const RuleTable& table : tables) {
+        if (rule >= table.rules && rule < table.rules + table.count) return &table;
+    }
+    return nullptr;
+}
+
+const RuleShape* ShapeOf(const AffixRule& rule) {
+    const RuleTable* table = TableOf(&rule);
+    return table ? &table->shapes[static_cast<std::size_t>(&rule - table->rules)] : nullptr;
+}
+
+}  // namespace
+
+int NextCandidate(const AffixRule* rules, int count, int from, std::string_view word) {
+    const RuleTable* table = TableOf(rules);
+    if (!table || table->rules != rules || table->count != count) {
+        for (int i = from; i < count; ++i) {
+            if (!affix_template::IsStandalone(*rules[i].entryTemplate)) return i;
+        }
+        return count;
+    }
+    const unsigned char first = word.empty() ? 0 : static_cast<unsigned char>(Lower(word.front()));
+    const unsigned char last = word.empty() ? 0 : static_cast<unsigned char>(Lower(word.back()));
+    int next = count;
+    for (const std::vector<std::uint16_t>* list : {&table->byFirst[first], &table->byLast[last]}) {
+        const auto at = std::lower_bound(list->begin(), list->end(), static_cast<std::uint16_t>(std::max(from, 0)));
+        if (at != list->end()) next = std::min(next, static_cast<int>(*at));
+    }
+    return next;
+}
+
 bool Rewrite(const AffixRule& rule, const char* word, std::string& rewritten) {
+    return Rewrite(rule, word, std::strlen(word), rewritten);
+}
+
+bool Rewrite(const AffixRule& rule, const char* word, std::size_t length, std::string& rewritten) {
     rewritten.clear();
-    const auto length = std::strlen(word);
+    const RuleShape* known = ShapeOf(rule);
+    RuleShape measured;
+    if (!known) {
+        measured.affixLength = static_cast<std::uint8_t>(std::strlen(rule.affix));
+        measured.replacementLength = static_cast<std::uint8_t>(std::strlen(rule.replacement));
+    }
+    const RuleShape& shape = known ? *known : measured;
+    const std::size_t affixLength = shape.affixLength;
+    if (length < affixLength) return false;
+    // Most rules fail on the character at the word's edge.
+    if (shape.edge != 0 && length > 0 && Lower(rule.isPrefix ? word[0] : word[length - 1]) != shape.edge) return false;
     if (rule.isPrefix) {
-        const auto affixLength = std::strlen(rule.affix);
-        if (length < affixLength) return false;
         for (std::size_t i = 0; i < affixLength; ++i)
             if (Lower(word[i]) != rule.affix[i]) return false;
-        if (length + std::strlen(rule.replacement) - affixLength > 80) return false;
-        std::string result = std::string(rule.replacement) + (word + affixLength);
-        if (result.empty()) return false;
-        if (IsUpper(word[0]) && result[0] >= 'a' && result[0] <= 'z') result[0] = static_cast<char>(result[0] - 32);
-        rewritten = std::move(result);
+        if (length + shape.replacementLength - affixLength > 80) return false;
+        rewritten.reserve(shape.replacementLength + length - affixLength);
+        rewritten.assign(rule.replacement, shape.replacementLength);
+        rewritten.append(word + affixLength, length - affixLength);
+        if (rewritten.empty()) return false;
+        if (IsUpper(word[0]) && rewritten[0] >= 'a' && rewritten[0] <= 'z')
+            rewritten[0] = static_cast<char>(rewritten[0] - 32);
         return true;
     }
     char buffer[160];
-    if (!MatchSuffixPattern(buffer, sizeof buffer, word, rule.replacement, rule.affix, 0) || buffer[0] == '\0')
+    if (!MatchSuffixPattern(buffer, sizeof buffer, word, length, rule.replacement, shape.replacementLength, rule.affix,
+                            affixLength, 0) ||
+        buffer[0] == '\0') {
         return false;
+    }
     rewritten = buffer;
     return true;
 }
@@ -235,10 +342,10 @@ void AffixRuleIteratorRep::Advance() {
         ++index_;
         while (index_ <= ruleCount_ && rules_[index_ - 1].groupStart == 0) ++index_;
     }
-    for (; index_ <= ruleCount_; ++index_) {
-        const AffixRule& rule = rules_[index_ - 1];
-        if (!affix_template::IsStandalone(*rule.entryTemplate) && affix_rule::Rewrite(rule, text_.c_str(), rewritten_))
-            return;
+    // Only the rules that may fit the word's edges are tried.
+    for (index_ = affix_rule::NextCandidate(rules_, ruleCount_, index_ - 1, text_) + 1; index_ <= ruleCount_;
+         index_ = affix_rule::NextCandidate(rules_, ruleCount_, index_, text_) + 1) {
+        if (affix_rule::Rewrite(rules_[index_ - 1], text_.c_str(), text_.size(), rewritten_)) return;
     }
     index_ = ruleCount_ + 1;
 }

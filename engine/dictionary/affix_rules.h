@@ -6,6 +6,7 @@
 // translation, a lowered weight).
 
 #include <string>
+#include <string_view>
 
 #include "engine/dictionary/derivation_memo.h"
 #include "engine/dictionary/entry_acceptor.h"
@@ -17,6 +18,11 @@ namespace mv {
 namespace affix_rule {
 // The base word for the word under the rule, or false.
 bool Rewrite(const AffixRule& rule, const char* word, std::string& rewritten);
+// The same for a word of known length (the rule tables' own rules only).
+bool Rewrite(const AffixRule& rule, const char* word, std::size_t length, std::string& rewritten);
+// The first rule at or after position `from` that is not stand-alone and may
+// rewrite the word (its edge characters fit); count when there is none.
+int NextCandidate(const AffixRule* rules, int count, int from, std::string_view word);
 }  // namespace affix_rule
 
 namespace affix_template {

@@ -27,9 +27,13 @@ bool IsConsonantLetter(unsigned char c) { return IsAsciiLetter(c) && !IsVowelLet
 
 bool MatchSuffixPattern(char* output, std::size_t capacity, const char* word, const char* replacement,
                         const char* pattern, int minimumStemLength) {
-    const auto wordLength = std::strlen(word);
-    const auto patternLength = std::strlen(pattern);
-    const auto replacementLength = std::strlen(replacement);
+    return MatchSuffixPattern(output, capacity, word, std::strlen(word), replacement, std::strlen(replacement), pattern,
+                              std::strlen(pattern), minimumStemLength);
+}
+
+bool MatchSuffixPattern(char* output, std::size_t capacity, const char* word, std::size_t wordLength,
+                        const char* replacement, std::size_t replacementLength, const char* pattern,
+                        std::size_t patternLength, int minimumStemLength) {
     const auto stem = static_cast<std::int16_t>(static_cast<int>(wordLength) - static_cast<int>(patternLength));
     if (stem < minimumStemLength || stem < 0) return false;
     if (static_cast<std::size_t>(stem) + replacementLength + 1 > capacity) return false;

@@ -18,6 +18,10 @@ bool IsConsonantLetter(unsigned char c);
 // the NUL).
 bool MatchSuffixPattern(char* output, std::size_t capacity, const char* word, const char* replacement,
                         const char* pattern, int minimumStemLength);
+// The same with the three lengths already known.
+bool MatchSuffixPattern(char* output, std::size_t capacity, const char* word, std::size_t wordLength,
+                        const char* replacement, std::size_t replacementLength, const char* pattern,
+                        std::size_t patternLength, int minimumStemLength);
 
 // Kinds 3 and 6 "s", 5 and 8 "ed", 7 "ing", 23 "more ", 24 "most "; any
 // other kind leaves the word (trailing blanks dropped).

@@ -28,8 +28,8 @@ bool SameReading(const GenericEntryTemplate& a, const GenericEntryTemplate& b) {
 void AddGenericTemplateEntry(std::vector<Paraphrase_EX>& added, const char* word, const char* name,
                              Dictionary_EX& dictionary, UsedTemplates& used) {
     int found = -1;
-    for (int i = 0; i < kGenericEntryTemplateCount; ++i) {
-        if (!used[i] && std::strcmp(kGenericEntryTemplates[i].name, name) == 0) {
+    for (int i : GenericEntryTemplatePositions(name)) {
+        if (!used[static_cast<std::size_t>(i)]) {
             found = i;
             break;
         }

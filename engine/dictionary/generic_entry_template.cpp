@@ -1,6 +1,7 @@
 #include "engine/dictionary/generic_entry_template.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <string>
 
 #include "engine/base/narrow_string_utils.h"
@@ -14,12 +15,21 @@ constexpr int kNounPOSCode = 22;
 
 }  // namespace
 
+const std::vector<int>& GenericEntryTemplatePositions(std::string_view name) {
+    static const std::unordered_map<std::string_view, std::vector<int>> positions = [] {
+        std::unordered_map<std::string_view, std::vector<int>> byName;
+        for (int i = 0; i < kGenericEntryTemplateCount; ++i) byName[kGenericEntryTemplates[i].name].push_back(i);
+        return byName;
+    }();
+    static const std::vector<int> none;
+    const auto found = positions.find(name);
+    return found != positions.end() ? found->second : none;
+}
+
 const GenericEntryTemplate* FindGenericEntryTemplate(const char* name) {
     if (name == nullptr) return nullptr;
-    for (int i = 0; i < kGenericEntryTemplateCount; ++i) {
-        if (std::strcmp(kGenericEntryTemplates[i].name, name) == 0) return &kGenericEntryTemplates[i];
-    }
-    return nullptr;
+    const std::vector<int>& found = GenericEntryTemplatePositions(name);
+    return found.empty() ? nullptr : &kGenericEntryTemplates[found.front()];
 }
 
 void SetGrammarCodeString(GrammarCodeFields& codes, int index, const char* text) {

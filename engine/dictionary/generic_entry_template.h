@@ -5,6 +5,8 @@
 // data/generic_entry_templates.txt.
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "engine/dictionary/dictionary_ex.h"
 
@@ -29,6 +31,9 @@ inline constexpr const char* kUseSurfaceForm = "zxqUSE_SURFACE_FORM";
 
 // The template of exactly that name (case-sensitive), or null.
 const GenericEntryTemplate* FindGenericEntryTemplate(const char* name);
+// The positions in kGenericEntryTemplates of every template of that name,
+// in table order (empty when none has it).
+const std::vector<int>& GenericEntryTemplatePositions(std::string_view name);
 
 // Fills each given output from the named template; false, touching none of
 // them, when no template has the name.

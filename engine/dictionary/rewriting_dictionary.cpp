@@ -118,14 +118,52 @@ std::vector<RuleSet<Entry_EX>> RewriteRuleSetsForDictionary(const Dictionary_EX&
 RewritingDictionary_EX_Rep::RewritingDictionary_EX_Rep(Dictionary_EX wrapped, std::vector<RuleSet<Entry_EX>> ruleSets)
     : wrapped_(std::move(wrapped)), temporary_(Dictionary_EX::CreateTemporaryDictionary()), ruleSets_(std::move(ruleSets)) {
     temporary_->SetDictionaryNumber(wrapped_.DictionaryNumber());
+    remember_ = !wrapped_->IsModifiable();
 }
 
 void RewritingDictionary_EX_Rep::Refuse() { throw NotSupportedOnDictionary<Dictionary_EX>(Dictionary_EX(this)); }
 
+namespace {
+
+class RecordingCallback final : public MaybeAnyLongerCallback {
+public:
+    void MaybeAnyLonger() override { called = true; }
+    bool called = false;
+};
+
+}  // namespace
+
 ForwardIterator<Entry_EX> RewritingDictionary_EX_Rep::Lookup(const char* text, unsigned length,
                                                             MaybeAnyLongerCallback* callback) {
-    return ForwardIterator<Entry_EX>(
-        new EntryResultIteratorRep(wrapped_, temporary_, ruleSets_, sources_, std::string(text, length), callback));
+    std::string key(text, length);
+    // While entry sources are recorded every look-up runs, so that each
+    // derived entry delivered is recorded.
+    if (!remember_ || sources_) {
+        return ForwardIterator<Entry_EX>(
+            new EntryResultIteratorRep(wrapped_, temporary_, ruleSets_, sources_, std::move(key), callback));
+    }
+    {
+        std::lock_guard guard(answersLock_);
+        const auto found = answers_.find(key);
+        if (found != answers_.end()) {
+            if (found->second.maybeAnyLonger && callback) callback->MaybeAnyLonger();
+            return MakeForwardIterator(found->second.entries);
+        }
+    }
+    Answer answer;
+    RecordingCallback recording;
+    for (ForwardIterator<Entry_EX> it(new EntryResultIteratorRep(wrapped_, temporary_, ruleSets_, nullptr, key,
+                                                                 &recording));
+         !it.AtEnd(); it.Next()) {
+        answer.entries.push_back(it.Current());
+    }
+    answer.maybeAnyLonger = recording.called;
+    if (answer.maybeAnyLonger && callback) callback->MaybeAnyLonger();
+    ForwardIterator<Entry_EX> result = MakeForwardIterator(answer.entries);
+    std::lock_guard guard(answersLock_);
+    if (answers_.size() >= kRememberedTexts) answers_.clear();
+    answers_.emplace(std::move(key), std::move(answer));
+    return result;
 }
 
 void RewritingDictionary_EX_Rep::KeepEntrySources() {

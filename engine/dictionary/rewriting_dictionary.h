@@ -8,6 +8,9 @@
 // every derived entry it delivers is recorded with the entry it came from.
 
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/dictionary/derivation_memo.h"
@@ -52,6 +55,14 @@ public:
     const EntrySourceMap* EntrySources() const { return sources_.get(); }
 
 private:
+    // The complete answer to one look-up text.
+    struct Answer {
+        std::vector<Entry_EX> entries;
+        bool maybeAnyLonger = false;
+    };
+    // Past this many texts the remembered answers are forgotten.
+    static constexpr std::size_t kRememberedTexts = 32768;
+
     [[noreturn]] void Refuse();
 
     Dictionary_EX wrapped_;
@@ -66,6 +77,11 @@ private:
     // leaves no look-up writing into a freed map. Last, so that its entries
     // go before the dictionaries they belong to.
     std::shared_ptr<EntrySourceMap> sources_;
+    // Over a dictionary that cannot change, the same text always gets the
+    // same answer (derived entries are made once), so answers are kept.
+    bool remember_ = false;
+    std::mutex answersLock_;
+    std::unordered_map<std::string, Answer> answers_;
 };
 
 }  // namespace mv

@@ -309,6 +309,36 @@ TEST_F(WordLookUp, UserSettingBecomesAnIsland) {
     EXPECT_TRUE(Readings(1, 2).empty());                             // the span containing it is emptied
 }
 
+TEST_F(WordLookUp, TheStackAnswersATextAgainAlike) {
+    EntrySource dog = SimpleEntry("dog", "N");
+    dog.finePOSes[0].grammarCodes[0] = "S0000000000100";
+    const Dictionary_EX stack = Stack({dog, SimpleEntry("dog days", "N")});
+    for (const char* text : {"dogs", "dog", "dogx"}) {
+        SCOPED_TRACE(text);
+        std::vector<std::vector<std::string>> answers;
+        std::vector<bool> longer;
+        for (int round = 0; round < 2; ++round) {
+            ReasonForFurtherLookupsHelper callback;
+            std::vector<std::string> keys;
+            for (auto it = stack.Lookup(text, &callback); !it.AtEnd(); it.Next()) keys.push_back(it.Current().KeyText());
+            answers.push_back(keys);
+            longer.push_back(callback.flag);
+        }
+        EXPECT_EQ(answers[0], answers[1]);
+        EXPECT_EQ(longer[0], longer[1]);
+    }
+    ReasonForFurtherLookupsHelper callback;
+    EXPECT_FALSE(stack.Lookup("dogs", &callback).AtEnd());
+    EXPECT_TRUE(stack.Lookup("dogx", &callback).AtEnd());
+}
+
+TEST_F(WordLookUp, LongerSpansAreLookedUpWhileLongerHeadwordsExist) {
+    const Dictionary_EX stack = Stack({SimpleEntry("in spite of", "PREP"), SimpleEntry("in", "PREP"),
+                                       SimpleEntry("spite", "N"), SimpleEntry("of", "PREP")});
+    ASSERT_EQ(LookUp(stack, Words({"in", "spite", "of", "the", "dog"})), 0);
+    EXPECT_EQ(Readings(0, 2), (std::vector<std::string>{"PREP"}));
+}
+
 TEST_F(WordLookUp, WordCellsCarryCaseMarks) {
     const Dictionary_EX stack = Stack({SimpleEntry("Paris", "N")});
     ASSERT_EQ(LookUp(stack, Words({"the", "dog", "Paris"})), 0);
