@@ -5,6 +5,7 @@
 #include "engine/analysis/chart_cells.h"
 #include "engine/analysis/node_pool.h"
 #include "engine/analysis/sentence_analysis.h"
+#include "engine/analysis/tests/sentence_tokens.h"
 
 namespace mv {
 namespace {
@@ -97,6 +98,19 @@ TEST(SentenceAnalysisState, LoadingSetsStateModesAndDomains) {
     EXPECT_TRUE(analysis.ActiveDomainSet().Contains(2));
     EXPECT_EQ(analysis.SetMode(20), 1);
     EXPECT_EQ(analysis.Mode(), 20);
+}
+
+TEST(SentenceAnalysisState, SourceTextBetweenTokens) {
+    using namespace testing;
+    SentenceTokens sentence;
+    const std::vector<Token> tokens =
+        sentence.Make({W("big"), T(tokentype::Newline, "\n"), W("dog"), Sp(), T(tokentype::Tab, "\t"), W("ran"), Pd()});
+    SentenceAnalysis analysis(TranslationOptions{}, Dictionary_EX::CreateTemporaryDictionary());
+    analysis.PrepareWords(tokens, true, false, {&sentence.generator, &sentence.store, nullptr});
+    EXPECT_EQ(analysis.SourceTextBetween(tokens[0], tokens[2]), u"big dog");  // the line break is one space
+    EXPECT_EQ(analysis.BracedSourceText(tokens[2], tokens[5]), u"{dog \tran}");
+    EXPECT_EQ(analysis.SourceTextBetween(tokens[5], tokens[5]), u"ran");
+    EXPECT_EQ(analysis.SourceTextBetween(sentence.generator.NewToken(tokentype::Word), tokens[5]), u"");
 }
 
 TEST(DomainCounts, CountsAboveTwoJoinTheActiveSet) {
