@@ -78,11 +78,14 @@ std::string ScaleDigits(std::string_view key, int shift) {
     }
     std::size_t firstNonZero = whole.find_first_not_of('0');
     if (firstNonZero == std::string::npos) {
-        whole = "0";
+        whole.assign(1, '0');
     } else {
         whole.erase(0, firstNonZero);
     }
-    if (!fraction.empty()) whole += "." + fraction;
+    if (!fraction.empty()) {
+        whole += '.';
+        whole += fraction;
+    }
     return FullWidthDigits(whole);
 }
 
