@@ -122,6 +122,7 @@ void SentenceAnalysis::FreeCellReadings() {
 
 void SentenceAnalysis::ReleaseChartScores() {
     if (cells.empty()) return;
+    forest.Reset();
     for (SpanCell& cell : cells) {
         cell.trees = nullptr;
         cell.FreeFeatureStore();

@@ -9,6 +9,8 @@
 #include "engine/pipeline/token_text_store.h"
 #include "engine/translator/translation_services.h"
 
+#include "engine/analysis/chart_parser.h"
+
 namespace mv {
 
 int SentenceAnalysis::PrepareWords(const std::vector<Token>& sentence, bool keepTokens, bool longSentence,
@@ -71,9 +73,7 @@ int SentenceAnalysis::LookUpAllWords(const std::function<void(const std::string&
     return mv::LookUpAllWords(*this, failed, 0, mainDictionary_);
 }
 
-// The chart parser fills this in; until then no sentence has a spanning
-// analysis.
-int SentenceAnalysis::Parse() { return kParseNoSpanningAnalysis; }
+int SentenceAnalysis::Parse() { return ChartParser(*this).Parse(); }
 
 void SentenceAnalysis::ComputeBaseScores() {}
 

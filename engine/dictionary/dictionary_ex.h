@@ -49,6 +49,15 @@ inline constexpr bool IsTemporaryDictionaryNumber(unsigned number) { return numb
 inline constexpr bool IsCompiledDictionaryNumber(unsigned number) {
     return !IsUserDictionaryNumber(number) && !IsTemporaryDictionaryNumber(number);
 }
+// 1 user dictionaries, 2 numbers 100-997, 3 30002 (unknown words), 4 30003
+// (special tokens), 0 the rest.
+inline constexpr int DictionaryKindOfNumber(unsigned number) {
+    if (IsUserDictionaryNumber(number)) return 1;
+    if (number >= 100 && number <= 997) return 2;
+    if (number == 30002) return 3;
+    if (number == 30003) return 4;
+    return 0;
+}
 
 template <>
 class DictionaryRep_<Entry_EX> : public DESharedRep {

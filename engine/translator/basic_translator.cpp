@@ -20,15 +20,7 @@ const CommonEnglishWords& BuiltInCommonWords() {
 
 }  // namespace
 
-int DictionaryKindOf(const Dictionary_EX& dictionary) {
-    const unsigned number = dictionary.DictionaryNumber();
-    if (number >= 1 && number <= 99) return 0;
-    if (number >= 10000 && number <= 30000) return 1;
-    if (number >= 100 && number <= 997) return 2;
-    if (number == 30002) return 3;
-    if (number == 30003) return 4;
-    return 0;
-}
+int DictionaryKindOf(const Dictionary_EX& dictionary) { return DictionaryKindOfNumber(dictionary.DictionaryNumber()); }
 
 DictionaryStack OrderDictionariesForLookup(const std::vector<Dictionary_EX>& dictionaries) {
     DictionaryStack stack;

@@ -1,0 +1,748 @@
+#include "engine/analysis/chart_parser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <string_view>
+
+#include "engine/analysis/clause_splitter.h"
+#include "engine/analysis/edge_score.h"
+#include "engine/analysis/parse_tree_builder.h"
+#include "engine/analysis/pos_names.h"
+#include "engine/analysis/pos_setting.h"
+#include "engine/analysis/sentence_analysis.h"
+
+namespace mv {
+
+namespace {
+
+constexpr std::uint8_t kDead = Derivation::kAlternative;
+constexpr std::uint16_t kMarkedForRemoval = 0x01;
+constexpr std::uint16_t kKept = 0x02;
+constexpr std::uint32_t kFirstUnprunedKey = 30000;
+
+const char* const kBoundaryCategories[] = {"CMA",   "PRD",   "ETC",       "QMARK", "EXMRK",
+                                           "CRPERIOD", "COLON", "SEMICOLON", "DASH",  "CLOSEPAREN"};
+
+int CategoryOf(const FinePOS_EX& finePOS) { return finePOS.POSCode(); }
+
+FeatureWords ReadingFeatures(const FinePOS_EX& finePOS, int category, bool& has) {
+    GrammarCodeFields codes{};
+    finePOS.GrammarCodes(codes);
+    FeatureWords words{};
+    has = FeatureString::FromTexts(category, {std::string_view(codes[0]), std::string_view(codes[1]),
+                                              std::string_view(codes[2])},
+                                   words);
+    return words;
+}
+
+}  // namespace
+
+ChartParser::ChartParser(SentenceAnalysis& analysis, const GrammarTables& grammar)
+    : analysis_(analysis), grammar_(grammar), words_(analysis.wordCount) {}
+
+ChartParser::~ChartParser() = default;
+
+const std::uint16_t* ChartParser::Features(std::uint16_t offset) const {
+    return FeatureString::At(target_->featureStore, offset);
+}
+
+bool ChartParser::IsSetPOSIsland() const {
+    return (target_->flags & SpanCell::kIsland) != 0 && target_->setPOSType != 0;
+}
+
+void ChartParser::PrepareWordFlags() {
+    boundary_.assign(words_ + 1, false);
+    comma_.assign(words_, false);
+    boundary_[words_] = true;
+    static const std::vector<int> boundaryCodes = [] {
+        std::vector<int> codes;
+        for (const char* name : kBoundaryCategories) codes.push_back(POSCodeOfName(name));
+        return codes;
+    }();
+    static const int commaCode = POSCodeOfName("CMA");
+    if (analysis_.cells.empty()) return;
+    for (int w = 0; w < words_; ++w) {
+        const SpanCell& cell = analysis_.Cell(w, w);
+        for (const Derivation& d : cell) {
+            if (!d.IsLexical() || d.firstLink >= analysis_.readings.size()) continue;
+            const int category = CategoryOf(analysis_.ReadingAt(d.firstLink).finePOS);
+            if (std::find(boundaryCodes.begin(), boundaryCodes.end(), category) != boundaryCodes.end())
+                boundary_[w] = true;
+            if (category == commaCode) comma_[w] = true;
+            if (boundary_[w] && comma_[w]) break;
+        }
+    }
+}
+
+int ChartParser::Parse() {
+    PrepareWordFlags();
+    if (words_ == 0 || analysis_.cells.empty()) return 61;
+    EdgeScore score(analysis_, grammar_);
+    score_ = &score;
+    // A limit or an exhausted memory: the word-by-word analysis, once.
+    auto fallBack = [&] {
+        ReleaseWorkingMemory();
+        if (!analysis_.FallbackOption() || (analysis_.analysisFlags & SentenceAnalysis::kWordByWordBuilt) != 0)
+            return false;
+        analysis_.ReleaseChartScores();
+        ParseWordByWord();
+        return true;
+    };
+    try {
+        ClauseSplitter(analysis_).SplitLongSentence();
+        if ((analysis_.analysisFlags & SentenceAnalysis::kDoNotParse) != 0) {
+            ParseWordByWord();
+        } else {
+            FillChart();
+            BuildTrees();
+        }
+    } catch (const HitLimitException&) {
+        if (!fallBack()) throw;
+        return 62;
+    } catch (const std::bad_alloc&) {
+        if (!fallBack()) throw;
+        return 62;
+    }
+    const ParseTreeNode* root = analysis_.forest.Roots();
+    if (root == nullptr || root->treeCount < 0.5f) return 61;
+    if (analysis_.forest.Fragmentary()) return 62;
+    if ((analysis_.analysisFlags & SentenceAnalysis::kDoNotParse) != 0) return 62;
+    return 0;
+}
+
+void ChartParser::BuildTrees() {
+    ParseTreeBuilder builder(analysis_, grammar_, *score_, boundary_, comma_);
+    builder.BuildResult();
+    analysis_.FreeCellReadings();
+}
+
+void ChartParser::FillChart() {
+    analysis_.derivationCounter = 0;
+    const int n = words_;
+    for (int x = 0; x <= n - 2; ++x)
+        for (int e = x; e <= n - 1; ++e)
+            if ((analysis_.cells[CellIndex(x, e)].flags & SpanCell::kIsland) != 0) CombineCells(x, e);
+    CombineCells(n - 1, n - 1);
+}
+
+void ChartParser::CombineCells(int c, int d) {
+    for (int l = 0; l <= c; ++l)
+        for (int m = d - (c - l); m <= d; ++m) {
+            SpanCell& cell = analysis_.cells[CellIndex(l, m)];
+            if ((cell.flags & SpanCell::kSealed) != 0) continue;
+            if ((cell.flags & SpanCell::kIsland) != 0 && !(l == c && m == d)) continue;
+            BuildCell(l, m);
+        }
+    if (c > 0)
+        for (int l = 0; l < c; ++l)
+            for (int m = d - (c - l); m <= d; ++m) analysis_.cells[CellIndex(l, m)].flags |= SpanCell::kSealed;
+}
+
+void ChartParser::BuildCell(int x, int e) {
+    x_ = x;
+    e_ = e;
+    target_ = &analysis_.cells[CellIndex(x, e)];
+    try {
+        serial_ = 0;
+        best_.clear();
+        beamActive_ = false;
+        closureActive_ = false;
+        closureDepth_ = -1;
+        SeedCell();
+        beamActive_ = analysis_.beamWidth != 0 && target_->setPOSType == 0;
+        for (int s = 0; s < x; ++s) {
+            const int leftX = x - s - 1, leftE = e - s - 1;
+            const SpanCell& left = analysis_.cells[CellIndex(leftX, leftE)];
+            const SpanCell& right = analysis_.cells[CellIndex(s, e)];
+            if ((left.flags & SpanCell::kSealed) != 0 || (right.flags & SpanCell::kSealed) != 0) continue;
+            CombinePair(leftX, leftE, s, e, s);
+        }
+        beamActive_ = false;
+        if (target_->setPOSType == 0) PruneCell();
+        CloseUnary();
+        if (IsSetPOSIsland() && AcceptSetPOSIsland()) CloseUnary();
+        WriteCell();
+        if ((analysis_.analysisFlags & SentenceAnalysis::kPreferMarkedReadings) != 0) SuppressUnpreferred();
+        ReleaseWorkingMemory();
+    } catch (...) {
+        ReleaseWorkingMemory();
+        throw;
+    }
+}
+
+void ChartParser::ReleaseWorkingMemory() {
+    items_.clear();
+    best_.clear();
+    closureDepth_ = -1;
+    closureActive_ = false;
+    lastCreated_ = {};
+}
+
+void ChartParser::SeedCell() {
+    // The look-up's array stays until the cell is written, so that a limit
+    // met inside the cell still finds the readings for the word-by-word
+    // analysis.
+    const int count = target_->count;
+    for (int i = 0; i < count; ++i) {
+        Derivation d = target_->derivations[i];
+        if (!d.IsLexical() || d.firstLink >= analysis_.readings.size()) continue;
+        const FinePOS_EX& finePOS = analysis_.ReadingAt(d.firstLink).finePOS;
+        d.category = static_cast<std::uint16_t>(CategoryOf(finePOS));
+        target_->derivations[i].category = d.category;
+        d.score = analysis_.beamWidth != 0 ? score_->LexicalScore(finePOS, x_, e_) : 0.0f;
+        target_->derivations[i].score = d.score;
+        d.features = 0;
+        bool has = false;
+        const FeatureWords features = ReadingFeatures(finePOS, d.category, has);
+        AddDerivation(d.Key(), d, has ? features.data() : nullptr, false);
+    }
+}
+
+void ChartParser::CombinePair(int leftX, int leftE, int rightX, int rightE, int split) {
+    const SpanCell& left = analysis_.cells[CellIndex(leftX, leftE)];
+    const SpanCell& right = analysis_.cells[CellIndex(rightX, rightE)];
+    if (left.count == 0 || right.count == 0 || left.groups == nullptr || right.groups == nullptr) return;
+    int leftStart = 0;
+    for (const CategoryGroup* group = left.groups; group->key != CategoryGroup::kEnd;
+         leftStart += group->count, ++group) {
+        if ((group->flags & CategoryGroup::kLive) == 0) continue;
+        const int variant = group->key & 1;
+        const CategoryIndexRecord& index = grammar_.Index(group->key >> 1);
+        const std::uint16_t list = index.neighbours[variant];
+        if (list == 0xFFFF || index.binary[variant] == 0) continue;
+        std::uint32_t ruleAt = index.BinaryStart(variant);
+        std::size_t pair = list;
+        const CategoryGroup* rightGroup = right.groups;
+        int rightStart = 0;
+        while (pair < grammar_.neighbours.size() && grammar_.neighbours[pair] != 0xFFFF &&
+               rightGroup->key != CategoryGroup::kEnd) {
+            const std::uint16_t wanted = grammar_.neighbours[pair];
+            const std::uint16_t count = pair + 1 < grammar_.neighbours.size() ? grammar_.neighbours[pair + 1] : 0;
+            if (wanted < rightGroup->key) {
+                ruleAt += count;
+                pair += 2;
+            } else if (rightGroup->key < wanted) {
+                rightStart += rightGroup->count;
+                ++rightGroup;
+            } else {
+                if ((rightGroup->flags & CategoryGroup::kLive) != 0)
+                    ApplyBinaryRules(ruleAt, count, left, leftStart, *group, right, rightStart, *rightGroup, split);
+                ruleAt += count;
+                pair += 2;
+                rightStart += rightGroup->count;
+                ++rightGroup;
+            }
+        }
+    }
+}
+
+void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count, const SpanCell& left, int leftStart,
+                                   const CategoryGroup& leftGroup, const SpanCell& right, int rightStart,
+                                   const CategoryGroup& rightGroup, int split) {
+    const int firstWord = e_ - x_;
+    const std::uint16_t* leftUnion = FeatureString::At(left.featureStore, leftGroup.features);
+    const std::uint16_t* rightUnion = FeatureString::At(right.featureStore, rightGroup.features);
+    for (std::uint32_t r = firstRule; r < firstRule + count && r < grammar_.rules.size(); ++r) {
+        const GrammarRule& rule = grammar_.rules[r];
+        if (firstWord < rule.minFirstWord) continue;
+        if ((rule.flags & GrammarRule::kMarkedSpanOnly) != 0 && (target_->flags & SpanCell::kMarkedSpan) == 0)
+            continue;
+        if (!FeatureConstraint::TestUnion(grammar_, rule.firstConstraints, leftUnion) ||
+            !FeatureConstraint::TestUnion(grammar_, rule.secondConstraints, rightUnion))
+            continue;
+        for (int i = leftStart; i < leftStart + leftGroup.count; ++i) {
+            const Derivation& l = left.derivations[i];
+            if ((l.flags & Derivation::kAlternative) != 0) continue;
+            const std::uint16_t* lf = FeatureString::At(left.featureStore, l.features);
+            if (!FeatureConstraint::Test(grammar_, rule.firstConstraints, lf)) continue;
+            for (int j = rightStart; j < rightStart + rightGroup.count; ++j) {
+                const Derivation& rd = right.derivations[j];
+                if ((rd.flags & Derivation::kAlternative) != 0) continue;
+                const std::uint16_t* rf = FeatureString::At(right.featureStore, rd.features);
+                if (!FeatureConstraint::Test(grammar_, rule.secondConstraints, rf)) continue;
+                FeatureVectors vectors;
+                if (!FeatureProgram::Run(vectors, rule, grammar_, lf, rf)) continue;
+                Derivation d;
+                d.category = static_cast<std::uint16_t>(rule.result);
+                d.flags = static_cast<std::uint8_t>(((rule.flags & GrammarRule::kVariant) ? Derivation::kVariant : 0) |
+                                                    ((l.flags | rd.flags) & Derivation::kMarkRestricted));
+                d.link = static_cast<std::uint8_t>(split);
+                d.firstLink = static_cast<std::uint16_t>(i);
+                d.secondLink = static_cast<std::uint16_t>(j);
+                d.rule = static_cast<std::uint16_t>(r);
+                d.score = analysis_.beamWidth != 0 ? score_->RuleScore(d.rule, d.category) + l.score + rd.score : 0.0f;
+                FeatureWords features{};
+                const bool has = FeatureString::FromVectors(vectors, rule, grammar_, features);
+                AddDerivation(d.Key(), d, has ? features.data() : nullptr, false);
+            }
+        }
+    }
+}
+
+int ChartParser::FindItem(std::uint32_t key) const {
+    const auto found = std::lower_bound(items_.begin(), items_.end(), key,
+                                        [](const CategoryItem& item, std::uint32_t k) { return item.key < k; });
+    return static_cast<int>(found - items_.begin());
+}
+
+int ChartParser::FindEntry(const CategoryItem& item, std::uint8_t marks, const std::uint16_t* features,
+                           bool& found) const {
+    auto compare = [&](const PackedEntry& entry) {
+        if (entry.Marks() != marks) return entry.Marks() < marks ? -1 : 1;
+        return FeatureString::Compare(Features(entry.derivations.front().features), features);
+    };
+    int low = 0, high = static_cast<int>(item.entries.size());
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const int c = compare(item.entries[middle]);
+        if (c == 0) {
+            found = true;
+            return middle;
+        }
+        if (c < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    found = false;
+    return low;
+}
+
+void ChartParser::AddDerivation(std::uint32_t key, Derivation derivation, const std::uint16_t* features, bool forced) {
+    if (++analysis_.derivationCounter > kMaxDerivationsPerSentence) throw HitLimitException();
+    int item = FindItem(key);
+    if (item == static_cast<int>(items_.size()) || items_[item].key != key) {
+        CategoryItem fresh;
+        fresh.key = key;
+        fresh.unionLength = FeatureString::Length(features);
+        if (features != nullptr) std::copy(features, features + fresh.unionLength, fresh.unionString.begin());
+        items_.insert(items_.begin() + item, std::move(fresh));
+        for (int level = 0; level <= closureDepth_; ++level)
+            if (closure_[level].item >= item) ++closure_[level].item;
+        if (lastCreated_.item >= item) ++lastCreated_.item;
+    }
+    bool found = false;
+    const std::uint8_t marks = derivation.flags & Derivation::kMarks;
+    const int entry = FindEntry(items_[item], marks, features, found);
+    if (found) {
+        derivation.features = items_[item].entries[entry].derivations.front().features;
+        MergeIntoEntry(item, entry, derivation, forced);
+        return;
+    }
+    CategoryItem& it = items_[item];
+    it.entries.insert(it.entries.begin() + entry, PackedEntry{});
+    for (int level = 0; level <= closureDepth_; ++level)
+        if (closure_[level].item == item && closure_[level].entry >= entry) ++closure_[level].entry;
+    if (lastCreated_.item == item && lastCreated_.entry >= entry) ++lastCreated_.entry;
+    if (it.unionLength > 1 && features != nullptr) {
+        const int length = std::min(it.unionLength, FeatureString::Length(features));
+        for (int w = 1; w < length; ++w) it.unionString[w] |= features[w];
+    }
+    NewEntry(item, entry, derivation, features, forced);
+}
+
+void ChartParser::NewEntry(int item, int index, Derivation derivation, const std::uint16_t* features, bool forced) {
+    derivation.features = features != nullptr
+                              ? FeatureString::Store(features, target_->featureStore, target_->featureCapacity,
+                                                     target_->featureUsed)
+                              : 0;
+    PackedEntry& entry = items_[item].entries[index];
+    entry.serial = ++serial_;
+    entry.best = derivation.score;
+    if (IsSetPOSIsland()) {
+        if (forced || POSSettingKindAllowsPOS(target_->setPOSType & 0xFF, derivation.category)) {
+            derivation.flags |= Derivation::kAccepted;
+        } else {
+            derivation.flags |= kDead;
+            entry.state |= kMarkedForRemoval;
+        }
+    }
+    entry.derivations.assign(1, derivation);
+    lastCreated_ = {item, index};
+    RankEntry(item, index, false);
+}
+
+void ChartParser::MergeIntoEntry(int item, int index, Derivation derivation, bool forced) {
+    PackedEntry& entry = items_[item].entries[index];
+    const bool island = IsSetPOSIsland();
+    if (closureActive_ && !island && (entry.state & kMarkedForRemoval) != 0) {
+        entry.state &= static_cast<std::uint16_t>(~kMarkedForRemoval);
+        lastCreated_ = {item, index};
+    }
+    if (island) {
+        if (forced) {
+            entry.state &= static_cast<std::uint16_t>(~kMarkedForRemoval);
+            derivation.flags |= Derivation::kAccepted;
+        } else {
+            derivation.flags |= kDead;
+        }
+    }
+    bool stored = false;
+    if (closureActive_)
+        for (Derivation& existing : entry.derivations)
+            if (existing.link == derivation.link && existing.firstLink == derivation.firstLink &&
+                existing.secondLink == derivation.secondLink && existing.rule == derivation.rule) {
+                existing = derivation;
+                stored = true;
+                break;
+            }
+    if (!stored) entry.derivations.push_back(derivation);
+    if (derivation.score > entry.best) {
+        entry.best = derivation.score;
+        RankEntry(item, index, true);
+        lastCreated_ = {item, index};
+    }
+}
+
+void ChartParser::RankEntry(int item, int index, bool raise) {
+    const std::uint32_t key = items_[item].key;
+    if (!beamActive_ || key >= kFirstUnprunedKey) return;
+    PackedEntry& entry = items_[item].entries[index];
+    entry.state |= kMarkedForRemoval;
+    const std::size_t width = std::min<std::size_t>(analysis_.beamWidth, kBestListSize);
+    const auto place = static_cast<std::size_t>(
+        std::upper_bound(best_.begin(), best_.end(), entry.best,
+                         [](float score, const BestRecord& record) { return score > record.score; }) -
+        best_.begin());
+    if (place >= width) return;
+    BestRecord record{entry.best, key, entry.derivations.front()};
+    if (raise) {
+        for (std::size_t at = best_.size(); at-- > place;) {
+            const BestRecord& own = best_[at];
+            if (own.key == key && (own.first.flags & Derivation::kMarks) == entry.Marks() &&
+                own.first.features == entry.derivations.front().features) {
+                best_.erase(best_.begin() + static_cast<std::ptrdiff_t>(at));
+                break;
+            }
+        }
+    }
+    best_.insert(best_.begin() + static_cast<std::ptrdiff_t>(place), record);
+    if (best_.size() > width) best_.pop_back();
+}
+
+void ChartParser::PruneCell() {
+    const std::size_t n = std::min<std::size_t>(analysis_.beamWidth, kBestListSize);
+    const float window = analysis_.scoreWindow;
+    const bool growing = n > 0 && window > 0 && !best_.empty();
+    float threshold = growing ? best_.front().score - window : -1e30f;
+    for (const BestRecord& record : best_) {
+        if (record.score < threshold) break;
+        const int item = FindItem(record.key);
+        if (item < static_cast<int>(items_.size()) && items_[item].key == record.key) {
+            bool found = false;
+            const int entry = FindEntry(items_[item], record.first.flags & Derivation::kMarks,
+                                        Features(record.first.features), found);
+            if (found) items_[item].entries[entry].state &= static_cast<std::uint16_t>(~kMarkedForRemoval);
+        }
+        if (growing) threshold += window / static_cast<float>(n);
+    }
+}
+
+void ChartParser::CloseUnary() {
+    closureActive_ = true;
+    closureDepth_ = 0;
+    for (closure_[0].item = 0; closure_[0].item < static_cast<int>(items_.size()); ++closure_[0].item) {
+        if (items_[closure_[0].item].key >= kFirstUnprunedKey) continue;
+        for (closure_[0].entry = 0; closure_[0].entry < static_cast<int>(items_[closure_[0].item].entries.size());
+             ++closure_[0].entry)
+            ApplyUnaryRules(0);
+    }
+    closureDepth_ = -1;
+    closureActive_ = false;
+}
+
+void ChartParser::ApplyUnaryRules(int depth) {
+    const std::uint32_t key = items_[closure_[depth].item].key;
+    if (key >= kFirstUnprunedKey) return;
+    const CategoryIndexRecord& index = grammar_.Index(key >> 1);
+    const int variant = key & 1;
+    const std::uint32_t first = index.UnaryStart(variant);
+    const std::uint32_t count = index.unary[variant];
+    const bool island = IsSetPOSIsland();
+    for (std::uint32_t r = first; r < first + count && r < grammar_.rules.size(); ++r) {
+        const PackedEntry& entry = items_[closure_[depth].item].entries[closure_[depth].entry];
+        const bool marked = (entry.state & kMarkedForRemoval) != 0;
+        if (!island && marked) return;
+        const bool forced = island && !marked;
+        const GrammarRule& rule = grammar_.rules[r];
+        if ((rule.flags & GrammarRule::kMarkedSpanOnly) != 0 && (target_->flags & SpanCell::kMarkedSpan) == 0)
+            continue;
+        const Derivation& daughter = entry.derivations.front();
+        const std::uint16_t* daughterFeatures = Features(daughter.features);
+        if (!FeatureConstraint::Test(grammar_, rule.firstConstraints, daughterFeatures)) continue;
+        FeatureVectors vectors;
+        if (!FeatureProgram::Run(vectors, rule, grammar_, daughterFeatures, nullptr)) continue;
+        FeatureWords features{};
+        const bool has = FeatureString::FromVectors(vectors, rule, grammar_, features);
+        Derivation d;
+        d.category = static_cast<std::uint16_t>(rule.result);
+        d.flags = static_cast<std::uint8_t>(((rule.flags & GrammarRule::kVariant) ? Derivation::kVariant : 0) |
+                                            (daughter.flags & Derivation::kMarks));
+        d.link = Derivation::kUnary;
+        d.firstLink = static_cast<std::uint16_t>(key);
+        d.secondLink = entry.serial;
+        d.rule = static_cast<std::uint16_t>(r);
+        d.score = analysis_.beamWidth != 0 ? score_->RuleScore(d.rule, d.category) + entry.best : 0.0f;
+        lastCreated_ = {};
+        AddDerivation(d.Key(), d, has ? features.data() : nullptr, forced);
+        const Position made = lastCreated_;
+        const Position walk = closure_[0];
+        if (made.item >= 0 && (made.item < walk.item || (made.item == walk.item && made.entry < walk.entry)) &&
+            depth + 1 < kClosureDepth) {
+            closure_[depth + 1] = made;
+            closureDepth_ = depth + 1;
+            ApplyUnaryRules(depth + 1);
+            closureDepth_ = depth;
+        }
+    }
+}
+
+void ChartParser::Revive(int item, int entry) {
+    PackedEntry& packed = items_[item].entries[entry];
+    if ((packed.state & kKept) != 0) return;
+    packed.state = static_cast<std::uint16_t>((packed.state | kKept) & ~kMarkedForRemoval);
+    for (Derivation& d : packed.derivations) {
+        d.flags &= static_cast<std::uint8_t>(~kDead);
+        if (d.link != Derivation::kUnary) continue;
+        const int daughterItem = FindItem(d.firstLink);
+        if (daughterItem >= static_cast<int>(items_.size()) || items_[daughterItem].key != d.firstLink) continue;
+        auto& entries = items_[daughterItem].entries;
+        for (int k = 0; k < static_cast<int>(entries.size()); ++k)
+            if (entries[k].serial == d.secondLink) {
+                Revive(daughterItem, k);
+                break;
+            }
+    }
+}
+
+bool ChartParser::AcceptSetPOSIsland() {
+    const std::uint16_t type = target_->setPOSType;
+    if ((type & 0x8000) != 0) target_->flags2 |= SpanCell::kUsedFallback;
+    bool any = false;
+    for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
+        if (!POSSettingKindAllowsPOS(type & 0xFF, static_cast<int>(items_[i].key >> 1))) continue;
+        any = true;
+        for (int k = 0; k < static_cast<int>(items_[i].entries.size()); ++k) Revive(i, k);
+    }
+    if (any) return false;
+    target_->flags2 |= SpanCell::kUsedFallback;
+    items_.clear();
+    best_.clear();
+    serial_ = 0;
+    closureDepth_ = -1;
+    const std::vector<FinePOS_EX> fallback = target_->setPOSFallbackReadings;
+    for (const FinePOS_EX& finePOS : fallback) {
+        Derivation d;
+        d.category = static_cast<std::uint16_t>(CategoryOf(finePOS));
+        d.link = Derivation::kLexical;
+        d.firstLink = analysis_.AddReading(finePOS);
+        d.score = analysis_.beamWidth != 0 ? score_->LexicalScore(finePOS, x_, e_) : 0.0f;
+        bool has = false;
+        const FeatureWords features = ReadingFeatures(finePOS, d.category, has);
+        AddDerivation(d.Key(), d, has ? features.data() : nullptr, true);
+    }
+    return true;
+}
+
+void ChartParser::WriteCell() {
+    // An entry is written when it is not marked and has a live derivation;
+    // a unary derivation whose daughter entry is not written is dropped.
+    std::vector<std::vector<int>> start(items_.size());
+    std::size_t total = 0;
+    for (bool changed = true; changed;) {
+        changed = false;
+        total = 0;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            start[i].assign(items_[i].entries.size(), -1);
+            for (std::size_t k = 0; k < items_[i].entries.size(); ++k) {
+                const PackedEntry& entry = items_[i].entries[k];
+                if ((entry.state & kMarkedForRemoval) != 0) continue;
+                std::size_t live = 0;
+                for (const Derivation& d : entry.derivations)
+                    if ((d.flags & kDead) == 0) ++live;
+                if (live == 0) continue;
+                start[i][k] = static_cast<int>(total);
+                total += live;
+            }
+        }
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            for (std::size_t k = 0; k < items_[i].entries.size(); ++k) {
+                if (start[i][k] < 0) continue;
+                for (Derivation& d : items_[i].entries[k].derivations) {
+                    if ((d.flags & kDead) != 0 || d.link != Derivation::kUnary) continue;
+                    const int daughterItem = FindItem(d.firstLink);
+                    bool written = false;
+                    if (daughterItem < static_cast<int>(items_.size()) && items_[daughterItem].key == d.firstLink) {
+                        const auto& entries = items_[daughterItem].entries;
+                        for (std::size_t j = 0; j < entries.size(); ++j)
+                            if (entries[j].serial == d.secondLink) {
+                                written = start[daughterItem][j] >= 0;
+                                break;
+                            }
+                    }
+                    if (!written) {
+                        d.flags |= kDead;
+                        changed = true;
+                    }
+                }
+            }
+    }
+    if (total > kMaxDerivationsPerCell) throw HitLimitException();
+
+    Derivation* array = total > 0 ? analysis_.cellPool.AllocateArray<Derivation>(total) : nullptr;
+    std::vector<CategoryGroup> groups;
+    const bool island = IsSetPOSIsland();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const std::size_t groupStart = at;
+        bool accepted = false;
+        for (std::size_t k = 0; k < items_[i].entries.size(); ++k) {
+            if (start[i][k] < 0) continue;
+            const auto& derivations = items_[i].entries[k].derivations;
+            std::size_t last = 0;
+            for (std::size_t j = 0; j < derivations.size(); ++j)
+                if ((derivations[j].flags & kDead) == 0) last = j;
+            bool first = true;
+            for (std::size_t j = 0; j < derivations.size(); ++j) {
+                Derivation d = derivations[j];
+                if ((d.flags & kDead) != 0) continue;
+                d.category = static_cast<std::uint16_t>(items_[i].key >> 1);
+                d.flags &= static_cast<std::uint8_t>(~(Derivation::kAlternative | Derivation::kMoreFollow));
+                if (!first) d.flags |= Derivation::kAlternative;
+                if (j != last) d.flags |= Derivation::kMoreFollow;
+                if (d.link == Derivation::kUnary) {
+                    const int daughterItem = FindItem(d.firstLink);
+                    const auto& entries = items_[daughterItem].entries;
+                    for (std::size_t m = 0; m < entries.size(); ++m)
+                        if (entries[m].serial == d.secondLink) {
+                            d.firstLink = static_cast<std::uint16_t>(start[daughterItem][m]);
+                            break;
+                        }
+                    d.secondLink = Derivation::kNoLink;
+                }
+                if ((d.flags & Derivation::kAccepted) != 0) accepted = true;
+                if (island) d.flags &= static_cast<std::uint8_t>(~Derivation::kAccepted);
+                array[at++] = d;
+                first = false;
+            }
+        }
+        if (at == groupStart) continue;
+        CategoryGroup group;
+        group.key = static_cast<std::uint16_t>(items_[i].key);
+        group.count = static_cast<std::uint16_t>(at - groupStart);
+        group.features = items_[i].unionLength > 0
+                             ? FeatureString::Store(items_[i].unionString.data(), target_->featureStore,
+                                                    target_->featureCapacity, target_->featureUsed)
+                             : 0;
+        group.flags = (!island || accepted) ? CategoryGroup::kLive : 0;
+        groups.push_back(group);
+    }
+    groups.push_back(CategoryGroup{});
+    CategoryGroup* list = analysis_.cellPool.AllocateArray<CategoryGroup>(groups.size());
+    std::copy(groups.begin(), groups.end(), list);
+    target_->FreeDerivations();
+    target_->derivations = array;
+    target_->capacity = 0;
+    target_->count = static_cast<std::uint16_t>(total);
+    target_->groups = list;
+}
+
+void ChartParser::SuppressUnpreferred() {
+    Derivation* d = target_->derivations;
+    const int count = target_->count;
+    // Entry starts: a derivation whose predecessor has no more-follow flag.
+    std::vector<int> entryOf(count);
+    std::vector<int> firstOf;
+    for (int i = 0; i < count; ++i) {
+        if (i == 0 || (d[i - 1].flags & Derivation::kMoreFollow) == 0) firstOf.push_back(i);
+        entryOf[i] = static_cast<int>(firstOf.size()) - 1;
+    }
+    std::vector<bool> suppressed(firstOf.size(), false);
+    for (int i = 0; i < count; ++i) {
+        const Derivation& preferring = d[i];
+        if ((preferring.flags & Derivation::kMarkPreferred) == 0 || preferring.category >= 14999) continue;
+        const bool restricted = (preferring.flags & Derivation::kMarkRestricted) != 0;
+        for (std::size_t k = 0; k < firstOf.size(); ++k) {
+            if (static_cast<int>(k) == entryOf[i]) continue;
+            const Derivation& other = d[firstOf[k]];
+            if (other.category != preferring.category) continue;
+            if ((other.flags & Derivation::kMarkPreferred) != 0) continue;
+            if (!restricted && (other.flags & Derivation::kMarkRestricted) != 0) continue;
+            suppressed[k] = true;
+        }
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int j = 0; j < count; ++j) {
+                const Derivation& unary = d[j];
+                if (unary.link != Derivation::kUnary || suppressed[entryOf[j]] || unary.firstLink >= count) continue;
+                if (!suppressed[entryOf[unary.firstLink]]) continue;
+                if ((unary.flags & Derivation::kMarkPreferred) != 0) continue;
+                if ((unary.flags & Derivation::kMarkRestricted) != 0 && !restricted) continue;
+                suppressed[entryOf[j]] = true;
+                changed = true;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < firstOf.size(); ++k)
+        if (suppressed[k]) d[firstOf[k]].flags |= Derivation::kAlternative;
+}
+
+void ChartParser::ParseWordByWord() {
+    analysis_.analysisFlags |= SentenceAnalysis::kWordByWordBuilt;
+    struct Choice {
+        int x, e;
+        Derivation derivation;
+    };
+    std::vector<Choice> chosen;
+    for (int w = 0; w < words_;) {
+        bool found = false;
+        for (int length = words_ - w; length >= 1 && !found; --length) {
+            const int e = w + length - 1;
+            SpanCell& cell = analysis_.cells[CellIndex(length - 1, e)];
+            float best = 0.0f;
+            const Derivation* bestDerivation = nullptr;
+            for (const Derivation& d : cell) {
+                if (!d.IsLexical() || d.firstLink >= analysis_.readings.size()) continue;
+                const float s = score_->LexicalScore(analysis_.ReadingAt(d.firstLink).finePOS, length - 1, e);
+                if (bestDerivation == nullptr || s > best) {
+                    best = s;
+                    bestDerivation = &d;
+                }
+            }
+            if (bestDerivation != nullptr) {
+                Derivation kept = *bestDerivation;
+                kept.category = static_cast<std::uint16_t>(CategoryOf(analysis_.ReadingAt(kept.firstLink).finePOS));
+                kept.features = 0;
+                kept.flags &= 0x9C;
+                kept.score = best;
+                chosen.push_back({length - 1, e, kept});
+                w += length;
+                found = true;
+            }
+        }
+        if (!found) ++w;
+    }
+    for (SpanCell& cell : analysis_.cells) {
+        cell.FreeDerivations();
+        cell.derivations = nullptr;
+        cell.capacity = 0;
+        cell.count = 0;
+        cell.groups = nullptr;
+    }
+    analysis_.cellPool.ReleaseAll(true);
+    for (const Choice& choice : chosen) {
+        SpanCell& cell = analysis_.cells[CellIndex(choice.x, choice.e)];
+        Derivation* array = analysis_.cellPool.AllocateArray<Derivation>(1);
+        array[0] = choice.derivation;
+        CategoryGroup* groups = analysis_.cellPool.AllocateArray<CategoryGroup>(2);
+        groups[0] = CategoryGroup{static_cast<std::uint16_t>(choice.derivation.Key()), 1, 0, 0};
+        groups[1] = CategoryGroup{};
+        cell.derivations = array;
+        cell.count = 1;
+        cell.groups = groups;
+    }
+    BuildTrees();
+}
+
+}  // namespace mv

@@ -1,0 +1,118 @@
+#pragma once
+// The packed binary chart parser. Cells are built shortest first; each cell
+// is seeded with its lexical readings, combined from every split of its span
+// by merge-joining the left cell's groups with the right-neighbour lists and
+// the right cell's groups, pruned to the beam, closed under unary rules and
+// written compactly into the analysis's pool. Islands (SetPOS spans,
+// brackets and clauses of long sentences) are built first and sealed. A
+// sentence without a parse gets a fragment cover; a parse that hits a limit
+// falls back to a word-by-word analysis.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/analysis/chart_cells.h"
+#include "engine/analysis/feature_set.h"
+#include "engine/analysis/grammar_tables.h"
+
+namespace mv {
+
+class SentenceAnalysis;
+class EdgeScore;
+
+inline constexpr std::uint32_t kMaxDerivationsPerSentence = 600000;
+inline constexpr std::size_t kMaxDerivationsPerCell = 64999;
+inline constexpr std::size_t kBestListSize = 101;
+inline constexpr int kClosureDepth = 46;
+
+class ChartParser {
+public:
+    explicit ChartParser(SentenceAnalysis& analysis, const GrammarTables& grammar = EnglishGrammar());
+    ~ChartParser();
+    ChartParser(const ChartParser&) = delete;
+    ChartParser& operator=(const ChartParser&) = delete;
+
+    // 0 parsed, 61 no parse, 62 a substitute analysis (fragments, a sentence
+    // not to be parsed, or the word-by-word analysis after a limit).
+    int Parse();
+
+    // Per word: one of its readings is punctuation that ends a phrase (the
+    // array has a last slot more, set), and one is a comma.
+    const std::vector<bool>& BoundaryFlags() const { return boundary_; }
+    const std::vector<bool>& CommaFlags() const { return comma_; }
+
+private:
+    struct Position {
+        int item = -1;
+        int entry = -1;
+    };
+    struct PackedEntry {
+        std::vector<Derivation> derivations;  // the first is the entry's own copy
+        float best = 0.0f;
+        std::uint16_t serial = 0;
+        std::uint16_t state = 0;  // bit 0 marked for removal, bit 1 kept
+        std::uint8_t Marks() const { return derivations.front().flags & Derivation::kMarks; }
+    };
+    struct CategoryItem {
+        std::uint32_t key = 0;
+        std::vector<PackedEntry> entries;
+        FeatureWords unionString{};
+        int unionLength = 0;
+    };
+    struct BestRecord {
+        float score = 0.0f;
+        std::uint32_t key = 0;
+        Derivation first;
+    };
+
+    void PrepareWordFlags();
+    void FillChart();
+    void CombineCells(int c, int d);
+    void BuildCell(int x, int e);
+    void SeedCell();
+    void CombinePair(int leftX, int leftE, int rightX, int rightE, int split);
+    void ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count, const SpanCell& left, int leftStart,
+                          const CategoryGroup& leftGroup, const SpanCell& right, int rightStart,
+                          const CategoryGroup& rightGroup, int split);
+    void AddDerivation(std::uint32_t key, Derivation derivation, const std::uint16_t* features, bool forced);
+    void NewEntry(int item, int index, Derivation derivation, const std::uint16_t* features, bool forced);
+    void MergeIntoEntry(int item, int index, Derivation derivation, bool forced);
+    void RankEntry(int item, int index, bool raise);
+    int FindItem(std::uint32_t key) const;
+    int FindEntry(const CategoryItem& item, std::uint8_t marks, const std::uint16_t* features, bool& found) const;
+    void PruneCell();
+    void CloseUnary();
+    void ApplyUnaryRules(int depth);
+    bool AcceptSetPOSIsland();
+    void Revive(int item, int entry);
+    void WriteCell();
+    void SuppressUnpreferred();
+    void ReleaseWorkingMemory();
+    void ParseWordByWord();
+    void BuildTrees();
+    const std::uint16_t* Features(std::uint16_t offset) const;
+    bool IsSetPOSIsland() const;
+
+    SentenceAnalysis& analysis_;
+    const GrammarTables& grammar_;
+    EdgeScore* score_ = nullptr;
+    int words_ = 0;
+    std::vector<bool> boundary_;
+    std::vector<bool> comma_;
+
+    // The cell being built.
+    int x_ = 0;
+    int e_ = 0;
+    SpanCell* target_ = nullptr;
+    bool beamActive_ = false;
+    bool closureActive_ = false;
+    std::vector<CategoryItem> items_;
+    std::array<Position, kClosureDepth> closure_{};
+    int closureDepth_ = -1;
+    Position lastCreated_;
+    std::vector<BestRecord> best_;
+    std::uint16_t serial_ = 0;
+};
+
+}  // namespace mv

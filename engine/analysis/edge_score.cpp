@@ -1,0 +1,281 @@
+#include "engine/analysis/edge_score.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/analysis/grammar_tables.h"
+#include "engine/analysis/pos_names.h"
+#include "engine/analysis/sentence_analysis.h"
+
+namespace mv {
+
+namespace {
+
+constexpr EdgeScoreComponent kComponents[kEdgeScoreComponentCount] = {
+    {"rulep", 0.178f}, {"sbal", 0.0123f}, {"dictp", 0.18f}, {"caps", 0.034f},
+    {"selres", 0.16f}, {"dist", 0.021f},  {"usertot", 0.11f},
+};
+
+constexpr float kUserWeightBase = 0.11f;
+constexpr int kCapitalSequence = 12;  // "CAPSEQ"
+constexpr int kGlomTop = 20;          // "GLOMTOP"
+constexpr std::size_t kMaxMembers = 100;
+
+const char* const kFunctionCategoryNames[] = {
+    "BUT", "CLOSEQ", "CMA", "NCOMP", "OPENQ", "PREP", "VPI", "PRD", "CRPERIOD", "QMARK", "OPENPAREN", "CLOSEPAREN",
+    "HYPHEN", "ADVsharp", "Ago", "AMPM", "AMPM_0", "AS", "BULLET", "BUTNEG", "CLOSEPARENcurly", "CLOSEPARENhtml",
+    "COLON", "CONJ", "CONJ2", "CONJafter", "CONJbefore", "CONJinitial", "CONJWHETHER", "DASH", "ELLIPCONJ", "ENDofS",
+    "ENDTITLE2Human", "ENDTITLE2State", "ENDTITLEHuman", "ENDTITLEInc", "ETC", "EXMRK", "FIRST", "HOWEVER", "IF",
+    "INTERJ", "INTERJ2", "INTERJ3", "NEITHER", "NEXT", "NOTTHAT", "NPhtml", "OPENPARENcurly", "OPENPARENhtml",
+    "PHANTOMPUNCT", "PREDET", "PREDETone", "PREDETsgpl", "RATHERTHAN", "RATHERTHAN2", "SCONJ", "SECOND", "SEMICOLON",
+    "Side", "TAG", "THEN", "THEREFORE2", "THREEDOTS", "TITLEHuman", "TITLEHuman2b", "TITLEHumanpl", "TITLEInc",
+    "TITLEPlace", "XCO3", "XCONJ", "YETadj", "Z_and_a_half", "Z_and_a_quarter", "Z_and_three_quarters", "Z_before",
+    "Z_minutes", "Z_more", "Z_most", "Z_oclock", "Z_past", "Z_please", "Z_quarter", "NOR", "OR", "PREDET-ALL", "S02",
+    "XCO", "PREP2", "PREP3", "PREP4", "PREP8", "PREPcum", "PREPGR", "PLUSandorbut", "PLUS", "ORDINALHYPH",
+    "PLUSandor", "ORDINALHYPHNOUN", "NUMHYPHMEASURE", "NUMHYPH", "PLUS2", "NUMBERHyphPlus", "AorB", "XBE", "S03",
+    "S02b", "S04", "Z_better"};
+
+const std::vector<int>& FunctionCategories() {
+    static const std::vector<int> codes = [] {
+        std::vector<int> list;
+        for (const char* name : kFunctionCategoryNames) {
+            const int code = POSCodeOfName(name);
+            if (code >= 0) list.push_back(code);
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    return codes;
+}
+
+// "a - b": two blank-free parts joined by one blank, hyphen, blank.
+bool IsSpacedHyphenPair(const std::string& key) {
+    const auto at = key.find(" - ");
+    if (at == std::string::npos || at == 0 || at + 3 >= key.size()) return false;
+    const std::string left = key.substr(0, at), right = key.substr(at + 3);
+    return left.find(' ') == std::string::npos && right.find(' ') == std::string::npos;
+}
+
+struct Member {
+    bool hasValue = false;
+    float value = 0.0f;
+    std::uint16_t rule = 0xFFFF;
+};
+
+}  // namespace
+
+const EdgeScoreComponent* EdgeScoreComponents() { return kComponents; }
+float UserWeightBase() { return kUserWeightBase; }
+
+bool IsFunctionCategory(int category) {
+    const auto& list = FunctionCategories();
+    return std::binary_search(list.begin(), list.end(), category);
+}
+
+float CapitalizationScore(std::uint8_t cellFlags, bool upperCaseKey) {
+    if ((cellFlags & 0x01) == 0) return 0.0f;
+    const bool amid = (cellFlags & 0x02) != 0, upper = (cellFlags & 0x04) != 0, lower = (cellFlags & 0x08) != 0;
+    float c;
+    if (amid)
+        c = (!upper && lower) ? 8.0f : -10.0f;
+    else if (upper)
+        c = lower ? -1.5f : 0.0f;
+    else
+        c = lower ? 40.0f : -5.0f;
+    if (upperCaseKey) return c > 0 ? -c : 0.0f;
+    return c < 0 ? c : 0.0f;
+}
+
+EdgeScore::EdgeScore(SentenceAnalysis& analysis, const GrammarTables& grammar)
+    : analysis_(analysis), grammar_(grammar), evaluator_(analysis, grammar) {}
+
+float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second,
+                             std::uint16_t rule) {
+    const EdgeScoreComponent* w = kComponents;
+    float s = RulePreference(node, rule) * w[0].weight;
+    if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
+    const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
+    if (lexical && node.finePOS)
+        s += TranslationPreference(node) * w[2].weight +
+             Capitalization(*node.finePOS, node.spanLength, node.spanEnd) * w[3].weight;
+    evaluator_.Evaluate(node, first, second, rule);
+    s += evaluator_.RestrictionScore() * w[4].weight + evaluator_.DistanceScore() * w[5].weight;
+    const double u = analysis_.weightPercent.weight;
+    if (lexical && u > 1e-7) s += static_cast<float>(UserLearning(node) * u);
+    return s;
+}
+
+float EdgeScore::LexicalScore(const FinePOS_EX& finePOS, int x, int e) {
+    return DictionaryPreference(finePOS, x) * kComponents[2].weight + Capitalization(finePOS, x, e) * kComponents[3].weight;
+}
+
+float EdgeScore::RuleScore(std::uint16_t rule, int category) {
+    ScoringRecord scratch;
+    scratch.category = category;
+    scratch.flags = (category == 0 || category > 14999) ? 16 : 0;
+    return RulePreference(scratch, static_cast<std::uint16_t>(rule & 0x7FFF)) * kComponents[0].weight;
+}
+
+float EdgeScore::RulePreference(const ScoringRecord& node, std::uint16_t rule) const {
+    float v = 0.0f;
+    const bool none = (node.flags & (ScoringRecord::kLexical | ScoringRecord::kIntermediate | ScoringRecord::kExcluded)) != 0 ||
+                      rule == 0xFFFF;
+    const std::uint16_t index = rule & 0x7FFF;
+    if (!none && index < grammar_.rules.size()) {
+        const GrammarRule& r = grammar_.rules[index];
+        const RulePreferenceRecord* record =
+            r.preference < grammar_.preferences.size() ? &grammar_.preferences[r.preference] : nullptr;
+        int value = 30000;
+        if ((r.flags & GrammarRule::kVariantPreferences) != 0 && record != nullptr) {
+            auto lookUp = [&](const char* name) {
+                for (const auto& p : grammar_.variantPreferences)
+                    if (p.key == record->variantKey && std::strcmp(p.name, name) == 0) return int{p.preference};
+                return 30000;
+            };
+            if (analysis_.optionBytes[0] != 0) value = lookUp("dialog");
+            if (analysis_.optionBytes[1] != 0) value = lookUp("paren_at_end");
+        }
+        if (value == 30000) value = record != nullptr ? record->preference : 0;
+        v = static_cast<float>(value) / 2048.0f;
+    }
+    if (node.category == kCapitalSequence) v += 2.0f;
+    if ((node.flags & ScoringRecord::kCommaMark) != 0) v -= 5.0f;
+    if ((node.flags & ScoringRecord::kHyphenGroup) != 0) v -= 5.0f;
+    return v;
+}
+
+float EdgeScore::Balance(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second,
+                         std::uint16_t rule) const {
+    auto ruleWeight = [&](std::uint16_t r) {
+        const std::uint16_t index = r & 0x7FFF;
+        return index < grammar_.rules.size() ? grammar_.rules[index].weight : 1.0f;
+    };
+    auto isContent = [](const ParseTreeNode* n) { return (n->record.flags & ScoringRecord::kContent) != 0; };
+    auto isIntermediate = [](const ParseTreeNode* n) { return n->record.category >= 14999; };
+    if (second == nullptr || node.category == kGlomTop) return 0.0f;
+
+    if (node.category >= 14999) {
+        auto count = [&](const ParseTreeNode* n) -> int {
+            if (isIntermediate(n)) return n->record.secondCount;
+            return isContent(n) ? n->record.wordCount : 0;
+        };
+        const int a = count(first), b = count(second);
+        node.secondCount = static_cast<std::uint8_t>(a == 0 ? b : b == 0 ? a : std::min(a, b));
+        float h = 0.0f, f = 0.0f;
+        if (isIntermediate(first))
+            h = first->record.carried;
+        else if (isContent(first))
+            h = ruleWeight(rule) * static_cast<float>(first->record.wordCount - 1);
+        if (isIntermediate(second))
+            f = second->record.carried;
+        else if (isContent(second))
+            f = static_cast<float>(second->record.wordCount - 1);
+        node.carried = h == 0.0f ? f : f == 0.0f ? h : std::max(h, f);
+        return 0.0f;
+    }
+
+    // Members left to right, descending into the first alternative of
+    // intermediate daughters.
+    std::vector<Member> members;
+    auto add = [&](const ParseTreeNode* n, std::uint16_t joining, auto&& self) -> void {
+        if (members.size() >= kMaxMembers || n == nullptr) return;
+        if (isIntermediate(n)) {
+            const NodeAlternative* alternative = n->alternatives;
+            if (alternative == nullptr) return;
+            self(alternative->first, alternative->rule, self);
+            self(alternative->second, alternative->rule, self);
+            return;
+        }
+        Member m;
+        m.rule = joining;
+        if (isContent(n)) {
+            m.hasValue = true;
+            m.value = n->record.wordCount;
+        }
+        members.push_back(m);
+    };
+    add(first, rule, add);
+    add(second, rule, add);
+    float p = 0.0f;
+    bool haveC = false;
+    float c = 0.0f;
+    for (std::size_t i = members.size(); i-- > 0;) {
+        if (i + 1 < members.size()) {
+            const Member& m = members[i];
+            if (m.hasValue && haveC) {
+                const float e = m.value;
+                float f = e > c ? 1.0f - ((e - c) * 0.5f + e / c) : 0.0f;
+                f *= ruleWeight(m.rule);
+                p = std::min(p, f);
+            }
+        }
+        if (members[i].hasValue && (!haveC || members[i].value < c)) {
+            c = members[i].value;
+            haveC = true;
+        }
+    }
+    const float result = -6.0f * std::pow(-p / 6.0f, 3.0f);
+    return std::max(result, -50000.0f);
+}
+
+float EdgeScore::DomainBonus(const FinePOS_EX& finePOS) const {
+    const DomainCounts& counts = analysis_.domainCounts;
+    if (counts.IsUntouched()) return 0.0f;
+    if (counts.Mode() == DomainCounts::kTechnicalMode)
+        for (const DomainTag& tag : finePOS.DomainTags())
+            if (tag.domain == 1) return 0.33f;
+    return counts.FinePOSFitsDomains(finePOS.Entry(), finePOS) ? 0.32f : 0.0f;
+}
+
+float EdgeScore::DictionaryPreference(const FinePOS_EX& finePOS, int x) const {
+    const Entry_EX entry = finePOS.Entry();
+    const unsigned number = entry.GetDictionary().DictionaryNumber();
+    const int kind = DictionaryKindOfNumber(number);
+    const double base = kind == 3 ? -0.5 : kind == 4 ? -3.0 : 0.0;
+    const double q = analysis_.dictionaryPriorities.PriorityOf(static_cast<std::uint16_t>(number));
+    const double d = (-0.1 * q + base) * (x + 1);
+    double v = finePOS.FinePOSWeight() / 2048.0;
+    if (kind == 1 && IsSpacedHyphenPair(entry.KeyText())) v += 0.001;
+    v += 0.007 * x;
+    v += DomainBonus(finePOS);
+    return static_cast<float>(d + v);
+}
+
+float EdgeScore::TranslationPreference(const ScoringRecord& node) const {
+    if ((node.flags & ScoringRecord::kLexical) == 0 || !node.finePOS) return 0.0f;
+    float v = DictionaryPreference(*node.finePOS, node.spanLength);
+    if (node.paraphrase) {
+        v += node.paraphrase->ParaphraseWeight() / 2048.0f;
+        const DomainCounts& counts = analysis_.domainCounts;
+        const DomainSet domains = node.paraphrase->ParaphraseDomains();
+        if (counts.Mode() == DomainCounts::kTechnicalMode && domains.Contains(1))
+            v += 0.33f;
+        else if (counts.ParaphraseFitsDomains(node.paraphrase->Entry(), *node.paraphrase))
+            v += 0.32f;
+    }
+    return v;
+}
+
+float EdgeScore::Capitalization(const FinePOS_EX& finePOS, int x, int e) const {
+    if (x != 0 || analysis_.cells.empty()) return 0.0f;
+    const std::uint8_t flags = analysis_.Cell(e, e).flags;
+    if ((flags & 0x01) == 0) return 0.0f;
+    const std::string key = finePOS.Entry().KeyText();
+    const bool upper = !key.empty() && key[0] >= 'A' && key[0] <= 'Z';
+    return CapitalizationScore(flags, upper);
+}
+
+float EdgeScore::UserLearning(ScoringRecord& node) const {
+    if (!node.finePOS || !node.paraphrase) return 0.0f;
+    auto* learning = node.finePOS->Entry().GetDictionary().GetLearningInterface(true);
+    float weight = 0.0f;
+    if (learning == nullptr || !learning->GetWeight(*node.finePOS, *node.paraphrase, weight)) return 0.0f;
+    node.flags |= ScoringRecord::kLearnedWeight;
+    return weight * 0.7f * 400.0f;
+}
+
+}  // namespace mv

@@ -1,0 +1,68 @@
+#pragma once
+// Edge scoring: a weighted sum of a rule preference, the balance of
+// coordinated parts, the dictionary preference of a reading,
+// capitalization, selectional restrictions, a distance term and what the
+// user taught the engine. Higher is better.
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/analysis/parse_tree.h"
+#include "engine/analysis/semantic_evaluator.h"
+
+namespace mv {
+
+class SentenceAnalysis;
+struct GrammarTables;
+struct Reading;
+
+struct EdgeScoreComponent {
+    const char* name;
+    float weight;
+};
+
+inline constexpr int kEdgeScoreComponentCount = 7;
+// "rulep", "sbal", "dictp", "caps", "selres", "dist", "usertot" with their
+// default weights.
+const EdgeScoreComponent* EdgeScoreComponents();
+float UserWeightBase();
+
+// The built-in list of function-word and punctuation categories: a category
+// below 15000 that is not in it is a content category.
+bool IsFunctionCategory(int category);
+
+// The capitalization table of a one-word reading (cell flags 0x01-0x08 and
+// whether the reading's key begins with an upper-case letter).
+float CapitalizationScore(std::uint8_t cellFlags, bool upperCaseKey);
+
+class EdgeScore {
+public:
+    EdgeScore(SentenceAnalysis& analysis, const GrammarTables& grammar);
+
+    // Score of a tree node from its record, its daughters and rule.
+    float WeightedSum(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second,
+                      std::uint16_t rule);
+    // Score of a lexical reading of the span of length index x ending at e.
+    float LexicalScore(const FinePOS_EX& finePOS, int x, int e);
+    // The rule part of a chart derivation's score.
+    float RuleScore(std::uint16_t rule, int category);
+
+    float RulePreference(const ScoringRecord& node, std::uint16_t rule) const;
+    float Balance(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second,
+                  std::uint16_t rule) const;
+    float DictionaryPreference(const FinePOS_EX& finePOS, int x) const;
+    float TranslationPreference(const ScoringRecord& node) const;
+    float Capitalization(const FinePOS_EX& finePOS, int x, int e) const;
+    float UserLearning(ScoringRecord& node) const;
+
+    SemanticEvaluator& Evaluator() { return evaluator_; }
+
+private:
+    float DomainBonus(const FinePOS_EX& finePOS) const;
+
+    SentenceAnalysis& analysis_;
+    const GrammarTables& grammar_;
+    SemanticEvaluator evaluator_;
+};
+
+}  // namespace mv
