@@ -45,17 +45,19 @@ TEST(ClauseSplitter, PatternTableIsCutOnce) {
 }
 
 TEST(ClauseSplitter, LongSentencesSplitAtClauseBoundaries) {
-    // ", and he" after word 20: the first clause (words 0-20) is an island.
+    // ", and he" after word 20: the first clause (words 0-20) is an island,
+    // and so is the last clause from "he" (next-clause offset 2) up to the
+    // word before the last one ahead of the final period.
     const std::vector<std::pair<int, const char*>> andHe = {{21, ","}, {22, "and"}, {23, "he"}};
-    EXPECT_EQ(Split(Sentence(60, andHe)), (std::vector<std::pair<int, int>>{{0, 20}}));
+    EXPECT_EQ(Split(Sentence(60, andHe)), (std::vector<std::pair<int, int>>{{0, 20}, {23, 57}}));
     EXPECT_TRUE(Split(Sentence(59, andHe)).empty());
     // ", he" right after "who" is no split point, nor before "he said ,".
     EXPECT_TRUE(Split(Sentence(60, {{20, "who"}, {21, ","}, {22, "he"}})).empty());
     EXPECT_TRUE(Split(Sentence(60, {{21, ","}, {22, "he"}, {23, "said"}, {24, ","}})).empty());
-    EXPECT_EQ(Split(Sentence(60, {{21, ","}, {22, "he"}})), (std::vector<std::pair<int, int>>{{0, 20}}));
+    EXPECT_EQ(Split(Sentence(60, {{21, ","}, {22, "he"}})), (std::vector<std::pair<int, int>>{{0, 20}, {22, 57}}));
     // A colon after a number of 1-12 is a time, other colons split.
     EXPECT_TRUE(Split(Sentence(60, {{20, "10"}, {21, ":"}})).empty());
-    EXPECT_EQ(Split(Sentence(60, {{20, "word"}, {21, ":"}})), (std::vector<std::pair<int, int>>{{0, 20}}));
+    EXPECT_EQ(Split(Sentence(60, {{20, "word"}, {21, ":"}})), (std::vector<std::pair<int, int>>{{0, 20}, {22, 57}}));
 }
 
 TEST(ClauseSplitter, BracketsBecomeIslandsAndBlockSplits) {

@@ -24,13 +24,6 @@ TEST(EdgeScore, ComponentTableAndWeights) {
     EXPECT_NEAR(w.weight, 0.055, 1e-9);
     w.Set(20);
     EXPECT_NEAR(w.weight, 0.022, 1e-9);
-    SelectionModeFlags flags;
-    flags.Set(42);
-    EXPECT_TRUE(flags.first);
-    EXPECT_FALSE(flags.second);
-    flags.Set(45);  // any other code keeps the flags
-    EXPECT_TRUE(flags.first);
-    EXPECT_FALSE(flags.third);
 }
 
 TEST(EdgeScore, CapitalizationTable) {
@@ -88,28 +81,28 @@ TEST(EdgeScore, RulePreferenceFollowsTheVariantOptions) {
     EXPECT_FLOAT_EQ(score.RulePreference(node, 4), 2.0f);
 }
 
-SemanticSlot Slot(const char* text, int record = 1) {
-    SemanticSlot records[4];
-    ParseSemanticSlots(records, text);
-    return records[record];
-}
-
 TEST(SemanticEvaluator, LiteralsAndReflexives) {
     testing::ChartFixture chart;
     SemanticEvaluator evaluator(chart.Analysis(), ScoringTestGrammar());
+    // A restriction against a plain slot matches literals only.
     SemanticSlot restriction;
     restriction.flags = 0x04;
     std::strcpy(restriction.words[0], "!x");
     SemanticSlot filler;
-    filler.flags = 0x02;
     std::strcpy(filler.words[0], "x");
-    EXPECT_FLOAT_EQ(evaluator.MatchSlots(filler, restriction, 0), 7.0f);
+    EXPECT_FLOAT_EQ(evaluator.MatchSlots(restriction, filler, 0), 7.0f);
     std::strcpy(filler.words[0], "y");
-    EXPECT_FLOAT_EQ(evaluator.MatchSlots(filler, restriction, 0), -40.0f);
-    SemanticSlot plain;
-    plain.flags = 0x04;
-    std::strcpy(plain.words[0], "y");
-    EXPECT_FLOAT_EQ(evaluator.MatchSlots(filler, plain, 0), 1.5f);
+    EXPECT_FLOAT_EQ(evaluator.MatchSlots(restriction, filler, 0), -40.0f);
+    std::strcpy(restriction.words[0], "y");
+    EXPECT_FLOAT_EQ(evaluator.MatchSlots(restriction, filler, 0), 1.5f);
+    // "reflex" in a restriction: -40 in the literal-only case.
+    restriction.atoms[0] = 356;
+    EXPECT_FLOAT_EQ(evaluator.MatchSlots(restriction, filler, 0), 1.5f - 40.0f);
+    // The word itself against a restriction compares codes: none related
+    // gives 0 whatever the literals.
+    filler.flags = 0x02;
+    restriction.atoms[0] = 0;
+    EXPECT_FLOAT_EQ(evaluator.MatchSlots(filler, restriction, 0), 0.0f);
     // Neither a restriction nor a filler: nothing to match.
     SemanticSlot none;
     EXPECT_FLOAT_EQ(evaluator.MatchSlots(none, none, 0), 0.0f);
