@@ -1,6 +1,5 @@
-// The English analysis behind the translator stage: the stage prepares and
-// looks up every sentence with it, and a sentence without a parse passes
-// through untranslated.
+// The English analysis behind the translator stage: the stage prepares,
+// looks up and parses every sentence with it before generation.
 #include <gtest/gtest.h>
 
 #include "engine/analysis/english_analysis.h"
@@ -97,7 +96,7 @@ protected:
     std::set<std::uint32_t> undefined;
 };
 
-TEST_F(TranslatorAnalysis, SentencesAreLookedUpAndPassThroughWithoutAParse) {
+TEST_F(TranslatorAnalysis, SentencesAreLookedUpAndParsedForGeneration) {
     RecordingServices analysis;
     CountingGeneration generation;
     EtoJTranslator translator(TranslationServices{&analysis, &generation});
@@ -105,8 +104,10 @@ TEST_F(TranslatorAnalysis, SentencesAreLookedUpAndPassThroughWithoutAParse) {
     source.Text(u"The").Text(u" ", Space).Text(u"dogs").Text(u" ", Space).Text(u"glorp").Text(u".", Period);
     source.Bare(EndOfSentence);
 
-    EXPECT_EQ(Drain(translator), u"The dogs glorp.");
-    EXPECT_EQ(generation.calls, 0);
+    Drain(translator);
+    // The parse (a fragment cover at least, with the fallback on) goes on
+    // to generation.
+    EXPECT_EQ(generation.calls, 1);
     ASSERT_EQ(analysis.records.size(), 1u);
     const LookUpRecord& record = analysis.records[0];
     EXPECT_EQ(record.words, (std::vector<std::string>{"The", "dogs", "glorp", "."}));

@@ -98,20 +98,17 @@ protected:
 };
 
 TEST_F(BackgroundTranslationTest, TranslateGivesTheSentencesBackAsTheRunLeavesThem) {
-    struct Case {
-        std::u16string text;
-        std::u16string expected;
-    };
-    // No analysis is installed here: every sentence passes through as it is.
-    const Case cases[] = {
-        {u"", u""},
-        {u"Hello. How are you?", u"Hello. How are you?"},
-        {u"  First one.\n  Second one.", u"  First one.\n  Second one."},
-    };
-    for (const Case& c : cases) {
+    // Translate1 gives exactly what a background run of the same text
+    // writes into its sink, leading blanks and line breaks included.
+    const std::u16string texts[] = {u"", u"Hello. How are you?", u"  First one.\n  Second one."};
+    for (const std::u16string& text : texts) {
         std::u16string out;
-        EXPECT_EQ(S_OK, Translate(c.text, out, Disp(errors)));
-        EXPECT_EQ(c.expected, out);
+        EXPECT_EQ(S_OK, Translate(text, out, Disp(errors)));
+        ComPtr<MemoryTranslationSink> sink = MakeComObject<MemoryTranslationSink>();
+        Run(text, Disp(sink));
+        EXPECT_EQ(sink->Text(), out);
+        if (text.empty()) EXPECT_TRUE(out.empty());
+        if (text.starts_with(u"  ")) EXPECT_TRUE(out.starts_with(u"  "));
     }
     EXPECT_TRUE(errors->entries.empty());
 }
