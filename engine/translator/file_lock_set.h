@@ -8,43 +8,9 @@
 #include <vector>
 
 #include "engine/dictionary/dictionary_interface.h"
-#include "platform/win32/sync.h"
+#include "engine/memory/simple_file_lock.h"
 
 namespace mv {
-
-class SimpleFileLock_;
-
-// Thrown by value when a file lock cannot be taken.
-class LockAttemptFailed {
-public:
-    explicit LockAttemptFailed(const SimpleFileLock_* lock) : lock_(lock) {}
-    const SimpleFileLock_* Lock() const { return lock_; }
-
-private:
-    const SimpleFileLock_* lock_;
-};
-
-class SimpleFileLock_ {
-public:
-    SimpleFileLock_();
-    virtual ~SimpleFileLock_();
-    SimpleFileLock_(const SimpleFileLock_&) = delete;
-    SimpleFileLock_& operator=(const SimpleFileLock_&) = delete;
-
-    // The first user takes the shared lock; a failure undoes the count.
-    void AddUser();
-    // The last user gives the shared lock back.
-    void RemoveUser();
-    std::int32_t UserCount();
-
-    // The reader slot of the file; the archive reader implements both.
-    virtual void LockShared() = 0;
-    virtual void UnlockShared() = 0;
-
-private:
-    CRITICAL_SECTION section_;
-    std::int32_t users_ = 0;
-};
 
 // The optional capability "Dictionary_EJ_35UserDict_LockingInterface" of a
 // dictionary whose file must stay locked while a run uses it.

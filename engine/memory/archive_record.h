@@ -1,0 +1,34 @@
+#pragma once
+// One archive record as the archive file reads and writes it: its nodes in
+// the two key tries and its texts (code page 932, empty when absent).
+
+#include <cstdint>
+#include <string>
+
+namespace mv {
+
+// Formality codes of the translations.
+inline constexpr int kFormalityDa = 21;
+inline constexpr int kFormalityDesu = 22;
+inline constexpr int kFormalityDearu = 23;
+
+struct ArchiveRecord {
+    std::uint32_t forwardNode = 0;
+    std::uint32_t reverseNode = 0;
+    std::string key;
+    std::string dearu;
+    std::string desu;
+    std::string da;
+
+    // The translation in a formality (21, 22 or 23); null for another code.
+    std::string* TextFor(int formality) {
+        switch (formality) {
+            case kFormalityDa: return &da;
+            case kFormalityDesu: return &desu;
+            case kFormalityDearu: return &dearu;
+            default: return nullptr;
+        }
+    }
+};
+
+}  // namespace mv
