@@ -171,7 +171,10 @@ private:
                 const FinePOSSource& fp = entry.finePOSes[f];
                 FinePOSPlan& fpPlan = plan.finePOSes[f];
                 fpPlan.record = Take(kFinePOSRecordSize);
-                fpPlan.codes = Take(GrammarBlockSize(fp));
+                // Readings of one kind share their grammar-code block.
+                auto [block, added] = codeBlocks_.try_emplace(fp.grammarCodes, 0);
+                if (added) block->second = Take(GrammarBlockSize(fp));
+                fpPlan.codes = block->second;
                 if (!fp.domainTags.empty()) fpPlan.tags = Take(1 + 6 * fp.domainTags.size());
                 fpPlan.paraphraseArray = Take(fp.paraphrases.size() * 4);
                 for (const ParaphraseSource& pp : fp.paraphrases) {
@@ -413,6 +416,7 @@ private:
     std::uint32_t idiomTable_ = 0;
     std::array<std::uint32_t, kIdiomKindCount> idiomItems_{};
     std::vector<EntryPlan> entries_;
+    std::map<std::array<std::string, 3>, std::uint32_t> codeBlocks_;
     StringArea strings_;
     std::uint32_t stringBase_ = 0;
 };

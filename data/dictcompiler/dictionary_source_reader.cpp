@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/analysis/pos_names.h"
+#include "engine/dictionary/semantic_features.h"
 
 namespace mv::dictcompiler {
 namespace {
@@ -137,6 +138,11 @@ private:
                 DomainSet set;
                 for (const std::string& d : Split(value, ',')) set.Add(static_cast<int>(Number(d)));
                 pp.domains = set;
+            } else if (name == "sem") {
+                // The semantic feature text ("N human", "SUBJ human OBJ1 food").
+                SemanticSlot parsed[4];
+                ParseSemanticSlots(parsed, value.c_str());
+                pp.semanticSlots = std::array<SemanticSlot, 3>{parsed[0], parsed[1], parsed[2]};
             } else if (name == "domainOnly") pp.domainOnly = true;
             else Fail("unknown translation option \"" + name + "\"");
         }

@@ -11,6 +11,7 @@
 //       flagA flagB hidden domainOnly cannotBegin cannotEnd cannotBeginAndEnd
 //   tr <translation> [options]        a translation of the last reading; options:
 //       key=<n> weight=<n> class=<n> usage=<n> caseframe=<text> domains=<d>,... domainOnly
+//       sem=<semantic feature text, e.g. "SUBJ human OBJ1 food">
 //   gramform <word>                   a grammatical-form word
 //   idiom <kind> <value> <text>       an idiom (kind 0-7)
 //

@@ -1,0 +1,710 @@
+#!/usr/bin/env python3
+"""Builds the text source of the system dictionary (the input of dictcompile,
+see data/dictcompiler/dictionary_source_reader.h) from:
+
+  1. our core lexicon (data/sysdict/lexicon/*.txt), which always wins;
+  2. FreeDict eng-jpn (English to Japanese);
+  3. EDICT, inverted (Japanese to English);
+  4. WordNet 3.0: parts of speech and verb frames of words the others give no
+     reading, irregular forms, and the order of a word's parts of speech.
+
+For each headword and broad word class (noun, verb, adjective, adverb) the
+first source that has it decides; later sources only add words or classes
+still missing. Translations that cannot be put into the stored form soundly
+are dropped and counted in the report printed at the end.
+
+    build_system_dictionary.py --lexicon DIR --edict FILE --freedict-index FILE
+        --freedict-dict FILE --wordnet DIR --categories FILE --idioms FILE
+        --output FILE
+"""
+
+import argparse
+import collections
+import glob
+import os
+import sys
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import english_forms  # noqa: E402
+from japanese_forms import Categories, ConjugationGuide, is_japanese, stored_form  # noqa: E402
+from lexicon_reader import LexiconError, read_lexicon  # noqa: E402
+import sysdict_sources  # noqa: E402
+
+DICTIONARY_NUMBER = 1
+MAX_TRANSLATIONS = 6
+
+# ------------------------------------------------------- feature texts --
+
+VP_FORMS = {
+    "base": "P1I0__0000",
+    "3sg": "S1____0000",
+    "past": "C2____0000",
+    "pastppl": "C2_D{pp}0000",
+    "ppl": "0__D{pp}0000",
+    "ing": "0_G__10000",
+}
+FRAME_POSITION = {"i": 10, "t": 11, "dt": 12, "that": 13, "inf": 14, "oinf": 15, "ger": 16,
+                  "obare": 17, "wh": 18, "link": 19, "opred": 20, "part": 21, "prep": 22}
+FRAME_POS = {"i": "VI01", "t": "VT01", "dt": "VT02", "that": "VT16", "inf": "VT04", "oinf": "VT05",
+             "ger": "VT06", "obare": "VT08", "opred": "VT09", "wh": "VT10", "link": "VI04",
+             "prep": "VI03", "tprep": "VT03b", "tpart": "VT07", "ipart": "VI01"}
+TRANSITIVE_FRAMES = {"t", "dt", "oinf", "obare", "opred", "tprep", "tpart"}
+PARTICLES = {"up", "down", "out", "off", "in", "on", "away", "back", "over", "around", "round",
+             "through", "along", "about", "apart", "aside", "ahead", "forward", "together", "by"}
+
+
+def pad(text, length):
+    return (text + "_" * length)[:length]
+
+
+def verb_codes(form, frame, particle=""):
+    pp = "11" if frame in TRANSITIVE_FRAMES else ("1_" if frame == "prep" else "__")
+    xvp = list(pad(VP_FORMS[form].format(pp=pp), 24))
+    for position in range(10, 23):
+        xvp[position] = "0"
+    base = {"tprep": "t", "tpart": "t", "ipart": "i"}.get(frame, frame)
+    xvp[FRAME_POSITION[base]] = "1"
+    if frame in ("tpart", "ipart"):
+        xvp[FRAME_POSITION["part"]] = "1"
+    if frame in ("prep", "tprep"):
+        xvp[FRAME_POSITION["prep"]] = "1"
+    return ["".join(xvp), particle, ""]
+
+
+def noun_codes(plural_class="1", mass=False, proper=False, plural=False, person="_", case="_", human="_"):
+    if proper:
+        xnp1, xnp2, xnp3 = "SSSC1112110U00_", "014000000000000", "_____________0__1_______"
+    elif plural:
+        xnp1, xnp2, xnp3 = "PPPC1100120000_", "000000000000000", "________________________"
+    else:
+        xnp1 = "SSSC1101110%s00_" % plural_class
+        xnp2, xnp3 = "000000000000000", "________________________"
+    if mass:
+        xnp1 = xnp1[:3] + "N" + xnp1[4:]
+    if person != "_" or case != "_" or human != "_":
+        xnp3 = pad(xnp3, 24) + person + case + human
+    return [xnp1, xnp2, xnp3]
+
+
+def adjective_codes(degree="0", comparison="0", position="0", inf="0", that="0", prep=""):
+    return [pad("00000000000" + degree + comparison + position + inf + that + ("1" if prep else "0"), 24), prep, ""]
+
+
+def adverb_codes(kind="M"):
+    return [pad("111100100000" + kind, 24), "", ""]
+
+
+# ------------------------------------------------------------ readings --
+
+class Translation:
+    __slots__ = ("stored", "category", "sem")
+
+    def __init__(self, stored, category, sem=None):
+        self.stored, self.category, self.sem = stored, category, sem
+
+
+class Reading:
+    def __init__(self, pos, codes, source, weight=0, translations=(), base=None, flags=(), klass=None):
+        self.pos = pos
+        self.codes = codes
+        self.source = source
+        self.weight = weight
+        self.translations = list(translations)
+        self.base = base            # (headword, Reading) of an inflected form
+        self.flags = set(flags)
+        self.klass = klass          # broad class: n, v, adj, adv, or None
+
+
+class Dictionary:
+    def __init__(self):
+        self.entries = collections.OrderedDict()
+        self.dropped = collections.Counter()
+        self.headword_source = {}
+
+    def readings(self, headword):
+        return self.entries.get(headword, [])
+
+    def add(self, headword, reading):
+        if headword not in self.entries:
+            try:
+                encoded = headword.encode("cp932")
+            except UnicodeEncodeError:
+                self.drop("%s: headword outside code page 932" % reading.source)
+                return reading
+            if len(encoded) > 255 or "\t" in headword:
+                self.drop("%s: headword too long" % reading.source)
+                return reading
+        self.entries.setdefault(headword, []).append(reading)
+        self.headword_source.setdefault(headword, reading.source)
+        return reading
+
+    def has_class(self, headword, klass):
+        return any(r.klass == klass and r.base is None for r in self.readings(headword))
+
+    def drop(self, why, count=1):
+        self.dropped[why] += count
+
+
+# ------------------------------------------------------ core lexicon --
+
+def add_core(dictionary, lexicon, categories, guide, wordnet):
+    """Adds every line of the core lexicon; returns the verbs, adjectives and
+    nouns it defined with their irregular forms, for the inflection pass."""
+    for item in lexicon:
+        translations = []
+        for word, tag in item.translations:
+            if tag is None:
+                tag = default_tag(item, word, guide)
+            form = stored_form(word, tag, categories) if tag else None
+            if form is None:
+                raise LexiconError(item.where, "cannot store %s as %s" % (word, tag or "?"))
+            translations.append(Translation(form[0], form[1], item.options.get("sem")))
+        weight = int(item.options.get("w", -455 * len([r for r in dictionary.readings(item.headword)
+                                                         if r.base is None])))
+        flags = {f for f in ("cannotEnd", "cannotBegin") if f in item.options}
+        if item.klass == "v":
+            verb_sem = semantic_text_of_verb(item.options)
+            if verb_sem:
+                for t in translations:
+                    t.sem = verb_sem
+            for frame in item.frames:
+                particle = ""
+                if frame in ("tpart", "ipart", "prep", "tprep"):
+                    particle = item.options.get("particle") or item.headword.rsplit(" ", 1)[-1]
+                reading = Reading(FRAME_POS[frame], verb_codes("base", frame, particle), "core", weight,
+                                  translations, flags=flags, klass="v")
+                reading.frame = frame
+                reading.irregular = item.options
+                add_core_reading(dictionary, item.headword, reading)
+                weight -= 128
+        elif item.klass in ("n", "pn"):
+            proper = item.klass == "pn"
+            sem = item.options.get("sem")
+            for t in translations:
+                t.sem = "N " + sem if sem else None
+            plural_class = "0" if ("nopl" in item.options or "pl" in item.options or proper) \
+                else english_forms.plural_class(item.headword.rsplit(" ", 1)[-1])
+            reading = Reading("N", noun_codes(plural_class, "mass" in item.options, proper), "core", weight,
+                              translations, flags=flags, klass="n")
+            reading.irregular = item.options
+            add_core_reading(dictionary, item.headword, reading)
+        elif item.klass == "adj":
+            comparison = item.options.get("cmp")
+            if comparison is None:
+                comparison = "er" if english_forms.takes_er(item.headword) and " " not in item.headword else "more"
+            code = {"er": "1", "more": "2", "none": "0"}[comparison]
+            position = "1" if "attr" in item.options else ("2" if "pred" in item.options else "0")
+            reading = Reading("ADJ", adjective_codes("0", code, position, "1" if "inf" in item.options else "0",
+                                                     "1" if "that" in item.options else "0",
+                                                     item.options.get("prep", "")),
+                              "core", weight, translations, flags=flags, klass="adj")
+            reading.irregular = dict(item.options, cmp=comparison)
+            add_core_reading(dictionary, item.headword, reading)
+        elif item.klass == "adv":
+            reading = Reading(item.pos or "ADV", adverb_codes(item.options.get("kind", "M")), "core", weight,
+                              translations, flags=flags, klass="adv")
+            reading.irregular = item.options
+            add_core_reading(dictionary, item.headword, reading)
+        else:
+            base = None
+            if item.base:
+                candidates = [r for r in dictionary.readings(item.base) if r.base is None]
+                same = [r for r in candidates if r.pos == item.pos] or candidates
+                if not same:
+                    raise LexiconError(item.where, "base form %s not defined before" % item.base)
+                base = (item.base, same[0])
+                translations = []
+            reading = Reading(item.pos, closed_codes(item), "core", weight, translations, base=base,
+                              flags=flags, klass=item.klass)
+            add_core_reading(dictionary, item.headword, reading)
+
+
+def add_core_reading(dictionary, headword, reading):
+    """A line that repeats a reading of the same kind adds its translations
+    to the first one instead of making a second reading."""
+    for known in dictionary.readings(headword):
+        if known.base is None and reading.base is None and known.pos == reading.pos and known.codes == reading.codes:
+            for t in reading.translations:
+                if all(k.stored != t.stored for k in known.translations):
+                    known.translations.append(t)
+            return known
+    return dictionary.add(headword, reading)
+
+
+def order_core_readings(dictionary, wordnet):
+    """A word's more frequent open class first (WordNet's tagged sense
+    counts): "book" is a noun before it is a verb. Closed-class readings keep
+    the order of the lexicon and come first."""
+    letters = {"n": "n", "v": "v", "adj": "a", "adv": "r"}
+    for headword, readings in dictionary.entries.items():
+        classes = {r.klass for r in readings if r.base is None and r.klass in letters}
+        if len(classes) < 2:
+            continue
+
+        def rank(reading):
+            if reading.klass not in letters:
+                return 0
+            return -wordnet.frequency.get((headword.lower(), letters[reading.klass]), 0)
+
+        readings.sort(key=rank)
+        weight, previous = 0, None
+        for reading in readings:
+            if reading.base is not None:
+                continue
+            if previous is not None:
+                weight -= 128 if reading.klass == previous == "v" else 455
+            reading.weight = weight
+            previous = reading.klass
+
+
+def semantic_text_of_verb(options):
+    parts = []
+    if "subj" in options:
+        parts.append("SUBJ " + options["subj"])
+    if "obj" in options:
+        parts.append("OBJ1 " + options["obj"])
+    return " ".join(parts) or None
+
+
+def closed_codes(item):
+    o = item.options
+    if "codes" in o:
+        return (o["codes"].split("|") + ["", "", ""])[:3]
+    if "aux" in o:
+        form, person, *rest = o["aux"].split(",") + [""]
+        text = form + person + ("1" if "neg" in rest else "0") + ("1" if "contr" in rest else "0") + \
+            ("1" if "modal" in rest else "0")
+        return [pad(text, 12), "", ""]
+    if "art" in o:
+        kind, number, *rest = o["art"].split(",") + [""]
+        return [pad(kind + number + ("1" if "neg" in rest else "0"), 5), "", ""]
+    if "prn" in o:
+        person, case, human = (o["prn"].split(",") + ["_", "_", "_"])[:3]
+        number = o.get("num", "S")
+        codes = noun_codes("0", person=person, case=case, human=human)
+        codes[0] = number * 3 + codes[0][3:]
+        return codes
+    if item.pos == "PREP":
+        return [item.headword, "00010__________" if "adj" in o else "01101__________", ""]
+    if item.klass == "adv" or "kind" in o:
+        return adverb_codes(o.get("kind", "M"))
+    return ["", "", ""]
+
+
+def default_tag(item, word, guide):
+    pos = item.pos or ""
+    if item.klass in ("n", "pn", "pron", "num") or pos in ("PRN", "N", "NUMBER", "WHQ"):
+        return "n"
+    if item.klass == "v":
+        return guide.verb_tag(word)
+    if item.klass == "adj":
+        return guide.adjective_tag(word)
+    if item.klass == "adv" or pos.startswith(("ADV", "WHQADV", "HOW", "NEG")):
+        return "adv"
+    if pos.startswith("PREP"):
+        return "prt"
+    if pos.startswith(("CONJ", "IF", "XCONJ")) or item.klass == "conj":
+        return "conj"
+    if pos in ("ART", "DET", "NPPOS1", "THIS", "EVERY", "ALL", "NEG-DET", "WHQART", "PREDET"):
+        return "det"
+    if pos.startswith("INTERJ") or pos in ("HELLO", "YES", "PLEASE"):
+        return "interj"
+    return "n"
+
+
+# ---------------------------------------------------- E->J and J->E data --
+
+FREEDICT_CLASS = {"n": "n", "v": "v", "adj": "adj", "adv": "adv"}
+
+
+def translations_for(klass, words, guide, categories, dictionary, source):
+    """Stored translations of plain Japanese words under an English class."""
+    result = []
+    for word in words:
+        if not is_japanese(word):
+            dictionary.drop("%s: translation not plain Japanese" % source)
+            continue
+        if klass == "n":
+            tag = "n"
+        elif klass == "adv":
+            tag = "adv"
+        elif klass == "adj":
+            tag = guide.adjective_tag(word)
+        else:
+            tag = guide.verb_tag(word)
+            if tag is None:
+                dictionary.drop("%s: verb translation of unknown conjugation" % source)
+                continue
+        form = stored_form(word, tag, categories)
+        if form is None:
+            dictionary.drop("%s: translation does not fit its conjugation" % source)
+            continue
+        if all(t.stored != form[0] for t in result):
+            result.append(Translation(*form))
+        if len(result) == MAX_TRANSLATIONS:
+            break
+    return result
+
+
+def verb_frames_from(wordnet, headword, transitive_hint=None):
+    verb, rest = english_forms.split_verb(headword)
+    frames = wordnet.frames.get(headword, set())
+    if rest.strip() in PARTICLES:
+        kinds = []
+        if not frames or frames & {"t", "dt"}:
+            kinds.append("tpart")
+        if not frames or "i" in frames:
+            kinds.append("ipart")
+        return kinds
+    if transitive_hint == "t":
+        return ["t"]
+    if transitive_hint == "i":
+        return ["i"]
+    ordered = [f for f in ("t", "i", "dt", "that", "inf") if f in frames]
+    return ordered or ["t", "i"]
+
+
+def add_freedict(dictionary, entries, guide, categories, wordnet):
+    for headword, pos, senses in entries:
+        klass = FREEDICT_CLASS.get(pos)
+        if klass is None:
+            dictionary.drop("freedict: part of speech not used (%s)" % pos)
+            continue
+        if dictionary.has_class(headword, klass) and dictionary.headword_source.get(headword) == "core":
+            dictionary.drop("freedict: headword and class given by the core lexicon")
+            continue
+        if dictionary.has_class(headword, klass):
+            continue
+        words = [w for sense in senses for w in sense]
+        translations = translations_for(klass, words, guide, categories, dictionary, "freedict")
+        if not translations:
+            dictionary.drop("freedict: no translation left")
+            continue
+        add_open_class(dictionary, headword, klass, translations, "freedict", -1071, wordnet)
+
+
+def edict_candidates(edict_lines, dictionary):
+    """(English, class) -> translations ranked: common words first, then the
+    gloss position inside its Japanese entry."""
+    found = collections.defaultdict(list)
+    for line in edict_lines:
+        position = 0
+        for tags, notes, glosses in line.senses:
+            for text in glosses:
+                position += 1
+                if notes & sysdict_sources.SKIPPED_NOTES:
+                    dictionary.drop("edict: archaic, rare or vulgar sense")
+                    continue
+                gloss = sysdict_sources.plain_gloss(text)
+                if gloss is None:
+                    continue
+                japanese = line.kana if ("uk" in notes and line.kana) else line.kanji
+                klass, english = None, gloss
+                if gloss.startswith("to ") and any(t.startswith("v") and t not in ("vi", "vt") for t in tags):
+                    klass, english = "v", gloss[3:]
+                elif gloss.startswith("to "):
+                    continue
+                elif "n" in tags:
+                    klass = "n"
+                elif tags & {"adj-i", "adj-na", "adj-no"}:
+                    klass = "adj"
+                elif "adv" in tags:
+                    klass = "adv"
+                if klass is None or len(english.split(" ")) > 2:
+                    continue
+                hint = "t" if "vt" in tags and "vi" not in tags else ("i" if "vi" in tags and "vt" not in tags else None)
+                found[(english, klass)].append((not line.common, position, line.number, japanese, tags, hint))
+    return found
+
+
+def add_edict(dictionary, candidates, guide, categories, wordnet):
+    for (english, klass), ranked in sorted(candidates.items()):
+        if dictionary.has_class(english, klass):
+            continue
+        ranked.sort(key=lambda c: c[:3])
+        words, hint = [], ranked[0][5]
+        for _, _, _, japanese, tags, _ in ranked:
+            if japanese not in words:
+                words.append(japanese)
+        translations = translations_for(klass, words, guide, categories, dictionary, "edict")
+        if not translations:
+            continue
+        add_open_class(dictionary, english, klass, translations, "edict", -1500, wordnet, hint)
+
+
+def add_open_class(dictionary, headword, klass, translations, source, weight, wordnet, hint=None):
+    # A word's more frequent class first, by WordNet's tagged sense counts.
+    letter = {"n": "n", "v": "v", "adj": "a", "adv": "r"}[klass]
+    weight -= max(0, 400 - wordnet.frequency.get((headword.lower(), letter), 0))
+    if klass == "n":
+        proper = headword[:1].isupper()
+        plural_class = "0" if proper else english_forms.plural_class(headword.rsplit(" ", 1)[-1])
+        dictionary.add(headword, Reading("N", noun_codes(plural_class, proper=proper), source, weight,
+                                         translations, klass="n"))
+    elif klass == "v":
+        for frame in verb_frames_from(wordnet, headword, hint):
+            particle = headword.rsplit(" ", 1)[-1] if frame in ("tpart", "ipart") else ""
+            reading = Reading(FRAME_POS[frame], verb_codes("base", frame, particle), source, weight,
+                              translations, klass="v")
+            reading.frame = frame
+            reading.irregular = {}
+            dictionary.add(headword, reading)
+            weight -= 128
+    elif klass == "adj":
+        comparison = "1" if english_forms.takes_er(headword) and " " not in headword else "2"
+        reading = Reading("ADJ", adjective_codes("0", comparison), source, weight, translations, klass="adj")
+        reading.irregular = {"cmp": "er" if comparison == "1" else "more"}
+        dictionary.add(headword, reading)
+    else:
+        dictionary.add(headword, Reading("ADV", adverb_codes("M"), source, weight, translations, klass="adv"))
+
+
+def add_wordnet_only(dictionary, wordnet):
+    """Words WordNet knows and no other source gave a reading: their part of
+    speech without a translation (the engine then keeps the English word)."""
+    for letter, klass in (("n", "n"), ("v", "v"), ("a", "adj"), ("r", "adv")):
+        known = {h.lower() for h, readings in dictionary.entries.items() if any(r.base is None for r in readings)}
+        for lemma in wordnet.lemmas[letter]:
+            if " " in lemma or "-" in lemma or not lemma.isalpha() or not lemma.isascii():
+                continue
+            if lemma in known:
+                continue
+            add_open_class(dictionary, lemma, klass, [], "wordnet", -3072, wordnet)
+
+
+# ------------------------------------------------------- inflections --
+
+def add_inflections(dictionary, wordnet):
+    """Stores the inflected forms of every verb, the irregular plurals and
+    the compared forms of adjectives, each linked to its base reading."""
+    exceptions = collections.defaultdict(lambda: collections.defaultdict(list))
+    for letter, pairs in wordnet.exceptions.items():
+        for inflected, base in pairs:
+            exceptions[letter][base].append(inflected)
+
+    for headword in list(dictionary.entries):
+        for reading in list(dictionary.entries[headword]):
+            if reading.base is not None:
+                continue
+            if reading.klass == "v":
+                add_verb_forms(dictionary, headword, reading, exceptions["v"])
+            elif reading.klass == "n":
+                add_plural_forms(dictionary, headword, reading, exceptions["n"])
+            elif reading.klass in ("adj", "adv"):
+                add_compared_forms(dictionary, headword, reading, exceptions["a" if reading.klass == "adj" else "r"])
+    # A regular plural that is also stored for another word (a verb's -s form)
+    # hides the plural rule, whose look-up only runs when nothing is stored:
+    # such plurals are stored too.
+    for headword in list(dictionary.entries):
+        for reading in list(dictionary.entries[headword]):
+            if reading.klass != "n" or reading.base is not None or reading.codes[0][11] not in "16":
+                continue
+            word = headword.rsplit(" ", 1)
+            last = word[-1]
+            plural = (last[:-1] + "ies") if reading.codes[0][11] == "6" else english_forms.third_singular(last)
+            plural = (word[0] + " " + plural) if len(word) == 2 else plural
+            stored = dictionary.entries.get(plural)
+            if stored and not any(r.klass == "n" and r.base is not None and r.base[1] is reading for r in stored):
+                dictionary.add(plural, Reading("N", noun_codes(plural=True), reading.source, reading.weight,
+                                               base=(None, reading), klass="n"))
+
+
+def add_verb_forms(dictionary, headword, reading, exceptions):
+    verb, rest = english_forms.split_verb(headword)
+    given = reading.irregular
+    listed = exceptions.get(verb, [])
+    ing = given.get("ing") or next((f for f in listed if f.endswith("ing")), None) \
+        or english_forms.present_participle(verb)
+    third = given.get("3sg") or english_forms.third_singular(verb)
+    pasts = [f for f in listed if not f.endswith("ing") and not (f.endswith("s") and not verb.endswith("s"))]
+    past = given.get("past")
+    participle = given.get("pp")
+    if past is None and participle is None and pasts:
+        past = participle = pasts[0] if len(pasts) == 1 else None
+        if past is None:  # two listed forms, which is which is unknown: both serve as both
+            for form in pasts:
+                add_form(dictionary, form + rest, reading, "pastppl")
+    if past is None and participle is None and not pasts:
+        past = participle = english_forms.past(verb)
+    for form, kind in ((third, "3sg"), (ing, "ing")):
+        add_form(dictionary, form + rest, reading, kind)
+    if past is not None and past == participle:
+        add_form(dictionary, past + rest, reading, "pastppl")
+    else:
+        for forms, kind in ((past, "past"), (participle, "ppl")):
+            for form in (forms or "").split(","):
+                if form:
+                    add_form(dictionary, form + rest, reading, kind)
+
+
+def add_form(dictionary, form, base_reading, kind):
+    codes = verb_codes(kind, base_reading.frame, base_reading.codes[1])
+    dictionary.add(form, Reading(base_reading.pos, codes, base_reading.source, base_reading.weight,
+                                 base=(None, base_reading), klass="v"))
+
+
+def add_plural_forms(dictionary, headword, reading, exceptions):
+    given = reading.irregular if hasattr(reading, "irregular") else {}
+    plurals = given.get("pl", "").split(",") if given.get("pl") else exceptions.get(headword, [])
+    for plural in plurals:
+        if plural and plural != headword:
+            dictionary.add(plural, Reading("N", noun_codes(plural=True), reading.source, reading.weight,
+                                           base=(None, reading), klass="n"))
+
+
+def add_compared_forms(dictionary, headword, reading, exceptions):
+    given = reading.irregular if hasattr(reading, "irregular") else {}
+    listed = exceptions.get(headword, [])
+    comparative = given.get("comp") or next((f for f in listed if f.endswith("er")), None)
+    superlative = given.get("sup") or next((f for f in listed if f.endswith("st")), None)
+    if reading.klass == "adj" and given.get("cmp") == "er" and " " not in headword:
+        regular = english_forms.comparative(headword)
+        comparative = comparative or regular[0]
+        superlative = superlative or regular[1]
+    for form, degree in ((comparative, "1"), (superlative, "2")):
+        if not form:
+            continue
+        codes = list(reading.codes)
+        codes[0] = codes[0][:11] + degree + codes[0][12:]
+        dictionary.add(form, Reading(reading.pos, codes, reading.source, reading.weight,
+                                     base=(None, reading), klass=reading.klass))
+
+
+# ------------------------------------------------------------ output --
+
+def translation_key(headword, pos, stored):
+    key = zlib.crc32(("%s\t%s\t%s" % (headword, pos, stored)).encode("utf-8")) & 0x7FFFFFFF
+    return key or 1
+
+
+def write_source(dictionary, idioms, path):
+    order = sorted(dictionary.entries, key=lambda h: (h.lower(), h))
+    position = {}
+    for e, headword in enumerate(order, 1):
+        for r, reading in enumerate(dictionary.entries[headword], 1):
+            position[id(reading)] = (e, r)
+    out = ["# Generated by data/sysdict/build_system_dictionary.py; do not edit.",
+           "number\t%d" % DICTIONARY_NUMBER]
+    for headword in order:
+        out.append("entry\t" + headword)
+        for reading in dictionary.entries[headword]:
+            line = ["pos", reading.pos, "weight=%d" % max(-32768, reading.weight)]
+            if any(reading.codes):
+                line.append("codes=" + "|".join(reading.codes))
+            if reading.base is not None:
+                line.append("base=%d.%d" % position[id(reading.base[1])])
+            line.extend(sorted(reading.flags))
+            out.append("\t".join(line))
+            if reading.base is not None:
+                continue
+            for rank, t in enumerate(reading.translations):
+                fields = ["tr", t.stored, "class=%d" % t.category,
+                          "key=%d" % translation_key(headword, reading.pos, t.stored),
+                          "weight=%d" % (-200 * rank)]
+                if t.sem:
+                    fields.append("sem=" + t.sem)
+                out.append("\t".join(fields))
+    # Prepositions, articles and conjunctions make the grammatical-form list.
+    for headword in order:
+        if any(r.pos.startswith(("PREP", "ART", "CONJ")) for r in dictionary.entries[headword]):
+            out.append("gramform\t" + headword)
+    for kind, value, text in idioms:
+        out.append("idiom\t%d\t%d\t%s" % (kind, value, text))
+    with open(path, "wb") as f:
+        f.write(("\n".join(out) + "\n").encode("cp932"))
+
+
+MARK_KIND = {".": 0, "?": 1, "!": 2, "-": 3, '"': 4, "'": 5, ")": 6, "]": 7}
+
+
+def read_idioms(path):
+    """Idioms one a line, the mark that does not end a sentence in brackets:
+    Yahoo[!] -> (kind 2, offset 5, "Yahoo!")."""
+    idioms = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            open_at = line.find("[")
+            if open_at < 0 or line[open_at + 2:open_at + 3] != "]" or line[open_at + 1] not in MARK_KIND:
+                raise LexiconError("%s:%d" % (path, number), "an idiom marks its punctuation as [.]")
+            text = line[:open_at] + line[open_at + 1] + line[open_at + 3:]
+            offset = len(line[:open_at].encode("cp932"))
+            idioms.append((MARK_KIND[line[open_at + 1]], offset, text))
+    return idioms
+
+
+def report(dictionary):
+    sources = collections.Counter(dictionary.headword_source.values())
+    readings = collections.Counter()
+    translations = collections.Counter()
+    inflected = 0
+    for entries in dictionary.entries.values():
+        for r in entries:
+            readings[r.source] += 1
+            translations[r.source] += len(r.translations)
+            inflected += r.base is not None
+    lines = ["system dictionary: %d headwords, %d readings (%d inflected forms linked to their base)"
+             % (len(dictionary.entries), sum(readings.values()), inflected)]
+    for source in ("core", "freedict", "edict", "wordnet"):
+        lines.append("  %-9s %7d headwords %8d readings %8d translations"
+                     % (source, sources[source], readings[source], translations[source]))
+    lines.append("  dropped:")
+    for why, count in sorted(dictionary.dropped.items()):
+        lines.append("    %7d  %s" % (count, why))
+    return "\n".join(lines)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser()
+    for name in ("lexicon", "edict", "freedict-index", "freedict-dict", "wordnet", "categories",
+                 "idioms", "output"):
+        parser.add_argument("--" + name, required=True)
+    parser.add_argument("--report")
+    args = parser.parse_args(argv[1:])
+    for name in ("edict", "freedict_index", "freedict_dict", "categories", "idioms"):
+        if not os.path.isfile(getattr(args, name)):
+            sys.stderr.write("build_system_dictionary: missing input %s\n" % getattr(args, name))
+            return 1
+    if not os.path.isfile(os.path.join(args.wordnet, "index.noun")):
+        sys.stderr.write("build_system_dictionary: no WordNet data in %s\n" % args.wordnet)
+        return 1
+
+    categories = Categories(args.categories)
+    edict_lines = list(sysdict_sources.read_edict(args.edict))
+    guide = ConjugationGuide()
+    for line in edict_lines:
+        tags = set().union(*(s[0] for s in line.senses)) if line.senses else set()
+        rank = (not line.common, line.number)
+        for word in (line.kanji, line.kana):
+            if word:
+                guide.add(word, tags, rank)
+    wordnet = sysdict_sources.WordNet(args.wordnet)
+    dictionary = Dictionary()
+    try:
+        files = sorted(glob.glob(os.path.join(args.lexicon, "*.txt")))
+        add_core(dictionary, read_lexicon(files), categories, guide, wordnet)
+        order_core_readings(dictionary, wordnet)
+        idioms = read_idioms(args.idioms)
+    except LexiconError as error:
+        sys.stderr.write("build_system_dictionary: %s\n" % error)
+        return 1
+    add_freedict(dictionary, sysdict_sources.read_freedict(args.freedict_index, args.freedict_dict),
+                 guide, categories, wordnet)
+    add_edict(dictionary, edict_candidates(edict_lines, dictionary), guide, categories, wordnet)
+    add_wordnet_only(dictionary, wordnet)
+    add_inflections(dictionary, wordnet)
+    write_source(dictionary, idioms, args.output)
+    text = report(dictionary)
+    print(text)
+    if args.report:
+        with open(args.report, "w", encoding="utf-8") as f:
+            f.write(text + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""The merge script on small sources of its own: precedence of the sources,
+stored forms, inflected forms with their links, dropped entries, failures.
+
+    build_script_test.py <data/sysdict folder>
+"""
+
+import gzip
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT_DIR = None
+
+LEXICON = """\
+go | v:i | 行く | past=went pp=gone
+book | n | 本
+book | v:t | 予約する
+quickly | adv | 速く | kind=M
+the | art | その:det | art=D,C cannotEnd
+"""
+
+EDICT = """\
+\u3000\uff1f\uff1f\uff1f /sample/
+本 [ほん] /(n) book/volume/(P)/
+冊子 [さっし] /(n) book/
+犬 [いぬ] /(n) dog/(P)/
+行く [いく] /(v5k-s,vi) to go/(P)/
+狗 [いぬ] /(n) (arch) dog/
+走る [はしる] /(v5r,vi) to run/(P)/
+静か [しずか] /(adj-na) quiet/(P)/
+食べる [たべる] /(v1,vt) to eat/(P)/
+予約 [よやく] /(n,vs) reservation/(P)/
+"""
+
+FREEDICT_ENTRIES = [
+    ("cat", "cat //kæt// <n>\n猫, ネコ\nsmall animal\n"),
+    ("dog", "dog //dɒɡ// <n>\n1. 犬\nanimal\n"),
+    ("eat", "eat //iːt// <v>\n1. 食べる, 食う\nto consume\n"),
+    ("book", "book //bʊk// <n>\n1. ブック\nbound pages\n"),
+    ("café", "café //kæˈfeɪ// <n>\nカフェ\nplace\n"),
+]
+
+WORDNET = {
+    "index.noun": "  1 licence\ncat n 1 0 1 0 02121620  \ndog n 1 0 1 0 02084071  \nbook n 1 0 1 0 02870092  \n",
+    "index.verb": "eat v 1 0 1 0 01168468  \nrun v 1 0 1 0 01926311  \nswim v 1 0 1 0 01960911  \n",
+    "index.adj": "quiet a 1 0 1 0 00000001  \n",
+    "index.adv": "quickly r 1 0 1 0 00000002  \n",
+    "noun.exc": "", "verb.exc": "ate eat\neaten eat\nswam swim\nswum swim\n", "adj.exc": "", "adv.exc": "",
+    "cntlist.rev": "dog%1:05:00:: 1 40\n",
+    "data.verb": "01168468 34 v 01 eat 0 000 01 + 08 00 | take in food\n",
+}
+
+CATEGORIES = "0: <<BAD>>\n2: ADJ\n49: ADV\n73: CONJ\n77: DET\n97: INTERJ\n134: N\n136: NAna\n138: NAno\n" \
+             "151: PostP\n183: VCk\n182: VCik\n186: VCr\n192: VV\n194: Vsu\n"
+
+
+def b64(number):
+    digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+    text = ""
+    while True:
+        text = digits[number % 64] + text
+        number //= 64
+        if number == 0:
+            return text
+
+
+class BuildScript(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        root = self.dir.name
+        os.mkdir(os.path.join(root, "lexicon"))
+        os.mkdir(os.path.join(root, "wordnet"))
+        self.write("lexicon/core.txt", LEXICON)
+        with open(os.path.join(root, "edict"), "wb") as f:
+            f.write(EDICT.encode("euc_jp"))
+        data, index = b"", ""
+        for word, text in FREEDICT_ENTRIES:
+            raw = text.encode("utf-8")
+            index += "%s\t%s\t%s\n" % (word, b64(len(data)), b64(len(raw)))
+            data += raw
+        with gzip.open(os.path.join(root, "fd.dict.dz"), "wb") as f:
+            f.write(data)
+        self.write("fd.index", index)
+        for name, text in WORDNET.items():
+            self.write("wordnet/" + name, text)
+        self.write("categories.txt", CATEGORIES)
+        self.write("idioms.txt", "Yahoo[!]\n")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def write(self, name, text):
+        with open(os.path.join(self.dir.name, name), "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def run_script(self, **changes):
+        root = self.dir.name
+        args = {"lexicon": "lexicon", "edict": "edict", "freedict-index": "fd.index", "freedict-dict": "fd.dict.dz",
+                "wordnet": "wordnet", "categories": "categories.txt", "idioms": "idioms.txt", "output": "out.txt"}
+        args.update(changes)
+        command = [sys.executable, os.path.join(SCRIPT_DIR, "build_system_dictionary.py")]
+        for name, value in args.items():
+            command += ["--" + name, os.path.join(root, value)]
+        result = subprocess.run(command, capture_output=True, text=True)
+        output = None
+        if result.returncode == 0:
+            with open(os.path.join(root, "out.txt"), "rb") as f:
+                output = f.read().decode("cp932")
+        return result, output
+
+    def entry(self, output, headword):
+        lines = output.split("\n")
+        start = lines.index("entry\t" + headword)
+        block = []
+        for line in lines[start + 1:]:
+            if line.startswith("entry\t") or line.startswith(("gramform", "idiom")):
+                break
+            block.append(line.split("\t"))
+        return block
+
+    def test_sources_in_order_of_precedence(self):
+        result, output = self.run_script()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        book = self.entry(output, "book")
+        # The core lexicon's noun and verb; FreeDict's and EDICT's book are not used.
+        self.assertEqual([f[1] for f in book if f[0] == "pos"], ["N", "VT01"])
+        self.assertEqual([f[1] for f in book if f[0] == "tr"], ["{本}", "{予約}su-"])
+        # FreeDict before EDICT for a word the core lexicon lacks.
+        dog = self.entry(output, "dog")
+        self.assertEqual([f[1] for f in dog if f[0] == "tr"], ["{犬}"])
+        cat = self.entry(output, "cat")
+        self.assertEqual([f[1] for f in cat if f[0] == "tr"], ["{猫}", "{ネコ}"])
+        # EDICT fills what neither has, in the stored form of its class.
+        self.assertIn(["tr", "{静か}", "class=136"], [f[:3] for f in self.entry(output, "quiet")])
+        self.assertIn(["tr", "{走}r-", "class=186"], [f[:3] for f in self.entry(output, "run")])
+        self.assertIn(["tr", "{食べ}-", "class=192"], [f[:3] for f in self.entry(output, "eat")])
+        # WordNet gives a reading to a word nobody translates.
+        self.assertTrue(any(f[0] == "pos" and f[1] == "VI01" for f in self.entry(output, "swim")))
+
+    def test_inflected_forms_link_to_their_base(self):
+        _, output = self.run_script()
+        went = self.entry(output, "went")
+        self.assertEqual(len(went), 1)
+        self.assertTrue(went[0][3].startswith("codes=C2____"))
+        self.assertTrue(any(f.startswith("base=") for f in went[0]))
+        ate = self.entry(output, "ate")  # from WordNet's exception list
+        self.assertTrue(any(f.startswith("base=") for f in ate[0]))
+        self.assertTrue(any(f[0] == "pos" for f in self.entry(output, "goes")))
+        self.assertTrue(any(f[0] == "pos" for f in self.entry(output, "booked")))
+
+    def test_lists_idioms_and_grammatical_forms(self):
+        _, output = self.run_script()
+        self.assertIn("idiom\t2\t5\tYahoo!", output)
+        self.assertIn("gramform\tthe", output)
+        self.assertIn("cannotEnd", self.entry(output, "the")[0])
+
+    def test_report_counts_sources_and_drops(self):
+        result, _ = self.run_script()
+        self.assertIn("core", result.stdout)
+        self.assertIn("freedict: headword outside code page 932", result.stdout)
+        self.assertIn("edict: archaic, rare or vulgar sense", result.stdout)
+
+    def test_missing_source_fails_with_a_message(self):
+        result, _ = self.run_script(edict="no-such-file")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("missing", result.stderr)
+
+    def test_bad_lexicon_line_names_its_place(self):
+        self.write("lexicon/core.txt", LEXICON + "walk | v:sideways | 歩く\n")
+        result, _ = self.run_script()
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("core.txt:6", result.stderr)
+
+
+if __name__ == "__main__":
+    SCRIPT_DIR = sys.argv.pop(1)
+    unittest.main()
