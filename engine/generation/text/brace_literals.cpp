@@ -26,11 +26,15 @@ bool IsBraceLiteral(std::string_view text) {
 
 bool EndsWithBraceLiteral(std::string_view text) {
     if (text.size() < 3 || text.back() != '}') return false;
-    if (!IsAsciiGraphic(static_cast<unsigned char>(text[text.size() - 2]))) return false;
-    // The group's "{" is the last one before the closing brace, found by whole
-    // characters so that a trail byte never counts.
+    // The brace and the character before it are read as whole characters: the
+    // trail byte of a kanji such as 本 (96 7B) is no ASCII mark, and a blank
+    // after a Japanese translation would split the sentence's text.
     const std::size_t close = text.size() - 1;
     if (SjisLastCharStart(text, text.size()) != close) return false;
+    if (SjisLastCharStart(text, close) != close - 1) return false;
+    if (!IsAsciiGraphic(static_cast<unsigned char>(text[close - 1]))) return false;
+    // The group's "{" is the last one before the closing brace, found by whole
+    // characters so that a trail byte never counts.
     std::size_t open = std::string_view::npos;
     for (std::size_t pos = 0; pos < close; pos += SjisCharLength(text, pos))
         if (text[pos] == '{') open = pos;

@@ -30,9 +30,12 @@ TEST(BraceLiteralsTest, Literals) {
         {"{}", false, false},
         {"{abc", false, false},
         {"{ a}", false, true},      // a blank after the brace is not an ASCII graphic
-        // The byte before the closing brace is tested as a byte: 食 ends in "H", ソ in "\\".
-        {Sjis("{食}"), false, true},
-        {Sjis("{ソ}"), false, true},
+        // The character before the closing brace is a whole character: 食 ends in "H",
+        // ソ in "\\", 本 in "{", and none of them is an ASCII mark.
+        {Sjis("{食}"), false, false},
+        {Sjis("{ソ}"), false, false},
+        {Sjis("{本}"), false, false},
+        {Sjis("本{ab}"), false, true},
         {"{\x82}", false, false},     // the brace is the trail byte of a character
         {"a}", false, false},
         {"ab}", false, false},      // no opening brace
