@@ -64,6 +64,7 @@ Token MeasureUnitSplitter::NextToken() {
         tokenTextStore_->SetText(unitToken, unitText);
         pending_.push_back(unitToken);
     }
+    Drop(token);  // the split word is handed on as its parts
     return numberToken;
 }
 

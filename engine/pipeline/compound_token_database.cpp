@@ -25,4 +25,6 @@ bool CompoundTokenDatabase::HasComponents(Token token) const {
     return components_.count(TokenSerialOf(token)) != 0;
 }
 
+void CompoundTokenDatabase::RemoveComponents(Token token) { components_.erase(TokenSerialOf(token)); }
+
 }  // namespace mv

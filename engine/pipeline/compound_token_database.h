@@ -22,6 +22,9 @@ public:
     // False, leaving `components` alone, when the token is not compound.
     bool GetComponents(Token token, std::vector<Token>& components) const;
     bool HasComponents(Token token) const;
+    // Forgets the token's components (its serial may be given to a new token).
+    void RemoveComponents(Token token);
+    std::size_t Count() const { return components_.size(); }
 
 private:
     std::map<std::uint32_t, std::vector<Token>> components_;

@@ -21,6 +21,10 @@ public:
     TokenIdGenerator* GetTokenIdGenerator() const { return tokenIdGenerator_; }
     TokenTextStore* GetTokenTextStore() const { return tokenTextStore_; }
 
+    // A token this stage consumed and hands on to nobody: released when the
+    // chain recycles tokens (see TokenIdGenerator::SetRecycling).
+    void Drop(Token token);
+
 protected:
     Producer() = default;
     Producer(const Producer&) = delete;

@@ -2,20 +2,25 @@
 
 #include <algorithm>
 
+#include "engine/pipeline/token_id_generator.h"
+
 namespace mv {
 
 TokenTextStore::~TokenTextStore() {
     std::lock_guard lock(lock_);
     texts_.clear();
-    pool_.FreeAll();
 }
 
 void TokenTextStore::SetText(Token token, const char16_t* text, std::size_t length) {
-    std::lock_guard lock(lock_);
-    char16_t* copy = pool_.Allocate(length + 1);
-    std::copy(text, text + length, copy);
+    auto copy = std::make_unique<char16_t[]>(length + 1);
+    std::copy(text, text + length, copy.get());
     copy[length] = u'\0';
-    texts_[TokenSerialOf(token)] = copy;
+    std::lock_guard lock(lock_);
+    Entry& entry = texts_[TokenSerialOf(token)];
+    if (entry.text) {
+        entry.replaced.push_back(std::move(entry.text));
+    }
+    entry.text = std::move(copy);
 }
 
 bool TokenTextStore::GetText(Token token, const char16_t** text) const {
@@ -25,7 +30,7 @@ bool TokenTextStore::GetText(Token token, const char16_t** text) const {
         *text = nullptr;
         return false;
     }
-    *text = found->second;
+    *text = found->second.text.get();
     return true;
 }
 
@@ -53,6 +58,21 @@ bool TokenTextStore::TextEquals(Token token, std::u16string_view text, bool* equ
 std::u16string_view TokenTextStore::TextOf(Token token) const {
     const char16_t* text = nullptr;
     return GetText(token, &text) ? std::u16string_view(text) : std::u16string_view();
+}
+
+void TokenTextStore::Release(Token token) {
+    std::lock_guard lock(lock_);
+    texts_.erase(TokenSerialOf(token));
+}
+
+std::size_t TokenTextStore::Count() const {
+    std::lock_guard lock(lock_);
+    return texts_.size();
+}
+
+void ReleaseToken(Token token, TokenIdGenerator& generator, TokenTextStore& store) {
+    store.Release(token);
+    generator.Release(token);
 }
 
 }  // namespace mv

@@ -1,16 +1,20 @@
 #pragma once
 // The texts of one chain's tokens, kept under their serials. A text stays
-// valid until the store goes, even after it has been replaced.
+// valid until its token is released or the store goes, even after it has
+// been replaced.
 
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/pipeline/token.h"
-#include "engine/pipeline/wide_string_pool.h"
 
 namespace mv {
+
+class TokenIdGenerator;
 
 class TokenTextStore {
 public:
@@ -31,10 +35,24 @@ public:
     // The text up to its first NUL; empty when the token has none.
     std::u16string_view TextOf(Token token) const;
 
+    // Frees the token's texts: nothing refers to the token any more.
+    void Release(Token token);
+    // Tokens that have a text.
+    std::size_t Count() const;
+
 private:
+    struct Entry {
+        std::unique_ptr<char16_t[]> text;
+        // Replaced texts stay readable as long as their token lives.
+        std::vector<std::unique_ptr<char16_t[]>> replaced;
+    };
+
     mutable std::mutex lock_;
-    std::unordered_map<std::uint32_t, const char16_t*> texts_;
-    WideStringPool pool_;
+    std::unordered_map<std::uint32_t, Entry> texts_;
 };
+
+// A token nothing refers to any more: its texts are freed and its serial
+// may be handed out again.
+void ReleaseToken(Token token, TokenIdGenerator& generator, TokenTextStore& store);
 
 }  // namespace mv

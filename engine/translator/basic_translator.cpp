@@ -144,6 +144,7 @@ void BasicTranslator::Connect() {
         producer->SetTokenTextStore(&store_);
     };
     give(source_);
+    generator_.SetRecycling(releaseFinishedTokens_);
 
     LexTokenizer* lex = lexTokenizer_.stage;
     lex->SetLink(InsertAfterSource(source_));
@@ -180,6 +181,27 @@ void BasicTranslator::Connect() {
     digits->SetTokenTextStore(&store_);
 
     consumer_->SetSource(InsertBeforeConsumer(digits));
+}
+
+void BasicTranslator::ReleaseSentence(const std::vector<Token>& written) {
+    if (!releaseFinishedTokens_ || written.empty()) return;
+    const Token closing = written.back();
+    std::vector<Token> tokens = written;
+    std::vector<Token> source;
+    if (sentences_.GetComponents(closing, source)) {
+        tokens.insert(tokens.end(), source.begin(), source.end());
+        sentences_.RemoveComponents(closing);
+    }
+    const std::uint32_t serial = TokenSerialOf(closing);
+    correspondences_.erase(serial);
+    matches_.erase(serial);
+    ForgetTokens(tokens, serial);
+    for (Token token : tokens) {
+        // Markup tokens may still be held as the state of open elements.
+        if (TokenTypeOf(token) >= tokentype::MarkupStartTag) continue;
+        markedTokens_.erase(TokenSerialOf(token));
+        ReleaseToken(token, generator_, store_);
+    }
 }
 
 bool BasicTranslator::Run() {

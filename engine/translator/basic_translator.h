@@ -70,6 +70,12 @@ public:
     // Not owned.
     void SetCommonWords(const CommonEnglishWords* words);
 
+    // Lets go of a sentence the client has received: its tokens and their
+    // texts, and what the chain's tables keep about it, so that a run's
+    // memory stays bounded however long the document is and token serials
+    // are used again. Called by the sink consumer of the client chains.
+    virtual void ReleaseSentence(const std::vector<Token>& written);
+
     // Connects when needed, prepares, pumps to the end of the input.
     bool Run();
     // ApplyOptions, then Run.
@@ -89,6 +95,12 @@ public:
 protected:
     void SetSourceProducer(Producer* source) { source_ = source; }
     void SetConsumer(TerminalConsumer* consumer) { consumer_ = consumer; }
+    // For a chain whose own stages still refer to tokens after their
+    // sentence was written: nothing is released then.
+    void KeepFinishedTokens() { releaseFinishedTokens_ = false; }
+    // A derived chain forgets what its own tables keep about the tokens of a
+    // released sentence (closed by the token with the given serial).
+    virtual void ForgetTokens(const std::vector<Token>& /*tokens*/, std::uint32_t /*sentenceSerial*/) {}
 
 private:
     template <class Stage>
@@ -113,6 +125,7 @@ private:
     Slot<MeasureUnitSplitter> measureUnitSplitter_;
     TerminalConsumer* consumer_;
     const CommonEnglishWords* commonWords_;
+    bool releaseFinishedTokens_ = true;
     TokenIdGenerator generator_;
     TokenTextStore store_;
     SentenceTokensDatabase sentences_;

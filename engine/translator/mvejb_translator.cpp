@@ -17,6 +17,7 @@ MVEJBTranslator::MVEJBTranslator(const PlainChainPreferences& preferences, IUnkn
     sink_.SetCorrespondenceMap(&Correspondences());
     sink_.SetSentenceDatabase(&Sentences());
     sink_.SetMatchMap(&Matches());
+    sink_.SetSentenceWritten([this](const std::vector<Token>& sentence) { ReleaseSentence(sentence); });
 
     ComPtr<IPOSSettingTranslationSource> preSplit;
     if (source && SUCCEEDED(source->QueryInterface(IidOf<IPOSSettingTranslationSource>(),
@@ -44,6 +45,11 @@ Producer* MVEJBTranslator::InsertBeforeConsumer(Producer* producer) {
     posRetriever_.SetTokenIdGenerator(&Generator());
     posRetriever_.SetTokenTextStore(&TextStore());
     return &posRetriever_;
+}
+
+void MVEJBTranslator::ForgetTokens(const std::vector<Token>& tokens, std::uint32_t sentenceSerial) {
+    for (Token token : tokens) undefinedWords_.erase(TokenSerialOf(token));
+    posTable_.erase(sentenceSerial);
 }
 
 void MVEJBTranslator::RequestCancel() {

@@ -39,6 +39,9 @@ public:
     bool PreSplit() const { return preSplit_; }
     const std::set<std::uint32_t>& UndefinedWords() const { return undefinedWords_; }
 
+protected:
+    void ForgetTokens(const std::vector<Token>& tokens, std::uint32_t sentenceSerial) override;
+
 private:
     EJProducerFromITranslationSource source_;
     POSRetriever posRetriever_;

@@ -167,13 +167,14 @@ void ProducerFromITranslationSource::ReadChunk() {
 void ProducerFromITranslationSource::EmitMarkerTokens(std::uint32_t) {}
 
 void ProducerFromITranslationSource::BlankEMailPrefixes(std::u16string& text) {
-    bool lineStart = true;
+    // Where a line starts does not depend on how the client cut the text into
+    // pieces: a piece goes on with the line the previous one left open.
     for (char16_t& c : text) {
-        if (lineStart && (c == u' ' || c == u'-' || c == u'>')) {
+        if (emailLineStart_ && (c == u' ' || c == u'-' || c == u'>')) {
             c = u' ';
             continue;
         }
-        lineStart = c == u'\n';
+        emailLineStart_ = c == u'\n';
     }
 }
 

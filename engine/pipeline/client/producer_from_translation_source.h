@@ -65,6 +65,7 @@ private:
     void ReadChunk();
 
     bool emailPrefixes_ = false;
+    bool emailLineStart_ = true;
     bool preSplit_ = false;
     ComPtr<IUnknown> source_;
     std::u16string chunk_;

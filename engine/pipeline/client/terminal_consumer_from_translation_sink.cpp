@@ -107,6 +107,7 @@ void TerminalConsumerFromITranslationSink::WriteSentence(const std::vector<Token
         throw E_NOINTERFACE;
     }
     charactersProcessed_ = producer_ ? producer_->CharactersHandedOn() : 0;
+    if (sentenceWritten_) sentenceWritten_(sentence);
     ReportProgress();
 }
 

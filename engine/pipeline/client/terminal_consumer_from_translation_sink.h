@@ -54,6 +54,11 @@ public:
     void SetMatchMap(const TMAMatchMap* map) { matches_ = map; }
     void SetSentenceDatabase(const CompoundTokenDatabase* database) { sentences_ = database; }
     void SetTickSource(TickSource ticks) { ticks_ = std::move(ticks); }
+    // Told each sentence once the client has it, so that the chain can let
+    // go of its tokens.
+    void SetSentenceWritten(std::function<void(const std::vector<Token>&)> written) {
+        sentenceWritten_ = std::move(written);
+    }
 
     // Consumes the whole input; false at its end.
     bool Pump() override;
@@ -95,6 +100,7 @@ private:
     std::atomic<bool> canceled_{false};
     OptionsRefresh applyOptions_;
     TickSource ticks_;
+    std::function<void(const std::vector<Token>&)> sentenceWritten_;
 };
 
 }  // namespace mv

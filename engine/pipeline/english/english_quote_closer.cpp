@@ -253,13 +253,16 @@ void EnglishQuoteCloser::PeriodRule(Token period) {
     QueueToken(period, false, true);
 }
 
-Token EnglishQuoteCloser::MakeApostropheWord(Token, std::optional<Token> following) {
+Token EnglishQuoteCloser::MakeApostropheWord(Token quote, std::optional<Token> following) {
     std::u16string text = u"'";
     if (following && !IsBlank(*following)) {
         text += tokenTextStore_->TextOf(*following);
     }
     Token word = tokenIdGenerator_->NewToken(tokentype::Word);
     tokenTextStore_->SetText(word, text);
+    // The new word stands for both.
+    Drop(quote);
+    if (following) Drop(*following);
     return word;
 }
 
@@ -344,6 +347,7 @@ void EnglishQuoteCloser::ResolveSentenceQuotes(std::vector<Token>& window, std::
             if (shortWord || sibilant) {
                 Token apostrophe = tokenIdGenerator_->NewToken(tokentype::Word);
                 tokenTextStore_->SetText(apostrophe, u"'");
+                Drop(window[x]);
                 window[x] = apostrophe;
                 erase(k);
                 return true;

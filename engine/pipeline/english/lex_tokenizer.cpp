@@ -85,6 +85,7 @@ Token LexTokenizer::NextToken() {
         std::size_t length = 0;
         Token token = ScanToken(&text, &length);
         if (TokenTypeOf(token) == tokentype::TokenBreak) {
+            Drop(token);
             continue;
         }
         FlushPassThrough(outputPosition_);
@@ -140,6 +141,7 @@ void LexTokenizer::Stage() {
     const Token token = PullInput();
     const std::uint32_t type = TokenTypeOf(token);
     if (type == tokentype::EndOfFile) {
+        Drop(token);
         if (inLongRun_) FinishLongRun();
         EndRun();
         upstreamEnded_ = true;
@@ -147,6 +149,7 @@ void LexTokenizer::Stage() {
     }
     if (type == tokentype::TokenBreak) {
         // A lexeme boundary the scanner must respect; not text.
+        Drop(token);
         StageUnit(u'\x01');
         return;
     }
@@ -162,17 +165,24 @@ void LexTokenizer::Stage() {
     const char16_t* text = nullptr;
     std::size_t length = 0;
     if (!tokenTextStore_->GetTextAndLength(token, &text, &length)) {
+        Drop(token);
         return;
     }
-    if (compounds_ != nullptr && !inLongRun_ && compounds_->HasComponents(token)) {
+    const bool compound = compounds_ != nullptr && !inLongRun_ && compounds_->HasComponents(token);
+    if (compound) {
         QueueCompound(token, pulledPosition_);
     }
     const std::u16string units(text, length);
+    if (!compound) {
+        Drop(token);
+    }
     for (char16_t unit : units) {
         // U+0001 is the scanner's own break mark; in text it is a blank.
         StageUnit(unit == u'\x01' ? u' ' : unit);
     }
 }
+
+
 
 void LexTokenizer::StageUnit(char16_t unit) {
     if (inLongRun_) {

@@ -31,6 +31,46 @@ TEST(TokenIdGenerator, RefusesToReuseSerialsWhenTheyRunOut) {
     EXPECT_THROW(generator.NewToken(tokentype::Space), TokenSerialsExhausted);
 }
 
+TEST(TokenIdGenerator, ReleasedSerialsAreUsedAgainOldestFirst) {
+    TokenIdGenerator generator;
+    const Token a = generator.NewToken(tokentype::Word);
+    const Token b = generator.NewToken(tokentype::Word);
+    const Token c = generator.NewToken(tokentype::Word);
+    generator.Release(b);
+    generator.Release(a);
+    generator.Release(b);                             // twice: no effect
+    generator.Release(Token{0x7777u << 8});           // never made: no effect
+    EXPECT_EQ(1u, generator.SerialsInUse());
+    EXPECT_EQ(TokenSerialOf(b), TokenSerialOf(generator.NewToken(tokentype::Space)));
+    EXPECT_EQ(TokenSerialOf(a), TokenSerialOf(generator.NewToken(tokentype::Space)));
+    EXPECT_EQ(TokenSerialOf(c) + 1, TokenSerialOf(generator.NewToken(tokentype::Space)));
+    EXPECT_EQ(4u, generator.SerialsInUse());
+}
+
+TEST(TokenIdGenerator, ReleasingKeepsALongRunNumbered) {
+    // Far more tokens than 24 bits can number, never more than a few alive.
+    TokenIdGenerator generator(TokenIdGenerator::kLastSerial - 10);
+    for (int k = 0; k < 1000; ++k) generator.Release(generator.NewToken(tokentype::Word));
+    EXPECT_EQ(0u, generator.SerialsInUse());
+}
+
+TEST(TokenTextStore, ReleasedTokensLoseTheirTexts) {
+    TokenIdGenerator generator;
+    TokenTextStore store;
+    const Token kept = generator.NewToken(tokentype::Word);
+    const Token gone = generator.NewToken(tokentype::Word);
+    store.SetText(kept, u"kept");
+    store.SetText(gone, u"gone");
+    store.SetText(gone, u"gone again");
+    ReleaseToken(gone, generator, store);
+    EXPECT_EQ(1u, store.Count());
+    EXPECT_EQ(u"kept", store.TextOf(kept));
+    const Token reused = generator.NewToken(tokentype::Space);
+    EXPECT_EQ(TokenSerialOf(gone), TokenSerialOf(reused));
+    const char16_t* text = nullptr;
+    EXPECT_FALSE(store.GetText(reused, &text)) << "a new token starts without the old text";
+}
+
 TEST(TokenTextStore, TextFollowsTheSerialNotTheType) {
     TokenIdGenerator generator;
     TokenTextStore store;

@@ -123,5 +123,50 @@ TEST(BasicTranslatorTest, UntranslatedSentencesComeOutAsTheyWentIn) {
     delete replacement;
 }
 
+// Keeps each sentence's text and lets the chain release the sentence, as
+// the client's sink consumer does.
+class ReleasingCollector final : public TerminalConsumer {
+public:
+    explicit ReleasingCollector(BasicTranslator*& chain) : chain_(chain) {}
+    bool Pump() override {
+        const Token token = Source()->NextToken();
+        if (TokenTypeOf(token) == EndOfFile) return false;
+        sentence_.push_back(token);
+        text += tokenTextStore_->TextOf(token);
+        if (TokenTypeOf(token) == EndOfSentence) {
+            chain_->ReleaseSentence(sentence_);
+            sentence_.clear();
+            peakSerials = std::max(peakSerials, chain_->Generator().SerialsInUse());
+            peakTexts = std::max(peakTexts, chain_->TextStore().Count());
+        }
+        return true;
+    }
+    std::u16string text;
+    std::uint32_t peakSerials = 0;
+    std::size_t peakTexts = 0;
+
+private:
+    BasicTranslator*& chain_;
+    std::vector<Token> sentence_;
+};
+
+TEST(BasicTranslatorTest, ReleasedSentencesKeepTheChainSmall) {
+    // Possessives, units and the like make tokens that stages drop on the way.
+    std::u16string document;
+    for (int k = 0; k < 3000; ++k) document += u"It's the team's 10km run, isn't it? Mr. Lee ran it. ";
+    CharacterSource source(document);
+    BasicTranslator* chain = nullptr;
+    ReleasingCollector collector(chain);
+    BasicTranslator translator(&source, &collector, TranslationSettings{});
+    chain = &translator;
+    collector.SetTokenTextStore(&translator.TextStore());
+    translator.Translate();
+    EXPECT_TRUE(collector.text == document) << "the text comes back whole";
+    // A handful of sentences' worth, not the document's hundreds of thousands.
+    EXPECT_LT(collector.peakSerials, 2000u);
+    EXPECT_LT(collector.peakTexts, 2000u);
+    EXPECT_EQ(0u, translator.Sentences().Count());
+}
+
 }  // namespace
 }  // namespace mv::testing

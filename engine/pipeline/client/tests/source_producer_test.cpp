@@ -74,6 +74,17 @@ TEST(SourceProducer, EMailPrefixesAreBlankedAtLineStartsOnly) {
     EXPECT_EQ(Render(rig.Drain()), "    x-y\n   z\n> w<EOF>");
 }
 
+TEST(SourceProducer, EMailPrefixBlankingFollowsLinesAcrossPieces) {
+    // The same text cut differently is blanked the same way.
+    for (const auto& pieces : {std::vector<std::u16string>{u"a -", u"- b\n", u"> c"},
+                               std::vector<std::u16string>{u"a --", u" b\n>", u" c"}}) {
+        auto source = MakeComObject<ChunkSource>(pieces);
+        ProducerRig rig(source.Get());
+        rig.producer->SetEMailPrefixHandling(true);
+        EXPECT_EQ(Render(rig.Drain()), "a -- b\n  c<EOF>");
+    }
+}
+
 TEST(SourceProducer, WithoutPrefixHandlingTheTextStays) {
     auto source = MakeComObject<ChunkSource>(std::vector<std::u16string>{u"> x"});
     ProducerRig rig(source.Get());
