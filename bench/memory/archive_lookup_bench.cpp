@@ -56,11 +56,14 @@ void BM_ExactLookup(benchmark::State& state) {
     for (int i = 0; i < 1024; ++i) queries.push_back(Sentence(static_cast<int>(random() % kRecords)));
     std::size_t next = 0;
     mv::ArchiveRecord record;
+    // A translation run holds its archives' shared lock while it runs.
+    archive.File().AddUser();
     for (auto _ : state) {
         std::string text = queries[next++ & 1023];
         bool found = archive.File().ExactLookup(text, record, mv::TBE_File::kForward);
         benchmark::DoNotOptimize(found);
     }
+    archive.File().RemoveUser();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ExactLookup);

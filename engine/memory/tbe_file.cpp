@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -530,11 +531,19 @@ void TBE_File::WriteRecord(const ArchiveRecord& record, std::uint32_t offset, st
 }
 
 void TBE_File::ReadRecord(std::uint32_t offset, ArchiveRecord& record) {
-    CheckSlot(offset);
-    const std::uint16_t length = SlotLength(offset);
-    if (Length() < static_cast<std::uint64_t>(offset) + length || length < kSlotHeaderSize + 4) BadFile();
-    std::vector<unsigned char> slot(length);
-    ReadAt(offset, slot.data(), length);
+    const std::uint64_t fileLength = Length();
+    if (offset < NodeAreaEnd() || offset < kHeaderSize || static_cast<std::uint64_t>(offset) + 8 > fileLength)
+        BadFile();
+    // Most records fit the first read.
+    std::vector<unsigned char> slot(static_cast<std::size_t>(std::min<std::uint64_t>(512, fileLength - offset)));
+    ReadAt(offset, slot.data(), slot.size());
+    const std::uint16_t length = GetU16(slot.data());
+    if (fileLength < static_cast<std::uint64_t>(offset) + length || length < kSlotHeaderSize + 4) BadFile();
+    if (length > slot.size()) {
+        const std::size_t have = slot.size();
+        slot.resize(length);
+        ReadAt(offset + have, slot.data() + have, length - have);
+    }
     const std::uint16_t keyOffset = GetU16(slot.data() + 16);
     const std::uint16_t dearuOffset = GetU16(slot.data() + 18);
     const std::uint16_t desuOffset = GetU16(slot.data() + 20);
@@ -703,11 +712,13 @@ void TBE_File::SetRoot(Trie trie, std::uint32_t node) {
 }
 
 std::pair<std::uint32_t, std::uint32_t> TBE_File::SearchKey(const std::string& key, Trie trie) {
-    std::uint32_t current = Root(trie);
+    // The hot path of every look-up: the bounds and the root in one read.
+    unsigned char fields[16];
+    ReadAt(kNodeAreaStartField, fields, sizeof fields);
+    const std::uint32_t start = GetU32(fields);
+    const std::uint32_t end = GetU32(fields + 4);
+    std::uint32_t current = GetU32(fields + (trie == kForward ? 8 : 12));
     if (current == 0) return {0, 0};
-    // The hot path of every look-up: the bounds are read once.
-    const std::uint32_t start = NodeAreaStart();
-    const std::uint32_t end = NodeAreaEnd();
     const std::uint32_t bound = (start != 0 && end > start ? (end - start) / kNodeSize : 0) + 1;
     std::uint32_t previous = 0;
     std::uint32_t previousBit = 0;
@@ -743,7 +754,8 @@ bool TBE_File::ExactLookup(std::string& text, ArchiveRecord& record, Trie trie) 
     if (text.empty()) return false;
     const std::uint32_t found = SearchKey(text, trie).second;
     if (found == 0) return false;
-    ReadNodeRecord(found, record);
+    // The search has checked the node's offset.
+    ReadRecord(ReadNode(found).record, record);
     return SearchKeyOf(record.key) == text;
 }
 
