@@ -107,8 +107,12 @@ TEST_F(BackgroundTranslationTest, TranslateGivesTheSentencesBackAsTheRunLeavesTh
         ComPtr<MemoryTranslationSink> sink = MakeComObject<MemoryTranslationSink>();
         Run(text, Disp(sink));
         EXPECT_EQ(sink->Text(), out);
-        if (text.empty()) EXPECT_TRUE(out.empty());
-        if (text.starts_with(u"  ")) EXPECT_TRUE(out.starts_with(u"  "));
+        if (text.empty()) {
+            EXPECT_TRUE(out.empty());
+        }
+        if (text.starts_with(u"  ")) {
+            EXPECT_TRUE(out.starts_with(u"  "));
+        }
     }
     EXPECT_TRUE(errors->entries.empty());
 }
