@@ -84,16 +84,23 @@ def noun_codes(plural_class="1", mass=False, proper=False, plural=False, person=
     if mass:
         xnp1 = xnp1[:3] + "N" + xnp1[4:]
     if person != "_" or case != "_" or human != "_":
-        xnp3 = pad(xnp3, 24) + person + case + human
+        xnp3 = pad(xnp3, 24) + "".join("1" if person == p else "0" for p in "123") + \
+            "".join("1" if case == c else "0" for c in "NAGR") + ("1" if human == "1" else "0")
     return [xnp1, xnp2, xnp3]
 
 
 def adjective_codes(degree="0", comparison="0", position="0", inf="0", that="0", prep=""):
-    return [pad("00000000000" + degree + comparison + position + inf + that + ("1" if prep else "0"), 24), prep, ""]
+    flags = ("1" if comparison == "1" else "0") + ("1" if position == "1" else "0") + \
+        ("1" if position == "2" else "0") + inf + that + ("1" if prep else "0")
+    return [pad("00000000000" + degree + flags, 24), prep, ""]
+
+
+ADVERB_KINDS = "MTPDFSNCQ"  # manner, time, place, degree, frequency, sentence, negative, conjunctive, question
 
 
 def adverb_codes(kind="M"):
-    return [pad("111100100000" + kind, 24), "", ""]
+    flags = "".join("1" if k == kind else "0" for k in ADVERB_KINDS)
+    return [pad("111100100000" + flags, 24), "", ""]
 
 
 # ------------------------------------------------------------ readings --
@@ -273,13 +280,16 @@ def closed_codes(item):
     if "codes" in o:
         return (o["codes"].split("|") + ["", "", ""])[:3]
     if "aux" in o:
-        form, person, *rest = o["aux"].split(",") + [""]
-        text = form + person + ("1" if "neg" in rest else "0") + ("1" if "contr" in rest else "0") + \
+        # agreement S/P/C, tense 1 present / 2 past / 0 none, negative, contracted, modal
+        agreement, tense, *rest = o["aux"].split(",") + [""]
+        text = agreement + tense + ("1" if "neg" in rest else "0") + ("1" if "contr" in rest else "0") + \
             ("1" if "modal" in rest else "0")
         return [pad(text, 12), "", ""]
     if "art" in o:
+        # definite, number S/P/C, quantifier, possessive, demonstrative
         kind, number, *rest = o["art"].split(",") + [""]
-        return [pad(kind + number + ("1" if "neg" in rest else "0"), 5), "", ""]
+        text = ("1" if kind == "D" else "0") + number + "".join("1" if kind == k else "0" for k in "QPX")
+        return [text, "", ""]
     if "prn" in o:
         person, case, human = (o["prn"].split(",") + ["_", "_", "_"])[:3]
         number = o.get("num", "S")
@@ -567,7 +577,8 @@ def add_compared_forms(dictionary, headword, reading, exceptions):
         if not form:
             continue
         codes = list(reading.codes)
-        codes[0] = codes[0][:11] + degree + codes[0][12:]
+        if reading.klass == "adj":
+            codes[0] = codes[0][:11] + degree + codes[0][12:]
         dictionary.add(form, Reading(reading.pos, codes, reading.source, reading.weight,
                                      base=(None, reading), klass=reading.klass))
 
