@@ -10,6 +10,7 @@
 #include "engine/translator/translation_services.h"
 
 #include "engine/analysis/chart_parser.h"
+#include "engine/analysis/parse_tree_text.h"
 
 namespace mv {
 
@@ -73,7 +74,11 @@ int SentenceAnalysis::LookUpAllWords(const std::function<void(const std::string&
     return mv::LookUpAllWords(*this, failed, 0, mainDictionary_);
 }
 
-int SentenceAnalysis::Parse() { return ChartParser(*this).Parse(); }
+int SentenceAnalysis::Parse() {
+    const int result = ChartParser(*this).Parse();
+    TraceParse(*this, EnglishGrammar(), result);
+    return result;
+}
 
 void SentenceAnalysis::ComputeBaseScores() {}
 

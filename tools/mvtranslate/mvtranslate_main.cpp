@@ -2,6 +2,8 @@
 //
 //   mvtranslate "Hello. How are you?"
 //   echo "Hello." | mvtranslate
+//   mvtranslate --trace-parse "Hello."   (each sentence's parse result and
+//                                          tree on standard error)
 //
 // The engine is the one built beside this program: its server library is
 // loaded and asked for the engine's class object directly, so nothing is
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -262,10 +265,16 @@ int Translate(ByteInput input) {
 int main(int argc, char** argv) {
     mv::SetCommandLine(argc, argv);
     ByteInput input;
-    if (argc > 1) {
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--trace-parse") == 0) {
+        // The engine runs in this process and reads it from the environment.
+        setenv("MV_TRACE_PARSE", "1", 1);
+        first = 2;
+    }
+    if (argc > first) {
         std::string text;
-        for (int i = 1; i < argc; ++i) {
-            if (i > 1) text += ' ';
+        for (int i = first; i < argc; ++i) {
+            if (i > first) text += ' ';
             text += argv[i];
         }
         input = ByteInput(std::move(text));

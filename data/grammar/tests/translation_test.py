@@ -34,15 +34,17 @@ def read_table():
 
 
 def translate(sentences):
-    """One run of the program over all sentences, one a line."""
+    """One run of the program over all sentences, one a line: the translations and the parse
+    results the engine traced (one a parse, in order)."""
     with tempfile.TemporaryDirectory() as registry:
         env = dict(os.environ, MEROVANCE_REGISTRY=registry)
-        run = subprocess.run([PROGRAM], input="\n".join(sentences).encode("utf-8") + b"\n", capture_output=True,
-                             env=env, timeout=300)
+        run = subprocess.run([PROGRAM, "--trace-parse"], input="\n".join(sentences).encode("utf-8") + b"\n",
+                             capture_output=True, env=env, timeout=300)
     if run.returncode != 0:
         raise AssertionError(f"mvtranslate failed ({run.returncode}): {run.stderr.decode('utf-8', 'replace')}")
     lines = run.stdout.decode("utf-8").split("\n")
-    return [line.strip() for line in lines[:len(sentences)]]
+    results = [int(m) for m in re.findall(r"^parse result (\d+)$", run.stderr.decode("utf-8", "replace"), re.M)]
+    return [line.strip() for line in lines[:len(sentences)]], results
 
 
 def character_ngrams(text, n):
@@ -70,7 +72,14 @@ class EverydayEnglish(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.rows = read_table()
-        cls.outputs = translate([english for _, english, _, _ in cls.rows])
+        cls.outputs, cls.parse_results = translate([english for _, english, _, _ in cls.rows])
+
+    def test_sentences_parse_completely(self):
+        # Each sentence is parsed at least once; the final marks must join the clause, not
+        # leave it a fragment.
+        self.assertGreaterEqual(len(self.parse_results), len(self.rows))
+        complete = self.parse_results.count(0)
+        self.assertGreaterEqual(complete, len(self.rows) * 9 // 10, self.parse_results)
 
     def test_every_sentence_comes_back_in_japanese(self):
         for (_, english, _, _), output in zip(self.rows, self.outputs):
@@ -79,8 +88,6 @@ class EverydayEnglish(unittest.TestCase):
                 leftover = set(re.findall(r"[A-Za-z]+", output)) - NAMES
                 self.assertFalse(leftover, output)
 
-    @unittest.skip("the dictionary's auxiliaries carry no tense mark yet (XAUX position 1), so copula, "
-                   "do-support and modal clauses get no tense node; enable when they do")
     def test_constructions_give_their_japanese(self):
         missed = []
         for (construction, english, _, requirements), output in zip(self.rows, self.outputs):
