@@ -173,8 +173,8 @@ FinePOS_EX WordLookup::MakeTechnicalVariant(const FinePOS_EX& reading, const Sem
     const Entry_EX entry = FindOrAddTemporaryEntry(found->second, reading.Entry().KeyText());
     const FinePOS_EX variant = CopyFinePOSInto(entry, reading);
     variant.EntryRep()->SetGrammarCodes(variant.Id(), codes.fields);
-    for (ForwardIterator<Paraphrase_EX> it = reading.Paraphrases(); !it.AtEnd(); it.Next()) {
-        const Paraphrase_EX copy = CopyParaphraseInto(variant, it.Current());
+    for (const Paraphrase_EX& paraphrase : ParaphrasesInCopyOrder(reading)) {
+        const Paraphrase_EX copy = CopyParaphraseInto(variant, paraphrase);
         copy.EntryRep()->SetSemanticSlots(copy.Id(), slots);
     }
     return variant;

@@ -450,8 +450,7 @@ bool AffixEntryAcceptorRep::DeriveFinePOS(const Entry_EX& derived, const FinePOS
     FinePOS_EX copy = CopyFinePOSInto(derived, base);
     EntryRep_EX* rep = copy.EntryRep();
     rep->SetPriority(copy.Id(), 0);
-    for (auto pps = base.Paraphrases(); !pps.AtEnd(); pps.Next()) {
-        const Paraphrase_EX p = pps.Current();
+    for (const Paraphrase_EX& p : ParaphrasesInCopyOrder(base)) {
         SemanticSlot slots[3];
         if (template_.categoryNamesA[0] != nullptr) {
             slots[0] = BuildCategorySlot(SemanticSlot{}, template_.categoryNamesA, nullptr);

@@ -83,12 +83,11 @@ bool PValueLoweringEntryAcceptor::PValueLoweringEntryAcceptorRep::Accept(Entry_E
             copy.EntryRep()->SetPriority(copy.Id(), 0);
             const FinePOS_EX base = f.BaseForm();
             if (base.EntryRep()->IsSameEntry(f.EntryRep()) && base.Id() == f.Id()) {
-                for (auto pps = f.Paraphrases(); !pps.AtEnd(); pps.Next()) CopyParaphraseInto(copy, pps.Current());
+                for (const Paraphrase_EX& p : ParaphrasesInCopyOrder(f)) CopyParaphraseInto(copy, p);
             } else {
                 FinePOS_EX baseCopy =
                     CopyFinePOSInto(FindOrAddTemporaryEntry(temporaryDictionary, base.Entry().KeyText()), base);
-                for (auto pps = base.Paraphrases(); !pps.AtEnd(); pps.Next())
-                    CopyParaphraseInto(baseCopy, pps.Current());
+                for (const Paraphrase_EX& p : ParaphrasesInCopyOrder(base)) CopyParaphraseInto(baseCopy, p);
                 copy.EntryRep()->SetBaseForm(copy.Id(), baseCopy);
             }
         }

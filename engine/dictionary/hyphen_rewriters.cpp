@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "engine/dictionary/hyphen_rewriters.h"
 
 #include <cstring>
@@ -130,6 +131,13 @@ Paraphrase_EX CopyParaphraseInto(const FinePOS_EX& destination, const Paraphrase
     if (from != nullptr && into != nullptr && from->GetWeight(source.FinePOSOfParaphrase(), source, weight))
         into->SetWeight(destination, copy, weight);
     return copy;
+}
+
+std::vector<Paraphrase_EX> ParaphrasesInCopyOrder(const FinePOS_EX& source) {
+    std::vector<Paraphrase_EX> paraphrases;
+    for (auto pps = source.Paraphrases(); !pps.AtEnd(); pps.Next()) paraphrases.push_back(pps.Current());
+    std::reverse(paraphrases.begin(), paraphrases.end());
+    return paraphrases;
 }
 
 }  // namespace mv

@@ -4,6 +4,7 @@
 // temporary entry that every deriving filter uses.
 
 #include <string>
+#include <vector>
 
 #include "engine/dictionary/entry_acceptor.h"
 
@@ -38,5 +39,9 @@ FinePOS_EX CopyFinePOSInto(const Entry_EX& destination, const FinePOS_EX& source
 // A new translation of the destination reading with the source's attributes
 // and learned weight.
 Paraphrase_EX CopyParaphraseInto(const FinePOS_EX& destination, const Paraphrase_EX& source);
+// The source's translations, last first: a temporary reading keeps its newest
+// translation first, so copying them in this order keeps the source's order
+// (the usual translation stays first).
+std::vector<Paraphrase_EX> ParaphrasesInCopyOrder(const FinePOS_EX& source);
 
 }  // namespace mv

@@ -129,15 +129,15 @@ TEST_F(SystemDictionary, InflectedFormsFindTheirBaseReadingsThroughTheRewritingS
     };
     for (const Case& c : cases) {
         // A form reaches its base when it carries the base reading's
-        // translation (rule-derived readings live in the stack's own
-        // temporary dictionary, stored forms link to the base itself).
+        // translations in their order, the usual one first (rule-derived
+        // readings are copies in the stack's own temporary dictionary, stored
+        // forms link to the base itself).
         const auto bases = Readings(*dictionary_, c.base);
         auto base = std::find_if(bases.begin(), bases.end(), [&](const ReadingSeen& r) { return r.pos == c.pos; });
         ASSERT_NE(base, bases.end()) << c.base;
         const auto readings = Readings(stack, c.form);
         auto it = std::find_if(readings.begin(), readings.end(), [&](const ReadingSeen& r) {
-            return r.pos == c.pos && std::find(base->translations.begin(), base->translations.end(),
-                                               r.firstTranslation) != base->translations.end();
+            return r.pos == c.pos && r.translations == base->translations;
         });
         EXPECT_NE(it, readings.end()) << c.form << " does not reach " << c.base << " as " << c.pos;
     }

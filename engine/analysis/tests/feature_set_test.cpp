@@ -83,6 +83,38 @@ TEST(FeatureSet, IllegalValueWritesTheDiagnosticAndLeavesZero) {
     EXPECT_EQ(texts.shortForm, "9, 1, 9, XADJ");
 }
 
+TEST(FeatureSet, DictionaryAndPluralRuleTextsAreLegal) {
+    // Noun texts as the system dictionary and the plural rules write them:
+    // positions 8 and 10 take 0-3, position 11 the plural class (a digit).
+    struct Case {
+        const char* category;
+        const char* text;
+        char rendered11;  // 0: not checked
+    };
+    const Case cases[] = {
+        {"N", "SSSC11011101000", '9'},   // regular plural class: a digit back
+        {"N", "SSSC11011106000", '9'},   // y -> ies
+        {"N", "CCCC11000203100", '9'},   // a derived plural, as the rule writes it
+        {"N", "CCCC11000103600", '9'},
+        {"N", "SSSC1101110M00_", 'M'},   // the letters keep their codes
+        {"N", "SSSC1112110U00_", 'U'},
+        {"N", "SSSC11011100000", '0'},   // no regular plural
+        {"DET", "0C100", 0},
+        {"THIS", "0S001", 0},
+        {"WHQ", "SSSC1101110000_", 0},
+        {"NEG", "111100100000000000100", 0},
+        {"WHQADVwhy", "111100100000000000001", 0},
+        {"HADBETTER", "C1001", 0},
+    };
+    for (const Case& c : cases) {
+        SetDiagnosticTexts("", "");
+        const FeatureWords words = Parse(c.category, c.text);
+        EXPECT_EQ(CurrentDiagnosticTexts().message, "") << c.category << " " << c.text;
+        EXPECT_NE(FeatureString::SegmentType(words.data(), 0), 0) << c.category << " has no segment type";
+        if (c.rendered11 != 0) EXPECT_EQ(FeatureString::RenderSegment(words.data(), 0)[11], c.rendered11) << c.text;
+    }
+}
+
 TEST(FeatureSet, CompareOrdersByHeaderThenWords) {
     const FeatureWords a = Parse("N", "SS");
     const FeatureWords b = Parse("N", "PS");
