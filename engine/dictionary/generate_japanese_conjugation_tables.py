@@ -72,7 +72,12 @@ def read_forms(path):
         f = line.split("\t")
         where = f"{path}:{number}"
         if f[0] == "record" and len(f) == 3 and int(f[1]) == len(records):
-            records.append((f[2].split(" "), []))
+            records.append((f[2].split(" "), [], [0] * len(f[2].split(" "))))
+        elif f[0] == "flags" and len(f) == 2 and records:
+            words = f[1].split(" ")
+            if len(words) != len(records[-1][0]) or any(not w.isdigit() or int(w) > 0xFFFF for w in words):
+                fail(f"{where}: expected {len(records[-1][0])} flag words 0-65535")
+            records[-1][2][:] = [int(w) for w in words]
         elif f[0] == "row" and len(f) == 3 and records:
             cells = [c.split("+") for c in f[2].split(" ")]
             if any(len(c) != 2 for c in cells) or len(cells) > len(records[-1][0]):
@@ -115,16 +120,16 @@ def main():
     out.append(f"const ConjugationTable kConjugationTables[{len(tables)}] = {{")
     out += [f"    {{kItems{t}, {len(items)}}}," for t, items in enumerate(tables)]
     out += ["};", ""]
-    for r, (forms, rows) in enumerate(records):
+    for r, (forms, rows, flags) in enumerate(records):
         out.append(f"static const char* const kFormNames{r}[] = {{{', '.join(text(n) for n in forms)}}};")
         for i, (_, cells) in enumerate(rows):
             out.append(f"static const ConjugationCell kCells{r}_{i}[] = {{"
-                       + ", ".join(f"{{{text(m)}, {text(e)}, 0}}" for m, e in cells) + "};")
+                       + ", ".join(f"{{{text(m)}, {text(e)}, {flags[c]}}}" for c, (m, e) in enumerate(cells)) + "};")
         out.append(f"static const ConjugationRow kRows{r}[] = {{")
         out += [f"    {{{code}, {len(cells)}, kCells{r}_{i}}}," for i, (code, cells) in enumerate(rows)]
         out += ["};"]
     out.append(f"const ConjugationRecord kConjugationRecords[{len(records)}] = {{")
-    out += [f"    {{kFormNames{r}, {len(forms)}, kRows{r}, {len(rows)}}}," for r, (forms, rows) in enumerate(records)]
+    out += [f"    {{kFormNames{r}, {len(forms)}, kRows{r}, {len(rows)}}}," for r, (forms, rows, _) in enumerate(records)]
     out += ["};", "", "}  // namespace mv::conjugation_data"]
     with open(sys.argv[4], "w", encoding="ascii") as f:
         f.write("\n".join(out) + "\n")
