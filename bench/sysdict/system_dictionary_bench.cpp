@@ -1,10 +1,16 @@
 // The system dictionary as a translation run meets it: opened, then asked
-// for a first word (target: open and first look-up under 20 ms), then for
-// running text through the rewriting stack. Also reports the file's size
-// (target: under 100 MB).
+// for a first word (target: open and first look-up under 20 ms, also in a
+// fresh process), then for running text through the rewriting stack. Also
+// reports the file's size (target: under 100 MB).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,5 +56,58 @@ void BM_RunningTextThroughTheStack(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words.size()));
 }
 BENCHMARK(BM_RunningTextThroughTheStack);
+
+// Drops the file's pages from the page cache (only pages no process maps),
+// so the next open reads the file from the disk.
+void EvictFromPageCache(const char* path) {
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0) return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// Starts sysdict_first_lookup and waits for it: the whole life of a fresh
+// process that opens the dictionary and looks up one word (loading and
+// start-up of the program included). Argument 1: the file's pages are
+// dropped from the page cache before each start. The counter in_process_ms
+// is what the program measured from before the open to after the look-up.
+void BM_FreshProcessOpenAndFirstLookup(benchmark::State& state) {
+    const bool evict = state.range(0) != 0;
+    std::string program = MV_FIRST_LOOKUP_PROGRAM, file = MV_SYSDICT_FILE, word = "translation";
+    char* const argv[] = {program.data(), file.data(), word.data(), nullptr};
+    double inProcessMs = 0;
+    for (auto _ : state) {
+        if (evict) EvictFromPageCache(MV_SYSDICT_FILE);
+        int out[2];
+        if (::pipe(out) != 0) {
+            state.SkipWithError("pipe failed");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const auto start = std::chrono::steady_clock::now();
+        pid_t child = 0;
+        const int spawned = ::posix_spawn(&child, MV_FIRST_LOOKUP_PROGRAM, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        char text[64] = {};
+        ssize_t got = 0, n = 0;
+        while (spawned == 0 && got < static_cast<ssize_t>(sizeof text) - 1 &&
+               (n = ::read(out[0], text + got, sizeof text - 1 - got)) > 0)
+            got += n;
+        ::close(out[0]);
+        int status = 0;
+        if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("sysdict_first_lookup failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        inProcessMs += std::atof(text) / 1000.0;
+    }
+    state.counters["in_process_ms"] = benchmark::Counter(inProcessMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FreshProcessOpenAndFirstLookup)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

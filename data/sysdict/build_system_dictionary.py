@@ -471,15 +471,43 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
         dictionary.add(headword, Reading("ADV", adverb_codes("M"), source, weight, translations, klass="adv"))
 
 
-def add_wordnet_only(dictionary, wordnet):
+def read_prefix_rules(path):
+    """(prefix, broad class) of the morphology's prefix rules that derive a
+    word of the same class from a translated one (affix_rules.txt)."""
+    classes = {"ADJ": "adj", "N": "n", "V": "v"}
+    found = set()
+    if path is None:
+        return found
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) < 6 or parts[0] != "prefix" or parts[2] not in (
+                    "adjective_prefix", "noun_affix", "verb_prefix"):
+                continue
+            klass = classes.get(parts[3]) or classes.get(parts[3][:1])
+            if klass:
+                found.add((parts[5].lower(), klass))
+    return found
+
+
+def add_wordnet_only(dictionary, wordnet, prefix_rules=()):
     """Words WordNet knows and no other source gave a reading: their part of
-    speech without a translation (the engine then keeps the English word)."""
+    speech without a translation (the engine then keeps the English word, but
+    the parse knows what the word is). A word a prefix rule derives from a
+    translated word ("antiacid" from "acid") is left out: a stored reading
+    would stand in front of the derived, translated one."""
     for letter, klass in (("n", "n"), ("v", "v"), ("a", "adj"), ("r", "adv")):
         known = {h.lower() for h, readings in dictionary.entries.items() if any(r.base is None for r in readings)}
+        translated = {h.lower() for h, readings in dictionary.entries.items()
+                      if any(r.base is None and r.klass == klass and r.translations for r in readings)}
         for lemma in wordnet.lemmas[letter]:
             if " " in lemma or "-" in lemma or not lemma.isalpha() or not lemma.isascii():
                 continue
             if lemma in known:
+                continue
+            if any(lemma.startswith(prefix) and len(lemma) - len(prefix) >= 3 and lemma[len(prefix):] in translated
+                   for prefix, rule_class in prefix_rules if rule_class == klass):
+                dictionary.drop("wordnet: a prefix rule derives it from a translated word")
                 continue
             add_open_class(dictionary, lemma, klass, [], "wordnet", -3072, wordnet)
 
@@ -675,6 +703,7 @@ def main(argv):
                  "idioms", "output"):
         parser.add_argument("--" + name, required=True)
     parser.add_argument("--report")
+    parser.add_argument("--affix-rules", help="the morphology's affix rules (affix_rules.txt)")
     args = parser.parse_args(argv[1:])
     for name in ("edict", "freedict_index", "freedict_dict", "categories", "idioms"):
         if not os.path.isfile(getattr(args, name)):
@@ -706,7 +735,7 @@ def main(argv):
     add_freedict(dictionary, sysdict_sources.read_freedict(args.freedict_index, args.freedict_dict),
                  guide, categories, wordnet)
     add_edict(dictionary, edict_candidates(edict_lines, dictionary), guide, categories, wordnet)
-    add_wordnet_only(dictionary, wordnet)
+    add_wordnet_only(dictionary, wordnet, read_prefix_rules(args.affix_rules))
     add_inflections(dictionary, wordnet)
     write_source(dictionary, idioms, args.output)
     text = report(dictionary)

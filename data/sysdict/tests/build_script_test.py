@@ -44,7 +44,8 @@ FREEDICT_ENTRIES = [
 ]
 
 WORDNET = {
-    "index.noun": "  1 licence\ncat n 1 0 1 0 02121620  \ndog n 1 0 1 0 02084071  \nbook n 1 0 1 0 02870092  \n",
+    "index.noun": "  1 licence\nantidog n 1 0 1 0 02121621  \ncat n 1 0 1 0 02121620  \ndog n 1 0 1 0 02084071  \n"
+                  "book n 1 0 1 0 02870092  \nzebu n 1 0 1 0 02870093  \n",
     "index.verb": "eat v 1 0 1 0 01168468  \nrun v 1 0 1 0 01926311  \nswim v 1 0 1 0 01960911  \n",
     "index.adj": "quiet a 1 0 1 0 00000001  \n",
     "index.adv": "quickly r 1 0 1 0 00000002  \n",
@@ -88,6 +89,7 @@ class BuildScript(unittest.TestCase):
             self.write("wordnet/" + name, text)
         self.write("categories.txt", CATEGORIES)
         self.write("idioms.txt", "Yahoo[!]\n")
+        self.write("affix_rules.txt", "prefix 1 noun_affix N N anti - +反\nprefix 1 verb_prefix V13 = re - +再び\n")
 
     def tearDown(self):
         self.dir.cleanup()
@@ -99,7 +101,8 @@ class BuildScript(unittest.TestCase):
     def run_script(self, **changes):
         root = self.dir.name
         args = {"lexicon": "lexicon", "edict": "edict", "freedict-index": "fd.index", "freedict-dict": "fd.dict.dz",
-                "wordnet": "wordnet", "categories": "categories.txt", "idioms": "idioms.txt", "output": "out.txt"}
+                "wordnet": "wordnet", "categories": "categories.txt", "idioms": "idioms.txt", "output": "out.txt",
+                "affix-rules": "affix_rules.txt"}
         args.update(changes)
         command = [sys.executable, os.path.join(SCRIPT_DIR, "build_system_dictionary.py")]
         for name, value in args.items():
@@ -139,6 +142,14 @@ class BuildScript(unittest.TestCase):
         self.assertIn(["tr", "{食べ}-", "class=192"], [f[:3] for f in self.entry(output, "eat")])
         # WordNet gives a reading to a word nobody translates.
         self.assertTrue(any(f[0] == "pos" and f[1] == "VI01" for f in self.entry(output, "swim")))
+
+    def test_untranslated_words_a_prefix_rule_derives_are_left_out(self):
+        # "antidog" would hide the reading the prefix rule derives from the
+        # translated "dog"; "zebu" has no such base and keeps its reading.
+        result, output = self.run_script()
+        self.assertNotIn("entry\tantidog\n", output)
+        self.assertIn("wordnet: a prefix rule derives it from a translated word", result.stdout)
+        self.assertTrue(any(f[0] == "pos" and f[1] == "N" for f in self.entry(output, "zebu")))
 
     def test_inflected_forms_link_to_their_base(self):
         _, output = self.run_script()

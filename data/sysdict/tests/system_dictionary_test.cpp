@@ -93,6 +93,10 @@ TEST_F(SystemDictionary, CommonWordsHaveTheirReadingsAndUsualTranslationFirst) {
         {"Tokyo", "N", "{東京}", "Tokyo"},
         {"in", "PREP", "{で}", "in"},
         {"because", "CONJbecause", "{ので}", "because"},
+        {"abandoned", "VT01", "{捨て}-", "abandon"},  // beyond the first thousand words
+        {"headquarters", "N", "{本部}", "headquarters"},
+        {"wealthy", "ADJ", "{裕福}", "wealthy"},
+        {"eventually", "ADV", "{結局}", "eventually"},
     };
     for (const Case& c : cases) {
         const auto readings = Readings(*dictionary_, c.word);
