@@ -1,15 +1,19 @@
 #include "engine/server/translation_run.h"
 
+#include <string>
 #include <vector>
 
 #include "engine/server/background_translation.h"
+#include "platform/com/bstr.h"
 #include "engine/server/com_entry_point.h"
 #include "engine/server/decore_prefs_access.h"
 #include "engine/server/dictionary_list_prefs.h"
 #include "engine/server/prefs_interface_wrapper.h"
 #include "engine/translator/dictionary_gate.h"
 #include "engine/translator/file_lock_set.h"
+#include "engine/server/nested_translation_engine.h"
 #include "engine/translator/mvejb_translator.h"
+#include "engine/translator/sgml_mvejb_translator.h"
 
 namespace mv {
 
@@ -59,6 +63,30 @@ private:
 
 }  // namespace
 
+std::vector<std::u16string> ReadStartContextStrings(IUnknown* startContext) {
+    std::vector<std::u16string> strings;
+    if (!startContext) return strings;
+    // A context that cannot be read is no context; nothing is reported.
+    try {
+        ComPtr<IStringArrayTranslationContext> context;
+        if (FAILED(startContext->QueryInterface(IidOf<IStringArrayTranslationContext>(),
+                                                context.ReleaseAndGetVoidAddressOf())) ||
+            !context) {
+            return strings;
+        }
+        UINT count = 0;
+        ThrowIfFailed(context->GetStringCount(&count));
+        for (UINT i = 0; i < count; ++i) {
+            Bstr text;
+            ThrowIfFailed(context->GetString(i, text.ReleaseAndGetAddressOf()));
+            strings.push_back(text.Str());
+        }
+    } catch (...) {
+        strings.clear();
+    }
+    return strings;
+}
+
 void RunTranslation(RunBlock& block) {
     IDispatch* errorInterface = block.objects[RunBlock::kErrorInterface].Get();
     DecorePrefsAccess preferences(block.objects[RunBlock::kPreferences].Get(), errorInterface, false);
@@ -70,16 +98,31 @@ void RunTranslation(RunBlock& block) {
     gate.Take(settings.archives);
     FileLockSet locks(DictionaryFileLocks(settings.dictionaries));
 
-    // Marked-up input has no chain of its own yet; it runs as plain text.
     ClientDictionaryNumbers clientNumbers(preferences);
     const PlainChainPreferences chainPreferences{preferences.HandleInputEMailPrefixes(),
                                                  [&clientNumbers] { return clientNumbers.Read(); }};
-    MVEJBTranslator chain(chainPreferences, block.objects[RunBlock::kSource].Get(),
-                          block.objects[RunBlock::kSink].Get(), block.objects[RunBlock::kProgress].Get(), settings);
-    {
+    IUnknown* source = block.objects[RunBlock::kSource].Get();
+    IUnknown* sink = block.objects[RunBlock::kSink].Get();
+    IUnknown* progress = block.objects[RunBlock::kProgress].Get();
+
+    if (preferences.IsHTML() || preferences.IsSGML()) {
+        MarkupChainPreferences markup;
+        markup.html = preferences.IsHTML();
+        if (!markup.html) markup.sgmlSchemeLocation = preferences.GetSGMLDocTypeFileURL();
+        markup.baseURL = preferences.GetHTMLBaseURL();
+        markup.startContext = ReadStartContextStrings(block.objects[RunBlock::kStartContext].Get());
+        markup.gateHeldExclusively = gate.HeldExclusively();
+        markup.attributeTranslator = MakeNestedEngineFactory(preferences.Preferences(), errorInterface);
+        ErrorInterfaceMarkupSink schemeErrors(errorInterface);
+        markup.errors = &schemeErrors;
+        SGMLMVEJBTranslator chain(chainPreferences, markup, source, sink, progress, settings);
         PublishedChain published(block, chain);
         chain.Run();
+        return;
     }
+    MVEJBTranslator chain(chainPreferences, source, sink, progress, settings);
+    PublishedChain published(block, chain);
+    chain.Run();
 }
 
 void RunReportingErrors(RunBlock& block) {

@@ -4,9 +4,18 @@
 // translation-memory archives), holds the dictionaries' file locks, builds
 // and runs the chain and takes everything down again, on every path.
 
+#include <string>
+#include <vector>
+
+#include "platform/com/unknown.h"
+
 namespace mv {
 
 struct RunBlock;
+
+// The texts of a start context that offers IStringArrayTranslationContext;
+// an empty list for any other object and when reading fails.
+std::vector<std::u16string> ReadStartContextStrings(IUnknown* startContext);
 
 // Runs the translation; a failure is thrown.
 void RunTranslation(RunBlock& block);

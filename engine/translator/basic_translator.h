@@ -83,6 +83,7 @@ public:
 
     const TranslationSettings& Settings() const { return settings_; }
     const TranslationOptions& Options() const { return options_; }
+    LexTokenizer* Lexer() const { return lexTokenizer_.stage; }
     EtoJTranslator* Translator() const { return translator_.stage; }
     DigitConverter* Digits() const { return digitConverter_.stage; }
     EnglishSentenceEnder* SentenceEnder() const { return sentenceEnder_.stage; }

@@ -40,6 +40,8 @@ public:
     const std::set<std::uint32_t>& UndefinedWords() const { return undefinedWords_; }
 
 protected:
+    EJProducerFromITranslationSource& SourceProducer() { return source_; }
+    TerminalConsumerFromITranslationSink& SinkConsumer() { return sink_; }
     void ForgetTokens(const std::vector<Token>& tokens, std::uint32_t sentenceSerial) override;
 
 private:

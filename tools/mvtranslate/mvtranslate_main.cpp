@@ -4,6 +4,12 @@
 //   echo "Hello." | mvtranslate
 //   mvtranslate --trace-parse "Hello."   (each sentence's parse result and
 //                                          tree on standard error)
+//   mvtranslate --html < page.html
+//
+// The text is read as HTML (tags stay, the words between them and the ALT
+// and TITLE texts are translated) with --html, or when it begins with
+// "<!DOCTYPE html" or "<html" (after blanks, ignoring case); --text reads
+// it as plain text whatever it begins with. Options come before the text.
 //
 // The engine is the one built beside this program: its server library is
 // loaded and asked for the engine's class object directly, so nothing is
@@ -17,7 +23,9 @@
 // that holds a NUL character is refused (a NUL is no text): the text before
 // it is translated, the rest is not, and the exit status is 1.
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +78,12 @@ public:
 
     // Up to `size` bytes; 0 at the end.
     std::size_t Read(char* buffer, std::size_t size) {
+        if (!peeked_.empty()) {
+            const std::size_t count = std::min(size, peeked_.size());
+            std::memcpy(buffer, peeked_.data(), count);
+            peeked_.erase(0, count);
+            return count;
+        }
         if (!fromArguments_) return std::fread(buffer, 1, size, stdin);
         const std::size_t count = std::min(size, arguments_.size() - next_);
         std::memcpy(buffer, arguments_.data() + next_, count);
@@ -77,11 +91,63 @@ public:
         return count;
     }
 
+    // The first bytes of the text, which Read still hands out.
+    std::string_view Peek(std::size_t size) {
+        while (peeked_.size() < size) {
+            char buffer[256];
+            const std::size_t wanted = std::min(sizeof buffer, size - peeked_.size());
+            std::size_t count = 0;
+            if (fromArguments_) {
+                count = std::min(wanted, arguments_.size() - next_);
+                std::memcpy(buffer, arguments_.data() + next_, count);
+                next_ += count;
+            } else {
+                count = std::fread(buffer, 1, wanted, stdin);
+            }
+            if (count == 0) break;
+            peeked_.append(buffer, count);
+        }
+        return peeked_;
+    }
+
 private:
     std::string arguments_;
     std::size_t next_ = 0;
     bool fromArguments_ = false;
+    std::string peeked_;
 };
+
+// Whether the text begins, after blanks, with "<!DOCTYPE html" or "<html"
+// (case ignored).
+bool LooksLikeHtml(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::string lower;
+    for (char byte : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+    const auto isBlank = [](char byte) { return std::isspace(static_cast<unsigned char>(byte)) != 0; };
+    std::string_view rest = lower;
+    while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+    if (rest.starts_with("<!doctype") && rest.size() > 9 && isBlank(rest[9])) {
+        rest.remove_prefix(9);
+        while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+        return rest.starts_with("html");
+    }
+    return rest.starts_with("<html") && (rest.size() == 5 || rest[5] == '>' || isBlank(rest[5]));
+}
+
+// Marks the engine's preferences so that the run reads the text as HTML.
+HRESULT SetHtmlInput(ITranslationEngine2* engine) {
+    ComPtr<IDispatch> preferences;
+    HRESULT result = engine->get_Preferences(preferences.ReleaseAndGetAddressOf());
+    if (FAILED(result)) return result;
+    ComPtr<ITranslationPreferences2> settable;
+    if (!preferences || FAILED(preferences->QueryInterface(IidOf<ITranslationPreferences2>(),
+                                                           settable.ReleaseAndGetVoidAddressOf()))) {
+        return E_NOINTERFACE;
+    }
+    Bstr name(std::u16string_view(u"HTML"));
+    Bstr on(std::u16string_view(u"1"));
+    return settable->put_Preference(name.Get(), on.Get());
+}
 
 // The length of the longest prefix that ends with a whole UTF-8 sequence.
 std::size_t WholeSequencesLength(std::string_view bytes) {
@@ -217,13 +283,24 @@ HRESULT CreateEngine(ComPtr<ITranslationEngine2>& engine) {
                             engine.ReleaseAndGetVoidAddressOf());
 }
 
-int Translate(ByteInput input) {
+enum class InputKind { kDetect, kHtml, kText };
+
+int Translate(ByteInput input, InputKind kind) {
     ComPtr<ITranslationEngine2> engine;
     HRESULT result = CreateEngine(engine);
     if (FAILED(result) || !engine) {
         std::fprintf(stderr, "mvtranslate: the engine could not be created (0x%08X)\n",
                      static_cast<unsigned>(result));
         return 1;
+    }
+    constexpr std::size_t kDetectBytes = 64;
+    if (kind == InputKind::kHtml || (kind == InputKind::kDetect && LooksLikeHtml(input.Peek(kDetectBytes)))) {
+        result = SetHtmlInput(engine.Get());
+        if (FAILED(result)) {
+            std::fprintf(stderr, "mvtranslate: the engine could not be told that the text is HTML (0x%08X)\n",
+                         static_cast<unsigned>(result));
+            return 1;
+        }
     }
     UniqueHandle done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     if (!done) return 1;
@@ -265,13 +342,25 @@ int Translate(ByteInput input) {
 int main(int argc, char** argv) {
     mv::SetCommandLine(argc, argv);
     ByteInput input;
+    InputKind kind = InputKind::kDetect;
     int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "--trace-parse") == 0) {
-        // The engine runs in this process and reads it from the environment.
-        setenv("MV_TRACE_PARSE", "1", 1);
-        first = 2;
+    for (; first < argc; ++first) {
+        const std::string_view option = argv[first];
+        if (option == "--trace-parse") {
+            // The engine runs in this process and reads it from the environment.
+            setenv("MV_TRACE_PARSE", "1", 1);
+        } else if (option == "--html") {
+            kind = InputKind::kHtml;
+        } else if (option == "--text") {
+            kind = InputKind::kText;
+        } else if (option == "--") {
+            ++first;
+            break;
+        } else {
+            break;
+        }
     }
-    if (argc > first) {
+    if (first < argc) {
         std::string text;
         for (int i = first; i < argc; ++i) {
             if (i > first) text += ' ';
@@ -283,7 +372,7 @@ int main(int argc, char** argv) {
         std::fputs("mvtranslate: COM could not be started\n", stderr);
         return 1;
     }
-    const int status = Translate(std::move(input));
+    const int status = Translate(std::move(input), kind);
     CoUninitialize();
     return status;
 }

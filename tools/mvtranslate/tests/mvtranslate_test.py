@@ -77,6 +77,30 @@ class PlainText(unittest.TestCase):
         self.assertIn(b"NUL character at byte 27", result.stderr)
 
 
+class Html(unittest.TestCase):
+    PAGE = b'<!DOCTYPE html>\n<html><body><p>I have a <b>red</b> book.</p><img alt="A cat" src="c.png"></body></html>'
+
+    def test_tags_stay_and_the_text_between_them_is_translated(self):
+        result = run(("--html",), self.PAGE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = result.stdout
+        for tag in (b"<!DOCTYPE html>", b"<html><body><p>", b"<b>", b"</b>", b"</p>", b'src="c.png">', b"</body></html>"):
+            self.assertIn(tag, out)
+        self.assertNotIn(b"I have a", out)
+        self.assertNotIn(b'alt="A cat"', out)  # the image's text is translated too
+
+    def test_a_page_is_recognised_by_its_start(self):
+        html = run(("--html",), self.PAGE).stdout
+        for page in (self.PAGE, b"  <HTML>" + self.PAGE.split(b"<html>", 1)[1]):
+            with self.subTest(page=page[:12]):
+                result = run((), page)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(b"<b>", result.stdout)
+        self.assertEqual(run((), self.PAGE).stdout, html)
+        # Plain text that merely mentions a tag is no page.
+        self.assertNotEqual(run(("--text",), self.PAGE).stdout, html)
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
     unittest.main()

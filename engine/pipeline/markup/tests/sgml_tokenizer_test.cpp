@@ -66,6 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
                      Join({{{"Tag", u"<A title='t'>"}, {"Word", u"x"}, {"EndTag", u"</A>"}}, Words(u"'s"),
                            {{"Tag", u"<B>"}}})},
         TokenizeCase{"UnpairedQuoteIsOrdinary", {u"<A title=x'y>z"}, {{"Tag", u"<A title=x'y>"}, {"Word", u"z"}}},
+        // A lone quote is ordinary also before a quoted value: the start tag
+        // is scanned whole, so its raw content starts after it.
+        TokenizeCase{"UnpairedQuoteBeforeQuotedValue", {u"<SCRIPT lang=java'script src=\"x\"><b>y</SCRIPT>z"},
+                     {{"Tag", u"<SCRIPT lang=java'script src=\"x\"><b>y"}, kBreak, {"EndTag", u"</SCRIPT>"}, kBreak,
+                      {"Word", u"z"}}},
+        TokenizeCase{"QuotesAfterALoneQuotePair", {u"<A a='b' c=d'e f=\"g\">h"},
+                     {{"Tag", u"<A a='b' c=d'e f=\"g\">"}, {"Word", u"h"}}},
         TokenizeCase{"Declaration", {u"<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">"},
                      {{"Tag", u"<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">"}}},
         TokenizeCase{"Comment", {u"a<!-- b > c -->d"}, {{"Word", u"a"}, {"Tag", u"<!-- b > c -->"}, {"Word", u"d"}}},

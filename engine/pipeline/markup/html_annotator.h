@@ -1,0 +1,78 @@
+#pragma once
+// Puts the markup back into translated text. For every translated token
+// it finds the source token it renders (through the sentence's word
+// correspondences), asks the element state which elements enclosed that
+// source token, and emits the end and start tags that move the output
+// from its current nesting to that one, with any markup attached to the
+// source token. Words that translation reordered out of an element get the
+// element closed and opened again around them. Markup of the sentence not
+// placed that way goes to the sentence's start or end.
+
+#include <deque>
+#include <set>
+#include <vector>
+
+#include "engine/pipeline/filter.h"
+#include "engine/pipeline/token.h"
+#include "engine/pipeline/word_correspondence.h"
+
+namespace mv {
+
+class HTMLStateRecord;
+class MarkupTags;
+
+class HTMLAnnotator : public Filter {
+public:
+    HTMLAnnotator(Producer* upstream, MarkupTags* tags, TokenIdGenerator* generator, TokenTextStore* store,
+                  const CorrespondenceMap* correspondences, HTMLStateRecord* record);
+
+    Token NextToken() override;
+
+    // The elements open in the output before the first sentence (a
+    // translation that continues a document); a last token that is not
+    // markup is dropped.
+    virtual void SetElementState(const std::vector<Token>& tokens);
+    // After each sentence: nothing here.
+    virtual void RestoreElementState() {}
+
+protected:
+    bool IsParseableMarkup(Token token) const;
+    std::vector<Token>& OutputState() { return outputState_; }
+
+    void FillQueue();
+
+private:
+    void ProcessSentence(Token closing);
+    void AddUnplacedMarkup(Token closing);
+    void Transition(Token token);
+    void Emit(Token token);
+    // The first source token of the correspondence that made the token.
+    bool SourceOf(Token token, Token* source) const;
+
+    MarkupTags* tags_;
+    const CorrespondenceMap* correspondences_;
+    HTMLStateRecord* record_;
+    std::deque<Token> input_;
+    std::vector<Token> sentence_;
+    std::deque<Token> output_;
+    std::vector<Token> outputState_;
+    std::set<std::uint32_t> emittedOnce_;
+    const std::vector<WordCorrespondence>* current_ = nullptr;
+};
+
+// For alternate translations: every alternative starts from the element
+// state the annotator was primed with.
+class HTMLAltTransAnnotator : public HTMLAnnotator {
+public:
+    using HTMLAnnotator::HTMLAnnotator;
+
+    void SetElementState(const std::vector<Token>& tokens) override;
+    void RestoreElementState() override;
+
+private:
+    void DropTrailingText();
+
+    std::vector<Token> saved_;
+};
+
+}  // namespace mv

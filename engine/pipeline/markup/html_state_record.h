@@ -1,0 +1,111 @@
+#pragma once
+// The element state of a marked-up text, recorded just before translation:
+// every token in order with the element open around it, which end tag
+// closed which start tag, and which markup must come out directly before
+// which token. The annotator reads it back by token serial to put the
+// markup around the translated words; the open elements at the end of a
+// text can be saved as texts and primed into the next translation.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/pipeline/filter.h"
+#include "engine/pipeline/token.h"
+
+namespace mv {
+
+class MarkupTags;
+class TokenIdGenerator;
+class TokenTextStore;
+
+class HTMLStateRecord {
+public:
+    // Nothing is owned; the store may be null (markup then has no text).
+    HTMLStateRecord(MarkupTags* tags, TokenTextStore* store, TokenIdGenerator* generator);
+
+    void SetTextStore(TokenTextStore* store) { store_ = store; }
+    void SetGenerator(TokenIdGenerator* generator) { generator_ = generator; }
+
+    void Record(Token token);
+
+    // The tokens of the elements around the token, outermost first (the
+    // token itself excluded); false when the token was never recorded.
+    bool OpenChain(Token token, std::vector<Token>& chain) const;
+    bool EndTagOf(Token startTag, Token* endTag) const;
+    // The markup to emit before the token, in order; false when none.
+    bool AttachedMarkup(Token token, std::vector<Token>& markup) const;
+    // Drops every end tag with the start tag it closed.
+    void RemoveMatchedPairs(std::vector<Token>& tokens) const;
+    // The tokens recorded before the closing token back to the previous
+    // EndOfSentence; empty when the closing token was not recorded.
+    std::vector<Token> SentenceTokens(Token closing) const;
+
+    // The open elements, outermost first, then an empty Word when no
+    // markup is pending; empty when no element is open.
+    std::vector<Token> Snapshot();
+    std::vector<std::u16string> SnapshotTexts();
+    // Starts afresh from saved texts.
+    void LoadSnapshot(const std::vector<std::u16string>& texts);
+
+    // Classification through the tag table.
+    bool IsMarkup(Token token, std::u16string_view* text = nullptr) const;
+    bool IsStartTag(Token token) const;
+    bool IsEndTag(Token token) const;
+    bool IsEmptyElement(Token token) const;
+    bool IsBlank(Token token) const;
+    bool IsRealText(Token token) const;
+
+    std::size_t Size() const { return entries_.size(); }
+
+private:
+    static constexpr std::int64_t kNone = -1;
+    static constexpr Token kNoPending = 0xFFFFFF00u;
+
+    struct Entry {
+        Token token;
+        std::int64_t parent;
+    };
+
+    bool Opens(Token token) const;
+    std::int64_t Append(Token token, std::int64_t parent);
+    std::int64_t Find(Token token) const;
+    void Attach(Token key, Token markup);
+    void AddEndTag(Token endTag);
+    void CloseElement(std::int64_t start);
+    // Attaches the token at `at` to the first non-blank token after it, or
+    // makes it pending when only blanks follow.
+    void AttachOrHold(std::int64_t at);
+    void Prune();
+    std::u16string_view TextOf(Token token) const;
+
+    MarkupTags* tags_;
+    TokenTextStore* store_;
+    TokenIdGenerator* generator_;
+    std::vector<Entry> entries_;
+    // Serial to the newest entry of that serial.
+    std::unordered_map<std::uint32_t, std::int64_t> index_;
+    std::map<std::uint32_t, Token> endTags_;
+    std::map<std::uint32_t, Token> attached_;
+    Token pending_ = kNoPending;
+    std::int64_t current_ = kNone;
+};
+
+// Shows every token to the record on its way to the translator. Markup
+// that the scheme marks DONTCOPY is not recorded, so it never comes back.
+class HTMLStateRecorder : public Filter {
+public:
+    HTMLStateRecorder(Producer* upstream, MarkupTags* tags, TokenIdGenerator* generator, TokenTextStore* store,
+                      HTMLStateRecord* record);
+
+    Token NextToken() override;
+    virtual bool IsRecordedTag(Token token) const;
+
+private:
+    MarkupTags* tags_;
+    HTMLStateRecord* record_;
+};
+
+}  // namespace mv

@@ -1,0 +1,154 @@
+// HTML input through the engine's real run: the markup chain with its
+// element state, annotator, tag translator and start-of-body filter, with a
+// test double in place of analysis and generation.
+
+#include <gtest/gtest.h>
+
+#include "engine/server/background_translation.h"
+#include "engine/server/dictionary_loading.h"
+#include "engine/server/memory_translation_sink.h"
+#include "engine/server/memory_translation_source.h"
+#include "engine/server/tests/prefs_test_doubles.h"
+#include "engine/server/translation_engine.h"
+#include "engine/translator/sgml_mvejb_translator.h"
+#include "engine/translator/tests/mirror_translation_services.h"
+
+namespace mv::testing {
+namespace {
+
+template <class T>
+IDispatch* Disp(const ComPtr<T>& object) {
+    return static_cast<typename T::DefaultDispatch*>(object.Get());
+}
+
+class MarkupTranslationTest : public PreferencesFixture {
+protected:
+    MarkupTranslationTest() {
+        // The engine installs its own services once per process; the
+        // double goes in after that.
+        MakeComObject<TranslationEngine>();
+        mirror = std::make_unique<InstalledMirror>();
+        Dictionaries({WriteDictionary("s.sdej", 1)});
+        Put(u"HTML", u"1");
+    }
+
+    // Translate, as a client calls it.
+    std::u16string Translate(std::u16string_view text, IDispatch* preferences = nullptr) {
+        ComPtr<TranslationEngine> engine = MakeComObject<TranslationEngine>();
+        engine->put_Preferences(preferences ? preferences : prefs->AsDispatch());
+        engine->put_ErrorInterface(Disp(errors));
+        Bstr source(text);
+        Bstr translated;
+        EXPECT_EQ(S_OK, static_cast<ITranslationEngine3*>(engine.Get())
+                            ->Translate(source.Get(), translated.ReleaseAndGetAddressOf()));
+        return translated.Str();
+    }
+
+    // The markup chain run directly, with the scheme of the given name.
+    std::u16string RunChain(std::u16string_view text, const std::string& scheme) {
+        ComPtr<MemoryTranslationSource> source = MakeComObject<MemoryTranslationSource>(text);
+        ComPtr<MemoryTranslationSink> sink = MakeComObject<MemoryTranslationSink>();
+        MarkupChainPreferences markup;
+        markup.builtinScheme = scheme;
+        TranslationSettings settings;
+        SGMLMVEJBTranslator chain(PlainChainPreferences{}, markup, Disp(source), Disp(sink), nullptr, settings);
+        chain.Run();
+        return std::u16string(sink->Text());
+    }
+
+    std::unique_ptr<InstalledMirror> mirror;
+};
+
+std::string U8(std::u16string_view text) { return ToNarrow(text, CP_UTF8); }
+
+TEST_F(MarkupTranslationTest, ElementsStayAroundTheWordsTheyCover) {
+    struct Case {
+        std::u16string text;
+        std::vector<std::size_t> order;  // of the sentence's pieces; empty keeps it
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"I have a <b>red</b> book.", {}, u"[I][have][a]<b>[red]</b>[book]."},
+        {u"<p>Two <i>more words</i> here.</p>", {}, u"<p>[Two]<i>[more][words]</i>[here].</p>"},
+        // Generation moves a bold word to the front: the element is closed
+        // and opened again around each piece it covers.
+        {u"x <b>y z</b>.", {1, 0, 2, 3}, u"<b>[y]</b>[x]<b>[z]</b>."},
+        // An element that holds no text comes out before the next word.
+        {u"a<b></b> c.", {}, u"[a]<b></b>[c]."},
+        // An image inside a bold phrase is written once, also when the
+        // words around it change places.
+        {u"<b>one <img src=\"i.png\"> two</b>.", {}, u"<b>[one]<img src=\"i.png\">[two]</b>."},
+        {u"<b>one <img src=\"i.png\"> two</b>.", {1, 0, 2}, u"<b><img src=\"i.png\">[two][one]</b>."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.text));
+        mirror->services.SetOrder(c.order);
+        EXPECT_EQ(U8(c.expected), U8(Translate(c.text)));
+    }
+    EXPECT_TRUE(errors->entries.empty());
+}
+
+TEST_F(MarkupTranslationTest, BaseTagGoesIntoTheHeadEscaped) {
+    const std::u16string page = u"<html><head><title>T</title></head><body>Hi.</body></html>";
+    struct Case {
+        std::u16string baseURL;
+        std::u16string page;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"example.com/dir/", page,
+         u"<html><head>\n<BASE href=\"http://example.com/dir/\">\n<title>[T]</title></head><body>[Hi].</body></html>"},
+        // A hostile address cannot end the attribute or the tag.
+        {u"x\"><script>alert(1)</script>", page,
+         u"<html><head>\n<BASE href=\"http://x&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\">\n"
+         u"<title>[T]</title></head><body>[Hi].</body></html>"},
+        // The page's own BASE with an HREF is kept and nothing is added.
+        {u"example.com", u"<html><head><base href=\"http://a.example/\"></head><body>Hi.</body></html>",
+         u"<html><head><base href=\"http://a.example/\"></head><body>[Hi].</body></html>"},
+        // One without HREF gets it, quoted.
+        {u"example.com/\"x", u"<html><head><base target=\"_top\"></head><body>Hi.</body></html>",
+         u"<html><head><base HREF=\"http://example.com/&quot;x\" target=\"_top\"></head><body>[Hi].</body></html>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.baseURL));
+        Put(u"HTMLBaseURL", c.baseURL);
+        EXPECT_EQ(U8(c.expected), U8(Translate(c.page)));
+    }
+}
+
+TEST_F(MarkupTranslationTest, AltTextIsTranslatedByANestedRun) {
+    EXPECT_EQ("<img alt=\"[A][cat]\" src=\"c.png\"><a title='[Home]' href=\"/\">[Go]</a>.",
+              U8(Translate(u"<img alt=\"A cat\" src=\"c.png\"><a title='Home' href=\"/\">Go</a>.")));
+    EXPECT_TRUE(errors->entries.empty());
+}
+
+TEST_F(MarkupTranslationTest, WithAnArchiveAttributeValuesStayAndTheRunEnds) {
+    // The older preferences interface tells archives only by a ".TMA"
+    // ending; this one is listed as ".tmaej". The run holds the gate alone,
+    // so a nested run would wait for it for ever.
+    ComPtr<OlderPreferences> older = MakeComObject<OlderPreferences>();
+    older->pairs = {{u"Dictionary_0", ToWide(Path("s.sdej"))},
+                    {u"Dictionary_1", ToWide(Path("memory.tmaej"))},
+                    {u"HTML", u"1"}};
+    EXPECT_EQ("<img alt=\"A cat\">[Hi].", U8(Translate(u"<img alt=\"A cat\">Hi.", Disp(older))));
+
+    // The same through the engine's own preferences object.
+    Dictionaries({Path("s.sdej"), Path("memory.tma")});
+    EXPECT_EQ("<img alt=\"A cat\">[Hi].", U8(Translate(u"<img alt=\"A cat\">Hi.")));
+}
+
+TEST_F(MarkupTranslationTest, JapaneseSchemeDropsItsDontCopyMarkup) {
+    // B is DONTCOPY there, and FONT loses FACE.
+    EXPECT_EQ(U8(u"<p>[I][see]<font  size=2>[it]</font>.</p>"),
+              U8(RunChain(u"<p>I <b>see</b> <font face=\"Arial\" size=2>it</font>.</p>", "HTMLMarkupJ")));
+    EXPECT_EQ(U8(u"<p>[I]<b>[see]</b><font face=\"Arial\" size=2>[it]</font>.</p>"),
+              U8(RunChain(u"<p>I <b>see</b> <font face=\"Arial\" size=2>it</font>.</p>", "HTMLMarkup")));
+}
+
+TEST_F(MarkupTranslationTest, PlainTextStillRunsThePlainChain) {
+    Put(u"HTML", u"0");
+    EXPECT_EQ(U8(u"[a][<][b][>][c][<][/][b][>]."), U8(Translate(u"a<b>c</b>.")));
+}
+
+}  // namespace
+}  // namespace mv::testing
