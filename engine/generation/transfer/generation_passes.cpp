@@ -1,7 +1,11 @@
 #include "engine/generation/transfer/generation_passes.h"
 
+#include <cstdlib>
+#include <iostream>
+
 #include "engine/generation/japanese_generation.h"
 #include "engine/generation/transfer/generation_driver.h"
+#include "engine/generation/transfer/generation_tree_text.h"
 
 namespace mv {
 
@@ -18,7 +22,11 @@ void InstallTransferPasses() {
                 return input.bracedSourceText(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last));
             };
         }
+        // The switch that traces parses (mvtranslate --trace-parse) shows the tree around the passes.
+        const bool trace = std::getenv("MV_TRACE_PARSE") != nullptr;
+        if (trace) std::cerr << "generation tree\n" << GenerationTreeText(root.get()) << std::flush;
         RunGenerationPasses(root.get(), context);
+        if (trace) std::cerr << "after the rules\n" << GenerationTreeText(root.get()) << std::flush;
     });
 }
 
