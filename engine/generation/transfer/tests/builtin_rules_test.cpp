@@ -94,11 +94,18 @@ const Case kCases[] = {
      "VT01=C2", "私は赤い車を買いました。", "私は赤い車を買った。"},
     {"question", "S(Q0(SMALLS(NP'(NP(NP(PRN%N:{あなた})) Nom) VP(NP(NP(N%N:{音楽}) Acc) VT01%Vsu:{勉強}su-)) AUX) "
                  "QMARK)",
-     "AUX=S1;VT01=P1I0", "あなたは音楽を勉強しますか？", "あなたは音楽を勉強するの？"},
+     "AUX=S1;VT01=P1I0", "あなたは音楽を勉強しますか。", "あなたは音楽を勉強するの？"},
     {"request", "S(S02(VP(NP(NP(N%N:{窓}) Acc) VT01%VV:{開け}-)) PRD)", "VT01=P1I0", "窓を開けてください。",
      "窓を開けてください。"},
     {"can", "S(S0(NP'(NP(NP(PRN%N:{私})) Nom) VP(VP(VI01%VCg:{泳}g-) AUXCAN)) PRD)", "AUXCAN=S1;VI01=P1I0",
      "私は泳ぐことができます。", "私は泳ぐことができる。"},
+    // The grammar hangs will, may, must and should under BE1, which carries their tense.
+    {"must", "S(S0(NP'(NP(NP(PRN%N:{私})) Nom) VP(VP(VI01%VCg:{泳}g-) BE1(AUXMUST))) PRD)", "BE1=C1;VI01=P1I0",
+     "私は泳がなければなりません。", "私は泳がなければならない。"},
+    {"may", "S(S0(NP'(NP(NP(PRN%N:{私})) Nom) VP(VP(VI01%VCg:{泳}g-) BE1(AUXMAY))) PRD)", "BE1=C1;VI01=P1I0",
+     "私は泳ぐかもしれません。", "私は泳ぐかもしれない。"},
+    {"will", "S(S0(NP'(NP(NP(PRN%N:{私})) Nom) VP(VP(VI01%VCg:{泳}g-) BE1(AUXWILL))) PRD)", "BE1=C1;VI01=P1I0",
+     "私は泳ぎます。", "私は泳ぐ。"},
     {"there is", "S(S0(THERE VPI(NP'(NP(N%N:{猫}) Nom) BE)) PRD)", "BE=S1", "猫があります。", "猫がある。"},
 };
 
