@@ -18,6 +18,7 @@
 #include "engine/dictionary/domain_set.h"
 #include "engine/dictionary/maybe_any_longer_callback.h"
 #include "engine/dictionary/semantic_slot.h"
+#include "platform/com/dispatch.h"
 
 namespace mv {
 
@@ -254,10 +255,33 @@ private:
     ParaphraseId id_;
 };
 
+// The group-by-group walk of a dictionary that browsing uses; positions
+// count from 0 in file order.
+class InOrderDictionaryIteratorInterface_ : public virtual DictionaryInterface_ {
+public:
+    virtual BidirectionalIterator<Entry_EX> Begin() = 0;
+    // Past the last position.
+    virtual BidirectionalIterator<Entry_EX> End() = 0;
+    virtual BidirectionalIterator<Entry_EX> Find(const Entry_EX& entry) = 0;
+    virtual int Count() = 0;
+    virtual BidirectionalIterator<Entry_EX> IteratorAt(int position) = 0;
+    virtual int PositionOf(const BidirectionalIterator<Entry_EX>& iterator) = 0;
+};
+
+// What browsing reaches behind a user dictionary's translations: the entry
+// group and the file object, each a COM object with one reference for the
+// caller (null when there is none).
+class UDBrowsingAndEditingInterface_ : public virtual DictionaryInterface_ {
+public:
+    virtual IUnknown* EntryGroupOf(const Paraphrase_EX& paraphrase) = 0;
+    virtual IDispatch* FileObject() = 0;
+};
+
 template <>
 class Dictionary<Entry_EX> : public SharedRepHandle<DictionaryRep_EX> {
 public:
     using MiscelaneousDictionaryInfoInterface_ = mv::MiscelaneousDictionaryInfoInterface_;
+    using InOrderDictionaryIteratorInterface_ = mv::InOrderDictionaryIteratorInterface_;
 
     // Takes a new use of the representation.
     explicit Dictionary(DictionaryRep_EX* rep) : SharedRepHandle<DictionaryRep_EX>(rep) {}

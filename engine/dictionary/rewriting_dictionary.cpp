@@ -118,7 +118,9 @@ std::vector<RuleSet<Entry_EX>> RewriteRuleSetsForDictionary(const Dictionary_EX&
 RewritingDictionary_EX_Rep::RewritingDictionary_EX_Rep(Dictionary_EX wrapped, std::vector<RuleSet<Entry_EX>> ruleSets)
     : wrapped_(std::move(wrapped)), temporary_(Dictionary_EX::CreateTemporaryDictionary()), ruleSets_(std::move(ruleSets)) {
     temporary_->SetDictionaryNumber(wrapped_.DictionaryNumber());
-    remember_ = !wrapped_->IsModifiable();
+    // A user dictionary can change while it is read (editing, learning),
+    // whatever its own answer.
+    remember_ = !wrapped_->IsModifiable() && !IsUserDictionaryNumber(wrapped_.DictionaryNumber());
 }
 
 void RewritingDictionary_EX_Rep::Refuse() { throw NotSupportedOnDictionary<Dictionary_EX>(Dictionary_EX(this)); }

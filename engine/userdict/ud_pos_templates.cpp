@@ -11,9 +11,13 @@ int FindUDPOSTemplateRow(const UDEntryInOSS_EX& entry, int inflection) {
     const bool capital = !text.empty() && text[0] >= u'A' && text[0] <= u'Z';
     const UDPOSKey key{entry.GrossPOS(), inflection, static_cast<std::int32_t>(entry.VerbSubtype()),
                        entry.PrepositionSubtype(), entry.AdjectiveSubtype()};
+    return FindUDPOSTemplateRow(key, pastParticiple, capital);
+}
+
+int FindUDPOSTemplateRow(const UDPOSKey& key, bool hasPastParticiple, bool capital) {
     for (int i = 0; i < kUDPOSTemplateRowCount; ++i) {
         const UDPOSTemplateRow& row = kUDPOSTemplateRows[i];
-        if ((row.pastParticipleMode == 2 && pastParticiple) || (row.pastParticipleMode == 1 && !pastParticiple))
+        if ((row.pastParticipleMode == 2 && hasPastParticiple) || (row.pastParticipleMode == 1 && !hasPastParticiple))
             continue;
         if ((row.capitalMode == 2 && capital) || (row.capitalMode == 1 && !capital)) continue;
         if (row.key == key) return i;

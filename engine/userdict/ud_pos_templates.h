@@ -40,6 +40,10 @@ inline constexpr int kNoUDPOSTemplateRow = -1;
 // The row for that inflection (0-4) of the entry, or kNoUDPOSTemplateRow
 // for a part of speech no row serves (a subtype of 0, say).
 int FindUDPOSTemplateRow(const UDEntryInOSS_EX& entry, int inflection);
+// The same choice from the key and the two conditions: whether the verb has
+// a past-participle text and whether the inflection's text begins with an
+// ASCII capital.
+int FindUDPOSTemplateRow(const UDPOSKey& key, bool hasPastParticiple, bool capital);
 // The Japanese word kind of the base form, or -1 when no row has that key.
 std::int32_t LookupUDPOSCode(std::int32_t grossPOS, std::int32_t verbSubtype, std::int32_t prepositionSubtype,
                              std::int32_t adjectiveSubtype);
