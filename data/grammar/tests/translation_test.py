@@ -97,6 +97,19 @@ class EverydayEnglish(unittest.TestCase):
         # A few readings may still go astray; most constructions must hold.
         self.assertLessEqual(len(missed), len(self.rows) // 5, "\n".join(missed))
 
+    def test_words_japanese_leaves_unsaid(self):
+        # Japanese leaves out the subject "you", a possessive that repeats the subject, and the
+        # object particle of a time phrase.
+        cases = [("Do you like tea?", "あなた", "か。"),
+                 ("I washed my car.", "私の", "車"),
+                 ("They sold their house.", "彼らの", "家"),
+                 ("She swims every day.", "毎日を", "毎日")]
+        outputs, _ = translate([english for english, _, _ in cases])
+        for (english, unsaid, said), output in zip(cases, outputs):
+            with self.subTest(english=english):
+                self.assertNotIn(unsaid, output)
+                self.assertIn(said, output)
+
     def test_the_table_scores_well(self):
         scores = [chrf(output, japanese) for (_, _, japanese, _), output in zip(self.rows, self.outputs)]
         self.assertGreaterEqual(sum(scores) / len(scores), 35.0)
