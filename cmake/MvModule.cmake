@@ -55,11 +55,13 @@ function(mv_program name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# mv_test(<name> SOURCES ... [DEPS ...]): one GoogleTest program per module.
-# Each test case runs in its own process with its own temporary folder and
-# registry (see testsupport/), so ctest -j runs them side by side.
+# mv_test(<name> [TEST_PREFIX <prefix>] SOURCES ... [DEPS ...]): one GoogleTest
+# program per module. Each test case runs in its own process with its own
+# temporary folder and registry (see testsupport/), so ctest -j runs them side
+# by side. A prefix keeps apart the CTest names of two programs built from the
+# same test sources.
 function(mv_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_PREFIX" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -67,7 +69,7 @@ function(mv_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mv_testsupport GTest::gmock)
   target_compile_definitions(${name} PRIVATE MV_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
                                              MV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_TEST_PREFIX}"
                        PROPERTIES ENVIRONMENT "MV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 

@@ -10,6 +10,7 @@
 #include "engine/server/dictionary_loading.h"
 #include "engine/server/dictionary_openers.h"
 #include "engine/server/engine_exceptions.h"
+#include "engine/server/engine_identity.h"
 #include "engine/server/prefs_interface_wrapper.h"
 #include "engine/server/translation_error_helper.h"
 #include "platform/win32/codepage.h"
@@ -59,7 +60,8 @@ void DecorePrefs::LoadDictionaries(const PrefsInterfaceWrapper& preferences, IUn
     std::uint16_t counter = kFirstNumberCounter;
     int systemDictionaries = 0;
     const std::shared_ptr<DictionaryOpeners> openers = CurrentDictionaryOpeners();
-    const std::vector<std::string> list = DictionaryListPrefs::GetDictionaryListFromPreferences(preferences);
+    std::vector<std::string> list = DictionaryListPrefs::GetDictionaryListFromPreferences(preferences);
+    if constexpr (engine_line::kUserDictionariesReversed) ReverseUserDictionaryOrder(list);
 
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string& entry = list[i];

@@ -165,4 +165,34 @@ void CheckDictionaryOpens(std::string name) {
     std::fclose(file);
 }
 
+void CheckDictionaryOpensAsDictionary(std::string name, IUnknown* errorInterface) {
+    std::string path = FileURLToPath(name);
+    const std::shared_ptr<DictionaryOpeners> openers = CurrentDictionaryOpeners();
+    if (KindOfDictionary(path) == DictionaryKind::kSystem) {
+        path = openers->BuiltInSystemDictionaryPath();
+        name = BuiltInSystemDictionaryLocation();
+    }
+    if (KindOfDictionary(name) == DictionaryKind::kArchive) {
+        openers->OpenArchive(path, 1000);  // opened and released at once
+        return;
+    }
+    std::uint16_t counter = 10000;
+    OpenDictionaryFile(path, nullptr, errorInterface, counter);  // released at once
+}
+
+void ReverseUserDictionaryOrder(std::vector<std::string>& list) {
+    auto isMoved = [](const std::string& entry) {
+        return !HasBuiltinURLPrefix(entry) && KindOfDictionary(entry) == DictionaryKind::kUser;
+    };
+    std::vector<std::string> users;
+    for (const std::string& entry : list) {
+        if (isMoved(entry)) users.push_back(entry);
+    }
+    for (std::string& entry : list) {
+        if (!isMoved(entry)) continue;
+        entry = std::move(users.back());
+        users.pop_back();
+    }
+}
+
 }  // namespace mv

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/dictionary/dictionary_ex.h"
 #include "platform/com/unknown.h"
@@ -49,5 +50,15 @@ Dictionary_EX OpenDefaultSystemDictionary(const char16_t* location);
 // The check of ValidateDictionary: throws what opening the named dictionary
 // file throws (only archives are opened by their reader).
 void CheckDictionaryOpens(std::string name);
+// The check of ValidateDictionary that opens the dictionary itself, as a
+// decoding would: a "builtin://" prefix stays, any system dictionary is the
+// built-in one, an archive opens as number 1000, anything else through
+// OpenDictionaryFile (user dictionaries numbered from 10000, no learning).
+void CheckDictionaryOpensAsDictionary(std::string name, IUnknown* errorInterface);
+
+// Reverses the order of the user dictionaries in a dictionary list: they
+// swap places among themselves, every other entry keeps its place. Entries
+// with a "builtin://" prefix are not moved.
+void ReverseUserDictionaryOrder(std::vector<std::string>& list);
 
 }  // namespace mv

@@ -2,6 +2,7 @@
 // activation asks for when it loads the library beside the registered
 // program, and the entry of that program.
 
+#include "engine/server/engine_identity.h"
 #include "engine/server/engine_program_entry.h"
 #include "engine/server/engine_server.h"
 #include "engine/server/engine_server_module.h"
@@ -9,6 +10,7 @@
 #include "interfaces/engine.h"
 #include "platform/atl/server/class_factory.h"
 #include "platform/win32/module.h"
+#include "platform/win32/sync.h"
 
 #define MV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -22,6 +24,12 @@ MV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) 
 MV_EXPORT HRESULT DllCanUnloadNow() { return mv::EngineServerModule::Instance().LockCount() == 0 ? S_OK : S_FALSE; }
 
 MV_EXPORT int TranslationEngineProgramMain(int argc, char** argv) {
+    // A line that marks its running engines does so before anything else, on
+    // every start; the handle is never closed, so the mark lasts as long as
+    // the process.
+    if (mv::engine_line::kRunningMutexName[0] != '\0') {
+        static_cast<void>(CreateMutexA(nullptr, TRUE, mv::engine_line::kRunningMutexName));
+    }
     mv::SetCommandLine(argc, argv);
     return mv::WinMain(mv::ThisModule(), nullptr, GetCommandLineA(), 1);
 }

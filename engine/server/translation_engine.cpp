@@ -9,6 +9,7 @@
 #include "engine/server/engine_identity.h"
 #include "engine/server/engine_translation_services.h"
 #include "engine/server/engine_version.h"
+#include "engine/server/high_level_pos_name.h"
 #include "engine/server/memory_translation_sink.h"
 #include "engine/server/memory_translation_source.h"
 #include "engine/server/supported_features.h"
@@ -48,7 +49,7 @@ ComPtr<IBackgroundTranslation2> NewBackgroundTranslation(ComPtr<IDispatch>& made
 
 }  // namespace
 
-TranslationEngine::TranslationEngine() : connector_(TenzoConnector::Acquire()) { InstallEngineTranslationServices(); }
+TranslationEngine::TranslationEngine() : defaults_(AcquireDefaultPreferencesSource()) { InstallEngineTranslationServices(); }
 
 HRESULT TranslationEngine::QueryInterface(REFIID riid, void** out) {
     using Default = DispatchImpl<ITranslationEngine3>;
@@ -137,10 +138,8 @@ HRESULT TranslationEngine::GetDefaultPreferences(IDispatch** preferences) {
     return MappingEntryPoint([&]() -> HRESULT {
         ComPtr<TranslationPreferences> made = MakeComObject<TranslationPreferences>();
         ComPtr<IDispatch> dispatch(made->AsDispatch());
-        if (connector_->IsAvailable()) {
-            connector_->FillDefaultPreferences(dispatch.Get());
-        } else if (!ApplyProductDefaultPreferences(dispatch.Get())) {
-            ApplyBuiltInDefaultPreferences(dispatch.Get(), connector_->BuiltInDictionaries());
+        if (!defaults_->FillFromOutside(dispatch.Get()) && !ApplyProductDefaultPreferences(dispatch.Get())) {
+            ApplyBuiltInDefaultPreferences(dispatch.Get(), defaults_->BuiltInDictionaries());
         }
         *preferences = dispatch.Detach();
         return S_OK;
@@ -285,7 +284,16 @@ HRESULT TranslationEngine::GetNextUndefinedWord(IUnknown*, UINT*, UINT*, IUnknow
 HRESULT TranslationEngine::GuessPossibleMisspellings(BSTR, VARIANT*) { return E_NOTIMPL; }
 HRESULT TranslationEngine::GetSettablePOSNames(VARIANT*) { return E_NOTIMPL; }
 HRESULT TranslationEngine::AdjustPOSes(BSTR, VARIANT*, VARIANT*, VARIANT*) { return E_NOTIMPL; }
-HRESULT TranslationEngine::GetHighLevelPOSName(UINT, BSTR*) { return E_NOTIMPL; }
+HRESULT TranslationEngine::GetHighLevelPOSName(UINT fineSrcPosID, BSTR* name) {
+    if (!name) return E_POINTER;
+    *name = nullptr;
+    return MappingEntryPoint([&]() -> HRESULT {
+        const std::optional<std::u16string_view> text = HighLevelPOSName(fineSrcPosID);
+        if (!text) return E_INVALIDARG;
+        *name = SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
+        return *name ? S_OK : E_OUTOFMEMORY;
+    });
+}
 HRESULT TranslationEngine::FindNextEnd(IDispatch*, UINT, UINT*) { return E_NOTIMPL; }
 HRESULT TranslationEngine::FindNextEnd(IUnknown*, UINT, IUnknown*, UINT*) { return E_NOTIMPL; }
 HRESULT TranslationEngine::FindNextEnd(IDispatch*, UINT, IDispatch*, UINT*) { return E_NOTIMPL; }

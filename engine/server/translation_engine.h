@@ -1,8 +1,8 @@
 #pragma once
 // TranslationEngine: the one class the engine server offers. It translates
 // (Translate, StartTranslation), keeps the preferences and error interface
-// of later calls, hands out default preferences (from the connector when it
-// is there, else built in), describes itself, and serves the facet
+// of later calls, hands out default preferences (from the line's outside
+// component when there is one, else built in), describes itself, and serves the facet
 // interfaces that share its preferences. Every live engine holds the
 // server's lock.
 
@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "engine/server/engine_server_module.h"
-#include "engine/server/tenzo_connector.h"
+#include "engine/server/default_preferences_source.h"
 #include "interfaces/engine.h"
 #include "interfaces/engine_dispatch.h"
 #include "platform/atl/dispatch/dispatch_impl.h"
@@ -125,7 +125,7 @@ private:
 
     // Declared first: the server's lock goes last.
     EngineServerLock serverLock_;
-    std::shared_ptr<TenzoConnector> connector_;
+    std::shared_ptr<DefaultPreferencesSource> defaults_;
     std::mutex mutex_;  // guards the two pointers below
     ComPtr<IDispatch> preferences_;
     ComPtr<IDispatch> errorInterface_;

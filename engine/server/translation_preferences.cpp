@@ -8,6 +8,7 @@
 #include "engine/server/dictionary_list_prefs.h"
 #include "engine/server/dictionary_loading.h"
 #include "engine/server/engine_exceptions.h"
+#include "engine/server/engine_identity.h"
 #include "engine/server/preferences_stream.h"
 #include "engine/server/prefs_interface_wrapper.h"
 #include "engine/server/translation_error_helper.h"
@@ -280,7 +281,12 @@ HRESULT TranslationPreferences::Validate(IDispatch* errorInterface) {
 
 HRESULT TranslationPreferences::ValidateDictionary(BSTR dictionaryName, IDispatch* errorInterface) {
     try {
-        CheckDictionaryOpens(ToNarrow(BstrView(dictionaryName), CP_ACP));
+        std::string location = ToNarrow(BstrView(dictionaryName), CP_ACP);
+        if constexpr (engine_line::kValidateByOpeningDictionary) {
+            CheckDictionaryOpensAsDictionary(std::move(location), errorInterface);
+        } else {
+            CheckDictionaryOpens(std::move(location));
+        }
         return S_OK;
     } catch (...) {
         ReportCaughtException(errorInterface);

@@ -20,10 +20,21 @@ inline constexpr char kUserDictionaryEditorProgId[] = "";
 inline constexpr char kTMAEditorProgId[] = "";
 inline constexpr char kFuzzyMatchEditorProgId[] = "";
 
-// The outside component that may supply default preferences; empty for none.
+// The outside component that may supply default preferences.
 inline constexpr char16_t kConnectorProgId[] = u"OrrelConnector.Connector.1";
 
 // The system dictionary every default dictionary list ends with.
 inline constexpr char16_t kBuiltInSystemDictionary[] = u"Merovance E to J Dictionary.sdej";
+
+// No mutex marks a running engine of this line.
+inline constexpr char kRunningMutexName[] = "";
+
+// The name of gross part of speech 31.
+inline constexpr char16_t kPrepositionalPhraseName[] = u"Prepositional Phrase";
+
+// The user dictionaries of a dictionary list are opened in their order.
+inline constexpr bool kUserDictionariesReversed = false;
+// ValidateDictionary only opens the file, after taking off a "builtin://" prefix.
+inline constexpr bool kValidateByOpeningDictionary = false;
 
 }  // namespace mv::engine_line

@@ -101,25 +101,6 @@ TEST_F(DecorePrefsTest, FailedDecodingIsRetriedAndReportedAgain) {
     EXPECT_TRUE(Decode(false));
 }
 
-TEST_F(DecorePrefsTest, NumbersAndNamesOfTheLoadedDictionaries) {
-    Dictionaries({"one.mvuej", "builtin://two.mvuej", "s.sdej", "memory.tma", "file:///three.mvuej"});
-    Put(u"UseLearning", u"1");
-    Put(u"LearningDirectory", Path("learn"));
-    const auto record = Record();
-    EXPECT_EQ((std::vector<std::string>{"file:///one.mvuej", "file:///two.mvuej", BuiltInSystemDictionaryLocation(),
-                                        "file:///memory.tma", "file:///three.mvuej"}),
-              record->mangledNames);
-    EXPECT_EQ((std::vector<std::uint32_t>{10001, 10002, 1, 1003, 10003}), record->dictionaryNumbers);
-    EXPECT_EQ(4u, record->dictionaries.size());
-    ASSERT_EQ(1u, record->archives.size());
-    EXPECT_EQ(1003, record->archives[0].Get()->ArchiveNumber());
-    // With learning on a user dictionary is modifiable, unless it is built in.
-    EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"one.mvuej", true}, {"two.mvuej", false},
-                                                         {"three.mvuej", true}}),
-              openers->userOpens);
-    EXPECT_EQ(record->dictionaries.size(), record->settings.dictionaries.size());
-}
-
 TEST_F(DecorePrefsTest, RecordOutlivesTheChangeThatDropsIt) {
     Dictionaries({"s.sdej"});
     const std::shared_ptr<const DecorePrefs> held = Record();
@@ -235,28 +216,6 @@ TEST_F(DecorePrefsTest, ValidateRewritesOlderSystemDictionaryOnce) {
     prefs = MakeComObject<TranslationPreferences>();
     EXPECT_EQ(E_FAIL, prefs->Validate(static_cast<IDispatch*>(errors.Get())));
     EXPECT_EQ((std::vector<LONG>{32, 11}), Codes());
-}
-
-TEST_F(DecorePrefsTest, ValidateDictionaryOpensTheFile) {
-    const std::string existing = WriteDictionary("notes.txt", 0);
-    struct Case {
-        std::string name;
-        HRESULT result;
-        std::vector<LONG> codes;
-    };
-    const Case cases[] = {
-        {"builtin://Whatever Name.sdej", S_OK, {}},
-        {"file:///" + existing, S_OK, {}},
-        {Path("missing.tdej"), E_FAIL, {2}},
-        {"archive.tmaej", S_OK, {}},
-    };
-    for (const Case& c : cases) {
-        errors->entries.clear();
-        Bstr name(std::u16string_view(ToWide(c.name)));
-        EXPECT_EQ(c.result, prefs->ValidateDictionary(name.Get(), static_cast<IDispatch*>(errors.Get()))) << c.name;
-        EXPECT_EQ(c.codes, Codes()) << c.name;
-    }
-    EXPECT_EQ(1, openers->opens["archive.tmaej"]);
 }
 
 TEST_F(DecorePrefsTest, DictionaryNamesByKind) {

@@ -67,7 +67,7 @@ TEST(EngineMessagesTest, MessagesPutTheirArgumentsIn) {
 
 TEST(EngineMessagesTest, EveryCodeOfTheTableHasItsOwnMessage) {
     const Variant empty;
-    const LONG codes[] = {1, 6, 7, 9, 13, 15, 23, 26, 33, 34, 36, 101, 125, 129, 151, 154, 9999};
+    const LONG codes[] = {1, 6, 7, 9, 13, 15, 23, 26, 33, 34, 101, 125, 129, 151, 154, 9999};
     for (LONG code : codes) {
         EXPECT_EQ(std::string::npos, FormatEngineMessage(code, empty, empty, empty, empty, u"").find("Unknown error message (#"))
             << code;

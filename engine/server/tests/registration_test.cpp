@@ -3,81 +3,27 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/server/tests/program_test_support.h"
 #include "engine/server/tests/server_test_support.h"
 #include "interfaces/engine.h"
 #include "platform/com/activation.h"
 #include "platform/win32/registry.h"
 
-extern char** environ;
-
 namespace mv {
 namespace {
 
-std::string ProgramPath() {
-    const char* dir = std::getenv("MV_BINARY_DIR");
-    return std::string(dir ? dir : MV_BINARY_DIR) + "/bin/TenzoEngine";
-}
+using testing::KeyExists;
+using testing::SubKeys;
+using testing::Values;
 
-// Runs the program with one argument; its exit status.
-int RunProgram(const std::string& argument) {
-    const std::string program = ProgramPath();
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
+std::string ProgramPath() { return testing::BuiltProgramPath("TenzoEngine"); }
 
-bool KeyExists(HKEY root, const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
-}
-
-std::set<std::string> SubKeys(HKEY root, const std::string& path) {
-    std::set<std::string> names;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
-    for (DWORD i = 0;; ++i) {
-        char name[256];
-        DWORD size = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        names.insert(std::string(name, size));
-    }
-    RegCloseKey(key);
-    return names;
-}
-
-// Every value of the key, the default one under "".
-std::map<std::string, std::string> Values(HKEY root, const std::string& path) {
-    std::map<std::string, std::string> values;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return values;
-    for (DWORD i = 0;; ++i) {
-        char name[256];
-        DWORD nameSize = sizeof name;
-        BYTE data[1024];
-        DWORD dataSize = sizeof data;
-        DWORD type = 0;
-        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
-        std::string text(reinterpret_cast<const char*>(data), dataSize);
-        while (!text.empty() && text.back() == '\0') text.pop_back();
-        values[std::string(name, nameSize)] = text;
-    }
-    RegCloseKey(key);
-    return values;
-}
+int RunProgram(const std::string& argument) { return testing::RunProgram(ProgramPath(), argument); }
 
 const std::string kClassKey = "CLSID\\{AD753890-8CF1-44BF-A8C5-10B604A3BE0C}";
 const std::string kEngineList = "Software\\Merovance\\TenzoMulti\\TranslationEngines";

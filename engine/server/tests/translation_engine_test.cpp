@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "engine/analysis/pos_names.h"
+#include "engine/dictionary/grammar_categories.h"
 #include "engine/server/background_translation_maker.h"
 #include "engine/server/default_preferences.h"
 #include "engine/server/dictionary_browsing_provider.h"
@@ -9,6 +11,7 @@
 #include "engine/server/tests/server_test_support.h"
 #include "engine/server/translation_engine.h"
 #include "engine/server/translation_preferences.h"
+#include MV_TEST_LINE_EXPECTATIONS
 
 namespace mv {
 namespace {
@@ -141,6 +144,35 @@ TEST_F(TranslationEngineTest, AnswersItsInterfaceSetWithOneIdentity) {
     EXPECT_EQ(S_FALSE, engine->InterfaceSupportsErrorInfo(IID_ITranslationEngine2));
 }
 
+TEST_F(TranslationEngineTest, TheOtherLinesEngineInterfaceIsNotAnswered) {
+    ComPtr<IUnknown> found;
+    EXPECT_EQ(E_NOINTERFACE,
+              engine->QueryInterface(MakeGuid(expected_line::kOtherLineEngine3), found.ReleaseAndGetVoidAddressOf()));
+    EXPECT_EQ(nullptr, found.Get());
+}
+
+TEST_F(TranslationEngineTest, HighLevelPartOfSpeechNames) {
+    struct Case {
+        const char* name;
+        const char16_t* expected;
+    };
+    const Case cases[] = {{"PP", expected_line::kPrepositionalPhraseName},
+                          {"PREP", u"Preposition"},
+                          {"N", u"Noun"},
+                          {"ADV", u"Adverb"},
+                          {"AUX", u"MiscOther"}};
+    for (const Case& c : cases) {
+        Bstr text;
+        const int category = POSCodeToGrammarCategory(POSCodeOfName(c.name));
+        ASSERT_EQ(S_OK, engine->GetHighLevelPOSName(static_cast<UINT>(category), text.ReleaseAndGetAddressOf()))
+            << c.name;
+        EXPECT_EQ(c.expected, text.View()) << c.name;
+    }
+    Bstr text;
+    EXPECT_EQ(E_INVALIDARG, engine->GetHighLevelPOSName(0x80000000u, text.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(E_POINTER, engine->GetHighLevelPOSName(1, nullptr));
+}
+
 TEST_F(TranslationEngineTest, InvokeByNameReachesTheVtableMethods) {
     // ITranslationEngine3's IDispatch: an [out] parameter passed by reference.
     IDispatch* made = nullptr;
@@ -160,7 +192,7 @@ TEST_F(TranslationEngineTest, InvokeByNameReachesTheVtableMethods) {
     EXPECT_EQ(u"English", BstrView(V_BSTR(&language)));
     Variant version;
     ASSERT_EQ(S_OK, testing::InvokeByName(second.Get(), u"ShortVersionString", {}, &version));
-    EXPECT_EQ(u"1.0.5.82", BstrView(V_BSTR(&version)));
+    EXPECT_EQ(expected_line::kShortVersion, BstrView(V_BSTR(&version)));
 
     Variant supported;
     ComPtr<IDispatch> features(static_cast<atl::DispatchImpl<IFeaturesSupported>*>(engine.Get()));
@@ -175,8 +207,8 @@ TEST_F(TranslationEngineTest, VersionAndLanguageTexts) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {&ITranslationEngine2::get_ShortVersionString, u"1.0.5.82"},
-        {&ITranslationEngine2::get_LongVersionString, u"Tenzo Ruriz E to J Translation Engine [1.0.5.82]"},
+        {&ITranslationEngine2::get_ShortVersionString, expected_line::kShortVersion},
+        {&ITranslationEngine2::get_LongVersionString, expected_line::kLongVersion},
         {&ITranslationEngine2::get_SourceLanguageName, u"English"},
         {&ITranslationEngine2::get_TargetLanguageName, u"Japanese"},
     };
@@ -201,16 +233,17 @@ TEST_F(TranslationEngineTest, EngineDescriptionNamesTheEngineAndHoldsIt) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {&ITranslationEngineSpecification::get_FullName, u"Tenzo Ruriz E to J Translation Engine 1.0"},
-        {&ITranslationEngineSpecification::get_VersionIndependentFullName, u"Tenzo Ruriz E to J Translation Engine"},
-        {&ITranslationEngineSpecification::get_FamilyName, u"Tenzo Ruriz"},
-        {&ITranslationEngineSpecification::get_MajorVersionName, u"1.0"},
+        {&ITranslationEngineSpecification::get_FullName, expected_line::kFullName},
+        {&ITranslationEngineSpecification::get_VersionIndependentFullName,
+         expected_line::kVersionIndependentFullName},
+        {&ITranslationEngineSpecification::get_FamilyName, expected_line::kFamilyName},
+        {&ITranslationEngineSpecification::get_MajorVersionName, expected_line::kMajorVersionName},
         {&ITranslationEngineSpecification::get_LanguagePair, u"English to Japanese"},
         {&ITranslationEngineSpecification::get_SourceLanguage, u"English"},
         {&ITranslationEngineSpecification::get_TargetLanguage, u"Japanese"},
-        {&ITranslationEngineSpecification::get_TranslationEngineProgID, u"TenzoEngine.TranslationEngine.1"},
+        {&ITranslationEngineSpecification::get_TranslationEngineProgID, expected_line::kEngineProgId},
         {&ITranslationEngineSpecification::get_PreferencesEditorProgID, u""},
-        {&ITranslationEngineSpecification::get_DictionaryBrowserProgID, u"TenzoDictViewer.Application"},
+        {&ITranslationEngineSpecification::get_DictionaryBrowserProgID, expected_line::kDictionaryBrowserProgId},
         {&ITranslationEngineSpecification::get_UserDictionaryEditorProgID, u""},
         {&ITranslationEngineSpecification::get_TMAEditorProgID, u""},
         {&ITranslationEngineSpecification::get_FuzzyMatchEditorProgID, u""},
@@ -224,7 +257,7 @@ TEST_F(TranslationEngineTest, EngineDescriptionNamesTheEngineAndHoldsIt) {
     Bstr detailed;
     EXPECT_EQ(S_OK, description->get_DetailedVersionInfo(detailed.ReleaseAndGetAddressOf()));
     const std::string text = detailed.Utf8();
-    const std::string head = "Tenzo Ruriz E to J Translation Engine [1.0.5.82] [";
+    const std::string head = Bstr(std::u16string_view(expected_line::kLongVersion)).Utf8() + " [";
     EXPECT_EQ(0u, text.find(head)) << text;
     EXPECT_EQ(head.size() + 11 + 1, text.size()) << "a date like 'Jan 29 2004' in brackets: " << text;
 

@@ -49,9 +49,10 @@ std::string Describe(const std::string& path, const ScriptValue& value) {
 void RegisterKey(HKEY parent, const std::string& parentPath, const ScriptKey& key) {
     const std::string path = parentPath + "\\" + key.name;
     const std::u16string name = Wide(key.name);
-    if (key.removal == ScriptKey::Removal::Forced) {
+    if (key.removal == ScriptKey::Removal::Forced || key.removal == ScriptKey::Removal::Deleted) {
         const LONG rc = RegDeleteTreeW(parent, name.c_str());
-        if (rc != static_cast<LONG>(ERROR_FILE_NOT_FOUND)) Check(rc, "cannot remove " + path);
+        if (rc != ERROR_SUCCESS && rc != static_cast<LONG>(ERROR_FILE_NOT_FOUND)) Check(rc, "cannot remove " + path);
+        if (key.removal == ScriptKey::Removal::Deleted) return;
     }
     OpenKey opened;
     Check(RegCreateKeyExW(parent, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
@@ -73,6 +74,7 @@ void UnregisterKey(HKEY parent, const std::string& parentPath, const ScriptKey& 
     };
     const std::string path = parentPath + "\\" + key.name;
     const std::u16string name = Wide(key.name);
+    if (key.removal == ScriptKey::Removal::Deleted) return;
     if (key.removal == ScriptKey::Removal::Forced) {
         note(RegDeleteTreeW(parent, name.c_str()), "cannot remove " + path);
         return;

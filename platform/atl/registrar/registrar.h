@@ -3,7 +3,8 @@
 // removal mode.
 //
 // Registration creates every key, writes every value, and first deletes a
-// ForceRemove key with all its contents. Removal deletes a ForceRemove key
+// ForceRemove key with all its contents; a Delete key is only deleted, with
+// all its contents. Removal leaves Delete keys alone, deletes a ForceRemove key
 // with all its contents; any other key loses the values the script gives it
 // and its sub-keys as the script says, and is then deleted unless it is kept
 // (NoRemove) or still has sub-keys the script does not know.

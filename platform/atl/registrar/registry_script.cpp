@@ -195,6 +195,9 @@ private:
         } else if (IsKeyword("forceremove")) {
             key.removal = ScriptKey::Removal::Forced;
             Advance();
+        } else if (IsKeyword("delete")) {
+            key.removal = ScriptKey::Removal::Deleted;
+            Advance();
         }
         key.name = ParseName("a key name");
         if (key.name.empty()) Fail("a key name may not be empty");

@@ -13,7 +13,8 @@
 //               val AppID = s '{E12AD1C0-…}'
 //           }
 //       }
-//   }
+//       Delete 'OldProgID.3'               deleted with all its contents while the
+//   }                                      script is applied; left alone on removal
 //
 // A key is a bare word (letters, digits, '_', '.', '-') or a quoted name;
 // "= type data" after a key gives its default value, "val Name = type data"
@@ -44,7 +45,7 @@ struct ScriptValue {
 };
 
 struct ScriptKey {
-    enum class Removal { Normal, Kept, Forced };
+    enum class Removal { Normal, Kept, Forced, Deleted };
 
     std::string name;
     Removal removal = Removal::Normal;

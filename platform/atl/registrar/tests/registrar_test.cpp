@@ -152,6 +152,21 @@ TEST_F(RegistrarTest, RemovalKeepsTheKeptKeysAndRemovesTheRest) {
     EXPECT_EQ(registrar_.UnregisterResource(nullptr, kEngineClass), S_OK) << registrar_.LastError();
 }
 
+TEST_F(RegistrarTest, DeleteKeysGoWhenTheScriptIsAppliedAndAreLeftOnRemoval) {
+    const char* script =
+        "HKCR { NoRemove List { Delete 'Old 4.0' Delete Missing ForceRemove 'New 5.0' = s 'x' } }";
+    Create(HKEY_CLASSES_ROOT, u"List\\Old 4.0\\Inner");
+    ASSERT_EQ(registrar_.Register(script), S_OK) << registrar_.LastError();
+    EXPECT_FALSE(Exists(HKEY_CLASSES_ROOT, u"List\\Old 4.0")) << "deleted with its contents";
+    EXPECT_FALSE(Exists(HKEY_CLASSES_ROOT, u"List\\Missing")) << "never created";
+    EXPECT_EQ(Text(HKEY_CLASSES_ROOT, u"List\\New 5.0", u""), u"x");
+
+    Create(HKEY_CLASSES_ROOT, u"List\\Old 4.0");
+    ASSERT_EQ(registrar_.Unregister(script), S_OK) << registrar_.LastError();
+    EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, u"List\\Old 4.0")) << "removal leaves it alone";
+    EXPECT_FALSE(Exists(HKEY_CLASSES_ROOT, u"List\\New 5.0"));
+}
+
 TEST_F(RegistrarTest, FailuresAreReportedAndABadScriptWritesNothing) {
     EXPECT_EQ(registrar_.Register("HKCR { Good = s 'x' }\nHKCR { Bad = q 'x' }"), HRESULT_FROM_WIN32(ERROR_BAD_FORMAT));
     EXPECT_NE(registrar_.LastError().find("line 2"), std::string::npos) << registrar_.LastError();
