@@ -1,5 +1,6 @@
 // Reading the built-in HTML scheme, and a page through the SGML tokenizer
-// and the reference filter: the work every HTML chain does first.
+// and the reference filter: the work every HTML chain does first; then the
+// page's element state recorded as each product line's chain records it.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,8 @@
 
 #include "engine/pipeline/compound_token_database.h"
 #include "engine/pipeline/markup/html_ref_substituter.h"
+#include "engine/pipeline/markup/html_sentence_ender.h"
+#include "engine/pipeline/markup/html_state_record.h"
 #include "engine/pipeline/markup/markup_scheme_cache.h"
 #include "engine/pipeline/markup/markup_scheme_loader.h"
 #include "engine/pipeline/markup/markup_scheme_reader.h"
@@ -91,5 +94,34 @@ void TokenizePage(benchmark::State& state) {
                             static_cast<std::int64_t>(page.size() * sizeof(char16_t)));
 }
 BENCHMARK(TokenizePage)->Arg(10)->Arg(100)->Arg(1000)->Arg(3000);
+
+// Argument 0: the multilingual line (its scheme and rules); 1: the add-in
+// line, whose scheme leaves B out and whose rules close P before TABLE.
+void RecordElementState(benchmark::State& state) {
+    const bool addIn = state.range(0) == 1;
+    mv::SGMLMarkupTags tags;
+    mv::MarkupSchemeReader reader;
+    mv::LoadMarkupScheme(reader, tags, addIn ? "builtin://HTMLMarkupJ" : "builtin://HTMLMarkup", nullptr, nullptr);
+    std::u16string page = Page(1000);
+    page.insert(page.size() - 14, u"<P>Last <TABLE><TR><TD>cell</TD></TR></TABLE></SUB>");
+    for (auto _ : state) {
+        mv::TokenIdGenerator generator;
+        mv::TokenTextStore store;
+        mv::CompoundTokenDatabase references;
+        PageSource source(page, generator, store);
+        mv::SGMLTokenizer tokenizer(&source, &tags, &generator, &store);
+        mv::HTMLRefSubstituter substituter(&tokenizer, &tags, &generator, &store, &references);
+        mv::HTMLSentenceEnder ender(&substituter, &tags, &generator);
+        mv::HTMLStateRecord record(&tags, &store, &generator);
+        record.SetLineRules(addIn ? mv::MarkupLineRules::kAddIn : mv::MarkupLineRules::kMultilingual);
+        mv::HTMLStateRecorder recorder(&ender, &tags, &generator, &store, &record);
+        while (mv::TokenTypeOf(recorder.NextToken()) != mv::tokentype::EndOfFile) {
+        }
+        benchmark::DoNotOptimize(record.Size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(page.size() * sizeof(char16_t)));
+}
+BENCHMARK(RecordElementState)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/server/nested_translation_engine.h"
 #include "engine/translator/mvejb_translator.h"
 #include "engine/translator/sgml_mvejb_translator.h"
+#include "engine/server/engine_identity.h"
 
 namespace mv {
 
@@ -115,6 +116,7 @@ void RunTranslation(RunBlock& block) {
         markup.attributeTranslator = MakeNestedEngineFactory(preferences.Preferences(), errorInterface);
         ErrorInterfaceMarkupSink schemeErrors(errorInterface);
         markup.errors = &schemeErrors;
+        markup.lineRules = engine_line::kMarkupLineRules;
         SGMLMVEJBTranslator chain(chainPreferences, markup, source, sink, progress, settings);
         PublishedChain published(block, chain);
         chain.Run();

@@ -28,6 +28,7 @@ SGMLMVEJBTranslator::SGMLMVEJBTranslator(const PlainChainPreferences& preference
       startOfBody_(&tagTranslator_, &tags_, &Generator(), &TextStore()),
       expander_(&startOfBody_, &Generator(), &noTranslate_),
       useHTMLSentenceEnder_(!PreSplit()) {
+    record_.SetLineRules(markup.lineRules);
     // The element state and the annotator refer to tokens of the whole
     // text, so none is let go before the run ends.
     KeepFinishedTokens();

@@ -50,6 +50,8 @@ struct MarkupChainPreferences {
     AttributeValueTranslatorFactory attributeTranslator;
     // Scheme problems; may be null.
     MarkupErrorSink* errors = nullptr;
+    // The product line's rules of the element state.
+    MarkupLineRules lineRules = MarkupLineRules::kMultilingual;
 };
 
 std::string MakeBuiltinURL(const std::string& name);

@@ -80,6 +80,7 @@ void HTMLStateRecord::Record(Token token) {
         pending_ = kNoPending;
     }
     if (Opens(token)) {
+        if (rules_ == MarkupLineRules::kAddIn && IsStartTag(token)) CloseUncontainable(token);
         current_ = Append(token, current_);
     } else if (IsEndTag(token)) {
         AddEndTag(token);
@@ -103,7 +104,21 @@ void HTMLStateRecord::AddEndTag(Token endTag) {
         }
         if (IsMarkup(start) && tags_->IsRequiredContainerOf(startText, endText)) break;
     }
+    if (rules_ == MarkupLineRules::kAddIn) return;  // an end tag that closes nothing is not recorded
     Append(endTag, current_);
+}
+
+void HTMLStateRecord::CloseUncontainable(Token startTag) {
+    while (current_ != kNone) {
+        const Token open = entries_[current_].token;
+        if (!tags_->IsMarkupToken(open) || !tags_->IsMarkupToken(startTag)) return;
+        std::u16string_view openText;
+        std::u16string_view newText;
+        // Markup without text cannot show that it may hold the new tag.
+        if (IsMarkup(open, &openText) && IsMarkup(startTag, &newText) && tags_->CanContain(openText, newText)) return;
+        CloseElement(current_);
+        current_ = entries_[current_].parent;
+    }
 }
 
 void HTMLStateRecord::AttachOrHold(std::int64_t at) {
@@ -304,12 +319,32 @@ HTMLStateRecorder::HTMLStateRecorder(Producer* upstream, MarkupTags* tags, Token
     SetTokenTextStore(store);
 }
 
+namespace {
+
+// Whether the text holds the word, both upper-cased (ASCII letters).
+bool ContainsIgnoringCase(std::u16string_view text, std::u16string_view word) {
+    auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
+    std::u16string folded(text);
+    std::u16string wanted(word);
+    std::transform(folded.begin(), folded.end(), folded.begin(), upper);
+    std::transform(wanted.begin(), wanted.end(), wanted.begin(), upper);
+    return folded.find(wanted) != std::u16string::npos;
+}
+
+}  // namespace
+
 bool HTMLStateRecorder::IsRecordedTag(Token token) const {
     if (!tags_->IsMarkupToken(token)) return true;
     std::u16string_view text;
     if (!tags_->TokenText(token, &text)) return true;
     const MarkupSchemeTagSets* entry = tags_->FindTagEntry(text);
-    return entry == nullptr || !entry->DontCopy;
+    if (entry != nullptr && entry->DontCopy) return false;
+    if (record_->LineRules() == MarkupLineRules::kAddIn && TokenTypeOf(token) == tokentype::MarkupStartTag &&
+        tags_->HasTagName(text, u"META") &&
+        (ContainsIgnoringCase(text, u"CHARSET") || ContainsIgnoringCase(text, u"ms.locale"))) {
+        return false;
+    }
+    return true;
 }
 
 Token HTMLStateRecorder::NextToken() {

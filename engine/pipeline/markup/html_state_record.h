@@ -21,10 +21,19 @@ class MarkupTags;
 class TokenIdGenerator;
 class TokenTextStore;
 
+// The rules the element state follows: the multilingual product line's, or
+// the add-in line's, under which a META tag that declares a character set or
+// locale is not recorded, a start tag first closes the open elements that may
+// not contain it, and an end tag that closes nothing is not recorded.
+enum class MarkupLineRules { kMultilingual, kAddIn };
+
 class HTMLStateRecord {
 public:
     // Nothing is owned; the store may be null (markup then has no text).
     HTMLStateRecord(MarkupTags* tags, TokenTextStore* store, TokenIdGenerator* generator);
+
+    void SetLineRules(MarkupLineRules rules) { rules_ = rules; }
+    MarkupLineRules LineRules() const { return rules_; }
 
     void SetTextStore(TokenTextStore* store) { store_ = store; }
     void SetGenerator(TokenIdGenerator* generator) { generator_ = generator; }
@@ -75,6 +84,9 @@ private:
     void Attach(Token key, Token markup);
     void AddEndTag(Token endTag);
     void CloseElement(std::int64_t start);
+    // Closes the open elements, innermost first, until one may contain the
+    // start tag about to be opened.
+    void CloseUncontainable(Token startTag);
     // Attaches the token at `at` to the first non-blank token after it, or
     // makes it pending when only blanks follow.
     void AttachOrHold(std::int64_t at);
@@ -91,10 +103,13 @@ private:
     std::map<std::uint32_t, Token> attached_;
     Token pending_ = kNoPending;
     std::int64_t current_ = kNone;
+    MarkupLineRules rules_ = MarkupLineRules::kMultilingual;
 };
 
 // Shows every token to the record on its way to the translator. Markup
-// that the scheme marks DONTCOPY is not recorded, so it never comes back.
+// that the scheme marks DONTCOPY is not recorded, so it never comes back;
+// under the add-in line's rules neither is a META start tag that mentions
+// "charset" or "ms.locale".
 class HTMLStateRecorder : public Filter {
 public:
     HTMLStateRecorder(Producer* upstream, MarkupTags* tags, TokenIdGenerator* generator, TokenTextStore* store,

@@ -1,6 +1,8 @@
 #pragma once
 // Identities and behaviours of the add-in line's engine (PiloEngine).
 
+#include "engine/pipeline/markup/html_state_record.h"
+
 namespace mv::engine_line {
 
 inline constexpr char kEngineProgIdText[] = "PiloEngine.TranslationEngine.5";
@@ -35,5 +37,7 @@ inline constexpr bool kUserDictionariesReversed = true;
 // ValidateDictionary opens the dictionary rather than only its file, and
 // keeps a "builtin://" prefix.
 inline constexpr bool kValidateByOpeningDictionary = true;
+// The rules of the markup chain's element state.
+inline constexpr MarkupLineRules kMarkupLineRules = MarkupLineRules::kAddIn;
 
 }  // namespace mv::engine_line

@@ -1,6 +1,8 @@
 #pragma once
 // Identities of the multilingual line's engine (TenzoEngine).
 
+#include "engine/pipeline/markup/html_state_record.h"
+
 namespace mv::engine_line {
 
 inline constexpr char kEngineProgIdText[] = "TenzoEngine.TranslationEngine.1";
@@ -36,5 +38,7 @@ inline constexpr char16_t kPrepositionalPhraseName[] = u"Prepositional Phrase";
 inline constexpr bool kUserDictionariesReversed = false;
 // ValidateDictionary only opens the file, after taking off a "builtin://" prefix.
 inline constexpr bool kValidateByOpeningDictionary = false;
+// The rules of the markup chain's element state.
+inline constexpr MarkupLineRules kMarkupLineRules = MarkupLineRules::kMultilingual;
 
 }  // namespace mv::engine_line

@@ -13,6 +13,7 @@
 #include "engine/server/tests/prefs_test_doubles.h"
 #include "engine/server/tests/program_test_support.h"
 #include "engine/server/translation_engine.h"
+#include "engine/translator/tests/mirror_translation_services.h"
 #include "platform/com/activation.h"
 #include "platform/win32/registry.h"
 
@@ -156,6 +157,34 @@ TEST(PiloLineTest, PreferencesNameTheirClassOfThisLine) {
     CLSID clsid{};
     EXPECT_EQ(S_OK, prefs->GetClassID(&clsid));
     EXPECT_EQ(MakeGuid("0A9342F1-36D4-4633-9087-4E43489232BA"), clsid);
+}
+
+// HTML through the engine's real run, with a test double in place of
+// analysis and generation: this line's scheme drops B, I, STYLE and BASEFONT
+// markup and FONT's FACE, and a META charset declaration keeps its text.
+TEST_F(PiloDecodingTest, HtmlTranslatesWithThisLinesScheme) {
+    MakeComObject<TranslationEngine>();  // the engine's own services first, then the double
+    testing::InstalledMirror mirror;
+    Dictionaries({WriteDictionary("s.sdej", 1)});
+    Put(u"HTML", u"1");
+    struct Case {
+        std::u16string text;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"<p>I <b>see</b> <font face=\"Arial\" size=2>it</font>.</p>", u"<p>[I][see]<font  size=2>[it]</font>.</p>"},
+        {u"<p>A <i>new</i> day.</p>", u"<p>[A][new][day].</p>"},
+        {u"<p><font size=3>Big</font> words.</p>", u"<p><font size=3>[Big]</font>[words].</p>"},
+    };
+    for (const Case& c : cases) {
+        ComPtr<TranslationEngine> engine = MakeComObject<TranslationEngine>();
+        engine->put_Preferences(prefs->AsDispatch());
+        Bstr source(std::u16string_view(c.text));
+        Bstr translated;
+        ASSERT_EQ(S_OK, static_cast<ITranslationEngine3*>(engine.Get())
+                            ->Translate(source.Get(), translated.ReleaseAndGetAddressOf()));
+        EXPECT_EQ(ToNarrow(c.expected, CP_UTF8), ToNarrow(translated.Str(), CP_UTF8));
+    }
 }
 
 }  // namespace

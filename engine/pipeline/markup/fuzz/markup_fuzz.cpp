@@ -1,8 +1,9 @@
 // Random bytes read as a markup scheme and as a page: the scheme reader, the
-// SGML tokenizer and the filters behind it must neither crash nor run away.
-// The page goes through the built-in HTML table and through the table just
-// read from the same bytes, so odd schemes (raw elements, strange names)
-// meet odd pages.
+// SGML tokenizer and the filters behind it, with the element state recorded
+// as the markup chain records it, must neither crash nor run away. The page
+// goes through the built-in HTML tables of both product lines, each with its
+// line's element-state rules, and through the table just read from the same
+// bytes, so odd schemes (raw elements, strange names) meet odd pages.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "engine/pipeline/markup/html_no_translate_filter.h"
 #include "engine/pipeline/markup/html_ref_substituter.h"
 #include "engine/pipeline/markup/html_sentence_ender.h"
+#include "engine/pipeline/markup/html_state_record.h"
 #include "engine/pipeline/markup/markup_scheme_loader.h"
 #include "engine/pipeline/markup/markup_scheme_reader.h"
 #include "engine/pipeline/markup/no_translate_filter.h"
@@ -65,7 +67,7 @@ private:
     bool cut_ = false;
 };
 
-void RunPage(mv::SGMLMarkupTags& tags, const std::string& bytes) {
+void RunPage(mv::SGMLMarkupTags& tags, const std::string& bytes, mv::MarkupLineRules rules) {
     mv::TokenIdGenerator generator;
     mv::TokenTextStore store;
     mv::CompoundTokenDatabase references;
@@ -76,7 +78,10 @@ void RunPage(mv::SGMLMarkupTags& tags, const std::string& bytes) {
     mv::HTMLNoTranslateFilter bracketer(&substituter, &tags, &generator, &store);
     mv::NoTranslateFilter folder(&bracketer, &generator, &noTranslate);
     mv::HTMLSentenceEnder ender(&folder, &tags, &generator);
-    mv::HTMLCharSetFilter charSet(&ender, &tags, &generator, &store);
+    mv::HTMLStateRecord record(&tags, &store, &generator);
+    record.SetLineRules(rules);
+    mv::HTMLStateRecorder recorder(&ender, &tags, &generator, &store, &record);
+    mv::HTMLCharSetFilter charSet(&recorder, &tags, &generator, &store);
     mv::NoTranslateExpander expander(&charSet, &generator, &noTranslate);
     // Every byte makes a few tokens at most; far more means a runaway.
     const std::size_t limit = 8 * bytes.size() + 64;
@@ -90,16 +95,25 @@ void RunPage(mv::SGMLMarkupTags& tags, const std::string& bytes) {
     }
 }
 
+mv::SGMLMarkupTags* LoadBuiltin(const char* location) {
+    auto* loaded = new mv::SGMLMarkupTags;
+    mv::MarkupSchemeReader reader;
+    mv::LoadMarkupScheme(reader, *loaded, location, nullptr, nullptr);
+    if (loaded->Tags().size() != 91) {
+        __builtin_trap();
+    }
+    return loaded;
+}
+
+// The multilingual line's scheme.
 mv::SGMLMarkupTags& BuiltinHtml() {
-    static mv::SGMLMarkupTags* tags = [] {
-        auto* loaded = new mv::SGMLMarkupTags;
-        mv::MarkupSchemeReader reader;
-        mv::LoadMarkupScheme(reader, *loaded, "builtin://HTMLMarkup", nullptr, nullptr);
-        if (loaded->Tags().size() != 91) {
-            __builtin_trap();
-        }
-        return loaded;
-    }();
+    static mv::SGMLMarkupTags* tags = LoadBuiltin("builtin://HTMLMarkup");
+    return *tags;
+}
+
+// The add-in line's scheme (its "HTMLMarkup" is this text).
+mv::SGMLMarkupTags& AddInLineHtml() {
+    static mv::SGMLMarkupTags* tags = LoadBuiltin("builtin://HTMLMarkupJ");
     return *tags;
 }
 
@@ -114,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::istringstream input(bytes);
         reader.ReadScheme(fuzzed, "fuzz", false, input, nullptr, nullptr);
     }
-    RunPage(BuiltinHtml(), bytes);
-    RunPage(fuzzed, bytes);
+    RunPage(BuiltinHtml(), bytes, mv::MarkupLineRules::kMultilingual);
+    RunPage(AddInLineHtml(), bytes, mv::MarkupLineRules::kAddIn);
+    RunPage(fuzzed, bytes, size % 2 == 0 ? mv::MarkupLineRules::kMultilingual : mv::MarkupLineRules::kAddIn);
     return 0;
 }
