@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "engine/generation/alternates/tests/alternates_fixture.h"
 
@@ -142,6 +143,27 @@ TEST_F(AlternateWordSetTest, DigitTranslationConvertsTheTranslations) {
         ASSERT_TRUE(set);
         EXPECT_EQ(reports.Translations(), c.translations) << c.digits;
     }
+}
+
+TEST_F(AlternateWordSetTest, SetsAreBuiltOnManyThreadsAtOnce) {
+    const Dictionary_EX dictionary = LookDictionary();
+    Reports reference;
+    auto expected = Build({dictionary}, "look", "調べる", VerbInfo(), reference);
+    ASSERT_TRUE(expected);
+    std::vector<std::vector<std::string>> results(8);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                Reports reports;
+                AlternateWordSettings settings{{dictionary}, 2};
+                auto set = NewAlternateWordSet("look", Sjis("調べる"), VerbInfo(), settings, reports.Callback());
+                results[t] = reports.Translations();
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const auto& result : results) EXPECT_EQ(result, reference.Translations());
 }
 
 }  // namespace
