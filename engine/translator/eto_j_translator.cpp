@@ -203,8 +203,7 @@ bool EtoJTranslator::TranslateOnce(const Sentence& sentence, std::vector<Token>&
                                    std::vector<WordCorrespondence>& correspondences) {
     // Nothing to analyse with: the sentence passes through.
     if (!services_.analysis || (!analysisOnly_ && !services_.generation)) return false;
-    if (!stack_) stack_ = Dictionary_EX::MakeRewritingComposite(dictionaries_);
-    const Dictionary_EX composite = *stack_;
+    const Dictionary_EX composite = Composite();
     std::unique_ptr<SentenceAnalysisSteps> analysis = services_.analysis->NewAnalysis(options_, switches_, composite);
     DomainSet domains = composite->SubjectDomains();
     domains |= carriedDomains_;
@@ -261,11 +260,21 @@ bool EtoJTranslator::Parse(SentenceAnalysisSteps& analysis) {
 void EtoJTranslator::TransferAndGenerate(std::vector<Token>& output, std::vector<WordCorrespondence>& correspondences,
                                          SentenceAnalysisSteps& analysis, const std::vector<Token>& sentence) {
     analysis.ComputeBaseScores();
+    GeneratedSentence generated = services_.generation->Generate(analysis, options_.formality);
+    ToWidePositions(generated, sentence);
+    BuildTranslatedTokens(WideSentenceText(generated.text), std::move(generated.records), sentence, output,
+                          correspondences);
+}
+
+Dictionary_EX EtoJTranslator::Composite() {
+    if (!stack_) stack_ = Dictionary_EX::MakeRewritingComposite(dictionaries_);
+    return *stack_;
+}
+
+void EtoJTranslator::ToWidePositions(GeneratedSentence& generated, const std::vector<Token>& sentence) const {
     std::u16string source;
     for (Token token : sentence) source += TextOf(token);
     const std::string narrowSource = NarrowSentenceText(source);
-
-    GeneratedSentence generated = services_.generation->Generate(analysis, options_.formality);
     for (AlignmentRecord& record : generated.records) {
         const std::size_t targetEnd = std::size_t{record.targetStart} + record.targetLength;
         const std::size_t sourceEnd = std::size_t{record.sourceStart} + record.sourceLength;
@@ -276,8 +285,6 @@ void EtoJTranslator::TransferAndGenerate(std::vector<Token>& output, std::vector
         record.targetStart = targetStart;
         record.sourceStart = sourceStart;
     }
-    BuildTranslatedTokens(WideSentenceText(generated.text), std::move(generated.records), sentence, output,
-                          correspondences);
 }
 
 void EtoJTranslator::BuildTranslatedTokens(const std::u16string& text, std::vector<AlignmentRecord> records,

@@ -103,6 +103,11 @@ protected:
                                const std::vector<Token>& sentence, std::vector<Token>& output,
                                std::vector<WordCorrespondence>& correspondences);
     void RecordUndefinedWords(const std::vector<Token>& sentence);
+    // Generation's narrow offsets as characters of the Japanese text and of
+    // the sentence's source text.
+    void ToWidePositions(GeneratedSentence& generated, const std::vector<Token>& sentence) const;
+    // The composite dictionary of the run, built on first use.
+    Dictionary_EX Composite();
     bool IsBlank(Token token) const;
     std::u16string_view TextOf(Token token) const;
 

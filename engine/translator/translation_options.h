@@ -58,6 +58,9 @@ struct TranslationOptions {
     bool transParenAtEnd = false;
     bool shortenRepeatedLetters = false;
     std::uint16_t parseEffort = 10;
+    // Scores the analysis's score graph keeps per node (more for
+    // alternate translations).
+    std::uint16_t scoresPerNode = 1;
     bool salvageOnLimit = true;
     std::int32_t properNounMode = 13;
     bool showGLOMs = true;

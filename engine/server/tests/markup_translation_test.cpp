@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/pipeline/client/tests/client_doubles.h"
 #include "engine/server/background_translation.h"
 #include "engine/server/dictionary_loading.h"
 #include "engine/server/memory_translation_sink.h"
 #include "engine/server/memory_translation_source.h"
 #include "engine/server/tests/prefs_test_doubles.h"
 #include "engine/server/translation_engine.h"
+#include "engine/translator/alternate_chains.h"
 #include "engine/translator/sgml_mvejb_translator.h"
 #include "engine/translator/tests/mirror_translation_services.h"
 
@@ -148,6 +150,55 @@ TEST_F(MarkupTranslationTest, JapaneseSchemeDropsItsDontCopyMarkup) {
 TEST_F(MarkupTranslationTest, PlainTextStillRunsThePlainChain) {
     Put(u"HTML", u"0");
     EXPECT_EQ(U8(u"[a][<][b][>][c][<][/][b][>]."), U8(Translate(u"a<b>c</b>.")));
+}
+
+class AlternateChainTest : public MarkupTranslationTest {
+protected:
+    // Every sentence the chain writes, in order.
+    std::vector<std::u16string> Alternatives(std::u16string_view text, bool markup, std::uint32_t start = kNoRegion,
+                                             std::uint32_t end = kNoRegion) {
+        ComPtr<MemoryTranslationSource> source = MakeComObject<MemoryTranslationSource>(text);
+        ComPtr<PlainSink> sink = MakeComObject<PlainSink>();
+        TranslationSettings settings;
+        if (markup) {
+            SGMLMVEJAltTranslator chain(PlainChainPreferences{}, MarkupChainPreferences{}, Disp(source), Disp(sink),
+                                        nullptr, settings, start, end);
+            chain.Run();
+            regions = chain.AltTranslator().SelectionRegions();
+        } else {
+            MVEJAltTranslationChain chain(PlainChainPreferences{}, Disp(source), Disp(sink), nullptr, settings, start,
+                                          end);
+            chain.Run();
+            regions = chain.AltTranslator().SelectionRegions();
+        }
+        return sink->written;
+    }
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> regions;
+};
+
+std::vector<std::string> U8(const std::vector<std::u16string>& texts) {
+    std::vector<std::string> out;
+    for (const std::u16string& text : texts) out.push_back(U8(text));
+    return out;
+}
+
+TEST_F(AlternateChainTest, AlternativesThatGenerateTheSameTextComeOnce) {
+    mirror->services.SetAlternatives({{0, 1, 2}, {1, 0, 2}, {0, 1, 2}, {1, 0, 2}, {2, 1, 0}});
+    EXPECT_EQ((std::vector<std::string>{"[one][two].", "[two][one].", ".[two][one]"}),
+              U8(Alternatives(u"one two.", false)));
+    EXPECT_TRUE(regions.empty());
+
+    // A generation without alternatives gives its best translation once.
+    mirror->services.SetAlternatives({});
+    EXPECT_EQ(std::vector<std::string>{"[one][two]."}, U8(Alternatives(u"one two.", false, 0, 3)));
+    EXPECT_EQ((std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 3}}), regions);
+}
+
+TEST_F(AlternateChainTest, EveryMarkedUpAlternativeStartsFromTheSameElements) {
+    mirror->services.SetAlternatives({{0, 1, 2}, {1, 0, 2}});
+    EXPECT_EQ((std::vector<std::string>{"<b>[one]</b>[two].", "[two]<b>[one]</b>."}),
+              U8(Alternatives(u"<b>one</b> two.", true)));
 }
 
 }  // namespace

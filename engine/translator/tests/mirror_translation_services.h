@@ -53,6 +53,23 @@ public:
     void ComputeBaseScores() override {}
 
     std::vector<MirrorPiece> pieces;
+    std::size_t selected = 0;
+};
+
+// Offers one alternative per order the services were given.
+class MirrorChooser final : public AlternateSentenceChooser {
+public:
+    MirrorChooser(MirrorAnalysis& analysis, std::size_t count) : analysis_(analysis), count_(count) {}
+    int Prepare(std::uint16_t, std::uint16_t, int) override { return 0; }
+    bool CountAlternatives(std::uint16_t* count) override {
+        *count = static_cast<std::uint16_t>(count_);
+        return true;
+    }
+    void SelectAlternative(std::uint16_t index) override { analysis_.selected = index; }
+
+private:
+    MirrorAnalysis& analysis_;
+    std::size_t count_;
 };
 
 class MirrorServices final : public AnalysisServices, public GenerationServices {
@@ -62,11 +79,12 @@ public:
         return std::make_unique<MirrorAnalysis>();
     }
     GeneratedSentence Generate(SentenceAnalysisSteps& analysis, std::int32_t) override {
-        const std::vector<MirrorPiece>& pieces = static_cast<MirrorAnalysis&>(analysis).pieces;
+        const auto& mirror = static_cast<MirrorAnalysis&>(analysis);
+        const std::vector<MirrorPiece>& pieces = mirror.pieces;
         std::vector<std::size_t> order;
         {
             std::lock_guard guard(lock_);
-            order = order_;
+            order = alternatives_.empty() ? order_ : alternatives_[mirror.selected % alternatives_.size()];
             sentences_.push_back(pieces.size());
         }
         if (order.size() != pieces.size()) {
@@ -87,6 +105,18 @@ public:
         return generated;
     }
 
+    std::unique_ptr<AlternateSentenceChooser> NewAlternateChooser(SentenceAnalysisSteps& analysis) override {
+        std::lock_guard guard(lock_);
+        if (alternatives_.empty()) return nullptr;
+        return std::make_unique<MirrorChooser>(static_cast<MirrorAnalysis&>(analysis), alternatives_.size());
+    }
+
+    // One order per alternative translation; none offers only the best.
+    void SetAlternatives(std::vector<std::vector<std::size_t>> alternatives) {
+        std::lock_guard guard(lock_);
+        alternatives_ = std::move(alternatives);
+    }
+
     // The order in which a sentence of that many pieces comes out.
     void SetOrder(std::vector<std::size_t> order) {
         std::lock_guard guard(lock_);
@@ -103,6 +133,7 @@ public:
 private:
     std::mutex lock_;
     std::vector<std::size_t> order_;
+    std::vector<std::vector<std::size_t>> alternatives_;
     std::vector<std::size_t> sentences_;
 };
 

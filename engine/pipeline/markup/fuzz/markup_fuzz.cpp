@@ -3,7 +3,11 @@
 // as the markup chain records it, must neither crash nor run away. The page
 // goes through the built-in HTML tables of both product lines, each with its
 // line's element-state rules, and through the table just read from the same
-// bytes, so odd schemes (raw elements, strange names) meet odd pages.
+// bytes, so odd schemes (raw elements, strange names) meet odd pages. Then
+// the page runs through the whole HTML translation chain (element state,
+// annotator, attribute translation, start of body) with a stand-in for
+// analysis and generation; a base address that tries to break out of its
+// tag must never appear unescaped.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +29,13 @@
 #include "engine/pipeline/producer.h"
 #include "engine/pipeline/token_id_generator.h"
 #include "engine/pipeline/token_text_store.h"
+#include "engine/translator/sgml_mvejb_translator.h"
+#include "engine/translator/tests/mirror_translation_services.h"
+#include "interfaces/engine.h"
+#include "interfaces/engine_dispatch.h"
+#include "platform/atl/dispatch/dispatch_impl.h"
+#include "platform/com/bstr.h"
+#include "platform/com/com_object.h"
 
 namespace {
 
@@ -117,6 +128,69 @@ mv::SGMLMarkupTags& AddInLineHtml() {
     return *tags;
 }
 
+// The page as the client's source: one read per chunk.
+class ChunkedPage final : public mv::atl::DispatchObject<mv::atl::DispatchImpl<ITranslationSource>> {
+public:
+    explicit ChunkedPage(std::vector<std::u16string> chunks) : chunks_(std::move(chunks)) {}
+    HRESULT ReadCharacters(BSTR* data) override {
+        const std::u16string chunk = next_ < chunks_.size() ? chunks_[next_++] : std::u16string();
+        *data = SysAllocStringLen(chunk.data(), static_cast<UINT>(chunk.size()));
+        return S_OK;
+    }
+
+private:
+    std::vector<std::u16string> chunks_;
+    std::size_t next_ = 0;
+};
+
+class CollectedText final : public mv::atl::DispatchObject<mv::atl::DispatchImpl<ITranslationSink>> {
+public:
+    HRESULT WriteCharacters(BSTR data) override {
+        text += mv::BstrView(data);
+        return S_OK;
+    }
+    std::u16string text;
+};
+
+class MarkingTranslator final : public mv::AttributeValueTranslator {
+public:
+    bool Translate(const std::u16string& text, std::u16string& translated) override {
+        translated = u"[" + text + u"\"'>]";
+        return true;
+    }
+};
+
+constexpr std::u16string_view kHostileBase = u"example.com/\"><b>x";
+
+void RunChain(const std::string& bytes) {
+    static mv::testing::InstalledMirror* mirror = new mv::testing::InstalledMirror;
+    (void)mirror;
+    std::vector<std::u16string> chunks(1);
+    for (unsigned char byte : bytes) {
+        if (byte == 0) {
+            chunks.emplace_back();
+        } else {
+            chunks.back() += static_cast<char16_t>(byte >= 0xF0 ? 0x3000 + byte : byte);
+        }
+    }
+    mv::ComPtr<ChunkedPage> source = mv::MakeComObject<ChunkedPage>(std::move(chunks));
+    mv::ComPtr<CollectedText> sink = mv::MakeComObject<CollectedText>();
+    mv::MarkupChainPreferences markup;
+    markup.baseURL = kHostileBase;
+    markup.attributeTranslator = [] { return std::make_unique<MarkingTranslator>(); };
+    mv::TranslationSettings settings;
+    {
+        mv::SGMLMVEJBTranslator chain(mv::PlainChainPreferences{}, markup,
+                                      static_cast<ITranslationSource*>(source.Get()),
+                                      static_cast<ITranslationSink*>(sink.Get()), nullptr, settings);
+        chain.Run();
+    }
+    // The base address goes in escaped; only the page itself can hold it raw.
+    if (sink->text.find(u"example.com/\"") != std::u16string::npos && bytes.find("example.com/\"") == std::string::npos) {
+        __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -131,5 +205,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunPage(BuiltinHtml(), bytes, mv::MarkupLineRules::kMultilingual);
     RunPage(AddInLineHtml(), bytes, mv::MarkupLineRules::kAddIn);
     RunPage(fuzzed, bytes, size % 2 == 0 ? mv::MarkupLineRules::kMultilingual : mv::MarkupLineRules::kAddIn);
+    RunChain(bytes);
     return 0;
 }
