@@ -31,7 +31,7 @@ public:
         file_.Open(path_.string(), true);
         file_.BeginUpdate();
         for (int i = 0; i < kRecords; ++i) {
-            mv::ArchiveRecord record;
+            mv::TBERecord record;
             record.key = Sentence(i);
             record.dearu = "translation " + std::to_string(i);
             file_.AddRecord(record);
@@ -55,7 +55,7 @@ void BM_ExactLookup(benchmark::State& state) {
     std::vector<std::string> queries;
     for (int i = 0; i < 1024; ++i) queries.push_back(Sentence(static_cast<int>(random() % kRecords)));
     std::size_t next = 0;
-    mv::ArchiveRecord record;
+    mv::TBERecord record;
     // A translation run holds its archives' shared lock while it runs.
     archive.File().AddUser();
     for (auto _ : state) {

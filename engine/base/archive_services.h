@@ -9,6 +9,13 @@
 
 namespace mv {
 
+// How a sentence matched the translation memory: exactly, differing only in
+// numbers, times, months or weekdays, trimmed or similar, or not at all.
+inline constexpr std::uint32_t kArchiveMatchExact = 1;
+inline constexpr std::uint32_t kArchiveMatchAlternateKey = 2;
+inline constexpr std::uint32_t kArchiveMatchSimilar = 3;
+inline constexpr std::uint32_t kArchiveMatchNone = 4;
+
 class ArchiveRep : public DESharedRep {
 public:
     // 1000 plus the archive's position in the dictionary list.

@@ -234,11 +234,11 @@ void TrimBlanks(std::string& text) {
     text = text.substr(begin, end - begin);
 }
 
-bool PrepareRecord(ArchiveRecord& record) {
+bool PrepareRecord(TBERecord& record) {
     std::string key = record.key;
     NormalizeArchiveKey(key, false);
     if (key.empty()) return false;
-    ArchiveRecord prepared = record;
+    TBERecord prepared = record;
     prepared.key = std::move(key);
     TrimBlanks(prepared.dearu);
     TrimBlanks(prepared.desu);
@@ -405,7 +405,7 @@ std::size_t ReplaceAt(std::string_view text, std::size_t pos, std::string& out, 
     return length;
 }
 
-void RewriteTranslation(ArchiveRecord& record, const ReplacementList& list, int formality) {
+void RewriteTranslation(TBERecord& record, const ReplacementList& list, int formality) {
     std::string* source = record.TextFor(formality);
     std::string rewritten;
     if (source) {
@@ -429,7 +429,7 @@ void RewriteTranslation(ArchiveRecord& record, const ReplacementList& list, int 
     record.reverseNode = 0;
 }
 
-bool NumberAwareMatch(std::string_view query, ArchiveRecord& record, int formality) {
+bool NumberAwareMatch(std::string_view query, TBERecord& record, int formality) {
     ReplacementList list;
     if (!MatchWithNumbers(query, SearchKeyOf(record.key), list)) return false;
     RewriteTranslation(record, list, formality);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/memory/archive_record.h"
+#include "engine/memory/tbe_record.h"
 
 namespace mv {
 
@@ -31,7 +31,7 @@ void TrimBlanks(std::string& text);
 
 // Normalises the key (case kept) and trims the translations; false, with
 // the record unchanged, for an empty key or when all translations are empty.
-bool PrepareRecord(ArchiveRecord& record);
+bool PrepareRecord(TBERecord& record);
 
 // The variant of a sentence for the trimmed look-up: enclosing punctuation
 // removed (and the rest normalised upper-cased), or else the sentence
@@ -63,8 +63,8 @@ bool MatchWithNumbers(std::string_view query, std::string_view key, ReplacementL
 // the bytes consumed.
 std::size_t ReplaceAt(std::string_view text, std::size_t pos, std::string& out, const ReplacementList& list);
 // The record keeps only the rewritten translation in the formality.
-void RewriteTranslation(ArchiveRecord& record, const ReplacementList& list, int formality);
+void RewriteTranslation(TBERecord& record, const ReplacementList& list, int formality);
 // Query normalised and upper-cased.
-bool NumberAwareMatch(std::string_view query, ArchiveRecord& record, int formality);
+bool NumberAwareMatch(std::string_view query, TBERecord& record, int formality);
 
 }  // namespace mv

@@ -10,38 +10,25 @@
 #include <vector>
 
 #include "engine/base/file_exceptions.h"
+#include "engine/memory/big_endian.h"
 #include "engine/memory/sentence_keys.h"
 #include "platform/win32/file_object.h"
 #include "platform/win32/kernel_object.h"
 
 namespace mv {
 
-namespace {
-
-std::uint32_t GetU32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-std::uint16_t GetU16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
-void PutU32(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-void PutU16(unsigned char* p, std::uint16_t v) {
-    p[0] = static_cast<unsigned char>(v >> 8);
-    p[1] = static_cast<unsigned char>(v);
-}
-
-// The largest file the record area may grow to: far below the lock bytes.
-constexpr std::uint64_t kMaxFileLength = 0xF0000000u;
-// Keys whose bit numbers stay below the leaf mark.
-constexpr std::size_t kMaxKeyLength = 8000;
-
-}  // namespace
+using namespace archive_bytes;
 
 int TBEFile_Helper::NotifyNeedsRebuild(TBE_File&, const std::string&, int) { return 0; }
+
+int TBEFile_Helper::ConfirmRepair(int, const std::string&, const std::string&, int, int) {
+    throw TBE_File::TBEFileNotOpenErrorException();
+}
+
+TBE_BusyIndicator& TBE_BusyIndicator::Default() {
+    static TBE_BusyIndicator indicator;
+    return indicator;
+}
 
 TBEFile_Helper& TBEFile_Helper::Default() {
     static TBEFile_Helper helper;
@@ -102,7 +89,10 @@ private:
     bool committed_ = false;
 };
 
-TBE_File::TBE_File(TBEFile_Helper* helper) : helper_(helper ? helper : &TBEFile_Helper::Default()) {}
+TBE_File::TBE_File(TBEFile_Helper* helper) : TBE_File(nullptr, helper) {}
+
+TBE_File::TBE_File(TBE_BusyIndicator* busy, TBEFile_Helper* helper)
+    : busy_(busy ? busy : &TBE_BusyIndicator::Default()), helper_(helper ? helper : &TBEFile_Helper::Default()) {}
 
 TBE_File::~TBE_File() {
     try {
@@ -454,12 +444,13 @@ std::uint32_t TBE_File::ReleaseFirstSlot() {
     const std::uint16_t length = SlotLength(slot);
     if (length == 0) return 0;
     if (static_cast<std::uint64_t>(slot) + length > Length()) BadFile();
+    if (growLimit_ != 0 && static_cast<std::uint64_t>(slot) + length > growLimit_) return 0;
     BeginUpdate();
     if (IsFreeSlot(slot)) {
         UnlinkFreeSlot(slot);
         SetNodeAreaEnd(slot + length);
     } else {
-        ArchiveRecord record;
+        TBERecord record;
         ReadRecord(slot, record);
         // The slot leaves the record area first, so that the record is not
         // stored back into it.
@@ -505,12 +496,12 @@ std::uint16_t TBE_File::SlotLength(std::uint32_t offset) { return ReadU16(offset
 
 bool TBE_File::IsFreeSlot(std::uint32_t offset) { return ReadU16(offset + 2) == 0; }
 
-std::uint32_t TBE_File::RecordSize(const ArchiveRecord& record) {
+std::uint32_t TBE_File::RecordSize(const TBERecord& record) {
     return static_cast<std::uint32_t>(28 + record.key.size() + record.dearu.size() + record.desu.size() +
                                       record.da.size());
 }
 
-void TBE_File::WriteRecord(const ArchiveRecord& record, std::uint32_t offset, std::uint32_t slotLength) {
+void TBE_File::WriteRecord(const TBERecord& record, std::uint32_t offset, std::uint32_t slotLength) {
     std::vector<unsigned char> image(slotLength, 0);
     PutU16(image.data(), static_cast<std::uint16_t>(slotLength));
     PutU16(image.data() + 2, 1);
@@ -530,7 +521,7 @@ void TBE_File::WriteRecord(const ArchiveRecord& record, std::uint32_t offset, st
     EndUpdate();
 }
 
-void TBE_File::ReadRecord(std::uint32_t offset, ArchiveRecord& record) {
+void TBE_File::ReadRecord(std::uint32_t offset, TBERecord& record) {
     const std::uint64_t fileLength = Length();
     if (offset < NodeAreaEnd() || offset < kHeaderSize || static_cast<std::uint64_t>(offset) + 8 > fileLength)
         BadFile();
@@ -557,7 +548,7 @@ void TBE_File::ReadRecord(std::uint32_t offset, ArchiveRecord& record) {
                     static_cast<const unsigned char*>(zero) - (slot.data() + at));
     };
     if (keyOffset < kSlotHeaderSize) BadFile();
-    ArchiveRecord read;
+    TBERecord read;
     textAt(kSlotHeaderSize, read.key);
     if (dearuOffset - keyOffset != static_cast<int>(read.key.size()) + 1) BadFile();
     textAt(dearuOffset, read.dearu);
@@ -568,17 +559,18 @@ void TBE_File::ReadRecord(std::uint32_t offset, ArchiveRecord& record) {
     if (read.key.empty() || (read.dearu.empty() && read.desu.empty() && read.da.empty())) BadFile();
     read.forwardNode = GetU32(slot.data() + 4);
     read.reverseNode = GetU32(slot.data() + 8);
+    read.archive = record.archive;
     record = std::move(read);
 }
 
-void TBE_File::ReadOldRecord(std::uint32_t offset, ArchiveRecord& record) {
+void TBE_File::ReadOldRecord(std::uint32_t offset, TBERecord& record) {
     if (offset < kHeaderSize) BadFile();
     const std::uint16_t length = SlotLength(offset);
     if (Length() < static_cast<std::uint64_t>(offset) + length || length < kOldSlotHeaderSize + 4) BadFile();
     std::vector<unsigned char> slot(length);
     ReadAt(offset, slot.data(), length);
     const std::uint16_t keyOffset = GetU16(slot.data() + 12);
-    ArchiveRecord read;
+    TBERecord read;
     int field = 0;
     for (std::string* text : {&read.key, &read.dearu, &read.desu, &read.da}) {
         const std::uint16_t textOffset = GetU16(slot.data() + 12 + 2 * field++);
@@ -593,7 +585,7 @@ void TBE_File::ReadOldRecord(std::uint32_t offset, ArchiveRecord& record) {
     record = std::move(read);
 }
 
-std::uint32_t TBE_File::StoreRecord(const ArchiveRecord& record) {
+std::uint32_t TBE_File::StoreRecord(const TBERecord& record) {
     std::uint32_t size = RecordSize(record);
     if (size > 0xFFFF) throw TBEBadFileErrorException();
     try {
@@ -738,17 +730,17 @@ std::pair<std::uint32_t, std::uint32_t> TBE_File::SearchKey(const std::string& k
     }
 }
 
-std::uint32_t TBE_File::Search(const ArchiveRecord& record, Trie trie) {
+std::uint32_t TBE_File::Search(const TBERecord& record, Trie trie) {
     ReadHold hold(*this);
     return SearchKey(SearchKeyOf(record.key), trie).first;
 }
 
-void TBE_File::ReadNodeRecord(std::uint32_t node, ArchiveRecord& record) {
+void TBE_File::ReadNodeRecord(std::uint32_t node, TBERecord& record) {
     CheckNode(node);
     ReadRecord(ReadNode(node).record, record);
 }
 
-bool TBE_File::ExactLookup(std::string& text, ArchiveRecord& record, Trie trie) {
+bool TBE_File::ExactLookup(std::string& text, TBERecord& record, Trie trie) {
     ReadHold hold(*this);
     NormalizeArchiveKey(text, true);
     if (text.empty()) return false;
@@ -802,7 +794,7 @@ bool TBE_File::IsDownward(std::uint32_t from, std::uint32_t to) {
 }
 
 std::string TBE_File::StoredSearchKey(std::uint32_t node) {
-    ArchiveRecord record;
+    TBERecord record;
     ReadNodeRecord(node, record);
     return SearchKeyOf(record.key);
 }
@@ -910,13 +902,13 @@ void TBE_File::AddToTrie(std::uint32_t slot, const std::string& key, Trie trie) 
     InsertNode(node, key, StoredSearchKey(nearest), trie);
 }
 
-bool TBE_File::AddRecord(ArchiveRecord& record) {
-    ArchiveRecord prepared = record;
+bool TBE_File::AddRecord(TBERecord& record) {
+    TBERecord prepared = record;
     if (!PrepareRecord(prepared) || prepared.key.size() > kMaxKeyLength || RecordSize(prepared) > 0xFFFF) return false;
     WriteHold hold(*this);
     const std::string key = SearchKeyOf(prepared.key);
     std::string text = key;
-    ArchiveRecord found;
+    TBERecord found;
     std::uint32_t slot = 0;
     if (ForwardRoot() != 0 && ExactLookup(text, found, kForward)) {
         prepared.forwardNode = found.forwardNode;
@@ -931,20 +923,20 @@ bool TBE_File::AddRecord(ArchiveRecord& record) {
         AddToTrie(slot, key, kForward);
     }
     text = key;
-    ArchiveRecord reverse;
+    TBERecord reverse;
     if (ReverseRoot() == 0 || !ExactLookup(text, reverse, kReverse)) AddToTrie(slot, key, kReverse);
     ReadRecord(slot, record);
     hold.Commit();
     return true;
 }
 
-bool TBE_File::ReplaceRecord(ArchiveRecord& record) {
-    ArchiveRecord prepared = record;
+bool TBE_File::ReplaceRecord(TBERecord& record) {
+    TBERecord prepared = record;
     if (!PrepareRecord(prepared) || prepared.key.size() > kMaxKeyLength || RecordSize(prepared) > 0xFFFF) return false;
     WriteHold hold(*this);
     CheckNode(record.forwardNode);
     const std::uint32_t slot = ReadNode(record.forwardNode).record;
-    ArchiveRecord stored;
+    TBERecord stored;
     ReadRecord(slot, stored);
     if (prepared.key != stored.key) {
         RemoveRecord(stored);
@@ -1057,7 +1049,7 @@ void TBE_File::Unlink(std::uint32_t a, Trie trie) {
     WriteNode(cNode, c);
 }
 
-void TBE_File::RemoveRecord(ArchiveRecord& record) {
+void TBE_File::RemoveRecord(TBERecord& record) {
     WriteHold hold(*this);
     for (Trie trie : {kForward, kReverse}) {
         const std::uint32_t n = trie == kForward ? record.forwardNode : record.reverseNode;
@@ -1082,7 +1074,7 @@ void TBE_File::RemoveRecord(ArchiveRecord& record) {
     hold.Commit();
 }
 
-bool TBE_File::Descend(std::uint32_t node, bool first, ArchiveRecord& record) {
+bool TBE_File::Descend(std::uint32_t node, bool first, TBERecord& record) {
     const std::uint32_t bound = NodeBound();
     for (std::uint32_t steps = 0;; ++steps) {
         if (steps > bound) BadFile();
@@ -1100,7 +1092,7 @@ bool TBE_File::Descend(std::uint32_t node, bool first, ArchiveRecord& record) {
     }
 }
 
-bool TBE_File::Step(ArchiveRecord& record, bool next) {
+bool TBE_File::Step(TBERecord& record, bool next) {
     ReadHold hold(*this);
     const std::uint32_t own = record.forwardNode;
     std::uint32_t d = SearchKey(SearchKeyOf(record.key), kForward).first;
@@ -1127,7 +1119,7 @@ bool TBE_File::Step(ArchiveRecord& record, bool next) {
     }
 }
 
-bool TBE_File::NextRecord(ArchiveRecord& record) { return Step(record, true); }
-bool TBE_File::PreviousRecord(ArchiveRecord& record) { return Step(record, false); }
+bool TBE_File::NextRecord(TBERecord& record) { return Step(record, true); }
+bool TBE_File::PreviousRecord(TBERecord& record) { return Step(record, false); }
 
 }  // namespace mv

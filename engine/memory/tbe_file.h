@@ -10,17 +10,36 @@
 #include <string>
 #include <utility>
 
-#include "engine/memory/archive_record.h"
+#include "engine/memory/tbe_record.h"
 #include "engine/memory/simple_file_lock.h"
 
 namespace mv {
 
 class TBE_File;
 
-// Told when an opened archive needs a rebuild or a conversion.
+// Told when a long archive operation (a rebuild, a conversion) begins,
+// progresses and ends. The default does nothing.
+class TBE_BusyIndicator {
+public:
+    virtual ~TBE_BusyIndicator() = default;
+    // The cookie is handed back to EndBusy.
+    virtual std::uint32_t BeginBusy() { return 0; }
+    virtual void EndBusy(std::uint32_t) {}
+    virtual void Tick() {}
+    static TBE_BusyIndicator& Default();
+};
+
+// Asked what to do with a damaged archive, and told when an opened archive
+// needs a rebuild or a conversion.
 class TBEFile_Helper {
 public:
+    // Question numbers of ConfirmRepair.
+    static constexpr int kRepairDamagedRecords = 5;
+
     virtual ~TBEFile_Helper() = default;
+    // 1 lets a rebuild cut off the damaged rest of the record area; the
+    // default refuses by throwing TBE_File::TBEFileNotOpenErrorException.
+    virtual int ConfirmRepair(int question, const std::string& first, const std::string& second, int, int);
     // The value Open returns.
     virtual int NotifyNeedsRebuild(TBE_File& file, const std::string& path, int flag);
     static TBEFile_Helper& Default();
@@ -64,6 +83,13 @@ public:
     // Record slots.
     static constexpr std::uint32_t kSlotHeaderSize = 24;
     static constexpr std::uint32_t kOldSlotHeaderSize = 20;
+    static constexpr std::uint32_t kMaxSlotLength = 0xFFFF;
+    // An empty record: the slot header and four zero bytes.
+    static constexpr std::uint32_t kMinRecordSize = 28;
+    // The largest file the record area may grow to: far below the lock bytes.
+    static constexpr std::uint64_t kMaxFileLength = 0xF0000000u;
+    // Keys whose bit numbers stay below the leaf mark.
+    static constexpr std::size_t kMaxKeyLength = 8000;
 
     struct Node {
         std::uint32_t record = 0;
@@ -74,6 +100,8 @@ public:
     };
 
     explicit TBE_File(TBEFile_Helper* helper = nullptr);
+    // Null hooks stand for the defaults.
+    TBE_File(TBE_BusyIndicator* busy, TBEFile_Helper* helper);
     ~TBE_File() override;
 
     // Opens an existing file (an empty one becomes a new archive) and checks
@@ -128,11 +156,11 @@ public:
     // Record slots.
     std::uint16_t SlotLength(std::uint32_t offset);
     bool IsFreeSlot(std::uint32_t offset);
-    static std::uint32_t RecordSize(const ArchiveRecord& record);
-    void WriteRecord(const ArchiveRecord& record, std::uint32_t offset, std::uint32_t slotLength);
-    void ReadRecord(std::uint32_t offset, ArchiveRecord& record);
-    void ReadOldRecord(std::uint32_t offset, ArchiveRecord& record);
-    std::uint32_t StoreRecord(const ArchiveRecord& record);
+    static std::uint32_t RecordSize(const TBERecord& record);
+    void WriteRecord(const TBERecord& record, std::uint32_t offset, std::uint32_t slotLength);
+    void ReadRecord(std::uint32_t offset, TBERecord& record);
+    void ReadOldRecord(std::uint32_t offset, TBERecord& record);
+    std::uint32_t StoreRecord(const TBERecord& record);
     void FreeSlot(std::uint32_t offset);
     void UnlinkFreeSlot(std::uint32_t offset);
 
@@ -140,16 +168,30 @@ public:
     // The node whose link ends the search for the key, and the node that
     // link leads to (0 when the search found nothing).
     std::pair<std::uint32_t, std::uint32_t> SearchKey(const std::string& searchKey, Trie trie);
-    std::uint32_t Search(const ArchiveRecord& record, Trie trie);
+    std::uint32_t Search(const TBERecord& record, Trie trie);
     // Normalises text in place (upper-cased); the record reached is read into
     // record even when its key differs.
-    bool ExactLookup(std::string& text, ArchiveRecord& record, Trie trie);
+    bool ExactLookup(std::string& text, TBERecord& record, Trie trie);
     std::uint32_t CountNodes(Trie trie);
-    bool AddRecord(ArchiveRecord& record);
-    bool ReplaceRecord(ArchiveRecord& record);
-    void RemoveRecord(ArchiveRecord& record);
-    bool NextRecord(ArchiveRecord& record);
-    bool PreviousRecord(ArchiveRecord& record);
+    bool AddRecord(TBERecord& record);
+    bool ReplaceRecord(TBERecord& record);
+    void RemoveRecord(TBERecord& record);
+    bool NextRecord(TBERecord& record);
+    bool PreviousRecord(TBERecord& record);
+
+    // Repair and conversion. RebuildCheck picks by the version: a current
+    // file is rebuilt in place; an old one is refused (type 1), rebuilt
+    // through the temporary file (type 2) or converted with a backup.
+    bool RebuildCheck(int type);
+    bool RebuildInPlace();
+    bool RebuildThroughTemporaryFile();
+    bool ConvertWithBackup();
+    // After a conversion: the temporary file becomes "<name>40.tma" and the
+    // open file, or is deleted.
+    bool CommitConversion();
+    bool DiscardConversion();
+    // The file a conversion builds, beside the archive.
+    std::string TemporaryFilePath() const;
 
     static bool KeyBit(const std::string& key, std::uint64_t bit, Trie trie);
     static std::int64_t FirstDifferingBit(const std::string& a, const std::string& b, Trie trie);
@@ -193,12 +235,18 @@ private:
     void SwapNodes(std::uint32_t a, std::uint32_t b, Trie trie);
     void Unlink(std::uint32_t a, Trie trie);
     bool IsDownward(std::uint32_t from, std::uint32_t to);
-    void ReadNodeRecord(std::uint32_t node, ArchiveRecord& record);
-    bool Descend(std::uint32_t node, bool first, ArchiveRecord& record);
-    bool Step(ArchiveRecord& record, bool next);
+    void ReadNodeRecord(std::uint32_t node, TBERecord& record);
+    bool Descend(std::uint32_t node, bool first, TBERecord& record);
+    bool Step(TBERecord& record, bool next);
     std::uint32_t ReleaseFirstSlot();
     void AppendFreeNodes(std::uint32_t first);
 
+    // Rebuild steps.
+    bool ReinsertRecords(std::uint32_t expected, std::uint32_t position, std::uint32_t end);
+    bool ReinsertRecord(std::uint32_t slot, const TBERecord& record);
+    bool RepairRest(std::uint32_t reinserted, std::uint32_t expected, std::uint32_t at, std::uint32_t end);
+
+    TBE_BusyIndicator* busy_;
     TBEFile_Helper* helper_;
     bool writable_ = false;
     std::string path_;
@@ -206,6 +254,11 @@ private:
     HANDLE lockHandle_ = nullptr;
     int updateNesting_ = 0;
     bool rebuilding_ = false;
+    // While rebuilding in place: slots from here on are not yet reinserted
+    // and must not be moved to make room for nodes.
+    std::uint32_t growLimit_ = 0;
+    // The path of the temporary file a conversion left for commit or discard.
+    std::string conversionPath_;
     bool needsRebuild_ = false;
     bool oldArchive_ = false;
 };

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/base/archive_services.h"
 #include "engine/pipeline/shared_word_entry_info.h"
 #include "engine/pipeline/token.h"
 
@@ -22,10 +23,7 @@ struct WordCorrespondence {
 // Sentence serial (of the sentence's closing token) to its correspondences.
 using CorrespondenceMap = std::map<std::uint32_t, std::vector<WordCorrespondence>>;
 
-// Translation-memory match kinds filed per sentence serial.
-inline constexpr std::uint32_t kArchiveMatchExact = 1;
-inline constexpr std::uint32_t kArchiveMatchAlternateKey = 2;
-inline constexpr std::uint32_t kArchiveMatchSimilar = 3;
+// Translation-memory match kinds (archive_services.h) filed per sentence serial.
 using TMAMatchMap = std::map<std::uint32_t, std::uint32_t>;
 
 }  // namespace mv

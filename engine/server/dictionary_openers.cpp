@@ -5,6 +5,7 @@
 #include "engine/base/paths.h"
 #include "engine/base/stdfile.h"
 #include "engine/dictionary/open_compiled_dictionary.h"
+#include "engine/memory/tbe_dictionary.h"
 #include "engine/server/dictionary_loading.h"
 #include "platform/win32/errors.h"
 
@@ -38,10 +39,13 @@ Dictionary_EX DictionaryOpeners::OpenCompiledDictionary(const std::string& path)
     return mv::OpenCompiledDictionary(OpenFileReadOnly(resolved.c_str()));
 }
 
-// The user-dictionary files and the archive reader are not part of this
-// engine build; asking for them fails the decoding like any other open.
+// The user-dictionary files are not part of this engine build; asking for
+// them fails the decoding like any other open.
 Dictionary_EX DictionaryOpeners::OpenUserDictionary(const std::u16string&, bool, bool) { throw E_NOTIMPL; }
-ArchiveRepHandle DictionaryOpeners::OpenArchive(const std::string&, std::uint16_t) { throw E_NOTIMPL; }
+
+ArchiveRepHandle DictionaryOpeners::OpenArchive(const std::string& path, std::uint16_t number) {
+    return TBE_Archive::OpenArchive(path, number);
+}
 
 std::shared_ptr<DictionaryOpeners> CurrentDictionaryOpeners() {
     std::lock_guard guard(OpenersMutex());

@@ -9,6 +9,11 @@
 #include "engine/server/decore_prefs_access.h"
 #include "engine/server/dictionary_list_prefs.h"
 #include "engine/server/prefs_interface_wrapper.h"
+#include "engine/server/translation_error_helper.h"
+#include "engine/memory/tbe_dictionary.h"
+#include "engine/translator/tbe_archive_set.h"
+#include "platform/com/variant.h"
+#include "platform/win32/codepage.h"
 #include "engine/translator/dictionary_gate.h"
 #include "engine/translator/file_lock_set.h"
 #include "engine/server/nested_translation_engine.h"
@@ -20,13 +25,42 @@ namespace mv {
 
 namespace {
 
-std::vector<SimpleFileLock_*> DictionaryFileLocks(const std::vector<Dictionary_EX>& dictionaries) {
+constexpr LONG kSeverityWarning = 2;
+// "Cannot open the dictionary '%s'" and "... in an unrecognized format".
+constexpr LONG kCodeCannotOpenDictionary = 2;
+constexpr LONG kCodeUnrecognizedDictionary = 6;
+
+// The file locks a run holds: its dictionaries' and its open archives'. An
+// archive closed by an earlier failure has no lock; its look-ups fail and
+// are reported.
+std::vector<SimpleFileLock_*> RunFileLocks(const TranslationSettings& settings) {
     std::vector<SimpleFileLock_*> locks;
-    for (const Dictionary_EX& dictionary : dictionaries) {
+    for (const Dictionary_EX& dictionary : settings.dictionaries) {
         auto* locking = dynamic_cast<DictionaryLockingInterface*>(dictionary.GetInterfaceByName(kLockingInterfaceName));
         if (locking) locks.push_back(locking->FileLock());
     }
+    for (const ArchiveRepHandle& handle : settings.archives) {
+        auto* archive = dynamic_cast<TBEDictionary*>(handle.Get());
+        if (archive && archive->File() && archive->File()->IsOpen()) locks.push_back(archive->File());
+    }
     return locks;
+}
+
+// An archive that fails during the run is reported as a warning naming its
+// file; the run goes on without it.
+void ReportArchiveFailure(IUnknown* errorInterface, const TBEDictionary& archive, std::exception_ptr failure) {
+    if (!errorInterface) return;
+    LONG code = kCodeCannotOpenDictionary;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TBE_File::TBEBadFileErrorException&) {
+        code = kCodeUnrecognizedDictionary;
+    } catch (const TBE_File::TBEWrongCharacterSetErrorException&) {
+        code = kCodeUnrecognizedDictionary;
+    } catch (...) {
+    }
+    const Variant name(std::u16string_view(ToWide(archive.Path(), CP_ACP)));
+    ITranslationErrorHelper(errorInterface).ReportError(kSeverityWarning, code, &name);
 }
 
 // Publishes the chain for Terminate and Progress while it runs, and always
@@ -97,7 +131,13 @@ void RunTranslation(RunBlock& block) {
     // Released in reverse: the lock users first, then the gate.
     DictionaryGateHold gate;
     gate.Take(settings.archives);
-    FileLockSet locks(DictionaryFileLocks(settings.dictionaries));
+    if (!settings.archives.empty()) {
+        TBE_ArchiveSet::Instance().SetFailureReporter(
+            [errorInterface](const TBEDictionary& archive, std::exception_ptr failure) {
+                ReportArchiveFailure(errorInterface, archive, failure);
+            });
+    }
+    FileLockSet locks(RunFileLocks(settings));
 
     ClientDictionaryNumbers clientNumbers(preferences);
     const PlainChainPreferences chainPreferences{preferences.HandleInputEMailPrefixes(),

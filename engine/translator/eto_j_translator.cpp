@@ -364,20 +364,16 @@ bool EtoJTranslator::LookUpInArchives(const std::vector<Token>& sentence, std::v
     const std::string narrowKey = NarrowSentenceText(key);
 
     const std::int32_t formality = options_.formality;
+    // The text in the formality, or when that is empty and any formality
+    // will do, the first of dearu, desu and da that has one.
     const auto pick = [&](const TBERecord& record) {
-        std::string chosen = formality == TranslationOptions::kDa     ? record.da
-                             : formality == TranslationOptions::kDesu ? record.desu
-                             : formality == TranslationOptions::kDearu ? record.dearu
-                                                                       : std::string();
+        const std::string* wanted = record.TextFor(formality);
+        if (wanted && !wanted->empty()) return *wanted;
         if (archiveSet_->allowFuzzyMatchOfAnyFormality.load()) {
-            for (const std::string* any : {&record.dearu, &record.desu, &record.da}) {
-                if (!any->empty()) {
-                    chosen = *any;
-                    break;
-                }
-            }
+            for (const std::string* any : {&record.dearu, &record.desu, &record.da})
+                if (!any->empty()) return *any;
         }
-        return chosen;
+        return std::string();
     };
 
     archiveSet_->ClearCandidates();
@@ -406,7 +402,7 @@ bool EtoJTranslator::LookUpInArchives(const std::vector<Token>& sentence, std::v
     whole.targetLength = static_cast<std::uint16_t>(wide.size());
     whole.sourceStart = static_cast<std::uint16_t>(lead);
     whole.sourceLength = static_cast<std::uint16_t>(key.size());
-    whole.info.dictID = record.dictionaryNumber;
+    whole.info.dictID = record.archive ? static_cast<std::uint32_t>(record.archive->Number()) : 0;
     whole.info.dictWordLen = static_cast<std::uint32_t>(wide.size());
     if (matches_) (*matches_)[TokenSerialOf(sentence.back())] = archiveSet_->lastMatchKind.load();
     BuildTranslatedTokens(wide, {whole}, sentence, output, correspondences);

@@ -31,17 +31,17 @@ void Walk(mv::TBE_File& file, const std::string& probe) {
         const std::uint16_t length = file.SlotLength(at);
         if (length == 0) break;
         if (!file.IsFreeSlot(at)) {
-            mv::ArchiveRecord record;
+            mv::TBERecord record;
             file.ReadRecord(at, record);
         }
         at += length;
     }
     for (mv::TBE_File::Trie trie : {mv::TBE_File::kForward, mv::TBE_File::kReverse}) {
         std::string text = probe;
-        mv::ArchiveRecord record;
+        mv::TBERecord record;
         const bool found = file.ExactLookup(text, record, trie);
         if (!record.key.empty()) {
-            mv::ArchiveRecord step = record;
+            mv::TBERecord step = record;
             for (int i = 0; i < 20 && file.NextRecord(step); ++i) {
             }
             step = record;
@@ -55,7 +55,7 @@ void Walk(mv::TBE_File& file, const std::string& probe) {
             if (file.ExactLookup(again, record, trie)) file.RemoveRecord(record);
         }
     }
-    mv::ArchiveRecord added;
+    mv::TBERecord added;
     added.key = probe + " added";
     added.dearu = "y";
     file.AddRecord(added);

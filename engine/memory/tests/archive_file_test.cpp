@@ -19,9 +19,9 @@ using testing::EmptyArchive;
 using testing::PatchU16;
 using testing::PatchU32;
 
-ArchiveRecord Record(const std::string& key, const std::string& dearu, const std::string& desu = "",
+TBERecord Record(const std::string& key, const std::string& dearu, const std::string& desu = "",
                      const std::string& da = "") {
-    ArchiveRecord record;
+    TBERecord record;
     record.key = key;
     record.dearu = dearu;
     record.desu = desu;
@@ -133,7 +133,7 @@ TEST_F(ArchiveFileTest, ABadRecordLeavesTheArchiveMarkedAndClosed) {
     {
         TBE_File file;
         file.Open(path.string(), true);
-        ArchiveRecord record = Record("Good morning.", "a", "bb", "ccc");
+        TBERecord record = Record("Good morning.", "a", "bb", "ccc");
         ASSERT_TRUE(file.AddRecord(record));
         slot = file.ReadNode(record.forwardNode).record;
     }
@@ -145,7 +145,7 @@ TEST_F(ArchiveFileTest, ABadRecordLeavesTheArchiveMarkedAndClosed) {
     TBE_File file;
     file.Open(path.string(), true);
     std::string text = "Good morning.";
-    ArchiveRecord found;
+    TBERecord found;
     EXPECT_THROW(file.ExactLookup(text, found, TBE_File::kForward), TBE_File::TBEBadFileErrorException);
     EXPECT_FALSE(file.IsOpen());
     TBE_File again;
@@ -161,7 +161,7 @@ TEST_F(ArchiveFileTest, RecordsWithoutTranslationsCannotBeRead) {
     file.BeginUpdate();
     const std::uint32_t slot = file.StoreRecord(Record("Key", ""));
     file.EndUpdate();
-    ArchiveRecord read;
+    TBERecord read;
     EXPECT_THROW(file.ReadRecord(slot, read), TBE_File::TBEBadFileErrorException);
 }
 
@@ -171,7 +171,7 @@ TEST_F(ArchiveFileTest, FreedSlotsAreReusedBestFitAndKeepTheirLength) {
     file.Open(path.string(), true);
     file.BeginUpdate();
     // 28 + 2 + 70 = 100 bytes.
-    const ArchiveRecord hundred = Record("Ke", std::string(70, 'x'));
+    const TBERecord hundred = Record("Ke", std::string(70, 'x'));
     const std::uint32_t a = file.StoreRecord(hundred);
     const std::uint32_t b = file.StoreRecord(hundred);
     const std::uint32_t small = file.StoreRecord(Record("K", "y"));
@@ -188,7 +188,7 @@ TEST_F(ArchiveFileTest, FreedSlotsAreReusedBestFitAndKeepTheirLength) {
     EXPECT_EQ(b, reused);
     EXPECT_EQ(100u, file.SlotLength(reused));
     EXPECT_EQ(length, file.FileLength());
-    ArchiveRecord read;
+    TBERecord read;
     file.ReadRecord(reused, read);
     EXPECT_EQ(std::string(29, 'z'), read.dearu);
     file.EndUpdate();
@@ -198,7 +198,7 @@ TEST_F(ArchiveFileTest, AZeroLengthFirstSlotMakesNodeAllocationFail) {
     EmptyArchive(path);
     TBE_File file;
     file.Open(path.string(), true);
-    ArchiveRecord record = Record("One", "1");
+    TBERecord record = Record("One", "1");
     ASSERT_TRUE(file.AddRecord(record));
     file.BeginUpdate();
     file.SetFreeNodeHead(0);
@@ -213,7 +213,7 @@ TEST_F(ArchiveFileTest, AFailedWriteLeavesTheUpdateFlagSet) {
     EmptyArchive(path);
     TBE_File file;
     file.Open(path.string(), true);
-    ArchiveRecord first = Record("First sentence.", "one");
+    TBERecord first = Record("First sentence.", "one");
     ASSERT_TRUE(file.AddRecord(first));
     const auto length = std::filesystem::file_size(path);
     signal(SIGXFSZ, SIG_IGN);
@@ -222,7 +222,7 @@ TEST_F(ArchiveFileTest, AFailedWriteLeavesTheUpdateFlagSet) {
     rlimit limited = old;
     limited.rlim_cur = length;
     ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
-    ArchiveRecord second = Record("Second sentence.", "two");
+    TBERecord second = Record("Second sentence.", "two");
     EXPECT_THROW(file.AddRecord(second), FileException);
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(file.IsOpen());
@@ -241,7 +241,7 @@ TEST_F(ArchiveFileTest, LongPathsOpen) {
     TBE_File file;
     file.Open(longPath.string(), true);
     EXPECT_EQ(longPath.string(), file.Path());
-    ArchiveRecord record = Record("Long path.", "x");
+    TBERecord record = Record("Long path.", "x");
     EXPECT_TRUE(file.AddRecord(record));
 }
 

@@ -78,7 +78,7 @@ TEST_F(ArchiveLockTest, AWriterExcludesReadersAndOtherWriters) {
     EXPECT_THROW(writer->AddWriter(), LockAttemptFailed);
     EXPECT_EQ(0, writer->WriterCount());
     // A change fails at once while another object reads.
-    ArchiveRecord record;
+    TBERecord record;
     record.key = "Busy.";
     record.dearu = "x";
     EXPECT_THROW(writer->AddRecord(record), LockAttemptFailed);
@@ -124,7 +124,7 @@ TEST_F(ArchiveLockTest, AWriterInAnotherProcessFailsWhileThisOneReads) {
 TEST_F(ArchiveLockTest, ThreadsShareOneLockObject) {
     TBE_File file;
     file.Open(path.string(), true);
-    ArchiveRecord record;
+    TBERecord record;
     record.key = "Shared between threads.";
     record.dearu = "x";
     ASSERT_TRUE(file.AddRecord(record));
@@ -134,7 +134,7 @@ TEST_F(ArchiveLockTest, ThreadsShareOneLockObject) {
             for (int i = 0; i < 200; ++i) {
                 file.AddUser();
                 std::string text = "shared between THREADS.";
-                ArchiveRecord found;
+                TBERecord found;
                 EXPECT_TRUE(file.ExactLookup(text, found, TBE_File::kForward));
                 file.RemoveUser();
             }

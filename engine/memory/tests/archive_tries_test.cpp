@@ -16,8 +16,8 @@ namespace {
 
 using Trie = TBE_File::Trie;
 
-ArchiveRecord Record(const std::string& key, const std::string& dearu) {
-    ArchiveRecord record;
+TBERecord Record(const std::string& key, const std::string& dearu) {
+    TBERecord record;
     record.key = key;
     record.dearu = dearu;
     return record;
@@ -29,12 +29,12 @@ protected:
         testing::EmptyArchive(path);
         file.Open(path.string(), true);
     }
-    bool Find(const std::string& key, ArchiveRecord& record, Trie trie = TBE_File::kForward) {
+    bool Find(const std::string& key, TBERecord& record, Trie trie = TBE_File::kForward) {
         std::string text = key;
         return file.ExactLookup(text, record, trie);
     }
     std::string Dearu(const std::string& key) {
-        ArchiveRecord record;
+        TBERecord record;
         return Find(key, record) ? record.dearu : std::string("<missing>");
     }
 
@@ -51,7 +51,7 @@ protected:
             pending.pop_back();
             EXPECT_TRUE(seen.insert(at).second) << "node reached twice";
             const TBE_File::Node node = file.ReadNode(at);
-            ArchiveRecord record;
+            TBERecord record;
             file.ReadRecord(node.record, record);
             EXPECT_EQ(at, trie == TBE_File::kForward ? record.forwardNode : record.reverseNode);
             // The search for the node's own record ends at the node.
@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_F(ArchiveTriesTest, TheFirstRecordIsALeafRootInEachTrie) {
-    ArchiveRecord record = Record("A", "x");  // 0x41: forward bit 0 is 0, reverse bit 0 is 1
+    TBERecord record = Record("A", "x");  // 0x41: forward bit 0 is 0, reverse bit 0 is 1
     ASSERT_TRUE(file.AddRecord(record));
     const TBE_File::Node forward = file.ReadNode(file.ForwardRoot());
     EXPECT_EQ(TBE_File::kLeafBit, forward.bit);
@@ -88,34 +88,34 @@ TEST_F(ArchiveTriesTest, TheFirstRecordIsALeafRootInEachTrie) {
 
 TEST_F(ArchiveTriesTest, KeysAreFoundAfterNormalisationAndReplaceTheirRecord) {
     const std::string space = testing::Sjis("　");
-    ArchiveRecord first = Record("  Hello," + space + "world  ", "one");
+    TBERecord first = Record("  Hello," + space + "world  ", "one");
     ASSERT_TRUE(file.AddRecord(first));
     EXPECT_EQ("Hello, world", first.key);
-    ArchiveRecord second = Record(" hello, WORLD ", "two");
+    TBERecord second = Record(" hello, WORLD ", "two");
     ASSERT_TRUE(file.AddRecord(second));
     EXPECT_EQ(1u, file.RecordCount());
     EXPECT_EQ("two", Dearu("HELLO,   world"));
-    ArchiveRecord a = Record("A", "a");
-    ArchiveRecord ab = Record("AB", "ab");
+    TBERecord a = Record("A", "a");
+    TBERecord ab = Record("AB", "ab");
     ASSERT_TRUE(file.AddRecord(ab));
     ASSERT_TRUE(file.AddRecord(a));
     EXPECT_EQ("a", Dearu("a"));
     EXPECT_EQ("ab", Dearu("ab"));
-    ArchiveRecord found;
+    TBERecord found;
     EXPECT_TRUE(Find("ab", found, TBE_File::kReverse));
     EXPECT_FALSE(Find("ABC", found));
     EXPECT_FALSE(Find("   ", found));
     EXPECT_EQ(3u, file.CountNodes(TBE_File::kForward));
     EXPECT_EQ(3u, file.CountNodes(TBE_File::kReverse));
-    ArchiveRecord empty = Record(space + " ", "x");
+    TBERecord empty = Record(space + " ", "x");
     EXPECT_FALSE(file.AddRecord(empty));
 }
 
 TEST_F(ArchiveTriesTest, RemovingTheOnlyRecordEmptiesBothTries) {
-    ArchiveRecord record = Record("Only one.", "x");
+    TBERecord record = Record("Only one.", "x");
     ASSERT_TRUE(file.AddRecord(record));
     const std::uint32_t slot = file.ReadNode(record.forwardNode).record;
-    ArchiveRecord same = record;
+    TBERecord same = record;
     EXPECT_FALSE(file.NextRecord(same));
     EXPECT_FALSE(file.PreviousRecord(same));
     EXPECT_EQ(record.key, same.key);
@@ -132,12 +132,12 @@ TEST_F(ArchiveTriesTest, RemovingTheOnlyRecordEmptiesBothTries) {
 TEST_F(ArchiveTriesTest, TheThousandAndFirstRecordGrowsTheNodeArea) {
     file.BeginUpdate();
     for (int i = 0; i < 1000; ++i) {
-        ArchiveRecord record = Record("Sentence number " + std::to_string(i) + ".", "t" + std::to_string(i));
+        TBERecord record = Record("Sentence number " + std::to_string(i) + ".", "t" + std::to_string(i));
         ASSERT_TRUE(file.AddRecord(record));
     }
     EXPECT_EQ(0u, file.FreeNodeHead());
     const std::uint32_t oldEnd = file.NodeAreaEnd();
-    ArchiveRecord record = Record("One more.", "more");
+    TBERecord record = Record("One more.", "more");
     ASSERT_TRUE(file.AddRecord(record));
     file.EndUpdate();
     EXPECT_GE(file.CountNodes(), 4000u);
@@ -174,18 +174,18 @@ TEST_F(ArchiveTriesTest, RandomChangesAgreeWithAModel) {
         const std::string search = SearchKeyOf(key);
         const int action = static_cast<int>(random() % 10);
         if (action < 5) {
-            ArchiveRecord record = Record(key, "v" + std::to_string(step));
+            TBERecord record = Record(key, "v" + std::to_string(step));
             ASSERT_TRUE(file.AddRecord(record));
             model[search] = record.dearu;
         } else if (action < 7) {
-            ArchiveRecord record;
+            TBERecord record;
             if (!model.count(search)) continue;
             ASSERT_TRUE(Find(key, record));
             record.dearu = "r" + std::to_string(step) + std::string(random() % 80, 'x');
             ASSERT_TRUE(file.ReplaceRecord(record));
             model[search] = record.dearu;
         } else {
-            ArchiveRecord record;
+            TBERecord record;
             const bool found = Find(key, record);
             ASSERT_EQ(model.count(search) == 1, found) << key;
             if (!found) continue;
@@ -200,15 +200,15 @@ TEST_F(ArchiveTriesTest, RandomChangesAgreeWithAModel) {
             ASSERT_EQ(model.size(), file.CountNodes(TBE_File::kForward));
             // Neighbour steps follow the keys' byte order.
             for (auto it = model.begin(); it != model.end(); ++it) {
-                ArchiveRecord record;
+                TBERecord record;
                 ASSERT_TRUE(Find(it->first, record));
-                ArchiveRecord next = record;
+                TBERecord next = record;
                 const bool hasNext = file.NextRecord(next);
                 ASSERT_EQ(std::next(it) != model.end(), hasNext) << it->first;
                 if (hasNext) {
                     ASSERT_EQ(std::next(it)->first, SearchKeyOf(next.key));
                 }
-                ArchiveRecord previous = record;
+                TBERecord previous = record;
                 const bool hasPrevious = file.PreviousRecord(previous);
                 ASSERT_EQ(it != model.begin(), hasPrevious) << it->first;
                 if (hasPrevious) {
@@ -219,7 +219,7 @@ TEST_F(ArchiveTriesTest, RandomChangesAgreeWithAModel) {
     }
     // Remove everything: both roots empty.
     while (!model.empty()) {
-        ArchiveRecord record;
+        TBERecord record;
         ASSERT_TRUE(Find(model.begin()->first, record));
         file.RemoveRecord(record);
         model.erase(model.begin());

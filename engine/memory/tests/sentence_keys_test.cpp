@@ -28,18 +28,18 @@ TEST(SentenceKeysTest, NormalisationCollapsesBlanksAndUpperCasesOnRequest) {
 }
 
 TEST(SentenceKeysTest, PrepareRecordTrimsAndRefusesEmptyRecords) {
-    ArchiveRecord record;
+    TBERecord record;
     record.key = "  Good   night. ";
     record.dearu = Sjis("　おやすみ ");
     ASSERT_TRUE(PrepareRecord(record));
     EXPECT_EQ("Good night.", record.key);
     EXPECT_EQ(Sjis("おやすみ"), record.dearu);
-    ArchiveRecord blank;
+    TBERecord blank;
     blank.key = Sjis("　 　");
     blank.dearu = "x";
     EXPECT_FALSE(PrepareRecord(blank));
     EXPECT_EQ(Sjis("　 　"), blank.key);
-    ArchiveRecord untranslated;
+    TBERecord untranslated;
     untranslated.key = "Key";
     untranslated.da = "  ";
     EXPECT_FALSE(PrepareRecord(untranslated));
@@ -98,7 +98,7 @@ TEST(SentenceKeysTest, NumbersTimesMonthsAndWeekdaysPairUp) {
         {"I HAVE 5", "I HAVE 3 APPLES.", "りんご", nullptr},
     };
     for (const Case& c : cases) {
-        ArchiveRecord record;
+        TBERecord record;
         record.key = c.key;
         record.dearu = Sjis(c.translation);
         record.da = "other";
@@ -138,7 +138,7 @@ TEST(SentenceKeysTest, ReplacementTextsOverAnEntryAreNoMatch) {
     EXPECT_FALSE(MatchNumber(digits, "3 APPLES", 0, list));
     EXPECT_FALSE(MatchTime(digits, "3 APPLES", 0, list));
     EXPECT_TRUE(list.empty());
-    ArchiveRecord record;
+    TBERecord record;
     record.key = "I HAVE 3 APPLES.";
     record.dearu = Sjis("りんごを3個持っている。");
     EXPECT_FALSE(NumberAwareMatch("I HAVE " + digits + " APPLES.", record, kFormalityDearu));

@@ -1,18 +1,22 @@
 #pragma once
-// One archive record as the archive file reads and writes it: its nodes in
-// the two key tries and its texts (code page 932, empty when absent).
+// One archive record in memory: the archive that gave it, its nodes in the
+// two key tries and its texts (code page 932, empty when absent).
 
 #include <cstdint>
 #include <string>
 
 namespace mv {
 
+class TBEDictionary;
+
 // Formality codes of the translations.
 inline constexpr int kFormalityDa = 21;
 inline constexpr int kFormalityDesu = 22;
 inline constexpr int kFormalityDearu = 23;
 
-struct ArchiveRecord {
+struct TBERecord {
+    // Set by a look-up that found the record; not owned.
+    TBEDictionary* archive = nullptr;
     std::uint32_t forwardNode = 0;
     std::uint32_t reverseNode = 0;
     std::string key;
@@ -29,6 +33,7 @@ struct ArchiveRecord {
             default: return nullptr;
         }
     }
+    const std::string* TextFor(int formality) const { return const_cast<TBERecord*>(this)->TextFor(formality); }
 };
 
 }  // namespace mv
