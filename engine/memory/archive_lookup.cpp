@@ -38,6 +38,7 @@ bool Holds(const std::vector<TBERecord>& records, std::uint32_t forwardNode) {
 bool TBEDictionary::LookUpSentence(std::string& text, TBERecord& record, int formality, bool useFuzzy,
                                    ArchiveCandidates& candidates) {
     TBE_File& file = OpenFile();
+    const TBE_File::ReadSession session(file);
     record = TBERecord{};
     bool found = false;
     if (file.ExactLookup(text, record, TBE_File::kForward)) {
@@ -72,6 +73,7 @@ bool TBEDictionary::LookUpSentence(std::string& text, TBERecord& record, int for
 bool TBEDictionary::TrimmedLookUp(const std::string& text, TBERecord& record, int formality,
                                   ArchiveCandidates& candidates) {
     TBE_File& file = OpenFile();
+    const TBE_File::ReadSession session(file);
     std::string trimmed = text;
     std::size_t lead = 0;
     std::size_t trail = 0;
@@ -101,6 +103,7 @@ bool TBEDictionary::TrimmedLookUp(const std::string& text, TBERecord& record, in
 
 bool TBEDictionary::FindSimilarSentences(const std::string& text, std::vector<TBERecord>& records, SeenRecords& seen,
                                          std::int32_t threshold, int formality, ArchiveCandidates& candidates) {
+    const TBE_File::ReadSession session(OpenFile());
     TBERecord trimmed;
     if (TrimmedLookUp(text, trimmed, formality, candidates)) {
         records.push_back(std::move(trimmed));

@@ -133,6 +133,7 @@ int TBE_File::Open(const std::string& path, bool writable, int flag) {
 }
 
 void TBE_File::Close() {
+    DropKept();
     if (fd_ >= 0) {
         SetFileHandle(nullptr);
         if (lockHandle_) CloseHandle(lockHandle_);
@@ -166,6 +167,10 @@ void TBE_File::BadFile() {
 
 void TBE_File::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
     CheckOpen();
+    if (sessions_ > 0) {
+        ReadKept(offset, buffer, count);
+        return;
+    }
     errno = 0;
     std::size_t done = 0;
     while (done < count) {
@@ -176,8 +181,63 @@ void TBE_File::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
     }
 }
 
+namespace {
+
+constexpr std::uint64_t kPageSize = 4096;
+// Enough for the look-ups of a sentence in a large archive.
+constexpr std::size_t kMaxKeptPages = 1024;
+
+}  // namespace
+
+void TBE_File::ReadKept(std::uint64_t offset, void* buffer, std::size_t count) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (count > 0) {
+        const std::uint64_t number = offset / kPageSize;
+        auto page = kept_.find(number);
+        if (page == kept_.end()) {
+            if (kept_.size() >= kMaxKeptPages) kept_.clear();
+            std::vector<unsigned char> bytes(kPageSize);
+            std::size_t have = 0;
+            errno = 0;
+            while (have < kPageSize) {
+                const ssize_t got = ::pread(fd_, bytes.data() + have, kPageSize - have, number * kPageSize + have);
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) ThrowIoError(errno, false);
+                if (got == 0) break;
+                have += static_cast<std::size_t>(got);
+            }
+            bytes.resize(have);
+            page = kept_.emplace(number, std::move(bytes)).first;
+        }
+        const std::uint64_t within = offset - number * kPageSize;
+        // Past the end of the file: a short read.
+        if (within >= page->second.size()) ThrowIoError(0, false);
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(count, page->second.size() - within));
+        std::memcpy(out, page->second.data() + within, take);
+        out += take;
+        offset += take;
+        count -= take;
+    }
+}
+
+void TBE_File::DropKept() {
+    kept_.clear();
+    lengthKept_ = false;
+}
+
+TBE_File::ReadSession::ReadSession(TBE_File& file) : file_(file) {
+    file_.AddUser();
+    ++file_.sessions_;
+}
+
+TBE_File::ReadSession::~ReadSession() {
+    if (--file_.sessions_ == 0) file_.DropKept();
+    file_.RemoveUser();
+}
+
 void TBE_File::WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) {
     CheckOpen();
+    DropKept();
     errno = 0;
     std::size_t done = 0;
     while (done < count) {
@@ -196,9 +256,14 @@ void TBE_File::Flush() {
 
 std::uint64_t TBE_File::Length() {
     CheckOpen();
+    if (sessions_ > 0 && lengthKept_) return keptLength_;
     errno = 0;
     const off_t end = ::lseek(fd_, 0, SEEK_END);
     if (end < 0) ThrowIoError(errno, false);
+    if (sessions_ > 0) {
+        keptLength_ = static_cast<std::uint64_t>(end);
+        lengthKept_ = true;
+    }
     return static_cast<std::uint64_t>(end);
 }
 
@@ -258,6 +323,7 @@ bool TBE_File::IsUpdateFlagSet() { return ReadU16(kUpdateFlagField) != 0; }
 
 void TBE_File::Abort() {
     if (fd_ < 0) return;
+    DropKept();
     unsigned char bytes[2];
     PutU16(bytes, 1);
     if (::pwrite(fd_, bytes, 2, kUpdateFlagField) == 2) ::fdatasync(fd_);

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "engine/memory/tbe_record.h"
 #include "engine/memory/simple_file_lock.h"
@@ -97,6 +99,21 @@ public:
         std::uint32_t child0 = 0;
         std::uint32_t child1 = 0;
         std::uint32_t bit = 0;
+    };
+
+    // Holds the shared lock for a series of reads (one sentence's look-ups).
+    // While any session is open the bytes read are kept in memory: no other
+    // program can change the file meanwhile, and every change this object
+    // makes drops what was kept.
+    class ReadSession {
+    public:
+        explicit ReadSession(TBE_File& file);
+        ~ReadSession();
+        ReadSession(const ReadSession&) = delete;
+        ReadSession& operator=(const ReadSession&) = delete;
+
+    private:
+        TBE_File& file_;
     };
 
     explicit TBE_File(TBEFile_Helper* helper = nullptr);
@@ -207,6 +224,9 @@ private:
     void WriteAt(std::uint64_t offset, const void* buffer, std::size_t count);
     void Flush();
     std::uint64_t Length();
+    // Reads through the kept pages of a session.
+    void ReadKept(std::uint64_t offset, void* buffer, std::size_t count);
+    void DropKept();
     std::uint16_t ReadU16(std::uint32_t offset);
     void WriteU16(std::uint32_t offset, std::uint16_t value);
     void SetUpdateFlag();
@@ -257,6 +277,11 @@ private:
     // While rebuilding in place: slots from here on are not yet reinserted
     // and must not be moved to make room for nodes.
     std::uint32_t growLimit_ = 0;
+    // Pages of the file kept during read sessions, by page number.
+    int sessions_ = 0;
+    std::unordered_map<std::uint64_t, std::vector<unsigned char>> kept_;
+    std::uint64_t keptLength_ = 0;
+    bool lengthKept_ = false;
     // The path of the temporary file a conversion left for commit or discard.
     std::string conversionPath_;
     bool needsRebuild_ = false;

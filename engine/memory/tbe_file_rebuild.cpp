@@ -225,6 +225,7 @@ bool TBE_File::RepairRest(std::uint32_t reinserted, std::uint32_t expected, std:
         // moved behind it to make room for nodes.
         if (FileLength() != end) return false;
         errno = 0;
+        DropKept();
         if (::ftruncate(fd_, at) != 0) ThrowIoError(errno, true);
         SetFileLength(at);
         return true;
@@ -295,6 +296,7 @@ bool TBE_File::RebuildThroughTemporaryFile() {
         conversionPath_.clear();
         return false;
     }
+    DropKept();
     try {
         errno = 0;
         const int source = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);

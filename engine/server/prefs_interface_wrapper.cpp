@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "engine/base/narrow_string_utils.h"
 #include "engine/base/string_conversions.h"
+#include "engine/server/dictionary_loading.h"
 #include "platform/com/bstr.h"
 #include "platform/win32/codepage.h"
 
@@ -63,6 +65,44 @@ std::u16string PrefsInterfaceWrapper::GetPreferenceOrEmpty(const std::u16string&
         if (result == E_INVALIDARG) return {};
         throw;
     }
+}
+
+bool PrefsInterfaceWrapper::IsKind(const std::u16string& name, KindTest test,
+                                   std::initializer_list<std::string_view> extensions) const {
+    if (newer_) {
+        Bstr text(std::u16string_view{name});
+        LONG valid = 0;
+        const HRESULT result = (newer_.Get()->*test)(text.Get(), &valid);
+        if (FAILED(result)) throw result;
+        return valid != 0;
+    }
+    const std::string narrow = ToNarrow(name, CP_ACP);
+    const std::string_view extension = PathExtension(narrow);
+    for (const std::string_view candidate : extensions)
+        if (AsciiEqualNoCase(extension, candidate)) return true;
+    return false;
+}
+
+bool PrefsInterfaceWrapper::IsSystemDictionaryFileName(const std::u16string& name) const {
+    return IsKind(name, &ITranslationPreferences2::IsSystemDictionaryName, {".SD"});
+}
+
+bool PrefsInterfaceWrapper::IsTechnicalDictionaryFileName(const std::u16string& name) const {
+    return IsKind(name, &ITranslationPreferences2::IsTechnicalDictionaryName, {".TD"});
+}
+
+bool PrefsInterfaceWrapper::IsUserDictionaryFileName(const std::u16string& name) const {
+    return IsKind(name, &ITranslationPreferences2::IsUserDictionaryName, {".MVU", ".DIC"});
+}
+
+bool PrefsInterfaceWrapper::IsTMAFileName(const std::u16string& name) const {
+    return IsKind(name, &ITranslationPreferences2::IsTMADictionaryName, {".TMA"});
+}
+
+bool PrefsInterfaceWrapper::IsTMAFileName(const std::string& name) const { return IsTMAFileName(ToWide(name, CP_ACP)); }
+
+bool IsTMAFileNameWithPreferences(IUnknown* preferences, const std::string& name) {
+    return PrefsInterfaceWrapper(preferences).IsTMAFileName(name);
 }
 
 }  // namespace mv

@@ -2,7 +2,9 @@
 // Reads any client's preferences object through ITranslationPreferences2, or
 // through the older ITranslationPreferences when that is all it offers.
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interfaces/engine.h"
@@ -30,10 +32,27 @@ public:
     // when the object has neither interface.
     void SetPreference(const std::u16string& name, const std::u16string& value) const;
 
+    // The kind of a dictionary name: the preferences object's own answer
+    // when it offers ITranslationPreferences2 (a failure is thrown as its
+    // HRESULT), else the extension of the name's last component, in any
+    // case: ".SD"; ".TD"; ".MVU" or ".DIC"; ".TMA".
+    bool IsSystemDictionaryFileName(const std::u16string& name) const;
+    bool IsTechnicalDictionaryFileName(const std::u16string& name) const;
+    bool IsUserDictionaryFileName(const std::u16string& name) const;
+    bool IsTMAFileName(const std::u16string& name) const;
+    // An ANSI name.
+    bool IsTMAFileName(const std::string& name) const;
+
 private:
+    using KindTest = HRESULT (ITranslationPreferences2::*)(BSTR, LONG*);
+    bool IsKind(const std::u16string& name, KindTest test, std::initializer_list<std::string_view> extensions) const;
+
     ComPtr<IUnknown> object_;
     ComPtr<ITranslationPreferences2> newer_;
     ComPtr<ITranslationPreferences> older_;
 };
+
+// IsTMAFileName of a wrapper on the preferences object (may be null).
+bool IsTMAFileNameWithPreferences(IUnknown* preferences, const std::string& name);
 
 }  // namespace mv

@@ -162,6 +162,26 @@ TEST_F(ArchiveLookupTest, SimilarSentencesComeBestFirst) {
     EXPECT_EQ(kArchiveMatchNone, candidates.matchKind);
 }
 
+TEST_F(ArchiveLookupTest, AReadSessionSeesTheChangesMadeDuringIt) {
+    Open();
+    Add("First.", "1");
+    TBE_File& file = *archive.File();
+    const TBE_File::ReadSession session(file);
+    EXPECT_EQ(1, file.UserCount());
+    TBERecord record;
+    std::string text = "Second.";
+    EXPECT_FALSE(file.ExactLookup(text, record, TBE_File::kForward));
+    Add("Second.", "2");
+    Add(std::string(5000, 'x'), "long");  // the file grows
+    for (const std::string& key : {std::string("Second."), std::string("First."), std::string(5000, 'X')}) {
+        text = key;
+        EXPECT_TRUE(file.ExactLookup(text, record, TBE_File::kForward)) << key.substr(0, 10);
+    }
+    std::string probe = "Second.";
+    EXPECT_TRUE(archive.LookUpSentence(probe, record, kFormalityDearu, false, candidates));
+    EXPECT_EQ("2", record.dearu);
+}
+
 TEST_F(ArchiveLookupTest, ArchiveObjectsOpenCountedAndCloseWithTheirLastHandle) {
     EXPECT_THROW(TBE_Archive::OpenArchive((dir / "missing.tma").string(), 1000), FileException);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.tma"));

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "engine/base/location_prefixes.h"
 #include "engine/base/string_conversions.h"
+#include "engine/server/dictionary_list_prefs.h"
 #include "engine/server/prefs_interface_wrapper.h"
 #include "engine/server/tests/server_test_support.h"
 #include "engine/server/translation_preferences.h"
+#include "platform/win32/codepage.h"
 #include "platform/win32/threads.h"
 
 namespace mv {
@@ -177,6 +180,50 @@ TEST_F(TranslationPreferencesTest, WrapperReadsBooleansWithAtoiRules) {
     EXPECT_FALSE(wrapper.GetBoolPreference(u"unset"));
     EXPECT_THROW(wrapper.GetPreferenceOrThrow(u"unset"), HRESULT);
     EXPECT_THROW(PrefsInterfaceWrapper(nullptr).GetPreferenceTags(), HRESULT);
+}
+
+TEST_F(TranslationPreferencesTest, DictionaryListEndsAtTheFirstEmptyEntry) {
+    Put(u"Dictionary_0", u"a.sdej");
+    Put(u"Dictionary_1", u"");
+    Put(u"Dictionary_2", u"c.tma");
+    EXPECT_EQ(std::vector<std::u16string>{u"a.sdej"},
+              DictionaryListPrefs::ReadDictionaryList(PrefsInterfaceWrapper(prefs->AsDispatch())));
+}
+
+TEST_F(TranslationPreferencesTest, DictionaryKindsByExtensionOrByThePreferencesObject) {
+    ComPtr<testing::OlderPreferences> older = MakeComObject<testing::OlderPreferences>();
+    const PrefsInterfaceWrapper byExtension(static_cast<IUnknown*>(static_cast<ITranslationPreferences*>(older.Get())));
+    const PrefsInterfaceWrapper byObject(prefs->AsDispatch());
+    using Test = bool (PrefsInterfaceWrapper::*)(const std::u16string&) const;
+    struct Case {
+        Test test;
+        const char16_t* name;
+        bool withoutObject;
+        bool withObject;
+    };
+    const Case cases[] = {
+        {&PrefsInterfaceWrapper::IsUserDictionaryFileName, u"words.DIC", true, false},
+        {&PrefsInterfaceWrapper::IsUserDictionaryFileName, u"/d/words.mVu", true, false},
+        {&PrefsInterfaceWrapper::IsUserDictionaryFileName, u"words.mvuej", false, true},
+        {&PrefsInterfaceWrapper::IsUserDictionaryFileName, u"dir.dic/words", false, false},
+        {&PrefsInterfaceWrapper::IsSystemDictionaryFileName, u"C:\\main.sd", true, false},
+        {&PrefsInterfaceWrapper::IsSystemDictionaryFileName, u"main.sdej", false, true},
+        {&PrefsInterfaceWrapper::IsTechnicalDictionaryFileName, u"tech.Td", true, true},
+        {&PrefsInterfaceWrapper::IsTMAFileName, u"memory.TMA", true, true},
+        {&PrefsInterfaceWrapper::IsTMAFileName, u"memory.tmaej", false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.withoutObject, (byExtension.*c.test)(c.name)) << ToNarrow(c.name);
+        EXPECT_EQ(c.withObject, (byObject.*c.test)(c.name)) << ToNarrow(c.name);
+    }
+    EXPECT_TRUE(byExtension.IsTMAFileName(std::string("a.tma")));
+    EXPECT_TRUE(IsTMAFileNameWithPreferences(prefs->AsDispatch(), "a.tmaej"));
+    EXPECT_FALSE(IsTMAFileNameWithPreferences(nullptr, "a.tmaej"));
+    EXPECT_TRUE(IsTMAFileNameWithPreferences(nullptr, "a.Tma"));
+    EXPECT_FALSE(HasFileURLPrefix("FILE:///a.tma"));
+    EXPECT_FALSE(HasFileURLPrefixW(u"FILE:///a.tma"));
+    EXPECT_TRUE(HasFileURLPrefixW(u"file:///a.tma"));
+    EXPECT_TRUE(HasBuiltinURLPrefixW(u"builtin://x.sdej"));
 }
 
 TEST_F(TranslationPreferencesTest, AnswersItsInterfacesAndNothingElse) {
