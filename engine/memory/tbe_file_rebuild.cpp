@@ -122,6 +122,8 @@ bool TBE_File::RebuildInPlace() {
                 if (length == 0 || static_cast<std::uint64_t>(start) + length > end || !IsFreeSlot(start)) break;
                 start += length;
             }
+            // A file without a node area would not open again.
+            if (start == kHeaderSize) throw TBEBadFileErrorException();
             cookie = busy_->BeginBusy();
             busy = true;
 
