@@ -464,6 +464,12 @@ def header(family, stem, product_line, source_name):
         out.append("};")
         out.append(f'MV_INTERFACE_ID({itf.name}, "{guid}")')
         out.append("")
+    anchor = proxies_symbol(stem)
+    out.append("// Every user of these interfaces links their proxies, so that they can")
+    out.append("// cross into other processes.")
+    out.append(f"namespace mv::interfaces::{product_line} {{ extern const int {anchor}; }}")
+    out.append(f"[[gnu::used]] static const int* const {anchor}Anchor = &mv::interfaces::{product_line}::{anchor};")
+    out.append("")
     return "\n".join(out)
 
 
@@ -495,6 +501,81 @@ def dispatch_header(family, stem, product_line, source_name):
     return "\n".join(out)
 
 
+def proxies_symbol(stem):
+    return f"k{stem.capitalize()}Proxies"
+
+
+def proxy_classes(family, stem, product_line):
+    """One proxy class per interface: each method hands its arguments to the
+    connection, IDispatch is answered here from the metadata."""
+    out = []
+    out.append("namespace {")
+    out.append("")
+    for itf in family.interfaces:
+        members = all_members(family, itf)
+        info = f"mv::atl::InterfaceMetadata<{itf.name}>::info"
+        cls = f"Proxy_{itf.name}"
+        out.append(f"class {cls} final : public {itf.name}, public mv::com::InterfaceProxy {{")
+        out.append("public:")
+        out.append(f"    explicit {cls}(mv::com::ProxyManager* manager) : InterfaceProxy(manager, &{info}) {{}}")
+        out.append(f"    IUnknown* ProxyInterface() override {{ return static_cast<{itf.name}*>(this); }}")
+        out.append("    HRESULT QueryInterface(REFIID riid, void** object) override {")
+        out.append("        return ProxyOuter()->QueryInterface(riid, object);")
+        out.append("    }")
+        out.append("    ULONG AddRef() override { return ProxyOuter()->AddRef(); }")
+        out.append("    ULONG Release() override { return ProxyOuter()->Release(); }")
+        if dispatch_based(family, itf):
+            out.append("    HRESULT GetTypeInfoCount(UINT* count) override {")
+            out.append("        if (!count) return E_INVALIDARG;")
+            out.append("        *count = 1;")
+            out.append("        return S_OK;")
+            out.append("    }")
+            out.append("    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {")
+            out.append("        if (!info) return E_INVALIDARG;")
+            out.append("        *info = nullptr;")
+            out.append("        if (index != 0) return DISP_E_BADINDEX;")
+            out.append("        return mv::atl::CreateInterfaceTypeInfo(ProxyInfo(), info);")
+            out.append("    }")
+            out.append("    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {")
+            out.append("        return mv::atl::IdsOfNamesFromMetadata(ProxyInfo(), riid, names, count, ids);")
+            out.append("    }")
+            out.append("    HRESULT Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,")
+            out.append("                   EXCEPINFO* exception, UINT* argumentError) override {")
+            out.append(f"        return mv::atl::InvokeFromMetadata(ProxyInfo(), static_cast<{itf.name}*>(this), member, riid, flags,")
+            out.append("                                           params, result, exception, argumentError);")
+            out.append("    }")
+        for index, member in enumerate(members):
+            params = ", ".join(cxx_param(p) for p in member.params)
+            out.append(f"    HRESULT {member.cxx_name}({params}) override {{")
+            if member.params:
+                args = ", ".join(p.name if p.is_out else f"&{p.name}" for p in member.params)
+                out.append(f"        void* const args[] = {{{args}}};")
+                out.append(f"        return ProxyCall({index}, args);")
+            else:
+                out.append(f"        return ProxyCall({index}, nullptr);")
+            out.append("    }")
+        out.append("};")
+        out.append("")
+    out.append("}  // namespace")
+    out.append("")
+    symbol = proxies_symbol(stem)
+    out.append(f"namespace mv::interfaces::{product_line} {{")
+    out.append("")
+    out.append(f"extern const int {symbol};")
+    out.append(f"const int {symbol} = [] {{")
+    for itf in family.interfaces:
+        out.append(f"    mv::com::RegisterInterfaceProxy(&mv::atl::InterfaceMetadata<{itf.name}>::info,")
+        out.append(f"                                    [](mv::com::ProxyManager* manager) -> mv::com::InterfaceProxy* {{")
+        out.append(f"                                        return new Proxy_{itf.name}(manager);")
+        out.append("                                    });")
+    out.append(f"    return {len(family.interfaces)};")
+    out.append("}();")
+    out.append("")
+    out.append(f"}}  // namespace mv::interfaces::{product_line}")
+    out.append("")
+    return out
+
+
 def type_flags(itf, family):
     flags = []
     if itf.dual:
@@ -513,6 +594,9 @@ def dispatch_source(family, stem, product_line, source_name):
     out.append(f"// Generated from interfaces/{source_name} for the {product_line} product line; do not edit.")
     out.append("")
     out.append(f'#include "interfaces/{stem}_dispatch.h"')
+    out.append('#include "platform/atl/dispatch/dispatch_from_metadata.h"')
+    out.append('#include "platform/atl/dispatch/metadata_type_info.h"')
+    out.append('#include "platform/com/remote/remote.h"')
     out.append("")
     out.append("namespace {")
     out.append("")
@@ -615,6 +699,7 @@ def dispatch_source(family, stem, product_line, source_name):
     out.append("")
     out.append("}  // namespace mv::interfaces")
     out.append("")
+    out += proxy_classes(family, stem, product_line)
     return "\n".join(out)
 
 

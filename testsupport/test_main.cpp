@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     const auto registry = dir / "registry";
     std::filesystem::create_directories(registry);
     setenv("MEROVANCE_REGISTRY", registry.c_str(), 1);
+    // Servers this test starts meet it here, never another test's.
+    setenv("MEROVANCE_COM_RUNTIME", (dir / "com").c_str(), 1);
     const int result = RUN_ALL_TESTS();
     // Children forked by a test must not remove the folder their parent still uses.
     if (!std::getenv("MV_KEEP_TEST_DIRS")) {

@@ -16,6 +16,7 @@
 #include "platform/com/categories.h"
 #include "platform/com/memory.h"
 #include "platform/com/registry_access.h"
+#include "platform/com/remote/remote.h"
 
 namespace {
 
@@ -34,30 +35,39 @@ struct Registration {
 class RegistrationTable {
 public:
     HRESULT Add(REFCLSID clsid, IUnknown* object, DWORD context, DWORD flags, DWORD* cookie) {
-        std::lock_guard lock(mutex_);
-        const DWORD assigned = nextCookie_++;
-        entries_.push_back(Registration{assigned, clsid, mv::ComPtr<IUnknown>(object), context, flags,
-                                        (flags & REGCLS_SUSPENDED) != 0, false});
+        DWORD assigned = 0;
+        {
+            std::lock_guard lock(mutex_);
+            assigned = nextCookie_++;
+            entries_.push_back(Registration{assigned, clsid, mv::ComPtr<IUnknown>(object), context, flags,
+                                            (flags & REGCLS_SUSPENDED) != 0, false});
+        }
         *cookie = assigned;
+        // Other processes reach a local server's class at its endpoint.
+        if (context & CLSCTX_LOCAL_SERVER) mv::com::OfferClassObject(assigned, clsid);
         return S_OK;
     }
 
     HRESULT Remove(DWORD cookie) {
         mv::ComPtr<IUnknown> released;  // released outside the lock
-        std::lock_guard lock(mutex_);
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->cookie == cookie) {
-                released = std::move(it->object);
-                entries_.erase(it);
-                return S_OK;
-            }
+        {
+            std::lock_guard lock(mutex_);
+            auto it = entries_.begin();
+            while (it != entries_.end() && it->cookie != cookie) ++it;
+            if (it == entries_.end()) return CO_E_OBJNOTREG;
+            released = std::move(it->object);
+            entries_.erase(it);
         }
-        return CO_E_OBJNOTREG;
+        mv::com::WithdrawClassObject(cookie);
+        return S_OK;
     }
 
     void SetSuspended(bool suspended) {
-        std::lock_guard lock(mutex_);
-        for (auto& entry : entries_) entry.suspended = suspended;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& entry : entries_) entry.suspended = suspended;
+        }
+        mv::com::SetClassObjectsOffered(!suspended);
     }
 
     // The first usable class object for the contexts asked for; tells which
@@ -224,7 +234,10 @@ HRESULT FindClassObject(REFCLSID clsid, DWORD context, REFIID riid, void** objec
             program && !program->empty()) {
             *local = true;
             const HRESULT hr =
-                FromLibrary(LibraryBesideProgram(Narrow(*program)), CO_E_SERVER_EXEC_FAILURE, clsid, riid, object);
+                mv::com::LocalServersRunApart()
+                    ? mv::com::GetRemoteClassObject(clsid, ProgramPath(Narrow(*program)), riid, object)
+                    : FromLibrary(LibraryBesideProgram(Narrow(*program)), CO_E_SERVER_EXEC_FAILURE, clsid, riid,
+                                  object);
             if (SUCCEEDED(hr)) return hr;
             failure = hr;
         }
@@ -303,6 +316,18 @@ ULONG CoReleaseServerProcess() {
 }
 
 void CoFreeUnusedLibraries() { Libraries().FreeUnused(); }
+
+namespace mv::com {
+
+HRESULT ServedClassObject(REFCLSID clsid, REFIID riid, void** object) {
+    *object = nullptr;
+    DWORD registeredContext = 0;
+    auto registered = Registrations().Find(clsid, CLSCTX_LOCAL_SERVER, &registeredContext);
+    if (!registered) return CO_E_SERVER_STOPPING;
+    return registered->QueryInterface(riid, object);
+}
+
+}  // namespace mv::com
 
 HRESULT CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid) {
     if (!progId || !clsid) return E_INVALIDARG;

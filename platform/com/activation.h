@@ -8,7 +8,9 @@
 //  2. CLSCTX_INPROC_SERVER: HKCR\CLSID\{clsid}\InprocServer32 names a shared
 //     library; it is loaded and its DllGetClassObject asked;
 //  3. CLSCTX_LOCAL_SERVER: HKCR\CLSID\{clsid}\LocalServer32 names the server
-//     program. The server runs inside the calling process: its library is
+//     program. When local servers run apart (remote/remote.h) the program is
+//     started or reached in its own process and a proxy comes back.
+//     Otherwise the server runs inside the calling process: its library is
 //     the file lib<Program>.so in the program's folder, where <Program> is the
 //     program's file name without a ".exe" ending (any case); a quoted path
 //     is taken whole, an unquoted one up to the first space that is followed

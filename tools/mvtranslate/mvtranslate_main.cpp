@@ -5,6 +5,8 @@
 //   mvtranslate --trace-parse "Hello."   (each sentence's parse result and
 //                                          tree on standard error)
 //   mvtranslate --html < page.html
+//   mvtranslate --local-server "Hello."  (through the registered engine
+//                                          program, in its own process)
 //
 // The text is read as HTML (tags stay, the words between them and the ALT
 // and TITLE texts are translated) with --html, or when it begins with
@@ -40,6 +42,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
+#include "platform/com/remote/remote.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/module.h"
 #include "platform/win32/sync.h"
@@ -264,7 +267,13 @@ private:
 
 using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
 
-HRESULT CreateEngine(ComPtr<ITranslationEngine2>& engine) {
+HRESULT CreateEngine(ComPtr<ITranslationEngine2>& engine, bool localServer) {
+    if (localServer) {
+        // The registered engine program, started or reached in its own process.
+        com::SetLocalServersRunApart(true);
+        return CoCreateInstance(CLSID_TranslationEngine, nullptr, CLSCTX_LOCAL_SERVER, IidOf<ITranslationEngine2>(),
+                                engine.ReleaseAndGetVoidAddressOf());
+    }
     char self[4096] = {};
     GetModuleFileNameA(nullptr, self, sizeof self);
     const std::filesystem::path library = std::filesystem::path(self).parent_path() / "libTenzoEngine.so";
@@ -285,9 +294,9 @@ HRESULT CreateEngine(ComPtr<ITranslationEngine2>& engine) {
 
 enum class InputKind { kDetect, kHtml, kText };
 
-int Translate(ByteInput input, InputKind kind) {
+int Translate(ByteInput input, InputKind kind, bool localServer) {
     ComPtr<ITranslationEngine2> engine;
-    HRESULT result = CreateEngine(engine);
+    HRESULT result = CreateEngine(engine, localServer);
     if (FAILED(result) || !engine) {
         std::fprintf(stderr, "mvtranslate: the engine could not be created (0x%08X)\n",
                      static_cast<unsigned>(result));
@@ -344,15 +353,18 @@ int main(int argc, char** argv) {
     ByteInput input;
     InputKind kind = InputKind::kDetect;
     int first = 1;
+    bool localServer = false;
     for (; first < argc; ++first) {
         const std::string_view option = argv[first];
         if (option == "--trace-parse") {
-            // The engine runs in this process and reads it from the environment.
+            // The engine reads it from the environment (a started engine inherits it).
             setenv("MV_TRACE_PARSE", "1", 1);
         } else if (option == "--html") {
             kind = InputKind::kHtml;
         } else if (option == "--text") {
             kind = InputKind::kText;
+        } else if (option == "--local-server") {
+            localServer = true;
         } else if (option == "--") {
             ++first;
             break;
@@ -372,7 +384,7 @@ int main(int argc, char** argv) {
         std::fputs("mvtranslate: COM could not be started\n", stderr);
         return 1;
     }
-    const int status = Translate(std::move(input), kind);
+    const int status = Translate(std::move(input), kind, localServer);
     CoUninitialize();
     return status;
 }

@@ -1,0 +1,125 @@
+#include "platform/com/remote/endpoint.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/com/remote/wire.h"
+
+namespace mv::com {
+
+namespace {
+
+bool MakeOwnFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return false;
+    // Somebody else's folder, a link, or one others may enter is not ours to use.
+    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+bool FillAddress(const std::string& path, sockaddr_un* address) {
+    std::memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address->sun_path) return false;
+    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool WriteAll(int socket, const std::uint8_t* data, std::size_t size, int flags) {
+    while (size > 0) {
+        const ssize_t written = send(socket, data, size, MSG_NOSIGNAL | flags);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool ReadAll(int socket, std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t got = recv(socket, data, size, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        data += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string RuntimeFolder() {
+    std::string folder;
+    if (const char* chosen = std::getenv("MEROVANCE_COM_RUNTIME"); chosen && *chosen) {
+        folder = chosen;
+    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        folder = std::string(runtime) + "/merovance-com";
+    } else {
+        folder = "/tmp/merovance-com-" + std::to_string(geteuid());
+    }
+    return MakeOwnFolder(folder) ? folder : std::string();
+}
+
+std::string ClassEndpoint(REFCLSID clsid) {
+    const std::string folder = RuntimeFolder();
+    if (folder.empty()) return {};
+    return folder + "/" + FormatGuid(clsid);
+}
+
+int ListenAt(const std::string& path) {
+    sockaddr_un address;
+    if (!FillAddress(path, &address)) return -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    unlink(path.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || chmod(path.c_str(), 0600) != 0 ||
+        listen(fd, 64) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int ConnectTo(const std::string& path) {
+    sockaddr_un address;
+    if (!FillAddress(path, &address)) return -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !PeerIsSameUser(fd)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool PeerIsSameUser(int socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) return false;
+    return peer.uid == geteuid();
+}
+
+bool SendFrame(int socket, const std::vector<std::uint8_t>& message) {
+    if (message.size() > wire::kMaxFrameBytes) return false;
+    const auto length = static_cast<std::uint32_t>(message.size());
+    // Callers send each frame under their connection's send lock.
+    return WriteAll(socket, reinterpret_cast<const std::uint8_t*>(&length), sizeof length, MSG_MORE) &&
+           WriteAll(socket, message.data(), message.size(), 0);
+}
+
+bool ReceiveFrame(int socket, std::vector<std::uint8_t>& message) {
+    std::uint32_t length = 0;
+    if (!ReadAll(socket, reinterpret_cast<std::uint8_t*>(&length), sizeof length)) return false;
+    if (length > wire::kMaxFrameBytes) return false;
+    message.resize(length);
+    return ReadAll(socket, message.data(), length);
+}
+
+}  // namespace mv::com

@@ -1,0 +1,37 @@
+#pragma once
+// Where a user's COM processes meet: a folder that only the user can enter
+// (made 0700, refused when another user owns it or others may enter it),
+// holding one Unix socket per served class. Every connection is checked both
+// ways: the peer must run as the same user (SO_PEERCRED).
+//
+// The folder is $MEROVANCE_COM_RUNTIME when set, else "merovance-com" in
+// $XDG_RUNTIME_DIR, else /tmp/merovance-com-<uid>.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/com/guid.h"
+
+namespace mv::com {
+
+// The folder, made when missing; empty when it is missing and cannot be
+// made, or is not safe to use.
+std::string RuntimeFolder();
+// The socket of a class in the folder ("" when the folder is unusable).
+std::string ClassEndpoint(REFCLSID clsid);
+
+// A listening socket bound at path (a stale file there is replaced); -1 on failure.
+int ListenAt(const std::string& path);
+// A connected socket whose peer runs as this user; -1 otherwise.
+int ConnectTo(const std::string& path);
+// Whether the socket's peer runs as this process's user.
+bool PeerIsSameUser(int socket);
+
+// One whole frame; false when the connection is gone.
+bool SendFrame(int socket, const std::vector<std::uint8_t>& message);
+// The next frame into message; false at the end of the connection, on a
+// short read, or for a length over the limit (refused before allocating).
+bool ReceiveFrame(int socket, std::vector<std::uint8_t>& message);
+
+}  // namespace mv::com
