@@ -56,7 +56,8 @@ class Param:
     def __init__(self, name, type_name, flags):
         self.name = name
         self.type_name = type_name
-        self.cxx, self.vt, self.is_interface = TYPES[type_name]
+        # A name outside TYPES is an interface of the family, resolved by check().
+        self.cxx, self.vt, self.is_interface = TYPES.get(type_name, (f"{type_name}*", None, True))
         self.is_in = "in" in flags
         self.is_out = "out" in flags
         self.is_retval = "retval" in flags
@@ -82,6 +83,8 @@ class Interface:
         self.base = base
         self.dual = "dual" in attributes
         self.hidden = "hidden" in attributes
+        # Described and dispatchable, but listed in no type library.
+        self.unlisted = "unlisted" in attributes
         self.guids = {}
         self.help = {}
         self.members = []
@@ -179,7 +182,7 @@ def parse_param(text, where):
     type_name = " ".join(match.group(2).split())
     stars = len(match.group(3))
     name = match.group(4)
-    if type_name not in TYPES:
+    if type_name not in TYPES and (not NAME_RE.match(type_name) or stars == 0):
         raise DescriptionError(f"{where}: unknown type '{type_name}'")
     if "in" not in flags and "out" not in flags:
         raise DescriptionError(f"{where}: parameter '{name}' has no direction")
@@ -384,6 +387,17 @@ def check_interface(family, itf, resolved):
             raise DescriptionError(f"{member.where}: {member.name} needs a dispatch id")
         if not dispatch_based(family, itf) and member.dispid is not None:
             raise DescriptionError(f"{member.where}: members of IUnknown-based interfaces have no dispatch id")
+        for p in member.params:
+            if p.vt is not None:
+                continue
+            described = family.interface(p.type_name)
+            if described is None:
+                raise DescriptionError(f"{member.where}: unknown type '{p.type_name}'")
+            if not p.is_out or p.is_in:
+                # Invoke hands [in] objects over as IDispatch or IUnknown,
+                # which only a QueryInterface may turn into this interface.
+                raise DescriptionError(f"{member.where}: interface type '{p.type_name}' is for [out] parameters only")
+            p.vt = "VT_DISPATCH" if dispatch_based(family, described) else "VT_UNKNOWN"
         names = [p.name for p in member.params]
         if len(set(n.lower() for n in names)) != len(names):
             raise DescriptionError(f"{member.where}: parameter names repeat")
@@ -662,8 +676,9 @@ def dispatch_source(family, stem, product_line, source_name):
     out.append("")
     out.append("namespace {")
     out.append("")
+    listed = [itf for itf in family.interfaces if not itf.unlisted]
     out.append("const mv::atl::InterfaceInfo* const kInterfaces[] = {")
-    for itf in family.interfaces:
+    for itf in listed:
         out.append(f"    &mv::atl::InterfaceMetadata<{itf.name}>::info,")
     out.append("};")
     out.append("")
@@ -695,7 +710,7 @@ def dispatch_source(family, stem, product_line, source_name):
     out.append(f"const mv::atl::TypeLibraryInfo k{lib.name} = {{")
     out.append(f'    "{lib.name}", &LIBID_{lib.name}, {ident["major"]}, {ident["minor"]}, 0x{ident["lcid"]:x}, '
                f"{cxx_string(ident['help'])},")
-    out.append(f"    kInterfaces, {len(family.interfaces)}, kCoClasses, {len(family.coclasses)}}};")
+    out.append(f"    kInterfaces, {len(listed)}, kCoClasses, {len(family.coclasses)}}};")
     out.append("")
     out.append("}  // namespace mv::interfaces")
     out.append("")

@@ -12,9 +12,10 @@ public:
     // As QueryInterface, except that an object whose reference count has
     // reached zero adds no reference and answers CO_E_OBJNOTCONNECTED.
     virtual HRESULT QueryInterfaceIfAlive(REFIID riid, void** out) = 0;
-    // Loads the file (the persistence load of the file object): mode 1
-    // reads an existing file, mode 0 creates it. A successful load lists the
-    // object in the table under fileName before it returns.
+    // Loads the file (the persistence load of the file object); mode holds
+    // STGM flags, of which STGM_CREATE (0x1000) asks for a new file. A
+    // successful load lists the object in the table under fileName before it
+    // returns.
     virtual HRESULT LoadFile(const char16_t* fileName, DWORD mode) = 0;
     // The object's identity; adds no reference.
     virtual IUnknown* Unknown() = 0;

@@ -38,7 +38,7 @@ bool IsBlankToken(Token token, const TokenTextStore& store) {
             return false;
         }
         std::u16string_view view(text);
-        return std::all_of(view.begin(), view.end(), IsWideSpace);
+        return std::all_of(view.begin(), view.end(), IsUnicodeSpace);
     }
     default:
         return false;

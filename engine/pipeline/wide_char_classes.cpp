@@ -22,7 +22,7 @@ bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 }  // namespace
 
-bool IsWideSpace(char16_t unit) {
+bool IsUnicodeSpace(char16_t unit) {
     return !IsSurrogate(unit) && iswspace_l(static_cast<wint_t>(unit), UnicodeLocale()) != 0;
 }
 

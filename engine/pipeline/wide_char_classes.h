@@ -4,7 +4,7 @@
 
 namespace mv {
 
-bool IsWideSpace(char16_t unit);
+bool IsUnicodeSpace(char16_t unit);
 bool IsWideUpper(char16_t unit);
 bool IsWideLower(char16_t unit);
 bool IsWidePunct(char16_t unit);

@@ -5,6 +5,7 @@
 #include "engine/analysis/english_analysis.h"
 #include "engine/generation/japanese_generation.h"
 #include "engine/generation/transfer/generation_passes.h"
+#include "engine/server/engine_user_dictionary_services.h"
 
 namespace mv {
 
@@ -16,6 +17,7 @@ void InstallEngineTranslationServices() {
         InstallEnglishAnalysis();
         InstallGenerationServices();
         InstallTransferPasses();
+        InstallUserDictionaryServices();
     });
 }
 

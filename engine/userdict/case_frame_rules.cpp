@@ -1,5 +1,7 @@
 #include "engine/userdict/case_frame_rules.h"
 
+#include "engine/userdict/case_frame_rule_rows.h"
+
 #include <map>
 
 #include "engine/generation/text/kana_romaji.h"
@@ -46,27 +48,25 @@ struct CaseFrameKeyLess {
     }
 };
 
+const PostpositionFrameTable* FramesOf(CaseFrameTable table) {
+    switch (table) {
+        case CaseFrameTable::kNounPhraseFrames: return &kNounPhraseFrames;
+        case CaseFrameTable::kNounComplementFrames: return &kNounComplementFrames;
+        default: return &kNoFrames;
+    }
+}
+
 const std::map<UDPOSKey, CaseFrameRuleTemplate, CaseFrameKeyLess>& CaseFrameRuleTable() {
-    static const std::map<UDPOSKey, CaseFrameRuleTemplate, CaseFrameKeyLess> table{
-        {{1, 0, 0, 0, 1}, {"", &kNoFrames, 0}},
-        {{1, 0, 0, 0, 2}, {"%s (PREP :=DEL03)", &kNounPhraseFrames, 1}},
-        {{2, 0, 0, 0, 0}, {"", &kNoFrames, 0}},
-        {{3, 0, 0, 0, 0}, {"", &kNoFrames, 0}},
-        {{4, 0, 1, 0, 0}, {"%s", &kNounPhraseFrames, 1}},
-        {{4, 0, 2, 0, 0}, {"%s (?ADVP*) %s (PREP :=DEL03)", &kNounPhraseFrames, 2}},
-        {{4, 0, 3, 0, 0}, {"%s", &kNounPhraseFrames, 1}},
-        {{4, 0, 4, 0, 0}, {"%s (?ADVP*) %s (PREP :=DEL03)", &kNounPhraseFrames, 2}},
-        {{4, 0, 5, 0, 0}, {"", &kNoFrames, 0}},
-        {{4, 0, 6, 0, 0}, {"%s (PREP :=DEL03)", &kNounPhraseFrames, 1}},
-        {{4, 0, 7, 0, 0}, {"", &kNoFrames, 0}},
-        {{4, 0, 8, 0, 0}, {"%s (PREP :=DEL03)", &kNounPhraseFrames, 1}},
-        {{4, 0, 9, 0, 0}, {"%s", &kNounComplementFrames, 1}},
-        {{5, 0, 0, 0, 0}, {"", &kNoFrames, 0}},
-        {{6, 0, 0, 1, 0}, {"", &kNoFrames, 0}},
-        {{6, 0, 0, 2, 0}, {"", &kNoFrames, 0}},
-        {{7, 0, 0, 0, 0}, {"", &kNoFrames, 0}},
-    };
-    return table;
+    static const auto* table = [] {
+        auto* rules = new std::map<UDPOSKey, CaseFrameRuleTemplate, CaseFrameKeyLess>;
+        for (int i = 0; i < kCaseFrameRuleRowCount; ++i) {
+            const CaseFrameRuleRow& row = kCaseFrameRuleRows[i];
+            const UDPOSKey key{row.grossPOS, 0, row.verbSubtype, row.prepositionSubtype, row.adjectiveSubtype};
+            rules->emplace(key, CaseFrameRuleTemplate{row.format, FramesOf(row.frames), row.placeholders});
+        }
+        return rules;
+    }();
+    return *table;
 }
 
 // Replaces each "%s" of format by the next argument (empty once they run out).

@@ -56,7 +56,10 @@ MultiStreamFile::~MultiStreamFile() {
 void MultiStreamFile::OpenFileForMode(int mode) {
     if (mode == 0) {
         file_ = OpenFile(path_.c_str(), "r+b");
-        if (!file_) file_ = OpenFile(path_.c_str(), "rb");
+        if (!file_) {
+            file_ = OpenFile(path_.c_str(), "rb");
+            readOnly_ = file_ != nullptr;
+        }
         if (!file_) throw FileNotFoundException(path_.c_str());
         return;
     }

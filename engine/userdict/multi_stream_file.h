@@ -56,6 +56,8 @@ public:
     bool IsWritingStream() const noexcept { return writing_; }
     std::uint32_t FileLength() const noexcept { return fileLength_; }
     const std::string& Path() const noexcept { return path_; }
+    // Opened read-only because the file refused writing.
+    bool IsReadOnly() const noexcept { return readOnly_; }
 
     // Hands buffered writes to the file.
     void Flush();
@@ -96,6 +98,7 @@ private:
     std::uint32_t freeListHead_ = 0;
     std::uint32_t currentStream_ = 0;
     bool writing_ = false;
+    bool readOnly_ = false;
     std::uint32_t fileLength_ = 0;
     bool hasImage_ = false;
     std::vector<unsigned char> image_;

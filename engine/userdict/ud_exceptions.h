@@ -17,4 +17,13 @@ public:
     explicit CorruptUDFile(const char* fileName = nullptr) noexcept : FileException(fileName, 0) {}
 };
 
+// The header names another version of the file format.
+class WrongFileVersion {};
+// The header names another language pair.
+class WrongLanguagePair {};
+// An entry to be stored fails its check.
+class InvalidEntry {};
+// An equal entry is already stored.
+class NonUniqueEntry {};
+
 }  // namespace mv

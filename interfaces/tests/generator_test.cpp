@@ -45,7 +45,8 @@ TEST(GeneratorTest, AcceptsAWellFormedFamily) {
     mv::testing::WriteFile(dir / "family.itf",
                            kHead + Interface("    7 0x1 propget P([in] long i, [out, retval] BSTR* v)\n"
                                              "    8 0x1 propput P([in] long i, [in] BSTR v)\n"
-                                             "    9 0x2 method M([in, out] VARIANT* v, [out] IDispatch** d)\n"));
+                                             "    9 0x2 method M([in, out] VARIANT* v, [out] IDispatch** d)\n"
+                                             "    10 0x3 method N([out] I** self)\n"));
     const GeneratorRun run =
         RunGenerator(dir, "--line a --out " + (dir / "out").string() + " " + (dir / "family.itf").string());
     ASSERT_EQ(0, run.status) << run.errors;
@@ -53,6 +54,7 @@ TEST(GeneratorTest, AcceptsAWellFormedFamily) {
     EXPECT_NE(std::string::npos, header.find("virtual HRESULT get_P(LONG i, BSTR* v) = 0;"));
     EXPECT_NE(std::string::npos, header.find("virtual HRESULT put_P(LONG i, BSTR v) = 0;"));
     EXPECT_NE(std::string::npos, header.find("virtual HRESULT M(VARIANT* v, IDispatch** d) = 0;"));
+    EXPECT_NE(std::string::npos, header.find("virtual HRESULT N(I** self) = 0;"));
     EXPECT_NE(std::string::npos, header.find("MV_INTERFACE_ID(I, \"00000000-0000-0000-0000-000000000001\")"));
 }
 
@@ -72,6 +74,8 @@ TEST(GeneratorTest, RefusesFaultyDescriptions) {
         {"out parameter by value", Interface("    7 0x1 method A([out] BSTR x)\n"), "should have 1"},
         {"propget without retval", Interface("    7 0x1 propget P([out] long* x)\n"), "retval"},
         {"unknown type", Interface("    7 0x1 method A([in] char x)\n"), "unknown type"},
+        {"unknown interface type", Interface("    7 0x1 method A([out] INowhere** x)\n"), "unknown type 'INowhere'"},
+        {"interface type in", Interface("    7 0x1 method A([in] I* x)\n"), "for [out] parameters only"},
         {"no GUID for a line", "interface J : IDispatch dual\n    a {00000000-0000-0000-0000-000000000003}\nend\n",
          "no GUID for b"},
         {"same GUID twice",

@@ -89,6 +89,7 @@ inline constexpr HRESULT E_HANDLE = MakeHResult(0x80070006u);
 inline constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057u);
 inline constexpr HRESULT CO_E_NOTINITIALIZED = MakeHResult(0x800401F0u);
+inline constexpr HRESULT CO_E_ALREADYINITIALIZED = MakeHResult(0x800401F1u);
 inline constexpr HRESULT CO_E_CLASSSTRING = MakeHResult(0x800401F3u);
 inline constexpr HRESULT CO_E_DLLNOTFOUND = MakeHResult(0x800401F8u);
 inline constexpr HRESULT CO_E_APPNOTFOUND = MakeHResult(0x800401F5u);

@@ -394,7 +394,7 @@ std::u16string EnglishSentenceEnder::SentenceText(std::size_t from, std::size_t 
     std::u16string collapsed;
     bool inSpace = false;
     for (char16_t unit : raw) {
-        if (IsWideSpace(unit)) {
+        if (IsUnicodeSpace(unit)) {
             inSpace = true;
             continue;
         }
