@@ -4,9 +4,15 @@
 
 #include "engine/base/paths.h"
 #include "engine/base/stdfile.h"
+#include "engine/base/user_dictionary_services.h"
 #include "engine/dictionary/open_compiled_dictionary.h"
 #include "engine/memory/tbe_dictionary.h"
+#include "engine/dictionary/user/com/com_ud_file_object.h"
+#include "engine/dictionary/user/user_dictionary.h"
 #include "engine/server/dictionary_loading.h"
+#include "engine/server/engine_user_dictionary_services.h"
+#include "engine/userdict/com/ud_file_object.h"
+#include "platform/com/com_ptr.h"
 #include "platform/win32/errors.h"
 
 namespace mv {
@@ -39,9 +45,14 @@ Dictionary_EX DictionaryOpeners::OpenCompiledDictionary(const std::string& path)
     return mv::OpenCompiledDictionary(OpenFileReadOnly(resolved.c_str()));
 }
 
-// The user-dictionary files are not part of this engine build; asking for
-// them fails the decoding like any other open.
-Dictionary_EX DictionaryOpeners::OpenUserDictionary(const std::u16string&, bool, bool) { throw E_NOTIMPL; }
+Dictionary_EX DictionaryOpeners::OpenUserDictionary(const std::u16string& path, bool modifiable, bool learning) {
+    ComPtr<IDispatch> file;
+    InstallUserDictionaryServices();
+    *file.GetAddressOf() = OpenUserDictionaryDispatch(path, UserDictionaryServices::kRead);
+    Dictionary_EX dictionary = OpenUserDictionaryObject(file.Get(), modifiable);
+    if (learning) SetUserDictionaryLearning(dictionary, true);
+    return dictionary;
+}
 
 ArchiveRepHandle DictionaryOpeners::OpenArchive(const std::string& path, std::uint16_t number) {
     return TBE_Archive::OpenArchive(path, number);

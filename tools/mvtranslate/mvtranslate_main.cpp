@@ -7,11 +7,14 @@
 //   mvtranslate --html < page.html
 //   mvtranslate --local-server "Hello."  (through the registered engine
 //                                          program, in its own process)
+//   mvtranslate --user-dictionary words.mvuej "I have a zorblax."
 //
 // The text is read as HTML (tags stay, the words between them and the ALT
 // and TITLE texts are translated) with --html, or when it begins with
 // "<!DOCTYPE html" or "<html" (after blanks, ignoring case); --text reads
-// it as plain text whatever it begins with. Options come before the text.
+// it as plain text whatever it begins with. --user-dictionary puts a user
+// dictionary file in front of the engine's dictionaries (it may be given
+// more than once). Options come before the text.
 //
 // The engine is the one built beside this program: its server library is
 // loaded and asked for the engine's class object directly, so nothing is
@@ -35,6 +38,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "interfaces/engine.h"
 #include "interfaces/engine_dispatch.h"
@@ -137,19 +141,50 @@ bool LooksLikeHtml(std::string_view text) {
     return rest.starts_with("<html") && (rest.size() == 5 || rest[5] == '>' || isBlank(rest[5]));
 }
 
-// Marks the engine's preferences so that the run reads the text as HTML.
-HRESULT SetHtmlInput(ITranslationEngine2* engine) {
+// The engine's preferences, to read and set by name.
+HRESULT SettablePreferences(ITranslationEngine2* engine, ComPtr<ITranslationPreferences2>& settable) {
     ComPtr<IDispatch> preferences;
-    HRESULT result = engine->get_Preferences(preferences.ReleaseAndGetAddressOf());
+    const HRESULT result = engine->get_Preferences(preferences.ReleaseAndGetAddressOf());
     if (FAILED(result)) return result;
-    ComPtr<ITranslationPreferences2> settable;
     if (!preferences || FAILED(preferences->QueryInterface(IidOf<ITranslationPreferences2>(),
                                                            settable.ReleaseAndGetVoidAddressOf()))) {
         return E_NOINTERFACE;
     }
+    return S_OK;
+}
+
+// Marks the engine's preferences so that the run reads the text as HTML.
+HRESULT SetHtmlInput(ITranslationEngine2* engine) {
+    ComPtr<ITranslationPreferences2> settable;
+    const HRESULT result = SettablePreferences(engine, settable);
+    if (FAILED(result)) return result;
     Bstr name(std::u16string_view(u"HTML"));
     Bstr on(std::u16string_view(u"1"));
     return settable->put_Preference(name.Get(), on.Get());
+}
+
+// Puts the user dictionaries in front of the engine's dictionary list.
+HRESULT AddUserDictionaries(ITranslationEngine2* engine, const std::vector<std::string>& paths) {
+    ComPtr<ITranslationPreferences2> settable;
+    HRESULT result = SettablePreferences(engine, settable);
+    if (FAILED(result)) return result;
+    const auto name = [](std::size_t index) { return Bstr(ToWide("Dictionary_" + std::to_string(index), CP_UTF8)); };
+    std::vector<std::u16string> list;
+    for (const std::string& path : paths) list.push_back(ToWide(std::filesystem::absolute(path).string(), CP_UTF8));
+    for (std::size_t i = 0;; ++i) {
+        Bstr value;
+        if (FAILED(settable->get_Preference(name(i).Get(), value.ReleaseAndGetAddressOf()))) break;
+        const std::u16string entry = value.Str();
+        if (entry.empty()) break;
+        list.push_back(entry);
+    }
+    list.emplace_back();  // ends the list
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Bstr value{std::u16string_view(list[i])};
+        result = settable->put_Preference(name(i).Get(), value.Get());
+        if (FAILED(result)) return result;
+    }
+    return S_OK;
 }
 
 // The length of the longest prefix that ends with a whole UTF-8 sequence.
@@ -294,13 +329,22 @@ HRESULT CreateEngine(ComPtr<ITranslationEngine2>& engine, bool localServer) {
 
 enum class InputKind { kDetect, kHtml, kText };
 
-int Translate(ByteInput input, InputKind kind, bool localServer) {
+int Translate(ByteInput input, InputKind kind, bool localServer,
+              const std::vector<std::string>& userDictionaries) {
     ComPtr<ITranslationEngine2> engine;
     HRESULT result = CreateEngine(engine, localServer);
     if (FAILED(result) || !engine) {
         std::fprintf(stderr, "mvtranslate: the engine could not be created (0x%08X)\n",
                      static_cast<unsigned>(result));
         return 1;
+    }
+    if (!userDictionaries.empty()) {
+        result = AddUserDictionaries(engine.Get(), userDictionaries);
+        if (FAILED(result)) {
+            std::fprintf(stderr, "mvtranslate: the user dictionaries could not be set (0x%08X)\n",
+                         static_cast<unsigned>(result));
+            return 1;
+        }
     }
     constexpr std::size_t kDetectBytes = 64;
     if (kind == InputKind::kHtml || (kind == InputKind::kDetect && LooksLikeHtml(input.Peek(kDetectBytes)))) {
@@ -352,6 +396,7 @@ int main(int argc, char** argv) {
     mv::SetCommandLine(argc, argv);
     ByteInput input;
     InputKind kind = InputKind::kDetect;
+    std::vector<std::string> userDictionaries;
     int first = 1;
     bool localServer = false;
     for (; first < argc; ++first) {
@@ -365,6 +410,8 @@ int main(int argc, char** argv) {
             kind = InputKind::kText;
         } else if (option == "--local-server") {
             localServer = true;
+        } else if (option == "--user-dictionary" && first + 1 < argc) {
+            userDictionaries.emplace_back(argv[++first]);
         } else if (option == "--") {
             ++first;
             break;
@@ -384,7 +431,7 @@ int main(int argc, char** argv) {
         std::fputs("mvtranslate: COM could not be started\n", stderr);
         return 1;
     }
-    const int status = Translate(std::move(input), kind, localServer);
+    const int status = Translate(std::move(input), kind, localServer, userDictionaries);
     CoUninitialize();
     return status;
 }

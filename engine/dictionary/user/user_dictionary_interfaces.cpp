@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include "engine/base/learning_weight.h"
+
 #include "platform/win32/errors.h"
 
 namespace mv {
@@ -12,13 +14,6 @@ namespace {
 
 constexpr long kFixedPointFlags = 0x0B;
 constexpr double kFixedPointOne = 2048.0;
-
-// One learning step: w + (1 - w) * 0.0025, at most 1.0.
-float IncrementWeight(float weight) {
-    const long double w = weight;
-    const long double r = w + (1.0L - w) * static_cast<long double>(0.0025f);
-    return r > 1.0L ? 1.0f : static_cast<float>(r);
-}
 
 EntryRep_EX_50UserDict& UserEntryOf(EntryRep_EX* entry) {
     return dynamic_cast<EntryRep_EX_50UserDict&>(*entry);
@@ -48,7 +43,7 @@ float LearningWeightOfSteps(long steps) {
     constexpr long kMostSteps = 100;
     if (steps > kMostSteps) steps = kMostSteps;
     float weight = 0.0f;
-    for (long i = 0; i < steps; ++i) weight = IncrementWeight(weight);
+    for (long i = 0; i < steps; ++i) weight = IncrementLearningWeight(weight);
     return weight;
 }
 

@@ -134,6 +134,7 @@ HRESULT UDFile::Edit(IDispatch* first, IDispatch* second, IUDEntryBidirectionalI
             secondGroup ? EntryRecordFromUDEntryGroup(secondGroup.Get()) : UDEntryInOSS_EX();
         WriteHold hold(gate_);
         UDFile_EX_50::EntryIterator at = action(firstRecord, secondRecord);
+        changes_.fetch_add(1, std::memory_order_release);
         if (iterator) HandOut(new UDEntryBiDirIteratorFromIterator(*this, std::move(at)), iterator);
         return S_OK;
     });

@@ -73,6 +73,9 @@ public:
     UDFile_EX_50& File() noexcept { return *file_; }
     ReaderWriterGate& Gate() noexcept { return gate_; }
     std::recursive_mutex& FileLock() noexcept { return fileLock_; }
+    // Moves with every add, remove and replace, so that a reader keeping an
+    // answer knows when to drop it.
+    unsigned long ChangeCount() const noexcept { return changes_.load(std::memory_order_acquire); }
 
 private:
     ~UDFile();
@@ -86,6 +89,7 @@ private:
     std::u16string path_;
     ReaderWriterGate gate_;
     std::recursive_mutex fileLock_;
+    std::atomic<unsigned long> changes_{0};
 };
 
 // A shared hold of a file's gate with its per-file lock: what every reader
