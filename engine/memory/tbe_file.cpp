@@ -416,9 +416,11 @@ void TBE_File::CheckOnOpen() {
 std::uint32_t TBE_File::NodeBound() { return CountNodes() + 1; }
 
 std::uint32_t TBE_File::SlotBound() {
+    // The header's length may claim far more than the file holds; a walk is
+    // bounded by the bytes really there, or a looping chain would spin for hours.
     const std::uint32_t end = NodeAreaEnd();
-    const std::uint32_t length = FileLength();
-    return length > end ? (length - end) / 2 + 1 : 1;
+    const std::uint64_t length = std::min<std::uint64_t>(FileLength(), Length());
+    return length > end ? static_cast<std::uint32_t>((length - end) / 2 + 1) : 1;
 }
 
 void TBE_File::CheckNode(std::uint32_t offset) {
