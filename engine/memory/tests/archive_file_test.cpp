@@ -194,6 +194,22 @@ TEST_F(ArchiveFileTest, FreedSlotsAreReusedBestFitAndKeepTheirLength) {
     file.EndUpdate();
 }
 
+TEST_F(ArchiveFileTest, ALoopingFreeChainUnderAnInflatedLengthIsRefusedQuickly) {
+    // The header claims almost 4 GiB while the file holds a few kilobytes; a
+    // free slot that links to itself must be caught within the real bytes.
+    EmptyArchive(path);
+    TBE_File file;
+    file.Open(path.string(), true);
+    file.BeginUpdate();
+    const std::uint32_t slot = file.StoreRecord(Record("K", "y"));
+    file.FreeSlot(slot);
+    file.FreeSlot(slot);  // freed twice: the slot now links to itself
+    ASSERT_EQ(slot, file.ReadField(slot + 4));
+    file.SetFileLength(0xFFFFFF00u);
+    EXPECT_THROW(file.StoreRecord(Record("Ke", std::string(70, 'x'))), TBE_File::TBEBadFileErrorException);
+    EXPECT_FALSE(file.IsOpen());
+}
+
 TEST_F(ArchiveFileTest, AZeroLengthFirstSlotMakesNodeAllocationFail) {
     EmptyArchive(path);
     TBE_File file;
