@@ -62,8 +62,9 @@ HRESULT ByteStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPo
         }
         default: return STG_E_INVALIDFUNCTION;
     }
-    const LONGLONG target = base + move.QuadPart;
-    if (target < 0 || (move.QuadPart > 0 && target < base)) return STG_E_INVALIDFUNCTION;
+    // base is never negative, so only a move past the largest position can overflow.
+    LONGLONG target = 0;
+    if (__builtin_add_overflow(base, move.QuadPart, &target) || target < 0) return STG_E_INVALIDFUNCTION;
     position_ = static_cast<ULONGLONG>(target);
     if (newPosition) newPosition->QuadPart = position_;
     return S_OK;

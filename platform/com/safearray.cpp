@@ -113,11 +113,22 @@ HRESULT IndexOf(SAFEARRAY* array, const LONG* indices, ULONG* index) {
 
 }  // namespace
 
+namespace {
+
+// The upper bound (lower bound + elements - 1) must be a LONG too.
+bool UpperBoundFits(const SAFEARRAYBOUND& bound) {
+    return bound.cElements == 0 ||
+           LONGLONG(bound.lLbound) + LONGLONG(bound.cElements) - 1 <= std::numeric_limits<LONG>::max();
+}
+
+}  // namespace
+
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* bounds) {
     if (cDims != 1 || !bounds) return nullptr;
     const ULONG size = ElementSize(vt);
     if (size == 0) return nullptr;
     if (bounds[0].cElements > std::numeric_limits<ULONG>::max() / size) return nullptr;
+    if (!UpperBoundFits(bounds[0])) return nullptr;
     auto* block = static_cast<ArrayBlock*>(std::calloc(1, sizeof(ArrayBlock)));
     if (!block) return nullptr;
     block->vt = vt;
@@ -264,6 +275,7 @@ HRESULT SafeArrayRedim(SAFEARRAY* array, SAFEARRAYBOUND* bound) {
     const ULONG oldCount = array->rgsabound[0].cElements;
     const ULONG newCount = bound->cElements;
     if (newCount > std::numeric_limits<ULONG>::max() / array->cbElements) return E_OUTOFMEMORY;
+    if (!UpperBoundFits(*bound)) return E_INVALIDARG;
     if (newCount < oldCount) ReleaseElements(array, newCount, oldCount);
     void* data = std::realloc(array->pvData, std::size_t(newCount ? newCount : 1) * array->cbElements);
     if (!data) return E_OUTOFMEMORY;

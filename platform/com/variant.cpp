@@ -250,6 +250,8 @@ HRESULT TextToNumber(Value* v, VARTYPE target) {
     }
     auto number = ParseNumber(v->text);
     if (!number) return DISP_E_TYPEMISMATCH;
+    // Digits only name finite numbers: an infinite result is one beyond any type.
+    if (number->kind == Value::Real && !std::isfinite(number->r)) return DISP_E_OVERFLOW;
     *v = *number;
     return S_OK;
 }

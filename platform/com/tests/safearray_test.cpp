@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "platform/com/safearray.h"
 #include "platform/com/tests/com_test_support.h"
 
@@ -30,6 +33,35 @@ TEST(SafeArray, VectorShapeAndElementAccess) {
         EXPECT_EQ(SafeArrayDestroy(array), S_OK);
     }
     EXPECT_EQ(SafeArrayCreateVector(VT_EMPTY, 0, 1), nullptr);
+}
+
+TEST(SafeArray, BoundsWhoseUpperBoundWouldWrapAreRefused) {
+    constexpr LONG kMax = std::numeric_limits<LONG>::max();
+    const struct {
+        LONG lower;
+        ULONG elements;
+        bool made;
+    } cases[] = {
+        {kMax, 1, true},           {kMax, 2, false}, {kMax - 9, 10, true}, {kMax - 9, 11, false},
+        {std::numeric_limits<LONG>::min(), 3, true}, {kMax, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lower) + " + " + std::to_string(c.elements));
+        SAFEARRAY* array = SafeArrayCreateVector(VT_I4, c.lower, c.elements);
+        EXPECT_EQ(array != nullptr, c.made);
+        if (!array) continue;
+        LONG upper = 0;
+        EXPECT_EQ(SafeArrayGetUBound(array, 1, &upper), S_OK);
+        EXPECT_EQ(LONGLONG(upper), LONGLONG(c.lower) + c.elements - 1);
+        EXPECT_EQ(SafeArrayDestroy(array), S_OK);
+    }
+    SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, 1);
+    SAFEARRAYBOUND wrapping{2, kMax};
+    EXPECT_EQ(SafeArrayRedim(array, &wrapping), E_INVALIDARG);
+    LONG upper = -1;
+    EXPECT_EQ(SafeArrayGetUBound(array, 1, &upper), S_OK);
+    EXPECT_EQ(upper, 0);
+    EXPECT_EQ(SafeArrayDestroy(array), S_OK);
 }
 
 TEST(SafeArray, EmptyArrayHasUpperBoundBelowLower) {

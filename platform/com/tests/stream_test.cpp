@@ -1,4 +1,5 @@
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,32 @@ TEST(MemoryStream, WritesReadsAndSeeksLikeAFile) {
     EXPECT_EQ(stat.type, STGTY_STREAM);
     EXPECT_EQ(stat.cbSize.QuadPart, 2u);
     EXPECT_EQ(stat.pwcsName, nullptr);
+}
+
+TEST(MemoryStream, SeeksPastTheLargestPositionAreRefusedAndMoveNothing) {
+    constexpr LONGLONG kMax = std::numeric_limits<LONGLONG>::max();
+    const struct {
+        DWORD origin;
+        LONGLONG move;
+        HRESULT result;
+    } cases[] = {
+        {STREAM_SEEK_CUR, kMax, STG_E_INVALIDFUNCTION},
+        {STREAM_SEEK_END, kMax, STG_E_INVALIDFUNCTION},
+        {STREAM_SEEK_END, kMax - 5, S_OK},
+        {STREAM_SEEK_CUR, std::numeric_limits<LONGLONG>::min(), STG_E_INVALIDFUNCTION},
+        {STREAM_SEEK_SET, kMax, S_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.origin) + " " + std::to_string(c.move));
+        mv::ComPtr<IStream> stream;
+        ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf()), S_OK);
+        stream->Write("hello", 5, nullptr);  // at 5, 5 bytes long
+        ULARGE_INTEGER position{};
+        EXPECT_EQ(stream->Seek(mv::MakeLargeInteger(c.move), c.origin, &position), c.result);
+        ULARGE_INTEGER now{};
+        stream->Seek(mv::MakeLargeInteger(0), STREAM_SEEK_CUR, &now);
+        EXPECT_EQ(now.QuadPart, c.result == S_OK ? position.QuadPart : 5u);
+    }
 }
 
 TEST(MemoryStream, ClonesShareBytesButNotPosition) {

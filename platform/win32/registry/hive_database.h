@@ -23,7 +23,7 @@ class SqliteStatement;
 struct KeyRow {
     std::int64_t id = 0;
     std::string name;  // as created
-    std::string path;  // folded, from the root
+    std::string path;  // folded, from the root; empty where the row was found by id or listed
     std::int64_t written = 0;
 };
 
@@ -49,11 +49,19 @@ struct SeedKey {
     std::string name;
 };
 
+// The largest value data the store holds: SQLite's limit on one row, less
+// room for the longest value name (twice, as written and folded).
+std::uint64_t MaxValueSize();
+
 class HiveDatabase {
 public:
     // Opens the file, creating it (complete with the seed keys, parents
     // first) when it does not exist yet. An existing file that is not a
     // registry file, or is damaged, throws RegistryError and is left as it is.
+    // A file of the first format, which stored every key's whole path, is
+    // converted in place in one transaction. A file or folder that cannot be
+    // written is opened for reading only; writes then fail with
+    // ERROR_ACCESS_DENIED.
     HiveDatabase(const std::filesystem::path& file, const std::vector<SeedKey>& seed);
     ~HiveDatabase();
     HiveDatabase(const HiveDatabase&) = delete;
@@ -70,15 +78,21 @@ public:
     // True when the running write transaction recorded a change.
     bool Changed() const { return changed_; }
 
+    bool ReadOnly() const { return readOnly_; }
+
+    // A key by its folded path, walked from its root one name at a time.
     std::optional<KeyRow> FindKey(std::string_view path);
     std::optional<KeyRow> FindKey(std::int64_t id);
-    std::int64_t AddKey(std::int64_t parent, std::string_view name, std::string_view path, std::int64_t now);
+    std::optional<KeyRow> FindChild(std::int64_t parent, std::string_view foldedName);
+    std::int64_t AddKey(std::int64_t parent, std::string_view name, std::int64_t now);
     std::vector<KeyRow> Children(std::int64_t id);
+    // Listing by index reads the key's names once and keeps them until the
+    // file changes, so that a walk over all indexes costs one read.
     std::optional<KeyRow> ChildAt(std::int64_t id, DWORD index);
     bool HasChildren(std::int64_t id);
     void Touch(std::int64_t id, std::int64_t now);
-    // Removes the key at path, every key below it and all their values.
-    void RemoveSubtree(std::string_view path);
+    // Removes the key, every key below it and all their values.
+    void RemoveSubtree(std::int64_t id);
 
     std::optional<ValueRow> FindValue(std::int64_t key, std::string_view foldedName);
     std::optional<ValueRow> ValueAt(std::int64_t key, DWORD index);
@@ -95,13 +109,30 @@ public:
 
 private:
     void Exec(const char* sql);
-    void Prepare();
+    // Changes whenever the file may have changed since a listing was read.
+    std::int64_t ListingVersion();
 
     sqlite3* db_ = nullptr;
+    bool readOnly_ = false;
     bool changed_ = false;
+    // Counts this connection's write transactions; PRAGMA data_version
+    // counts those of the others.
+    std::int64_t writes_ = 0;
     struct Statements;
     std::unique_ptr<Statements> statements_;
+
+    std::int64_t childrenKey_ = 0, childrenVersion_ = -1;
+    std::vector<KeyRow> childrenList_;
+    std::int64_t valuesKey_ = 0, valuesVersion_ = -1;
+    std::vector<std::int64_t> valueIds_;
 };
+
+// The limits the platform sets on names and nesting: a key name of up to 255
+// UTF-16 units, a value name of up to 16,383, and 512 levels of keys below a
+// root.
+inline constexpr std::size_t kMaxKeyNameLength = 255;
+inline constexpr std::size_t kMaxValueNameLength = 16383;
+inline constexpr std::size_t kMaxKeyDepth = 512;
 
 // Number of change rows kept; a watcher that falls further behind is told
 // that something changed.

@@ -1,6 +1,7 @@
 #include "platform/win32/registry/key_operations.h"
 
 #include <chrono>
+#include <utility>
 
 #include "platform/win32/errors.h"
 #include "platform/win32/registry.h"
@@ -40,19 +41,59 @@ void Require(const KeyRef& key, DWORD right) {
 KeyRow Row(HiveDatabase& db, const KeyRef& key) {
     auto row = key.id ? db.FindKey(key.id) : db.FindKey(key.path);
     if (!row) Fail(ERROR_KEY_DELETED, "registry: the key was deleted");
+    row->path = key.path;
     return *row;
 }
 
-std::string PathBelow(const KeyRef& key, std::string_view subKey) {
-    std::string path = key.path;
-    for (const std::string& name : SplitSubKey(subKey)) path = ChildPath(path, name);
-    return path;
+// Length in UTF-16 units of a UTF-8 name, as the platform counts it.
+std::size_t Utf16Length(std::string_view name) {
+    std::size_t units = 0;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++units;  // a lead byte
+        if (byte >= 0xF0) ++units;           // four bytes: a surrogate pair
+    }
+    return units;
 }
 
-void Removed(HiveDatabase& db, std::string_view path, std::int64_t now) {
+std::size_t Depth(std::string_view path) {
+    std::size_t depth = 0;
+    for (const char c : path) depth += c == '\\';
+    return depth;
+}
+
+void CheckKeyName(std::string_view name) {
+    if (Utf16Length(name) > kMaxKeyNameLength)
+        Fail(ERROR_INVALID_PARAMETER, "registry: a key name is longer than " + std::to_string(kMaxKeyNameLength) +
+                                          " characters");
+}
+
+void CheckValueName(std::string_view name) {
+    if (Utf16Length(name) > kMaxValueNameLength)
+        Fail(ERROR_INVALID_PARAMETER, "registry: a value name is longer than " +
+                                          std::to_string(kMaxValueNameLength) + " characters");
+}
+
+// The key named by subKey below the handle's key, with its parent (none for
+// a root); ERROR_FILE_NOT_FOUND when there is no such key.
+std::pair<std::optional<KeyRow>, KeyRow> Below(HiveDatabase& db, const KeyRef& key, std::string_view subKey) {
+    std::optional<KeyRow> parent;
+    KeyRow current = Row(db, key);
+    if (key.id != 0) parent = db.FindKey(ParentPath(key.path));
+    for (const std::string& name : SplitSubKey(subKey)) {
+        auto child = db.FindChild(current.id, Fold(name));
+        if (!child) Fail(ERROR_FILE_NOT_FOUND, "registry: no such key");
+        child->path = ChildPath(current.path, name);
+        parent = std::move(current);
+        current = std::move(*child);
+    }
+    return {std::move(parent), std::move(current)};
+}
+
+void Removed(HiveDatabase& db, std::int64_t parentId, std::int64_t id, std::string_view path, std::int64_t now) {
     const std::string parent = ParentPath(path);
-    if (auto parentRow = db.FindKey(parent)) db.Touch(parentRow->id, now);
-    db.RemoveSubtree(path);
+    db.Touch(parentId, now);
+    db.RemoveSubtree(id);
     db.RecordChange(parent, REG_NOTIFY_CHANGE_NAME);
     db.RecordChange(path, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET | kSubtreeRemoved);
 }
@@ -63,20 +104,27 @@ HKEY CreateKey(HKEY parent, std::string_view subKey, DWORD access, DWORD* dispos
     const KeyRef key = Resolve(parent);
     if (!subKey.empty() && subKey.front() == '\\') Fail(ERROR_BAD_PATHNAME, "registry: a sub-key may not begin with \\");
     const auto names = SplitSubKey(subKey);
+    for (const std::string& name : names) CheckKeyName(name);
+    if (Depth(key.path) + names.size() > kMaxKeyDepth)
+        Fail(ERROR_INVALID_PARAMETER,
+             "registry: keys may not be nested more than " + std::to_string(kMaxKeyDepth) + " levels deep");
     bool created = false;
     const KeyRow row = RegistryStore::Instance().Write(key.hive, [&](HiveDatabase& db) {
         KeyRow current = Row(db, key);
         const std::int64_t now = Now();
         for (const std::string& name : names) {
             const std::string path = ChildPath(current.path, name);
-            if (auto child = db.FindKey(path)) {
+            if (auto child = db.FindChild(current.id, Fold(name))) {
                 current = *child;
+                current.path = path;
                 continue;
             }
             Require(key, KEY_CREATE_SUB_KEY);
-            const std::int64_t id = db.AddKey(current.id, name, path, now);
+            const std::int64_t id = db.AddKey(current.id, name, now);
             db.Touch(current.id, now);
-            db.RecordChange(current.path, REG_NOTIFY_CHANGE_NAME);
+            // Only the key that existed can have watchers: the keys made
+            // below it are new, so one change row tells every watcher.
+            if (!created) db.RecordChange(current.path, REG_NOTIFY_CHANGE_NAME);
             current = KeyRow{id, name, path, now};
             created = true;
         }
@@ -89,11 +137,14 @@ HKEY CreateKey(HKEY parent, std::string_view subKey, DWORD access, DWORD* dispos
 HKEY OpenKey(HKEY parent, std::string_view subKey, DWORD access) {
     const KeyRef key = Resolve(parent);
     const KeyRow row = RegistryStore::Instance().Read(key.hive, [&](HiveDatabase& db) {
-        const KeyRow current = Row(db, key);
-        if (SplitSubKey(subKey).empty()) return current;
-        auto found = db.FindKey(PathBelow(key, subKey));
-        if (!found) Fail(ERROR_FILE_NOT_FOUND, "registry: no such key");
-        return *found;
+        KeyRow current = Row(db, key);
+        for (const std::string& name : SplitSubKey(subKey)) {
+            auto child = db.FindChild(current.id, Fold(name));
+            if (!child) Fail(ERROR_FILE_NOT_FOUND, "registry: no such key");
+            child->path = ChildPath(current.path, name);
+            current = std::move(*child);
+        }
+        return current;
     });
     return KeyHandles::Instance().Add(KeyRef{key.hive, row.id, row.path, access});
 }
@@ -117,6 +168,11 @@ ValueRow QueryValue(HKEY handle, std::string_view name) {
 void SetValue(HKEY handle, std::string_view name, DWORD type, std::string_view data) {
     const KeyRef key = Resolve(handle);
     Require(key, KEY_SET_VALUE);
+    CheckValueName(name);
+    if (data.size() > MaxValueSize())
+        Fail(ERROR_INVALID_PARAMETER, "registry: a value of " + std::to_string(data.size()) +
+                                          " bytes is larger than the registry holds (" +
+                                          std::to_string(MaxValueSize()) + " bytes)");
     RegistryStore::Instance().Write(key.hive, [&](HiveDatabase& db) {
         const KeyRow row = Row(db, key);
         db.PutValue(row.id, name, type, data);
@@ -139,13 +195,10 @@ void DeleteValue(HKEY handle, std::string_view name) {
 void DeleteKey(HKEY handle, std::string_view subKey) {
     const KeyRef key = Resolve(handle);
     RegistryStore::Instance().Write(key.hive, [&](HiveDatabase& db) {
-        Row(db, key);
-        const std::string path = PathBelow(key, subKey);
-        auto target = db.FindKey(path);
-        if (!target) Fail(ERROR_FILE_NOT_FOUND, "registry: no such key");
-        if (ParentPath(path).empty()) Fail(ERROR_ACCESS_DENIED, "registry: a root key cannot be deleted");
-        if (db.HasChildren(target->id)) Fail(ERROR_ACCESS_DENIED, "registry: the key has sub-keys");
-        Removed(db, path, Now());
+        const auto [parent, target] = Below(db, key, subKey);
+        if (!parent) Fail(ERROR_ACCESS_DENIED, "registry: a root key cannot be deleted");
+        if (db.HasChildren(target.id)) Fail(ERROR_ACCESS_DENIED, "registry: the key has sub-keys");
+        Removed(db, parent->id, target.id, target.path, Now());
     });
 }
 
@@ -155,13 +208,13 @@ void DeleteTree(HKEY handle, const std::string* subKey) {
         const KeyRow row = Row(db, key);
         const std::int64_t now = Now();
         if (subKey) {
-            const std::string path = PathBelow(key, *subKey);
-            if (!db.FindKey(path)) Fail(ERROR_FILE_NOT_FOUND, "registry: no such key");
-            if (ParentPath(path).empty()) Fail(ERROR_ACCESS_DENIED, "registry: a root key cannot be deleted");
-            Removed(db, path, now);
+            const auto [parent, target] = Below(db, key, *subKey);
+            if (!parent) Fail(ERROR_ACCESS_DENIED, "registry: a root key cannot be deleted");
+            Removed(db, parent->id, target.id, target.path, now);
             return;
         }
-        for (const KeyRow& child : db.Children(row.id)) Removed(db, child.path, now);
+        for (const KeyRow& child : db.Children(row.id))
+            Removed(db, row.id, child.id, ChildPath(row.path, child.name), now);
         if (!db.Values(row.id).empty()) {
             db.RemoveValues(row.id);
             db.RecordChange(row.path, REG_NOTIFY_CHANGE_LAST_SET);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/win32/registry.h"
+#include "platform/win32/registry/hive_database.h"
 #include "platform/win32/registry/key_operations.h"
 #include "platform/win32/registry/registry_error.h"
 #include "platform/win32/registry/registry_store.h"
@@ -132,6 +133,12 @@ template <class Char>
 LONG SetValueImpl(HKEY key, const Char* name, DWORD type, const BYTE* data, DWORD dataSize) {
     if (!data && dataSize) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     return Guard([&] {
+        // Refused before any copy is made.
+        if (dataSize > mv::registry::MaxValueSize())
+            throw RegistryError{static_cast<LONG>(ERROR_INVALID_PARAMETER),
+                                "registry: a value of " + std::to_string(dataSize) +
+                                    " bytes is larger than the registry holds (" +
+                                    std::to_string(mv::registry::MaxValueSize()) + " bytes)"};
         const std::string_view bytes(reinterpret_cast<const char*>(data), data ? dataSize : 0);
         mv::registry::SetValue(key, Text<Char>::NameIn(name), type, Text<Char>::DataIn(type, bytes));
     });

@@ -2,17 +2,23 @@
 
 #include <sqlite3.h>
 
+#include <string>
+
 #include "platform/win32/errors.h"
 #include "platform/win32/registry/registry_error.h"
 
 namespace mv::registry {
 
 void ThrowSqliteError(sqlite3* db, int code, std::string_view what) {
+    ThrowSqliteError(db, code, what, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+}
+
+void ThrowSqliteError(sqlite3* db, int code, std::string_view what, std::string_view message) {
     const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
     std::string text = "registry";
     if (file && *file) text += " file " + std::string(file);
     text += ": " + std::string(what) + ": ";
-    text += db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    text += message;
     LONG error = static_cast<LONG>(ERROR_REGISTRY_IO_FAILED);
     switch (code & 0xFF) {
     case SQLITE_CORRUPT:
@@ -36,6 +42,9 @@ void ThrowSqliteError(sqlite3* db, int code, std::string_view what) {
     case SQLITE_FULL:
         error = static_cast<LONG>(ERROR_DISK_FULL);
         break;
+    case SQLITE_TOOBIG:
+        error = static_cast<LONG>(ERROR_INVALID_PARAMETER);
+        break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         text += " (another process kept the registry locked)";
@@ -53,21 +62,30 @@ SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : db_(db) {
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
 
+void SqliteStatement::Check(int rc) {
+    if (rc == SQLITE_OK) return;
+    const std::string message = sqlite3_errmsg(db_);
+    Reset();
+    ThrowSqliteError(db_, rc, "cannot take a value", message);
+}
+
 SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {
-    sqlite3_bind_int64(statement_, index, value);
+    Check(sqlite3_bind_int64(statement_, index, value));
     return *this;
 }
 
 SqliteStatement& SqliteStatement::Bind(int index, std::string_view text) {
-    sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    static const char empty = 0;
+    Check(sqlite3_bind_text64(statement_, index, text.empty() ? &empty : text.data(), text.size(),
+                              SQLITE_TRANSIENT, SQLITE_UTF8));
     return *this;
 }
 
 SqliteStatement& SqliteStatement::BindBlob(int index, std::string_view bytes) {
     // A zero-length blob must stay a blob, not NULL.
     static const char empty = 0;
-    sqlite3_bind_blob(statement_, index, bytes.empty() ? &empty : bytes.data(), static_cast<int>(bytes.size()),
-                      SQLITE_TRANSIENT);
+    Check(sqlite3_bind_blob64(statement_, index, bytes.empty() ? &empty : bytes.data(), bytes.size(),
+                              SQLITE_TRANSIENT));
     return *this;
 }
 
@@ -75,9 +93,9 @@ bool SqliteStatement::Step() {
     const int rc = sqlite3_step(statement_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
-    ThrowSqliteError(db_, rc, "query failed");
+    const std::string message = sqlite3_errmsg(db_);
+    Reset();
+    ThrowSqliteError(db_, rc, "query failed", message);
 }
 
 void SqliteStatement::Run() {

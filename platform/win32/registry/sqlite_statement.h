@@ -18,6 +18,8 @@ public:
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
+    // Every bind is checked: a failure (too big, out of memory) throws
+    // RegistryError.
     SqliteStatement& Bind(int index, std::int64_t value);
     SqliteStatement& Bind(int index, std::string_view text);
     SqliteStatement& BindBlob(int index, std::string_view bytes);
@@ -34,12 +36,16 @@ public:
     bool IsNull(int column) const;
 
 private:
+    void Check(int rc);
+
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
 };
 
 // Turns an SQLite result code into the registry's error (damaged file, busy,
-// input/output failure…), with the connection's message.
+// full disk, input/output failure…), with the connection's message or the
+// one given (taken before a later call could replace it).
 [[noreturn]] void ThrowSqliteError(sqlite3* db, int code, std::string_view what);
+[[noreturn]] void ThrowSqliteError(sqlite3* db, int code, std::string_view what, std::string_view message);
 
 }  // namespace mv::registry

@@ -97,31 +97,30 @@ bool Confirm(const std::string& question, std::istream& in, std::ostream& err) {
 
 // Prints the key, its values and (with recursion) everything below it;
 // returns whether a wanted value was found.
-bool QueryTree(const ToolKey& key, const std::optional<std::string>& valueName, bool recursive, bool first,
-               std::ostream& out) {
+bool QueryTree(ToolKey& key, const std::optional<std::string>& valueName, bool recursive, std::ostream& out) {
     bool found = false;
-    if (valueName) {
-        if (key.HasValue(*valueName)) {
-            out << (first ? "" : "\n") << key.name().FullName() << '\n';
-            PrintValue(key.Value(*valueName), out);
+    bool first = true;
+    const auto print = [&](const ToolKey& at, const std::string& fullName) {
+        if (valueName) {
+            if (!at.HasValue(*valueName)) return;
+            out << (first ? "" : "\n") << fullName << '\n';
+            PrintValue(at.Value(*valueName), out);
             found = true;
+        } else {
+            out << (first ? "" : "\n") << fullName << '\n';
+            for (const auto& value : at.Values()) PrintValue(value, out);
         }
-    } else {
-        out << (first ? "" : "\n") << key.name().FullName() << '\n';
-        for (const auto& value : key.Values()) PrintValue(value, out);
-    }
-    const auto children = key.SubKeys();
-    if (!recursive) {
-        if (!valueName && !children.empty()) {
-            out << '\n';
-            for (const auto& child : children) out << key.name().Child(child).FullName() << '\n';
-        }
+        first = false;
+    };
+    if (recursive) {
+        WalkTree(key, print);
         return found;
     }
-    for (const auto& child : children) {
-        ToolKey sub;
-        sub.OpenChild(key, key.name().Child(child), child, KEY_READ);
-        found = QueryTree(sub, valueName, true, first && !found && valueName.has_value(), out) || found;
+    print(key, key.name().FullName());
+    const auto children = key.SubKeys();
+    if (!valueName && !children.empty()) {
+        out << '\n';
+        for (const auto& child : children) out << key.name().Child(child).FullName() << '\n';
     }
     return found;
 }
@@ -136,7 +135,7 @@ int Query(const Options& options, std::ostream& out) {
         PrintValue(value, out);
         return 0;
     }
-    if (!QueryTree(key, options.valueName, options.recursive, true, out) && options.valueName)
+    if (!QueryTree(key, options.valueName, options.recursive, out) && options.valueName)
         throw RegistryToolError{static_cast<LONG>(ERROR_FILE_NOT_FOUND),
                                 "value not found: " + DisplayName(*options.valueName) + " in " + name.FullName() +
                                     " or below"};

@@ -64,14 +64,11 @@ std::string ValueLine(const ToolValue& value) {
     return line + type + HexBytes(value.data, ",");
 }
 
-void ExportTree(ToolKey& key, std::ostream& out) {
-    out << '\n' << '[' << key.name().FullName() << "]\n";
-    for (const auto& value : key.Values()) out << ValueLine(value) << '\n';
-    for (const auto& child : key.SubKeys()) {
-        ToolKey sub;
-        sub.OpenChild(key, key.name().Child(child), child, KEY_READ);
-        ExportTree(sub, out);
-    }
+void ExportTree(ToolKey& top, std::ostream& out) {
+    WalkTree(top, [&](const ToolKey& key, const std::string& fullName) {
+        out << '\n' << '[' << fullName << "]\n";
+        for (const auto& value : key.Values()) out << ValueLine(value) << '\n';
+    });
 }
 
 // Reads a "..." string at the start of text; returns the rest after it.

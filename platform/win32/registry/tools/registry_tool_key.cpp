@@ -1,6 +1,9 @@
 #include "platform/win32/registry/tools/registry_tool_key.h"
 
+#include <memory>
+
 #include "platform/win32/codepage.h"
+#include "platform/win32/registry/hive_database.h"
 #include "platform/win32/registry/key_path.h"
 
 namespace mv::registry {
@@ -27,6 +30,7 @@ void ToolKey::Fail(LONG code, std::string_view what) const {
 void ToolKey::Open(const RegistryKeyName& name, REGSAM access) {
     Close();
     name_ = name;
+    fullName_ = nullptr;
     const LONG rc = RegOpenKeyExW(name.root, Wide(name.subKey).c_str(), 0, access, &key_);
     if (rc != ERROR_SUCCESS) {
         key_ = nullptr;
@@ -39,6 +43,7 @@ void ToolKey::OpenChild(const ToolKey& parent, const RegistryKeyName& child, std
                         REGSAM access) {
     Close();
     name_ = child;
+    fullName_ = nullptr;
     const LONG rc = RegOpenKeyExW(parent.key_, Wide(childName).c_str(), 0, access, &key_);
     if (rc != ERROR_SUCCESS) {
         key_ = nullptr;
@@ -46,9 +51,54 @@ void ToolKey::OpenChild(const ToolKey& parent, const RegistryKeyName& child, std
     }
 }
 
+void ToolKey::OpenChild(const ToolKey& parent, std::string_view childName, REGSAM access,
+                        const std::string* fullName) {
+    Close();
+    name_ = RegistryKeyName{parent.name_.root, parent.name_.rootName, std::string()};
+    fullName_ = fullName;
+    const LONG rc = RegOpenKeyExW(parent.key_, Wide(childName).c_str(), 0, access, &key_);
+    if (rc != ERROR_SUCCESS) {
+        key_ = nullptr;
+        Fail(rc, "cannot open " + FullName());
+    }
+}
+
+void WalkTree(ToolKey& top, const std::function<void(const ToolKey& key, const std::string& fullName)>& visit) {
+    struct Frame {
+        const ToolKey* key;
+        std::unique_ptr<ToolKey> owned;
+        std::vector<std::string> children;
+        std::size_t next;
+        std::size_t parentNameLength;  // the full name goes back to it when the key is left
+    };
+    std::string fullName = top.FullName();
+    visit(top, fullName);
+    std::vector<Frame> stack;
+    stack.push_back(Frame{&top, nullptr, top.SubKeys(), 0, fullName.size()});
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.children.size()) {
+            fullName.resize(frame.parentNameLength);
+            stack.pop_back();
+            continue;
+        }
+        const std::string child = frame.children[frame.next++];
+        const std::size_t parentNameLength = fullName.size();
+        fullName += '\\';
+        fullName += child;
+        auto key = std::make_unique<ToolKey>();
+        key->OpenChild(*frame.key, child, KEY_READ, &fullName);
+        visit(*key, fullName);
+        auto children = key->SubKeys();
+        const ToolKey* opened = key.get();
+        stack.push_back(Frame{opened, std::move(key), std::move(children), 0, parentNameLength});
+    }
+}
+
 void ToolKey::Create(const RegistryKeyName& name) {
     Close();
     name_ = name;
+    fullName_ = nullptr;
     const LONG rc = RegCreateKeyExW(name.root, Wide(name.subKey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                     KEY_ALL_ACCESS, nullptr, &key_, nullptr);
     if (rc != ERROR_SUCCESS) {
@@ -64,12 +114,12 @@ void ToolKey::Close() {
 
 std::string ToolKey::StoredValueName(std::string_view name) const {
     const std::string folded = Fold(name);
+    std::vector<char16_t> stored(kMaxValueNameLength + 1);
     for (DWORD index = 0;; ++index) {
-        char16_t stored[16384];
-        DWORD length = 16384;
-        if (RegEnumValueW(key_, index, stored, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        DWORD length = static_cast<DWORD>(stored.size());
+        if (RegEnumValueW(key_, index, stored.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             return std::string(name);
-        std::string narrow = Narrow(std::u16string_view(stored, length));
+        std::string narrow = Narrow(std::u16string_view(stored.data(), length));
         if (Fold(narrow) == folded) return narrow;
     }
 }
@@ -92,8 +142,8 @@ ToolValue ToolKey::Value(std::string_view name) const {
         if (rc == ERROR_MORE_DATA) continue;  // it grew in between
         if (rc == static_cast<LONG>(ERROR_FILE_NOT_FOUND))
             Fail(rc, "value not found: " + (name.empty() ? std::string("(Default)") : std::string(name)) + " in " +
-                         name_.FullName());
-        if (rc != ERROR_SUCCESS) Fail(rc, "cannot read " + std::string(name) + " in " + name_.FullName());
+                         FullName());
+        if (rc != ERROR_SUCCESS) Fail(rc, "cannot read " + std::string(name) + " in " + FullName());
         value.data.resize(size);
         value.name = StoredValueName(name);
         return value;
@@ -101,39 +151,50 @@ ToolValue ToolKey::Value(std::string_view name) const {
 }
 
 std::vector<ToolValue> ToolKey::Values() const {
+    // One pass by index, each value read whole where it is listed.
     std::vector<ToolValue> values;
-    for (DWORD index = 0;; ++index) {
-        char16_t name[16384];
-        DWORD length = 16384;
-        const LONG rc = RegEnumValueW(key_, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    std::vector<char16_t> name(kMaxValueNameLength + 1);
+    std::string data(256, '\0');
+    for (DWORD index = 0;;) {
+        DWORD length = static_cast<DWORD>(name.size());
+        DWORD type = REG_NONE;
+        DWORD size = static_cast<DWORD>(data.size());
+        const LONG rc = RegEnumValueW(key_, index, name.data(), &length, nullptr, &type,
+                                      reinterpret_cast<BYTE*>(data.data()), &size);
         if (rc == ERROR_NO_MORE_ITEMS) return values;
-        if (rc != ERROR_SUCCESS) Fail(rc, "cannot list the values of " + name_.FullName());
-        values.push_back(Value(Narrow(std::u16string_view(name, length))));
+        if (rc == ERROR_MORE_DATA && size > data.size()) {
+            data.resize(size);
+            continue;  // the same index again, with room for its data
+        }
+        if (rc != ERROR_SUCCESS) Fail(rc, "cannot list the values of " + FullName());
+        values.push_back(ToolValue{Narrow(std::u16string_view(name.data(), length)), type, data.substr(0, size)});
+        ++index;
     }
 }
 
 std::vector<std::string> ToolKey::SubKeys() const {
     std::vector<std::string> names;
+    // Room for any name, also one longer than keys may have today.
+    std::vector<char16_t> name(kMaxValueNameLength + 1);
     for (DWORD index = 0;; ++index) {
-        char16_t name[256];
-        DWORD length = 256;
-        const LONG rc = RegEnumKeyExW(key_, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        DWORD length = static_cast<DWORD>(name.size());
+        const LONG rc = RegEnumKeyExW(key_, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_NO_MORE_ITEMS) return names;
-        if (rc != ERROR_SUCCESS) Fail(rc, "cannot list the sub-keys of " + name_.FullName());
-        names.push_back(Narrow(std::u16string_view(name, length)));
+        if (rc != ERROR_SUCCESS) Fail(rc, "cannot list the sub-keys of " + FullName());
+        names.push_back(Narrow(std::u16string_view(name.data(), length)));
     }
 }
 
 void ToolKey::SetValue(std::string_view name, DWORD type, std::string_view data) {
     const LONG rc = RegSetValueExW(key_, Wide(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
                                    static_cast<DWORD>(data.size()));
-    if (rc != ERROR_SUCCESS) Fail(rc, "cannot write " + std::string(name) + " in " + name_.FullName());
+    if (rc != ERROR_SUCCESS) Fail(rc, "cannot write " + std::string(name) + " in " + FullName());
 }
 
 bool ToolKey::DeleteValue(std::string_view name) {
     const LONG rc = RegDeleteValueW(key_, Wide(name).c_str());
     if (rc == static_cast<LONG>(ERROR_FILE_NOT_FOUND)) return false;
-    if (rc != ERROR_SUCCESS) Fail(rc, "cannot delete " + std::string(name) + " in " + name_.FullName());
+    if (rc != ERROR_SUCCESS) Fail(rc, "cannot delete " + std::string(name) + " in " + FullName());
     return true;
 }
 
