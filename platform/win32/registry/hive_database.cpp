@@ -65,7 +65,7 @@ void ExecOn(sqlite3* db, const char* sql, const char* what) {
 
 sqlite3* OpenConnection(const fs::path& file, int flags) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string text = "registry file " + file.string() + ": cannot open: ";
         text += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -140,10 +140,9 @@ void InsertSeed(sqlite3* db, const std::vector<SeedKey>& seed) {
 // Builds a complete new file under a temporary name and links it into place,
 // so that no process ever sees a half-made registry, and an existing file
 // (however damaged) is never replaced. The temporary file goes however the
-// creation ends, short of the process being killed: those are removed by the
-// next creation.
+// creation ends, short of the process being killed: those are removed when
+// the file is next opened for writing.
 void CreateFile(const fs::path& file, const std::vector<SeedKey>& seed) {
-    RemoveStaleTemporaries(file);
     std::random_device random;
     const fs::path temporary = file.string() + ".new-" + std::to_string(getpid()) + "-" + std::to_string(random());
     struct Remove {
@@ -173,6 +172,30 @@ void CreateFile(const fs::path& file, const std::vector<SeedKey>& seed) {
 bool Writable(const fs::path& file) {
     return access(file.c_str(), W_OK) == 0 && access(file.parent_path().empty() ? "." : file.parent_path().c_str(),
                                                       W_OK | X_OK) == 0;
+}
+
+// A file in a folder nobody here may write, with no journal of changes
+// beside it: nothing can change it, and SQLite need not (and, without its
+// shared-memory file, cannot) watch for changes.
+bool Unchangeable(const fs::path& file) {
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    std::error_code error;
+    return access(folder.c_str(), W_OK) != 0 && !fs::exists(file.string() + "-wal", error);
+}
+
+std::string ImmutableUri(const fs::path& file) {
+    std::string uri = "file:";
+    for (const char c : fs::absolute(file).string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char digits[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += digits[static_cast<unsigned char>(c) >> 4];
+            uri += digits[static_cast<unsigned char>(c) & 15];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 std::int64_t ReadInt(sqlite3* db, const char* sql) {
@@ -301,9 +324,13 @@ std::int64_t OneInt(SqliteStatement& statement) {
 
 HiveDatabase::HiveDatabase(const fs::path& file, const std::vector<SeedKey>& seed) {
     std::error_code error;
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    if (access(folder.c_str(), W_OK | X_OK) == 0) RemoveStaleTemporaries(file);
     if (!fs::exists(fs::symlink_status(file, error))) CreateFile(file, seed);
     readOnly_ = !Writable(file);
-    Connection db(OpenConnection(file, readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE));
+    Connection db(readOnly_ && Unchangeable(file)
+                      ? OpenConnection(ImmutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)
+                      : OpenConnection(file, readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE));
     // The first read of the header tells a damaged or foreign file apart.
     const std::int64_t id = ReadInt(db.get(), "PRAGMA application_id");
     std::int64_t version = ReadInt(db.get(), "PRAGMA user_version");
