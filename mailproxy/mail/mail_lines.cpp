@@ -1,0 +1,80 @@
+#include "mailproxy/mail/mail_lines.h"
+
+namespace mv::mail {
+
+bool MailHeader::Parse(const std::string& line) {
+    const std::size_t pos = line.find(": ");
+    if (pos == std::string::npos || pos == 0) return false;
+    if (line[0] == ' ' || line[0] == '\t') return false;
+    m_name = line.substr(0, pos);
+    m_value = line.substr(pos + 2);
+    m_bare = false;
+    return true;
+}
+
+void MailHeader::AppendLine(const std::string& line) {
+    m_value += "\r\n";
+    m_value += line;
+}
+
+MailHeader MailHeader::Bare(const std::string& line) {
+    MailHeader header;
+    header.m_name = line;
+    header.m_bare = true;
+    return header;
+}
+
+std::string MakeHeaderLine(const MailHeader& header) {
+    if (header.m_bare) return header.m_name + header.m_value;
+    return header.m_name + ": " + header.m_value;
+}
+
+std::size_t HeaderWireSize(const MailHeader& header) {
+    return header.m_name.size() + (header.m_bare ? 0 : 2) + header.m_value.size() + 2;
+}
+
+void MailBody::SplitQuotePrefix(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '>')) ++i;
+    m_prefix.assign(line.substr(0, i));
+    m_text.assign(line.substr(i));
+}
+
+void JoinLines(const Lines& lines, std::string& text) {
+    text.clear();
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+}
+
+void SplitLines(const std::string& text, Lines& lines) {
+    lines.clear();
+    std::string current;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(std::move(current));
+            current.clear();
+        } else if (c != '\r') {
+            current += c;
+        }
+    }
+    if (!current.empty()) lines.push_back(std::move(current));
+}
+
+Lines UnstuffWireLines(const Lines& wire) {
+    Lines lines;
+    lines.reserve(wire.size());
+    for (const std::string& line : wire) {
+        if (line == ".") break;
+        lines.push_back(!line.empty() && line[0] == '.' ? line.substr(1) : line);
+    }
+    return lines;
+}
+
+void AppendStuffed(LineQueue& out, std::string line) {
+    if (!line.empty() && line[0] == '.') line.insert(line.begin(), '.');
+    out.push_back(std::move(line));
+}
+
+}  // namespace mv::mail
