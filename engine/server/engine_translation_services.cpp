@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/analysis/english_analysis.h"
+#include "engine/browsing/learning/compiled_learning_interface_helper.h"
 #include "engine/generation/japanese_generation.h"
 #include "engine/generation/transfer/generation_passes.h"
 #include "engine/server/engine_user_dictionary_services.h"
@@ -18,6 +19,8 @@ void InstallEngineTranslationServices() {
         InstallGenerationServices();
         InstallTransferPasses();
         InstallUserDictionaryServices();
+        // Compiled dictionaries keep their learnt weights in weights files.
+        InstallLearningWeightsStore();
     });
 }
 
