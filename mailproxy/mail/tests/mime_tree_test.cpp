@@ -263,6 +263,10 @@ TEST(MimeTreeTest, RealWorldMailComesBackByteForByte) {
     const bool text[] = {false, true, true, false, true, false, false, false};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(mail.IsTextPart(i), text[i]) << i;
 
+    const std::string whole = WireText(wire);
+    const std::string headerBlock = whole.substr(0, whole.find("\r\n\r\n") + 4);
+    EXPECT_EQ(Written(mail, 0), headerBlock + ".\r\n");
+
     ServedMail served(mail);
     EXPECT_EQ(Written(served), WireText(wire));
     EXPECT_EQ(served.m_mimeUid, mail.m_mimeUid);
