@@ -61,6 +61,14 @@ TEST(MailMessagesTest, StringsLoadAsShiftJisWithTheirLastLine) {
     EXPECT_FALSE(LoadResourceString(99, text));
 }
 
+TEST(MailMessagesTest, LongStringsLoadWhole) {
+    std::string text;
+    ASSERT_TRUE(LoadResourceString(9000, text));
+    std::string expected;
+    for (int i = 0; i < 120; ++i) expected += Sjis("長い文字列");
+    EXPECT_EQ(text, expected + Sjis("終"));
+}
+
 TEST(MailMessagesTest, WarningBoxGoesToTheInstalledHook) {
     std::string shown;
     SetWarningBoxHook([&](const std::string& text) { shown = text; });
