@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/server/error_arguments.h"
 #include "platform/com/variant.h"
 #include "platform/win32/types.h"
 
@@ -16,12 +17,6 @@ namespace mv {
 // failing property read of a validation-details argument.
 std::string FormatEngineMessage(LONG code, const VARIANT& arg1, const VARIANT& arg2, const VARIANT& arg3,
                                 const VARIANT& arg4, std::u16string_view summary);
-
-// VT_I4 and VT_ERROR as "0x%lx"; anything else converted to text (empty when
-// it does not convert).
-std::string VariantArgumentText(const VARIANT& argument);
-// VT_I4 and VT_ERROR as the HRESULT's name; anything else as above.
-std::string HResultArgumentText(const VARIANT& argument);
 
 // The validation details an argument carries (an object answering
 // IUDValidationErrorDetails): field, inflection and miscellaneous data; empty

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Turns the engine's message, HRESULT-name, validation-field, default
+"""Turns the engine's message, validation-field, default
 preference and feature lists under data/ into C++ tables.
 
 usage: generate_engine_tables.py <data-dir> <out.cpp> <messages-left-out.txt>
@@ -19,7 +19,7 @@ ARGUMENT_KINDS = {
     "text": "kText",
     "hresult": "kHResult",
     "details": "kDetails",
-    "details-dropped": "kDetailsDropped",
+    "details-dropped": "kDetails",  # made, then not shown: the text has no %s
     "field-misc": "kFieldAndMisc",
     "default": "kDefault",
 }
@@ -86,7 +86,6 @@ def main(argv):
         fail(__doc__.strip())
     data, output = argv[1], argv[2]
     msgs, default = messages(os.path.join(data, "engine_messages.txt"), left_out_codes(argv[3]))
-    names = [(int(v, 16), n) for _, (v, n) in rows(os.path.join(data, "hresult_names.txt"), 2)]
     fields = []
     for number, (code, text) in rows(os.path.join(data, "validation_field_codes.txt"), 2):
         if not (text.startswith('"') and text.endswith('"')):
@@ -111,10 +110,7 @@ def main(argv):
         lines.append(f"    {{{code}, MessageArgument::{ARGUMENT_KINDS[kind]}, {literal(text)}}},")
     lines += ["};", f"const int kMessageCount = {len(msgs)};",
               f"const MessageRow kDefaultMessage = {{0, MessageArgument::{ARGUMENT_KINDS[default[0]]}, "
-              f"{literal(default[1])}}};", "", "const HResultNameRow kHResultNames[] = {"]
-    for value, name in sorted(names):
-        lines.append(f"    {{0x{value:08X}u, {literal(name)}}},")
-    lines += ["};", f"const int kHResultNameCount = {len(names)};", "", "const FieldCodeRow kFieldCodes[] = {"]
+              f"{literal(default[1])}}};", "", "const FieldCodeRow kFieldCodes[] = {"]
     for code, text in fields:
         lines.append(f"    {{{code}, {literal(text)}}},")
     lines += ["};", f"const int kFieldCodeCount = {len(fields)};", "", "const PreferenceRow kBuiltInOptions[] = {"]
