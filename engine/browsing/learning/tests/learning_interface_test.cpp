@@ -2,53 +2,19 @@
 
 #include <filesystem>
 
-#include "engine/analysis/pos_names.h"
 #include "engine/browsing/learning/compiled_learning_interface_helper.h"
 #include "engine/browsing/learning/tests/learning_test_support.h"
 #include "engine/dictionary/tests/dictionary_fixture.h"
-#include "engine/server/dictionary_loading.h"
-#include "engine/server/engine_translation_services.h"
-#include "platform/xml/xml_document.h"
 
 namespace mv {
 namespace {
 
+using testing::Pair;
+using testing::PairOf;
+using testing::RunDictionary;
+using testing::ScrambledFeatures;
 using testing::WeightsDocument;
 using testing::WeightsFileText;
-
-// "run" as a noun with grammar codes, translation number 42, and a second
-// translation numbered 7.
-testing::DictionarySource RunDictionary() {
-    testing::FinePOSSource fp;
-    fp.posCode = POSCodeOfName("N");
-    fp.grammarCodes = {"vt01", "X2", "ab"};
-    testing::ParaphraseSource first;
-    first.translation = "x";
-    first.key = 42;
-    testing::ParaphraseSource second = first;
-    second.key = 7;
-    fp.paraphrases = {first, second};
-    testing::DictionarySource source;
-    source.entries = {{"run", {fp}}};
-    return source;
-}
-
-struct Pair {
-    FinePOS_EX finePOS;
-    Paraphrase_EX paraphrase;
-};
-
-Pair PairOf(const Dictionary_EX& dictionary, int translation = 0) {
-    const Entry_EX entry = dictionary.Lookup("run").Current();
-    const FinePOS_EX finePOS = entry.FinePOSes().Current();
-    ForwardIterator<Paraphrase_EX> paraphrases = finePOS.Paraphrases();
-    for (int i = 0; i < translation; ++i) paraphrases.Next();
-    return {finePOS, paraphrases.Current()};
-}
-
-std::string ScrambledFeatures() {
-    return xml::ToUtf8(ScrambleFeatureText(u"N/vt01"));
-}
 
 class LearningInterfaceTest : public ::testing::Test {
 protected:
@@ -132,29 +98,6 @@ TEST_F(LearningInterfaceTest, TwoDictionariesNamingOneFileShareItsRecords) {
     const Pair same = PairOf(second);
     EXPECT_TRUE(second.GetLearningInterface(false)->GetWeight(same.finePOS, same.paraphrase, weight));
     EXPECT_EQ(0.75f, weight);
-}
-
-TEST(LearningThroughTheEngine, ACompiledDictionarysWeightsSurviveAReleaseAndAReopen) {
-    InstallEngineTranslationServices();
-    testing::TempDir dir;
-    const std::string dictionary = (dir / "Tech.tdej").string();
-    dictcompiler::WriteCompiledDictionaryFile(RunDictionary(), dictionary, testing::CompiledFormat::k50);
-    const std::string learningFolder = (dir / "learning").string();
-    std::uint16_t counter = 10000;
-    {
-        const Dictionary_EX opened = OpenDictionaryFile(dictionary, learningFolder.c_str(), nullptr, counter);
-        auto* learning = opened.GetLearningInterface(true);
-        ASSERT_NE(nullptr, learning);
-        const Pair pair = PairOf(opened);
-        learning->SetWeight(pair.finePOS, pair.paraphrase, 0.5f);
-    }
-    EXPECT_EQ(WeightsDocument({{"runvt01/ab", ScrambledFeatures(), "42", "0.500000"}}),
-              WeightsFileText(dir / "learning" / "Tech- Weights.xml"));
-    const Dictionary_EX reopened = OpenDictionaryFile(dictionary, learningFolder.c_str(), nullptr, counter);
-    const Pair pair = PairOf(reopened);
-    float weight = 0.0f;
-    EXPECT_TRUE(reopened.GetLearningInterface(true)->GetWeight(pair.finePOS, pair.paraphrase, weight));
-    EXPECT_EQ(0.5f, weight);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/browsing/learning/tests/learning_test_support.h"
 
+#include "engine/analysis/pos_names.h"
 #include "platform/xml/xml_document.h"
 #include "testsupport/temp_dir.h"
 
@@ -34,6 +35,31 @@ std::string WeightsFileText(const std::filesystem::path& path) {
         text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
     return xml::ToUtf8(text);
 }
+
+DictionarySource RunDictionary() {
+    FinePOSSource fp;
+    fp.posCode = POSCodeOfName("N");
+    fp.grammarCodes = {"vt01", "X2", "ab"};
+    ParaphraseSource first;
+    first.translation = "x";
+    first.key = 42;
+    ParaphraseSource second = first;
+    second.key = 7;
+    fp.paraphrases = {first, second};
+    DictionarySource source;
+    source.entries = {{"run", {fp}}};
+    return source;
+}
+
+Pair PairOf(const Dictionary_EX& dictionary, int translation) {
+    const Entry_EX entry = dictionary.Lookup("run").Current();
+    const FinePOS_EX finePOS = entry.FinePOSes().Current();
+    ForwardIterator<Paraphrase_EX> paraphrases = finePOS.Paraphrases();
+    for (int i = 0; i < translation; ++i) paraphrases.Next();
+    return {finePOS, paraphrases.Current()};
+}
+
+std::string ScrambledFeatures() { return xml::ToUtf8(ScrambleFeatureText(u"N/vt01")); }
 
 WeightKey Key(const std::string& sourceText, const std::string& features, const std::string& translation) {
     return {xml::FromUtf8(sourceText), xml::FromUtf8(features), xml::FromUtf8(translation)};
