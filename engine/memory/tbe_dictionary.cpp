@@ -1,6 +1,7 @@
 #include "engine/memory/tbe_dictionary.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace mv {
 
@@ -73,6 +74,14 @@ MyTBEDictionary::MyTBEDictionary(const std::string& path, std::uint16_t number)
 
 ArchiveRepHandle OpenArchive(const std::string& path, std::uint16_t number) {
     return ArchiveRepHandle(new MyTBEDictionary(path, number));
+}
+
+std::string MakeMulvarWorkFolderPath() {
+    std::error_code error;
+    std::string folder = std::filesystem::temp_directory_path(error).string();
+    if (error) folder = "/tmp";
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder + "Mulvar Files";
 }
 
 }  // namespace TBE_Archive

@@ -136,6 +136,9 @@ public:
 // archive, the archive file exceptions.
 ArchiveRepHandle OpenArchive(const std::string& path, std::uint16_t number);
 
+// The archives' work folder: the temporary folder, a separator, "Mulvar Files".
+std::string MakeMulvarWorkFolderPath();
+
 }  // namespace TBE_Archive
 
 }  // namespace mv

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -279,6 +280,22 @@ TEST_F(ArchiveRebuildTest, AConversionStoppedByAZeroLengthSlotLeavesTheArchiveAl
     EXPECT_FALSE(file.RebuildCheck(2));
     EXPECT_EQ(old, testing::ReadFile(path));
     EXPECT_FALSE(std::filesystem::exists(dir / "$%tma%$.$$"));
+}
+
+TEST(ArchiveWorkFolderTest, IsTheTemporaryFolderWithOneSeparator) {
+    struct Case {
+        const char* tmpdir;
+        const char* expected;
+    };
+    const Case cases[] = {{"/var/tmp", "/var/tmp/Mulvar Files"}, {"/var/tmp/", "/var/tmp/Mulvar Files"}};
+    const char* kept = std::getenv("TMPDIR");
+    const std::string saved = kept ? kept : "";
+    for (const Case& c : cases) {
+        setenv("TMPDIR", c.tmpdir, 1);
+        EXPECT_EQ(c.expected, TBE_Archive::MakeMulvarWorkFolderPath()) << c.tmpdir;
+    }
+    if (kept) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
 }
 
 }  // namespace
