@@ -189,8 +189,8 @@ TEST(MimeTreeTest, MalformedMailsAreKeptWhole) {
         "Content-Type: multipart/mixed; boundary=b\r\n.\r\n",
         "\r\nbody after an empty first line\r\n.\r\n",
         "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b--\r\n--b\r\nafter the close\r\n.\r\n",
-        "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\n"
-        "x\r\n--b--\r\n.\r\n",
+        ("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+         "--b\r\n\r\nx\r\n--b--\r\n.\r\n"),
         ".\r\n",
     };
     for (const char* wire : mails) {
