@@ -41,7 +41,7 @@ DictionarySource RunDictionary() {
     fp.posCode = POSCodeOfName("N");
     fp.grammarCodes = {"vt01", "X2", "ab"};
     ParaphraseSource first;
-    first.translation = "x";
+    first.translation.push_back('x');
     first.key = 42;
     ParaphraseSource second = first;
     second.key = 7;
