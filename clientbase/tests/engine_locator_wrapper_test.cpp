@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "clientbase/appbase/shared_pref_files.h"
+#include "clientbase/engine/engine_configurations.h"
 #include "clientbase/engine/engine_locator_wrapper.h"
 #include "interfaces/engine_dispatch.h"
 #include "interfaces/locator_dispatch.h"
@@ -250,6 +252,49 @@ TEST_F(EngineLocatorWrapperTest, SpecificationsOfEveryVersion) {
 TEST_F(EngineLocatorWrapperTest, NoLocatorIsACreationError) {
     EXPECT_THROW(EngineLocatorWrapper(), TranslationEngineLocatorCreationError);
     EXPECT_THROW(DefaultEngineForLanguagePair("English to Japanese"), TranslationEngineLocatorCreationError);
+}
+
+void WriteConfigurations(const std::vector<std::pair<int, std::string>>& texts) {
+    RegDeleteTreeA(HKEY_CURRENT_USER, kTranslationEnginePreferencesPath);
+    MVPrefsFile_TranslationEnginePrefs prefs;
+    for (const auto& [number, text] : texts) prefs.WriteString(("EngineConfig_" + std::to_string(number)).c_str(), text);
+}
+
+TEST_F(EngineLocatorWrapperTest, StoredConfigurationsChooseTheEngineAndVersion) {
+    InstallLocator();
+    WriteConfigurations({{0, "English to Japanese->E::2.2"}});
+    EXPECT_EQ("2.2", ResolveEngineSpecification("English to Japanese").MajorVersionNameA());
+    g_state.engines.erase(g_state.engines.begin());  // only 3.0 of E is left
+    EXPECT_TRUE(ResolveEngineSpecification("English to Japanese").IsEmpty());
+
+    WriteConfigurations({{0, "English to Japanese->E::**LATEST**"}, {1, "English to Japanese->F::1.0"}});
+    EXPECT_EQ("E 3.0", ResolveEngineSpecification("English to Japanese").FullNameA());  // the first text wins
+
+    // Number 1 is missing, so number 2 is never read; a text without "::"
+    // is passed over and the locator's first engine of the pair is taken.
+    WriteConfigurations({{0, "English to Korean->K"}, {2, "English to Japanese->F::1.0"}});
+    EngineConfigurationList list;
+    list.Load();
+    EXPECT_EQ(1u, list.Texts().size());
+    EXPECT_EQ(-1, list.FindPair("English to Korean"));
+    EXPECT_EQ("K 1.0", list.Resolve("English to Korean").FullNameA());
+    EXPECT_EQ("E 3.0", list.Resolve("English to Japanese").FullNameA());
+    EXPECT_TRUE(list.Resolve("French to German").IsEmpty());
+}
+
+TEST(EngineConfigurationTest, ParsingTheTexts) {
+    EngineConfiguration parsed;
+    ASSERT_TRUE(ParseEngineConfiguration("English to Japanese->Tenzo Ruriz::**LATEST**", parsed));
+    EXPECT_EQ("English to Japanese", parsed.languagePair);
+    EXPECT_EQ("Tenzo Ruriz", parsed.engineName);
+    EXPECT_TRUE(parsed.latest);
+    ASSERT_TRUE(ParseEngineConfiguration("A->B:: 2.2", parsed));
+    EXPECT_EQ(" 2.2", parsed.version);  // blanks are kept
+    EXPECT_FALSE(parsed.latest);
+    EXPECT_FALSE(ParseEngineConfiguration("A B::2.2", parsed));
+    EXPECT_FALSE(ParseEngineConfiguration("A->B", parsed));
+    EXPECT_EQ("A", parsed.languagePair);  // set before the version was missed
+    EXPECT_FALSE(ParseEngineConfiguration("A::B->C", parsed));
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// The objects of one engine that a client works with: its specification, the
+// engine object and the preferences object set into it. Engine and
+// preferences are made on first demand, from the specification.
+
+#include "clientbase/engine/engine_access_errors.h"
+#include "clientbase/engine/engine_locator_wrapper.h"
+#include "platform/com/com_ptr.h"
+
+namespace mv::client {
+
+class TranslationEngineObjectSuite {
+public:
+    TranslationEngineObjectSuite() = default;
+    explicit TranslationEngineObjectSuite(EngineSpecWrapper specification);
+    // Objects the caller supplies, any of them null. Without a specification
+    // the engine is asked for its own (ITranslationEngine3); an older engine,
+    // or a failure, leaves it empty.
+    TranslationEngineObjectSuite(IDispatch* engine, IDispatch* preferences, IDispatch* specification);
+    virtual ~TranslationEngineObjectSuite() = default;
+
+    // The engine (a reference for the caller), made with its preferences when
+    // either is missing: the engine's own preferences, else its defaults, set
+    // back into it. TranslationEngineCreationError_CannotBeStarted when the
+    // specification gives no engine,
+    // TranslationPreferencesCreationError_CannotBeStarted when the engine
+    // gives no preferences; HRESULTs as thrown. After a failure the suite
+    // holds its specification only.
+    virtual ComPtr<IDispatch> GetEngine();
+    // The preferences (a reference for the caller), making the engine first
+    // when they are missing.
+    ComPtr<IDispatch> GetPreferences();
+
+    const EngineSpecWrapper& Specification() const { return spec; }
+    bool HasEngine() const { return static_cast<bool>(engine); }
+    // Back to the specification alone.
+    void ReleaseEngine();
+
+protected:
+    EngineSpecWrapper spec;
+    ComPtr<IDispatch> engine;
+    ComPtr<IDispatch> preferences;
+};
+
+}  // namespace mv::client
