@@ -9,6 +9,7 @@
 // and string data), converted on the way in and out.
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 
 #include "platform/win32/errors.h"
@@ -125,5 +126,12 @@ void UseFolder(const std::string& folder);
 // A sentence that explains the last failure of a registry function on this
 // thread (which file, what went wrong); empty after a success.
 std::string LastErrorText();
+
+// The limits the platform sets on names and nesting: a key name of up to 255
+// UTF-16 units, a value name of up to 16,383, and 512 levels of keys below a
+// root. Longer names and deeper keys are refused with ERROR_INVALID_PARAMETER.
+inline constexpr std::size_t kMaxKeyNameLength = 255;
+inline constexpr std::size_t kMaxValueNameLength = 16383;
+inline constexpr std::size_t kMaxKeyDepth = 512;
 
 }  // namespace mv::registry

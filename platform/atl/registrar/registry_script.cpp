@@ -186,7 +186,8 @@ private:
         return name;
     }
 
-    ScriptKey ParseKey() {
+    // A key's removal rule, name and default value, up to its "{" if any.
+    ScriptKey ParseKeyHead() {
         if (current_.kind == Token::Kind::End) Fail("} expected");
         ScriptKey key;
         if (IsKeyword("noremove")) {
@@ -205,20 +206,42 @@ private:
             Advance();
             key.values.push_back(ParseData(std::string()));
         }
-        if (current_.kind != Token::Kind::Open) return key;
+        return key;
+    }
+
+    // A key of the root with everything below it. The keys whose braces are
+    // open wait on a stack of the parser's own, so that the nesting a script
+    // may have is the registry's, not the machine stack's.
+    ScriptKey ParseKey() {
+        ScriptKey first = ParseKeyHead();
+        if (current_.kind != Token::Kind::Open) return first;
         Advance();
-        while (current_.kind != Token::Kind::Close) {
-            if (IsKeyword("val")) {
+        std::vector<ScriptKey> open;
+        open.push_back(std::move(first));
+        for (;;) {
+            if (current_.kind == Token::Kind::Close) {
+                Advance();
+                ScriptKey done = std::move(open.back());
+                open.pop_back();
+                if (open.empty()) return done;
+                open.back().subKeys.push_back(std::move(done));
+            } else if (IsKeyword("val")) {
                 Advance();
                 std::string name = ParseName("a value name");
                 Expect(Token::Kind::Equals, "= expected after the value name");
-                key.values.push_back(ParseData(std::move(name)));
+                open.back().values.push_back(ParseData(std::move(name)));
             } else {
-                key.subKeys.push_back(ParseKey());
+                if (open.size() + 1 > mv::registry::kMaxKeyDepth)
+                    Fail("keys nested more than " + std::to_string(mv::registry::kMaxKeyDepth) + " levels deep");
+                ScriptKey key = ParseKeyHead();
+                if (current_.kind != Token::Kind::Open) {
+                    open.back().subKeys.push_back(std::move(key));
+                    continue;
+                }
+                Advance();
+                open.push_back(std::move(key));
             }
         }
-        Advance();
-        return key;
     }
 
     std::string Utf16(const std::string& text) {

@@ -422,6 +422,7 @@ std::optional<KeyRow> HiveDatabase::FindChild(std::int64_t parent, std::string_v
 }
 
 std::int64_t HiveDatabase::AddKey(std::int64_t parent, std::string_view name, std::int64_t now) {
+    ++writes_;
     statements_->addKey.Bind(1, parent).Bind(2, name).Bind(3, Fold(name)).Bind(4, now);
     statements_->addKey.Run();
     return sqlite3_last_insert_rowid(db_);
@@ -459,11 +460,13 @@ bool HiveDatabase::HasChildren(std::int64_t id) {
 }
 
 void HiveDatabase::Touch(std::int64_t id, std::int64_t now) {
+    ++writes_;
     statements_->touch.Bind(1, id).Bind(2, now);
     statements_->touch.Run();
 }
 
 void HiveDatabase::RemoveSubtree(std::int64_t id) {
+    ++writes_;
     for (SqliteStatement* statement : {&statements_->removeSubtreeValues, &statements_->removeSubtreeKeys}) {
         statement->Bind(1, id);
         statement->Run();
@@ -500,6 +503,7 @@ std::vector<ValueRow> HiveDatabase::Values(std::int64_t key) {
 }
 
 void HiveDatabase::PutValue(std::int64_t key, std::string_view name, DWORD type, std::string_view data) {
+    ++writes_;
     if (data.size() > MaxValueSize())
         throw RegistryError{static_cast<LONG>(ERROR_INVALID_PARAMETER),
                             "registry: a value of " + std::to_string(data.size()) +
@@ -511,12 +515,14 @@ void HiveDatabase::PutValue(std::int64_t key, std::string_view name, DWORD type,
 }
 
 bool HiveDatabase::RemoveValue(std::int64_t key, std::string_view foldedName) {
+    ++writes_;
     statements_->removeValue.Bind(1, key).Bind(2, foldedName);
     statements_->removeValue.Run();
     return sqlite3_changes(db_) > 0;
 }
 
 void HiveDatabase::RemoveValues(std::int64_t key) {
+    ++writes_;
     statements_->removeValues.Bind(1, key);
     statements_->removeValues.Run();
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/registry.h"
 #include "platform/win32/types.h"
 
 struct sqlite3;
@@ -115,8 +116,8 @@ private:
     sqlite3* db_ = nullptr;
     bool readOnly_ = false;
     bool changed_ = false;
-    // Counts this connection's write transactions; PRAGMA data_version
-    // counts those of the others.
+    // Counts this connection's writes; PRAGMA data_version counts the
+    // commits of the others.
     std::int64_t writes_ = 0;
     struct Statements;
     std::unique_ptr<Statements> statements_;
@@ -127,12 +128,6 @@ private:
     std::vector<std::int64_t> valueIds_;
 };
 
-// The limits the platform sets on names and nesting: a key name of up to 255
-// UTF-16 units, a value name of up to 16,383, and 512 levels of keys below a
-// root.
-inline constexpr std::size_t kMaxKeyNameLength = 255;
-inline constexpr std::size_t kMaxValueNameLength = 16383;
-inline constexpr std::size_t kMaxKeyDepth = 512;
 
 // Number of change rows kept; a watcher that falls further behind is told
 // that something changed.

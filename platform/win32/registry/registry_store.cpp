@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/win32/errors.h"
 #include "platform/win32/registry/change_watch_list.h"
@@ -93,6 +94,55 @@ void RegistryStore::Announce(Hive hive, bool changed) {
         if (fd >= 0) close(fd);
     }
     ChangeWatchList::Instance().Scan(hive);
+}
+
+RegistryStore::Transaction*& RegistryStore::Current() {
+    thread_local Transaction* current = nullptr;
+    return current;
+}
+
+RegistryStore::Transaction::Transaction() : store_(Instance()), outer_(Current()) { Current() = this; }
+
+RegistryStore::Transaction::~Transaction() {
+    if (!ended_) End(false);
+}
+
+HiveDatabase& RegistryStore::Transaction::Join(Hive hive) {
+    const int index = static_cast<int>(hive);
+    Slot& slot = store_.slots_[index];
+    if (locks_[index].owns_lock()) return *slot.db;
+    std::unique_lock lock(slot.mutex);
+    HiveDatabase& db = store_.Open(hive);
+    db.BeginWrite();
+    locks_[index] = std::move(lock);
+    return db;
+}
+
+void RegistryStore::Transaction::Commit() { End(true); }
+
+void RegistryStore::Transaction::End(bool commit) {
+    ended_ = true;
+    Current() = outer_;
+    bool changed[kHiveCount] = {};
+    std::optional<RegistryError> failure;
+    for (int index = 0; index < kHiveCount; ++index) {
+        if (!locks_[index].owns_lock()) continue;
+        HiveDatabase& db = *store_.slots_[index].db;
+        if (commit && !failure) {
+            try {
+                changed[index] = db.Changed();
+                db.Commit();
+            } catch (const RegistryError& error) {
+                changed[index] = false;
+                failure = error;
+            }
+        } else {
+            db.Rollback();
+        }
+        locks_[index].unlock();
+    }
+    for (int index = 0; index < kHiveCount; ++index) store_.Announce(static_cast<Hive>(index), changed[index]);
+    if (failure) throw *failure;
 }
 
 void RegistryStore::BeforeFork() {

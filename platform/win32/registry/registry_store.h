@@ -20,6 +20,29 @@ class RegistryStore {
 public:
     static RegistryStore& Instance();
 
+    // Joins every registry call of the thread that makes it into one write
+    // transaction per file, taken at the first use of the file, until
+    // Commit; without Commit everything is rolled back. Watchers hear of the
+    // changes after the commit.
+    class Transaction {
+    public:
+        Transaction();
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void Commit();
+
+    private:
+        friend class RegistryStore;
+        HiveDatabase& Join(Hive hive);
+        void End(bool commit);
+
+        RegistryStore& store_;
+        Transaction* outer_;
+        std::unique_lock<std::mutex> locks_[kHiveCount];
+        bool ended_ = false;
+    };
+
     std::filesystem::path Folder() const;
     std::filesystem::path BellFile(Hive hive) const;
     // Closes the files and uses those of another folder from now on.
@@ -27,6 +50,7 @@ public:
 
     template <class Work>
     auto Read(Hive hive, Work&& work) {
+        if (Transaction* transaction = Current()) return work(transaction->Join(hive));
         Slot& slot = slots_[static_cast<int>(hive)];
         std::lock_guard lock(slot.mutex);
         HiveDatabase& db = Open(hive);
@@ -40,6 +64,7 @@ public:
 
     template <class Work>
     auto Write(Hive hive, Work&& work) {
+        if (Transaction* transaction = Current()) return work(transaction->Join(hive));
         bool changed = false;
         if constexpr (std::is_void_v<decltype(work(std::declval<HiveDatabase&>()))>) {
             WriteLocked(hive, changed, [&](HiveDatabase& db) { work(db); });
@@ -78,6 +103,7 @@ private:
 
     HiveDatabase& Open(Hive hive);
     void Announce(Hive hive, bool changed);
+    static Transaction*& Current();
 
     static void BeforeFork();
     static void AfterForkInParent();

@@ -72,8 +72,29 @@ TEST(RegistryScriptTest, DescribesKeysValuesAndRemovalRules) {
     EXPECT_EQ(settings.subKeys.at(0).name, "key with spaces");
 }
 
+// Keys nested levels deep, one opening line each, never closed.
+std::string Nest(int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "k {\n";
+    return text;
+}
+
+TEST(RegistryScriptTest, KeysNestAsDeepAsTheRegistryAllows) {
+    std::string text = "HKCR {\n" + Nest(511) + "k2 = s 'leaf'\n";
+    for (int i = 0; i < 512; ++i) text += "}\n";
+    const RegistryScript script = ParseRegistryScript(text, {});
+    const ScriptKey* key = &script.roots.at(0).keys.at(0);
+    int depth = 1;
+    while (!key->subKeys.empty()) {
+        key = &key->subKeys.back();
+        ++depth;
+    }
+    EXPECT_EQ(depth, 512);
+    EXPECT_EQ(key->name, "k2");
+}
+
 TEST(RegistryScriptTest, FaultsAreReportedWithTheirLine) {
-    const std::vector<std::pair<const char*, int>> cases = {
+    const std::vector<std::pair<std::string, int>> cases = {
         {"HKXX { }", 1},
         {"HKCR {\n  Key {\n", 3},
         {"HKCR {\n  Key = s 'unclosed\n}", 2},
@@ -84,9 +105,11 @@ TEST(RegistryScriptTest, FaultsAreReportedWithTheirLine) {
         {"HKCR {\n  Key = s '%Unknown%'\n}", 2},
         {"HKCR {\n  'a\\b'\n}", 2},
         {"HKCR {\n  Key ; }", 2},
+        {"HKCR {\n" + Nest(513), 514},
+        {"HKCR {\n" + Nest(100000), 514},
     };
     for (const auto& [text, line] : cases) {
-        SCOPED_TRACE(text);
+        SCOPED_TRACE(text.substr(0, 40));
         try {
             ParseRegistryScript(text, {});
             ADD_FAILURE() << "accepted";

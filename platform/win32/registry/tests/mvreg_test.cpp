@@ -1,12 +1,15 @@
 // mvreg run as its own process on the test's registry.
 
 #include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,8 @@ struct ToolResult {
 
 class MvregTest : public RegistryTest {
 protected:
-    ToolResult Run(const std::vector<std::string>& args, const std::string& input = "") {
+    // addressSpace: a limit on the tool's memory, in bytes (0: none).
+    ToolResult Run(const std::vector<std::string>& args, const std::string& input = "", rlim_t addressSpace = 0) {
         const auto in = temp_.path() / "in", out = temp_.path() / "out", err = temp_.path() / "err";
         mv::testing::WriteFile(in, input);
         const std::string tool = std::string(MV_BINARY_DIR) + "/bin/mvreg";
@@ -36,6 +40,10 @@ protected:
         const pid_t pid = fork();
         if (pid == 0) {
             setenv("MEROVANCE_REGISTRY", folder.c_str(), 1);
+            if (addressSpace) {
+                const rlimit limit{addressSpace, addressSpace};
+                setrlimit(RLIMIT_AS, &limit);
+            }
             dup2(open(in.c_str(), O_RDONLY), 0);
             dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
@@ -212,6 +220,102 @@ TEST_F(MvregTest, ImportAppliesDeletionsAndRejectsBadLines) {
     EXPECT_THAT(rejected.err, HasSubstr("line 3"));
     mv::testing::WriteFile(file, "[HKCU\\Software\\Keep]\n");
     EXPECT_THAT(Run({"import", file.string()}).err, HasSubstr("not a registry export file"));
+}
+
+TEST_F(MvregTest, ImportChecksTheWholeFileThenAppliesAllOfItOrNothing) {
+    const std::string good = "Merovance Registry 1\n[HKCU\\Software\\Probe]\n\"Before\"=\"new\"\n"
+                             "[HKLM\\Software\\Added]\n@=\"x\"\n";
+    std::string deep = "[HKLM\\Software";
+    for (int i = 0; i < 600; ++i) deep += "\\d";
+    deep += "]\n";
+    const struct {
+        const char* label;
+        std::string tail;
+        const char* message;
+    } cases[] = {
+        {"bad data on the last line", "\"Bad\"=dword:xyz\n", "line 6"},
+        {"NUL in a value name", "\"Na\0me\"=\"x\"\n"s, "NUL"},
+        {"NUL in a text", "\"Name\"=\"te\0xt\"\n"s, "NUL"},
+        {"NUL in a key name", "[HKCU\\Software\\Pro\0be]\n"s, "NUL"},
+        {"key name of 300 characters", "[HKCU\\Software\\" + std::string(300, 'k') + "]\n", "longer than 255"},
+        {"value name of 16384 characters", "\"" + std::string(16384, 'v') + "\"=\"x\"\n", "longer than 16383"},
+        {"keys nested too deep (refused while applying)", deep, "line 6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            Key key;
+            ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Probe", key), ERROR_SUCCESS);
+            ASSERT_EQ(SetText(key, u"Before", u"old"), ERROR_SUCCESS);
+        }
+        const auto file = temp_.path() / "import.txt";
+        mv::testing::WriteFile(file, good + c.tail);
+        const auto result = Run({"import", file.string()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.err, HasSubstr(c.message));
+
+        Key key;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Probe", 0, KEY_READ, key.out()), ERROR_SUCCESS);
+        DWORD type = 0;
+        std::string bytes;
+        ASSERT_EQ(GetBytes(key, u"Before", type, bytes), ERROR_SUCCESS);
+        EXPECT_EQ(bytes, Utf16Bytes(u"old"s + u'\0'));
+        Key added;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Added", 0, KEY_READ, added.out()),
+                  static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    }
+    // The same file without its fault goes in whole.
+    const auto file = temp_.path() / "import.txt";
+    mv::testing::WriteFile(file, good);
+    ASSERT_EQ(Run({"import", file.string()}).status, 0);
+    Key added;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Added", 0, KEY_READ, added.out()), ERROR_SUCCESS);
+}
+
+TEST_F(MvregTest, OutOfMemoryIsAMessageAndExitOne) {
+    // One value line of 72 MB in a process held to 64 MB of address space.
+    const auto file = temp_.path() / "huge.txt";
+    std::string text = "Merovance Registry 1\n[HKCU\\Software\\Huge]\n\"Big\"=hex:";
+    text.reserve(text.size() + 3 * 24'000'000 + 2);
+    for (int i = 0; i < 24'000'000; ++i) text += "00,";
+    text.back() = '\n';
+    mv::testing::WriteFile(file, text);
+    text.clear();
+    text.shrink_to_fit();
+    const auto result = Run({"import", file.string()}, "", 64u * 1024 * 1024);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr("out of memory"));
+    Key key;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Huge", 0, KEY_READ, key.out()),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(MvregTest, KeysNestedFarDeeperThanTodaysLimitAreWalkedWithoutRecursion) {
+    // A store written before nesting was limited: 10,000 levels below Deep.
+    {
+        Key key;
+        ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"Software\\Deep", key), ERROR_SUCCESS);
+    }
+    UseFolder(RegistryFolder().string());  // closes the file
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((RegistryFolder() / "machine.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, R"sql(
+BEGIN;
+WITH RECURSIVE level(n) AS (VALUES(1) UNION ALL SELECT n + 1 FROM level WHERE n < 10000)
+INSERT INTO keys(id, parent, name, folded, written)
+SELECT 1000000 + n, CASE n WHEN 1 THEN (SELECT id FROM keys WHERE name = 'Deep') ELSE 1000000 + n - 1 END,
+       'k', 'k', 0 FROM level;
+INSERT INTO vals(key, name, folded, type, data) VALUES(1010000, 'Leaf', 'leaf', 4, x'2a000000');
+COMMIT;)sql",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    const auto found = Run({"query", "HKLM\\Software\\Deep", "/s", "/v", "Leaf"});
+    ASSERT_EQ(found.status, 0) << found.err;
+    EXPECT_THAT(found.out, HasSubstr("    Leaf    REG_DWORD    0x2a\n"));
+    EXPECT_EQ(std::count(found.out.begin(), found.out.end(), '\n'), 2);
 }
 
 TEST_F(MvregTest, DamagedRegistryIsReportedAndKept) {

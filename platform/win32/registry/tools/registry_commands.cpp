@@ -1,6 +1,7 @@
 #include "platform/win32/registry/tools/registry_commands.h"
 
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <istream>
 #include <optional>
@@ -226,6 +227,8 @@ int RunRegistryCommand(const std::vector<std::string>& args, std::istream& in, s
         err << "mvreg: " << error.message << '\n' << kUsage;
     } catch (const RegistryToolError& error) {
         err << "mvreg: " << error.message << '\n';
+    } catch (const std::bad_alloc&) {
+        err << "mvreg: out of memory\n";
     }
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "platform/win32/registry/tools/registry_export_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
@@ -9,6 +10,9 @@
 
 #include "platform/win32/codepage.h"
 #include "platform/win32/registry.h"
+#include "platform/win32/registry/hive_database.h"
+#include "platform/win32/registry/registry_error.h"
+#include "platform/win32/registry/registry_store.h"
 #include "platform/win32/registry/registry_text.h"
 #include "platform/win32/registry/tools/registry_tool_key.h"
 #include "platform/win32/registry/tools/value_text.h"
@@ -103,7 +107,9 @@ std::optional<ParsedValue> ParseValueData(std::string_view text) {
     std::string quoted;
     if (auto rest = ReadQuoted(text, quoted)) {
         if (!rest->empty()) return std::nullopt;
-        value.data = *ParseData(REG_SZ, quoted);
+        auto data = ParseData(REG_SZ, quoted);
+        if (!data) return std::nullopt;
+        value.data = std::move(*data);
         return value;
     }
     if (text.substr(0, 6) == "dword:") {
@@ -147,36 +153,68 @@ void ExportKey(const RegistryKeyName& name, std::ostream& out) {
     if (!out) throw RegistryToolError{static_cast<LONG>(ERROR_WRITE_FAULT), "cannot write the file"};
 }
 
-void ImportFile(std::istream& in) {
+namespace {
+
+// One change an import file asks for, with the line that asks for it.
+struct ImportStep {
+    enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
+    int line = 0;
+    Kind kind = Kind::CreateKey;
+    RegistryKeyName key;
+    std::string name;
+    DWORD type = REG_NONE;
+    std::string data;
+};
+
+[[noreturn]] void FailLine(int number, const std::string& why) {
+    throw RegistryToolError{static_cast<LONG>(ERROR_BAD_FORMAT), "line " + std::to_string(number) + ": " + why};
+}
+
+std::size_t Utf16Units(std::string_view utf8) {
+    std::size_t units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80;
+        units += byte >= 0xF0;
+    }
+    return units;
+}
+
+// Reads and checks the whole file; nothing is changed yet.
+std::vector<ImportStep> ReadImportSteps(std::istream& in) {
     std::string line;
     if (!std::getline(in, line) || line != kHeader)
         throw RegistryToolError{static_cast<LONG>(ERROR_BAD_FORMAT),
                                 "not a registry export file (its first line is not \"" + std::string(kHeader) + "\")"};
-    ToolKey key;
-    bool haveKey = false;
+    std::vector<ImportStep> steps;
+    std::optional<RegistryKeyName> key;
     for (int number = 2; std::getline(in, line); ++number) {
-        auto fail = [&](const std::string& why) {
-            throw RegistryToolError{static_cast<LONG>(ERROR_BAD_FORMAT), "line " + std::to_string(number) + ": " + why};
-        };
+        auto fail = [&](const std::string& why) { FailLine(number, why); };
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line.front() == ';') continue;
+        // A NUL would cut a name or a text short without a word.
+        if (line.find('\0') != std::string::npos) fail("a NUL character (names and texts may not hold one)");
         if (line.front() == '[') {
             if (line.back() != ']') fail("a key line must end with ]");
             const bool remove = line.size() > 2 && line[1] == '-';
             const std::size_t from = remove ? 2 : 1;
             const auto name = ParseKeyName(std::string_view(line).substr(from, line.size() - from - 1));
             if (!name || name->subKey.empty()) fail("not a key below a known root");
-            key.Close();
-            haveKey = false;
-            if (remove) {
-                DeleteKeyTree(*name);
-                continue;
+            for (std::size_t start = 0; start <= name->subKey.size();) {
+                const std::size_t end = std::min(name->subKey.find('\\', start), name->subKey.size());
+                if (Utf16Units(std::string_view(name->subKey).substr(start, end - start)) > kMaxKeyNameLength)
+                    fail("a key name is longer than " + std::to_string(kMaxKeyNameLength) + " characters");
+                start = end + 1;
             }
-            key.Create(*name);
-            haveKey = true;
+            steps.push_back(ImportStep{number, remove ? ImportStep::Kind::DeleteKey : ImportStep::Kind::CreateKey,
+                                       *name, {}, REG_NONE, {}});
+            if (remove)
+                key.reset();
+            else
+                key = *name;
             continue;
         }
-        if (!haveKey) fail("a value before any key");
+        if (!key) fail("a value before any key");
         std::string valueName;
         std::string_view rest;
         if (line.front() == '@') {
@@ -186,13 +224,61 @@ void ImportFile(std::istream& in) {
         } else {
             fail("a value line must begin with @ or a quoted name");
         }
+        if (Utf16Units(valueName) > kMaxValueNameLength)
+            fail("a value name is longer than " + std::to_string(kMaxValueNameLength) + " characters");
         if (rest.empty() || rest.front() != '=') fail("= expected after the value name");
-        const auto value = ParseValueData(rest.substr(1));
+        auto value = ParseValueData(rest.substr(1));
         if (!value) fail("cannot read the value's data");
-        if (value->remove)
-            key.DeleteValue(valueName);
-        else
-            key.SetValue(valueName, value->type, value->data);
+        if (!value->remove && value->data.size() > MaxValueSize()) fail("the value is larger than the registry holds");
+        steps.push_back(ImportStep{number, value->remove ? ImportStep::Kind::DeleteValue : ImportStep::Kind::SetValue,
+                                   *key, std::move(valueName), value->type, std::move(value->data)});
+    }
+    return steps;
+}
+
+std::vector<ImportStep> ReadImportFile(std::istream& in) {
+    // A failure inside a read (out of memory above all) comes out as itself.
+    in.exceptions(std::ios::badbit);
+    try {
+        return ReadImportSteps(in);
+    } catch (const std::ios_base::failure&) {
+        throw RegistryToolError{static_cast<LONG>(ERROR_READ_FAULT), "cannot read the file"};
+    }
+}
+
+}  // namespace
+
+void ImportFile(std::istream& in) {
+    const std::vector<ImportStep> steps = ReadImportFile(in);
+    // All of it or nothing.
+    RegistryStore::Transaction transaction;
+    ToolKey key;
+    for (const ImportStep& step : steps) {
+        try {
+            switch (step.kind) {
+            case ImportStep::Kind::CreateKey:
+                key.Create(step.key);
+                break;
+            case ImportStep::Kind::DeleteKey:
+                key.Close();
+                DeleteKeyTree(step.key);
+                break;
+            case ImportStep::Kind::SetValue:
+                key.SetValue(step.name, step.type, step.data);
+                break;
+            case ImportStep::Kind::DeleteValue:
+                key.DeleteValue(step.name);
+                break;
+            }
+        } catch (RegistryToolError& error) {
+            error.message = "line " + std::to_string(step.line) + ": " + error.message + " (nothing was changed)";
+            throw;
+        }
+    }
+    try {
+        transaction.Commit();
+    } catch (const RegistryError& error) {
+        throw RegistryToolError{error.code, error.text + " (nothing was changed)"};
     }
 }
 

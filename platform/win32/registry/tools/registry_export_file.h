@@ -10,7 +10,9 @@
 //   "Other"=hex(7):61,00,..  any other type or size, by its number
 //
 // On import, "[-KEY]" deletes a key with its sub-tree and "Name"=- a value.
-// Lines starting with ';' are comments. The file is UTF-8.
+// Lines starting with ';' are comments. The file is UTF-8. An import reads
+// and checks the whole file first (a NUL anywhere in a line is refused), then
+// applies it in one transaction: all of it or nothing.
 
 #include <iosfwd>
 #include <string>
