@@ -1,5 +1,7 @@
 // Words per second of the whole engine: sentence ends, look-up, parse, transfer and
-// Japanese generation, on running everyday English.
+// Japanese generation, on running everyday English; and, on the same text,
+// characters per second of finding its sentence ends alone next to
+// characters per second of translating it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +10,8 @@
 #include <string>
 
 #include "interfaces/engine.h"
+#include "interfaces/engine_dispatch.h"
+#include "platform/atl/dispatch/dispatch_impl.h"
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
@@ -50,8 +54,31 @@ ComPtr<ITranslationEngine2> MakeEngine() {
     return engine;
 }
 
-void TranslateRunningText(benchmark::State& state) {
-    // A registry of the benchmark's own, as every test has.
+// The text, whole on the first read.
+class TextSource final : public atl::DispatchObject<atl::DispatchImpl<ITranslationSource>> {
+public:
+    explicit TextSource(const std::u16string& text) : text_(text) {}
+    HRESULT ReadCharacters(BSTR* data) override {
+        *data = SysAllocStringLen(done_ ? u"" : text_.data(), done_ ? 0 : static_cast<UINT>(text_.size()));
+        done_ = true;
+        return S_OK;
+    }
+
+private:
+    const std::u16string& text_;
+    bool done_ = false;
+};
+
+std::u16string RunningText() {
+    std::u16string text;
+    for (int i = 0; i < 4; ++i) text += kParagraph;
+    return text;
+}
+
+// Runs the body with an engine over a registry of the benchmark's own, as
+// every test has.
+template <class Body>
+void WithEngine(benchmark::State& state, Body&& body) {
     char folder[] = "/tmp/mv_translation_bench_XXXXXX";
     if (!mkdtemp(folder)) {
         state.SkipWithError("no temporary folder");
@@ -64,26 +91,58 @@ void TranslateRunningText(benchmark::State& state) {
         if (!engine) {
             state.SkipWithError("the engine library could not be loaded");
         } else {
-            std::u16string text;
-            for (int i = 0; i < 4; ++i) text += kParagraph;
-            const Bstr source{std::u16string_view(text)};
-            const int words = WordsOf(text);
-            for (auto _ : state) {
-                Bstr translated;
-                if (FAILED(engine->Translate(source.Get(), translated.ReleaseAndGetAddressOf()))) {
-                    state.SkipWithError("translation failed");
-                    break;
-                }
-                benchmark::DoNotOptimize(translated.Get());
-            }
-            state.counters["words/s"] =
-                benchmark::Counter(static_cast<double>(words) * state.iterations(), benchmark::Counter::kIsRate);
+            body(engine.Get());
         }
     }
     CoUninitialize();
     std::filesystem::remove_all(folder);
 }
+
+void TranslateRunningText(benchmark::State& state) {
+    WithEngine(state, [&](ITranslationEngine2* engine) {
+        const std::u16string text = RunningText();
+        const Bstr source{std::u16string_view(text)};
+        for (auto _ : state) {
+            Bstr translated;
+            if (FAILED(engine->Translate(source.Get(), translated.ReleaseAndGetAddressOf()))) {
+                state.SkipWithError("translation failed");
+                break;
+            }
+            benchmark::DoNotOptimize(translated.Get());
+        }
+        state.counters["words/s"] = benchmark::Counter(static_cast<double>(WordsOf(text)) * state.iterations(),
+                                                       benchmark::Counter::kIsRate);
+        state.counters["characters/s"] = benchmark::Counter(static_cast<double>(text.size()) * state.iterations(),
+                                                            benchmark::Counter::kIsRate);
+    });
+}
 BENCHMARK(TranslateRunningText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every sentence end of the same text in one timed search.
+void FindSentenceEnds(benchmark::State& state) {
+    WithEngine(state, [&](ITranslationEngine2* engine) {
+        ComPtr<ISentenceEndFinder3> finder;
+        if (FAILED(engine->QueryInterface(IidOf<ISentenceEndFinder3>(), finder.ReleaseAndGetVoidAddressOf()))) {
+            state.SkipWithError("no sentence-end finder");
+            return;
+        }
+        const std::u16string text = RunningText();
+        for (auto _ : state) {
+            ComPtr<TextSource> source = MakeComObject<TextSource>(text);
+            VARIANT ends;
+            VariantInit(&ends);
+            if (FAILED(finder->FindNextEndsTimed(static_cast<ITranslationSource*>(source.Get()), 0, nullptr,
+                                                 600000, &ends))) {
+                state.SkipWithError("the search failed");
+                break;
+            }
+            VariantClear(&ends);
+        }
+        state.counters["characters/s"] = benchmark::Counter(static_cast<double>(text.size()) * state.iterations(),
+                                                            benchmark::Counter::kIsRate);
+    });
+}
+BENCHMARK(FindSentenceEnds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -17,6 +17,9 @@ public:
     virtual void SetTokenIdGenerator(TokenIdGenerator* generator) { tokenIdGenerator_ = generator; }
     virtual void SetTokenTextStore(TokenTextStore* store) { tokenTextStore_ = store; }
     virtual Token NextToken() = 0;
+    // Whether the next token is at hand without reading from outside the
+    // process; a stage that reads ahead may stop where this turns false.
+    virtual bool InputAtHand() const { return true; }
 
     TokenIdGenerator* GetTokenIdGenerator() const { return tokenIdGenerator_; }
     TokenTextStore* GetTokenTextStore() const { return tokenTextStore_; }

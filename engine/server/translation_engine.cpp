@@ -294,10 +294,7 @@ HRESULT TranslationEngine::GetHighLevelPOSName(UINT fineSrcPosID, BSTR* name) {
         return *name ? S_OK : E_OUTOFMEMORY;
     });
 }
-HRESULT TranslationEngine::FindNextEnd(IDispatch*, UINT, UINT*) { return E_NOTIMPL; }
-HRESULT TranslationEngine::FindNextEnd(IUnknown*, UINT, IUnknown*, UINT*) { return E_NOTIMPL; }
-HRESULT TranslationEngine::FindNextEnd(IDispatch*, UINT, IDispatch*, UINT*) { return E_NOTIMPL; }
-HRESULT TranslationEngine::FindNextEndsTimed(IDispatch*, UINT, IDispatch*, UINT, VARIANT*) { return E_NOTIMPL; }
+
 HRESULT TranslationEngine::HasContext(LONG*) { return E_NOTIMPL; }
 HRESULT TranslationEngine::BuildContext(IDispatch*, IDispatch*, IDispatch**) { return E_NOTIMPL; }
 HRESULT TranslationEngine::AnalyzeFile(BSTR, IDispatch*, IDispatch**) { return E_NOTIMPL; }

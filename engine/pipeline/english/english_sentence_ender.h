@@ -57,6 +57,9 @@ public:
     // by the chain.
     void SetNumberingSet(std::set<std::uint32_t>* numbering) { numbering_ = numbering; }
     void SetMarkupTags(const MarkupTagQueries* tags);
+    // Whether the text before the first token ended on a line break, so
+    // that the line rules treat the first line as starting fresh.
+    void SetEndedOnLineBreak(bool on) { endedOnLineBreak_ = on; }
 
 protected:
     virtual void FindSentenceEnd();

@@ -303,6 +303,9 @@ int LexTokenizer::LexerInput(char* buffer, int maximum) {
     // Large reads: flex reads the current lexeme again after every refill.
     const auto wanted = static_cast<std::size_t>(maximum);
     while (ReadyEnd() - handed_ < wanted && !upstreamEnded_) {
+        // A source that would read the client's next chunk is not read
+        // ahead into: what is left there stays for the client's next call.
+        if (ReadyEnd() > handed_ && link_ && !link_->InputAtHand()) break;
         Stage();
     }
     const std::size_t count = std::min(wanted, ReadyEnd() - handed_);
