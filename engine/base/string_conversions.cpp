@@ -146,4 +146,28 @@ std::vector<std::u16string> SafeArrayToWideStrings(const VARIANT& value) {
     return texts;
 }
 
+HRESULT WideStringsToSafeArray(const std::vector<std::u16string>& texts, VARIANT* out) {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(texts.size()));
+    if (!array) return E_OUTOFMEMORY;
+    BSTR* items = nullptr;
+    HRESULT result = SafeArrayAccessData(array, reinterpret_cast<void**>(&items));
+    if (FAILED(result)) {
+        SafeArrayDestroy(array);
+        return result;
+    }
+    for (std::size_t i = 0; i < texts.size() && SUCCEEDED(result); ++i) {
+        items[i] = SysAllocStringLen(texts[i].data(), static_cast<UINT>(texts[i].size()));
+        if (!items[i]) result = E_OUTOFMEMORY;
+    }
+    SafeArrayUnaccessData(array);
+    if (FAILED(result)) {
+        SafeArrayDestroy(array);
+        return result;
+    }
+    VariantInit(out);
+    V_VT(out) = VT_ARRAY | VT_BSTR;
+    V_ARRAY(out) = array;
+    return S_OK;
+}
+
 }  // namespace mv

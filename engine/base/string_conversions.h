@@ -35,5 +35,8 @@ std::u16string NarrowStringToWideString(const std::string& text);
 // an array throws the HRESULT E_INVALIDARG; other element types throw
 // DISP_E_BADVARTYPE.
 std::vector<std::u16string> SafeArrayToWideStrings(const VARIANT& value);
+// A VT_ARRAY | VT_BSTR vector holding the texts, lower bound 0; out is
+// untouched on failure.
+HRESULT WideStringsToSafeArray(const std::vector<std::u16string>& texts, VARIANT* out);
 
 }  // namespace mv

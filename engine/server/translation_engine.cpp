@@ -280,8 +280,6 @@ HRESULT TranslationEngine::GenerateAlternates(IUnknown*, IUnknown*, UINT, UINT, 
 HRESULT TranslationEngine::GenerateAlternates(IDispatch*, IDispatch*, IDispatch*, UINT, UINT, UINT, IDispatch*) {
     return E_NOTIMPL;
 }
-HRESULT TranslationEngine::GetNextUndefinedWord(IUnknown*, UINT*, UINT*, IUnknown*) { return E_NOTIMPL; }
-HRESULT TranslationEngine::GuessPossibleMisspellings(BSTR, VARIANT*) { return E_NOTIMPL; }
 HRESULT TranslationEngine::GetSettablePOSNames(VARIANT*) { return E_NOTIMPL; }
 HRESULT TranslationEngine::AdjustPOSes(BSTR, VARIANT*, VARIANT*, VARIANT*) { return E_NOTIMPL; }
 HRESULT TranslationEngine::GetHighLevelPOSName(UINT fineSrcPosID, BSTR* name) {
@@ -294,10 +292,6 @@ HRESULT TranslationEngine::GetHighLevelPOSName(UINT fineSrcPosID, BSTR* name) {
         return *name ? S_OK : E_OUTOFMEMORY;
     });
 }
-
-HRESULT TranslationEngine::HasContext(LONG*) { return E_NOTIMPL; }
-HRESULT TranslationEngine::BuildContext(IDispatch*, IDispatch*, IDispatch**) { return E_NOTIMPL; }
-HRESULT TranslationEngine::AnalyzeFile(BSTR, IDispatch*, IDispatch**) { return E_NOTIMPL; }
 
 // ---------------------------------------------------------------- features, browsing, error info
 

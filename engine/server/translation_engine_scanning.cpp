@@ -1,17 +1,26 @@
 // The engine's facets that scan a client's text without translating it:
-// sentence ends so far.
+// sentence ends, undefined words, translation contexts and file analysis.
 // Each call builds its own source and chain and takes neither the
 // dictionary gate nor file locks.
 
 #include <vector>
 
+#include "engine/base/string_conversions.h"
 #include "engine/pipeline/client/my_stream_src.h"
 #include "engine/pipeline/token_id_generator.h"
 #include "engine/pipeline/token_text_store.h"
 #include "engine/server/com_entry_point.h"
+#include "engine/server/engine_identity.h"
+#include "engine/server/merovance_sgml_document.h"
+#include "engine/server/prefs_interface_wrapper.h"
 #include "engine/server/scanning_facets.h"
+#include "engine/server/translation_context.h"
 #include "engine/server/translation_engine.h"
 #include "engine/translator/eos_detector_sgml.h"
+#include "engine/translator/misspelling_guesses.h"
+#include "engine/translator/sgml_state_chain.h"
+#include "engine/translator/undefined_word_detector.h"
+#include "platform/com/bstr.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
 #include "platform/win32/sync.h"
@@ -46,6 +55,36 @@ HRESULT MakeNumberArray(const std::vector<std::uint32_t>& numbers, VARIANT* out)
     V_VT(out) = VT_ARRAY | VT_UI4;
     V_ARRAY(out) = array;
     return S_OK;
+}
+
+
+// The strings of a start context in index order; none when it does not
+// offer them. A failing read is thrown.
+std::vector<std::u16string> ContextStrings(IDispatch* context) {
+    std::vector<std::u16string> strings;
+    if (!context) return strings;
+    ComPtr<IStringArrayTranslationContext> array;
+    if (FAILED(context->QueryInterface(IidOf<IStringArrayTranslationContext>(), array.ReleaseAndGetVoidAddressOf())) ||
+        !array) {
+        return strings;
+    }
+    UINT count = 0;
+    ThrowIfFailed(array->GetStringCount(&count));
+    for (UINT i = 0; i < count; ++i) {
+        Bstr text;
+        ThrowIfFailed(array->GetString(i, text.ReleaseAndGetAddressOf()));
+        strings.push_back(text.Str());
+    }
+    return strings;
+}
+
+// An absent or unreadable preference counts as 0.
+bool NumberPreferenceSet(IDispatch* preferences, const std::u16string& name) {
+    try {
+        return PrefsInterfaceWrapper(preferences).GetBoolPreference(name);
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -137,6 +176,103 @@ HRESULT TranslationEngine::FindNextEndsTimed(IDispatch* translationSource, UINT 
             if (GetTickCount() > static_cast<DWORD>(t0 + millisec)) break;
         }
         return MakeNumberArray(ends, sentenceEnds);
+    });
+}
+
+// ---------------------------------------------------------------- undefined words
+
+HRESULT TranslationEngine::GetNextUndefinedWord(IUnknown* translationSrc, UINT* wordOffset, UINT* wordLen,
+                                                IUnknown* errorInterface) {
+    if (!translationSrc) return E_INVALIDARG;
+    if (!wordOffset || !wordLen) return E_POINTER;
+    return MappingEntryPoint([&]() -> HRESULT {
+        LoadDefaultPreferencesIfUnset(errorInterface);
+        const ComPtr<IDispatch> errors = DispatchOf(errorInterface);
+        DecorePrefsAccess preferences(Preferences().Get(), errors.Get(), false);
+        TranslationSettings settings;
+        preferences.GetTranslationSettings(settings);
+        TokenIdGenerator generator;
+        TokenTextStore store;
+        MyStreamSrc source(QueryTranslationSource(translationSrc).Get(), &generator, &store);
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        if (!FindFirstUndefinedWord(source, settings, offset, length)) offset = length = 0;
+        *wordOffset = offset;
+        *wordLen = length;
+        return S_OK;
+    });
+}
+
+HRESULT TranslationEngine::GuessPossibleMisspellings(BSTR srcWord, VARIANT* suggestions) {
+    if (!suggestions) return E_POINTER;
+    return MappingEntryPoint([&]() -> HRESULT {
+        EnsurePreferences();
+        DecorePrefsAccess preferences(Preferences().Get(), ErrorInterface().Get(), false);
+        TranslationSettings settings;
+        preferences.GetTranslationSettings(settings);
+        return WideStringsToSafeArray(GuessMisspellings(BstrView(srcWord), settings.dictionaries), suggestions);
+    });
+}
+
+// ---------------------------------------------------------------- translation contexts
+
+HRESULT TranslationEngine::HasContext(LONG* result) {
+    if (!result) return E_POINTER;
+    return MappingEntryPoint([&]() -> HRESULT {
+        const ComPtr<IDispatch> preferences = Preferences();
+        *result = preferences && (NumberPreferenceSet(preferences.Get(), u"HTML") ||
+                                  NumberPreferenceSet(preferences.Get(), u"SGML"))
+                      ? 1
+                      : 0;
+        return S_OK;
+    });
+}
+
+HRESULT TranslationEngine::BuildContext(IDispatch* initialContext, IDispatch* translationSource,
+                                        IDispatch** resultContext) {
+    if (!translationSource) return E_INVALIDARG;
+    if (!resultContext) return E_POINTER;
+    const ComPtr<IDispatch> errors = ErrorInterface();
+    return ReportingEntryPoint(errors.Get(), [&]() -> HRESULT {
+        EnsurePreferences();
+        DecorePrefsAccess preferences(Preferences().Get(), errors.Get(), false);
+        TranslationSettings settings;
+        preferences.GetTranslationSettings(settings);
+        TokenIdGenerator generator;
+        TokenTextStore store;
+        MyStreamSrc source(QueryTranslationSource(translationSource).Get(), &generator, &store);
+        const std::vector<std::u16string> initial = ContextStrings(initialContext);
+        ErrorInterfaceMarkupSink schemeErrors(errors.Get());
+        std::vector<std::u16string> strings;
+        if (preferences.IsHTML()) {
+            strings = ComputeHTMLElementState(source, settings, &schemeErrors, engine_line::kMarkupLineRules, initial);
+        } else if (preferences.IsSGML()) {
+            strings = ComputeSGMLElementState(source, settings, preferences.GetSGMLDocTypeFileURL(), &schemeErrors,
+                                              engine_line::kMarkupLineRules, initial);
+        } else {
+            *resultContext = nullptr;
+            return S_OK;
+        }
+        ComPtr<TranslationContext> context = MakeComObject<TranslationContext>(std::move(strings));
+        *resultContext = static_cast<TranslationContext::DefaultDispatch*>(context.Get());
+        (*resultContext)->AddRef();
+        return S_OK;
+    });
+}
+
+// ---------------------------------------------------------------- file analysis
+
+HRESULT TranslationEngine::AnalyzeFile(BSTR fileName, IDispatch* translationSrc, IDispatch** docTypeObject) {
+    if (!docTypeObject) return E_POINTER;
+    *docTypeObject = nullptr;
+    return MappingEntryPoint([&]() -> HRESULT {
+        if (!IsSGMLFileName(BstrView(fileName))) return S_OK;
+        // A document without a source could never answer.
+        if (!translationSrc) return E_INVALIDARG;
+        ComPtr<MerovanceSGMLDocument> document = MakeComObject<MerovanceSGMLDocument>(translationSrc);
+        *docTypeObject = static_cast<MerovanceSGMLDocument::DefaultDispatch*>(document.Get());
+        (*docTypeObject)->AddRef();
+        return S_OK;
     });
 }
 

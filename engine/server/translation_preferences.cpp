@@ -3,6 +3,7 @@
 #include <atomic>
 #include <unordered_map>
 
+#include "engine/base/string_conversions.h"
 #include "engine/server/com_entry_point.h"
 #include "engine/server/decore_prefs_access.h"
 #include "engine/server/dictionary_list_prefs.h"
@@ -35,30 +36,6 @@ std::unordered_map<const IUnknown*, TranslationPreferences*>& LiveObjects() {
 
 std::u16string Text(BSTR text) { return std::u16string(BstrView(text)); }
 
-// A VT_ARRAY | VT_BSTR vector holding the texts.
-HRESULT MakeStringArray(const std::vector<std::u16string>& texts, VARIANT* out) {
-    SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(texts.size()));
-    if (!array) return E_OUTOFMEMORY;
-    BSTR* items = nullptr;
-    HRESULT result = SafeArrayAccessData(array, reinterpret_cast<void**>(&items));
-    if (FAILED(result)) {
-        SafeArrayDestroy(array);
-        return result;
-    }
-    for (std::size_t i = 0; i < texts.size() && SUCCEEDED(result); ++i) {
-        items[i] = SysAllocStringLen(texts[i].data(), static_cast<UINT>(texts[i].size()));
-        if (!items[i]) result = E_OUTOFMEMORY;
-    }
-    SafeArrayUnaccessData(array);
-    if (FAILED(result)) {
-        SafeArrayDestroy(array);
-        return result;
-    }
-    VariantInit(out);
-    V_VT(out) = VT_ARRAY | VT_BSTR;
-    V_ARRAY(out) = array;
-    return S_OK;
-}
 
 }  // namespace
 
@@ -159,7 +136,7 @@ HRESULT TranslationPreferences::ClearAllPreferences() {
 
 HRESULT TranslationPreferences::get_PreferenceTags(VARIANT* prefsTagNames) {
     if (!prefsTagNames) return E_POINTER;
-    return MappingEntryPoint([&] { return MakeStringArray(Names(), prefsTagNames); });
+    return MappingEntryPoint([&] { return WideStringsToSafeArray(Names(), prefsTagNames); });
 }
 
 HRESULT TranslationPreferences::get_ChangeCount(UINT* changeCount) {
@@ -298,7 +275,7 @@ HRESULT TranslationPreferences::get_DictionarySuffixes(VARIANT* dictionarySuffix
     if (!dictionarySuffixes) return E_POINTER;
     return MappingEntryPoint([&] {
         const std::vector<std::u16string> suffixes(std::begin(kDictionarySuffixes), std::end(kDictionarySuffixes));
-        return MakeStringArray(suffixes, dictionarySuffixes);
+        return WideStringsToSafeArray(suffixes, dictionarySuffixes);
     });
 }
 

@@ -20,6 +20,20 @@ const CommonEnglishWords& BuiltInCommonWords() {
 
 }  // namespace
 
+ArchiveMatchOptions ArchiveMatchOptionsOf(const TranslationSettings& settings) {
+    ArchiveMatchOptions options;
+    options.useFuzzy = settings.useFuzzy;
+    options.allowAnyFormality = settings.fuzzyMatchOfAnyFormality;
+    const std::int32_t strength = settings.fuzzyStrength;
+    // Any other strength leaves the threshold as it was.
+    if (strength == 50 || strength == 60 || strength == 70 || strength == 85) {
+        options.similarityThreshold = strength;
+    } else {
+        options.similarityThreshold = TBE_ArchiveSet::Instance().similarityThreshold.load();
+    }
+    return options;
+}
+
 int DictionaryKindOf(const Dictionary_EX& dictionary) { return DictionaryKindOfNumber(dictionary.DictionaryNumber()); }
 
 DictionaryStack OrderDictionariesForLookup(const std::vector<Dictionary_EX>& dictionaries) {
@@ -175,6 +189,7 @@ void BasicTranslator::Connect() {
     translator->SetOptions(options_);
     translator->SetMarkedTokenSet(&markedTokens_);
     translator->SetMatchMap(&matches_);
+    translator->SetArchiveMatchOptions(ArchiveMatchOptionsOf(settings_));
 
     DigitConverter* digits = digitConverter_.stage;
     digits->SetLink(translator);

@@ -32,9 +32,13 @@ class EnglishSentenceEnder;
 class EtoJTranslator;
 class LexTokenizer;
 class MeasureUnitSplitter;
+struct ArchiveMatchOptions;
 class SentenceRetriever;
 
 using MarkedTokenSet = std::set<std::uint32_t>;
+
+// The archive matching the settings ask for; travels with the chain.
+ArchiveMatchOptions ArchiveMatchOptionsOf(const TranslationSettings& settings);
 
 // 1 user dictionaries, 2 numbers 100-997, 3 30002, 4 30003, 0 the rest.
 int DictionaryKindOf(const Dictionary_EX& dictionary);

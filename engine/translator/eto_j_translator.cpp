@@ -369,7 +369,7 @@ bool EtoJTranslator::LookUpInArchives(const std::vector<Token>& sentence, std::v
     const auto pick = [&](const TBERecord& record) {
         const std::string* wanted = record.TextFor(formality);
         if (wanted && !wanted->empty()) return *wanted;
-        if (archiveSet_->allowFuzzyMatchOfAnyFormality.load()) {
+        if (archiveOptions_.allowAnyFormality) {
             for (const std::string* any : {&record.dearu, &record.desu, &record.da})
                 if (!any->empty()) return *any;
         }
@@ -379,16 +379,17 @@ bool EtoJTranslator::LookUpInArchives(const std::vector<Token>& sentence, std::v
     archiveSet_->ClearCandidates();
     TBERecord record;
     std::string japanese;
-    if (archiveSet_->FindSentence(narrowKey, record, formality, archiveSet_->useFuzzy.load())) japanese = pick(record);
+    if (archiveSet_->FindSentence(narrowKey, record, formality, archiveOptions_.useFuzzy)) japanese = pick(record);
     if (japanese.empty()) {
         const bool doubleByte = std::any_of(narrowKey.begin(), narrowKey.end(), [](char c) {
             const auto byte = static_cast<unsigned char>(c);
             return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
         });
         std::vector<TBERecord> candidates;
-        if (!archiveSet_->useFuzzy.load() || doubleByte ||
+        if (!archiveOptions_.useFuzzy || doubleByte ||
             !archiveSet_->FindSimilarSentences(narrowKey, candidates, formality,
-                                               archiveSet_->similarityThreshold.load()) ||
+                                               archiveOptions_.similarityThreshold,
+                                               archiveOptions_.allowAnyFormality) ||
             (japanese = pick(candidates.front())).empty()) {
             archiveSet_->lastMatchKind.store(kArchiveMatchNone);
             return false;

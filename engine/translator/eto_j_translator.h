@@ -29,6 +29,14 @@ namespace mv {
 
 class TBE_ArchiveSet;
 
+// How a chain matches sentences against translation-memory archives; each
+// chain carries its own, so that runs do not change each other's.
+struct ArchiveMatchOptions {
+    bool useFuzzy = true;
+    bool allowAnyFormality = false;
+    std::int32_t similarityThreshold = 60;
+};
+
 class EtoJTranslator : public Filter {
 public:
     static constexpr std::uint16_t kWordLimit = 120;
@@ -61,6 +69,8 @@ public:
     void SetAnalysisOnly(bool on) { analysisOnly_ = on; }
     void SetAnalysisSwitches(const AnalysisSwitches& switches) { switches_ = switches; }
     void SetArchiveSet(TBE_ArchiveSet* set) { archiveSet_ = set; }
+    void SetArchiveMatchOptions(const ArchiveMatchOptions& options) { archiveOptions_ = options; }
+    const ArchiveMatchOptions& ArchiveOptions() const { return archiveOptions_; }
     void SetServices(const TranslationServices& services) { services_ = services; }
 
     const TranslationOptions& Options() const { return options_; }
@@ -122,6 +132,7 @@ protected:
     CorrespondenceMap* correspondences_ = nullptr;
     std::vector<std::pair<std::string, std::uint16_t>> failedWords_;
     TBE_ArchiveSet* archiveSet_;
+    ArchiveMatchOptions archiveOptions_;
     TMAMatchMap* matches_ = nullptr;
     bool analysisOnly_ = false;
     std::vector<Dictionary_EX> dictionaries_;

@@ -169,6 +169,11 @@ bool TBE_ArchiveSet::CollectSimilarSentences(const std::string& sentence, std::v
 
 bool TBE_ArchiveSet::FindSimilarSentences(const std::string& sentence, std::vector<TBERecord>& records,
                                           std::int32_t formality, std::int32_t threshold) {
+    return FindSimilarSentences(sentence, records, formality, threshold, allowFuzzyMatchOfAnyFormality.load());
+}
+
+bool TBE_ArchiveSet::FindSimilarSentences(const std::string& sentence, std::vector<TBERecord>& records,
+                                          std::int32_t formality, std::int32_t threshold, bool allowAnyFormality) {
     std::vector<TBERecord> collected;
     CollectSimilarSentences(sentence, collected, formality, threshold);
     std::vector<TBERecord> kept;
@@ -176,7 +181,7 @@ bool TBE_ArchiveSet::FindSimilarSentences(const std::string& sentence, std::vect
         const std::string* translation = record.TextFor(formality);
         if (translation && !translation->empty()) kept.push_back(record);
     }
-    if (kept.empty() && allowFuzzyMatchOfAnyFormality.load() && !collected.empty()) kept.push_back(collected.front());
+    if (kept.empty() && allowAnyFormality && !collected.empty()) kept.push_back(collected.front());
     records = std::move(kept);
     return !records.empty();
 }

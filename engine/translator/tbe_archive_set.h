@@ -55,6 +55,8 @@ public:
     // allowed and none has one, the first).
     bool FindSimilarSentences(const std::string& sentence, std::vector<TBERecord>& records, std::int32_t formality,
                               std::int32_t threshold);
+    bool FindSimilarSentences(const std::string& sentence, std::vector<TBERecord>& records, std::int32_t formality,
+                              std::int32_t threshold, bool allowAnyFormality);
 
     std::vector<std::int32_t> CandidateScores() const;
     std::int32_t BestScore() const;

@@ -116,8 +116,9 @@ SGMLTokenizer::Scanned SGMLTokenizer::NextLexeme() {
         }
         try {
             type = yylex();
-        } catch (...) {
-            // A scanner failure ends the input.
+        } catch (const ScannerError&) {
+            // A scanner failure ends the input; a failing read of the
+            // client's text is the caller's to see.
             type = 0;
         }
     }

@@ -3,39 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/pipeline/token_id_generator.h"
-#include "engine/pipeline/token_text_store.h"
-#include "platform/win32/codepage.h"
 #include "engine/translator/eos_detector.h"
 #include "engine/translator/eos_detector_sgml.h"
+#include "engine/translator/eto_j_translator.h"
+#include "engine/translator/tbe_archive_set.h"
+#include "engine/translator/tests/text_source.h"
+#include "platform/win32/codepage.h"
 
 namespace mv::testing {
 namespace {
 
 using namespace tokentype;
-
-// The converted text, one character per token, with a generator and store
-// of its own as the facets give it.
-class TextSource final : public Producer {
-public:
-    explicit TextSource(std::u16string text) : text_(std::move(text)) {
-        SetTokenIdGenerator(&generator_);
-        SetTokenTextStore(&store_);
-    }
-    Token NextToken() override {
-        if (next_ >= text_.size()) return tokenIdGenerator_->NewToken(EndOfFile);
-        const Token token = tokenIdGenerator_->NewToken(Word);
-        tokenTextStore_->SetText(token, text_.substr(next_++, 1));
-        return token;
-    }
-    bool OwnStoreBack() const { return GetTokenTextStore() == &store_ && GetTokenIdGenerator() == &generator_; }
-
-private:
-    TokenIdGenerator generator_;
-    TokenTextStore store_;
-    std::u16string text_;
-    std::size_t next_ = 0;
-};
 
 std::string U8(std::u16string_view text) { return ToNarrow(text, CP_UTF8); }
 
@@ -103,6 +81,29 @@ TEST(EOSDetectorTest, MarkupSentencesKeepTheirOwnText) {
         const FoundSentence found = FindNextHTMLSentence(source, TranslationSettings{}, c.start, nullptr);
         EXPECT_EQ(U8(c.expected), U8(found.text));
     }
+}
+
+TEST(EOSDetectorTest, ServiceChainsLeaveTheArchiveOptionsOfRunsAlone) {
+    // As a run with archives and its own options left them.
+    TBE_ArchiveSet& archives = TBE_ArchiveSet::Instance();
+    archives.useFuzzy.store(false);
+    archives.allowFuzzyMatchOfAnyFormality.store(true);
+    TranslationSettings settings;
+    settings.useFuzzy = true;
+    settings.fuzzyMatchOfAnyFormality = false;
+    TextSource source(u"One. Two.");
+    EXPECT_EQ(u"One.", FindNextEnglishSentence(source, 0, settings).text);
+    EXPECT_FALSE(archives.useFuzzy.load());
+    EXPECT_TRUE(archives.allowFuzzyMatchOfAnyFormality.load());
+    archives.useFuzzy.store(true);
+    archives.allowFuzzyMatchOfAnyFormality.store(false);
+
+    // A chain's own matching options come from its settings.
+    settings.fuzzyStrength = 70;
+    const ArchiveMatchOptions options = ArchiveMatchOptionsOf(settings);
+    EXPECT_TRUE(options.useFuzzy);
+    EXPECT_FALSE(options.allowAnyFormality);
+    EXPECT_EQ(70, options.similarityThreshold);
 }
 
 }  // namespace
