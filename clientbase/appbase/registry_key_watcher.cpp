@@ -31,20 +31,19 @@ struct RegistryKeyWatcher::WatchState {
         if (stopEvent) CloseHandle(stopEvent);
     }
 
+    // Notifications are one-shot: armed before the owner may change anything
+    // and again before the owner is told, so no change falls between two.
+    void Arm() { RegNotifyChangeKeyValue(key, watchSubtree ? TRUE : FALSE, notifyFilter, changeEvent, TRUE); }
+
     void Run() {
         const HANDLE events[] = {changeEvent, stopEvent};
         const DWORD waitMs = static_cast<DWORD>(period.count());
         for (;;) {
-            RegNotifyChangeKeyValue(key, watchSubtree ? TRUE : FALSE, notifyFilter, changeEvent, TRUE);
             const DWORD woken = WaitForMultipleObjects(2, events, FALSE, waitMs);
-            if (woken == WAIT_OBJECT_0) {
-                notifier->KeyChanged();
-                ResetEvent(changeEvent);
-            } else if (woken == WAIT_TIMEOUT) {
-                ResetEvent(changeEvent);
-            } else {
-                return;  // the stop event, or the wait failed
-            }
+            if (woken != WAIT_OBJECT_0 && woken != WAIT_TIMEOUT) return;  // the stop event, or the wait failed
+            ResetEvent(changeEvent);
+            Arm();
+            if (woken == WAIT_OBJECT_0) notifier->KeyChanged();
         }
     }
 };
@@ -65,6 +64,7 @@ std::unique_ptr<RegistryKeyWatcher::WatchState> RegistryKeyWatcher::Launch(Notif
     state->changeEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     state->stopEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!state->changeEvent || !state->stopEvent) throw E_FAIL;
+    state->Arm();
     try {
         state->thread = std::thread([raw = state.get()] { raw->Run(); });
     } catch (const std::system_error&) {
