@@ -1,7 +1,11 @@
 #pragma once
-// The running object table: objects a process offers by class id to anyone
-// who asks with GetActiveObject. Entries live in the process that registers
-// them, which in this layer is the process of every caller.
+// The running object table: objects offered under a moniker name to every
+// process of the user. An entry lives in the process that registers it; the
+// user's other processes find it through the shared table and get a proxy
+// (remote/running_table.cpp), and the entries of a process that ended
+// disappear. GetActiveObject and its siblings use the name "!{CLSID}".
+
+#include <string>
 
 #include "platform/com/unknown.h"
 
@@ -19,3 +23,18 @@ HRESULT RegisterActiveObject(IUnknown* object, REFCLSID clsid, DWORD flags, DWOR
 HRESULT RevokeActiveObject(DWORD registration, void* reserved);
 // MK_E_UNAVAILABLE when no object of the class is registered.
 HRESULT GetActiveObject(REFCLSID clsid, void* reserved, IUnknown** object);
+
+namespace mv::com {
+
+// The same by moniker name (UTF-8). Registrations of both kinds share one
+// numbering and are revoked with RevokeActiveObject.
+HRESULT RegisterRunningObject(const std::string& name, IUnknown* object, DWORD flags, DWORD* registration);
+HRESULT GetRunningObject(const std::string& name, IUnknown** object);
+// The name under which a class's active object is registered.
+std::string ActiveObjectName(REFCLSID clsid);
+
+// An object this process registered under the name, for a caller of
+// another process; MK_E_UNAVAILABLE when there is none.
+HRESULT LocalRunningObject(const std::string& name, IUnknown** object);
+
+}  // namespace mv::com

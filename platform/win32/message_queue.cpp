@@ -338,7 +338,11 @@ LRESULT DispatchMessageA(const MSG* message) {
         reinterpret_cast<TIMERPROC>(message->lParam)(message->hwnd, WM_TIMER, message->wParam, GetTickCount());
         return 0;
     }
-    if (!message->hwnd) return 0;
+    if (!message->hwnd) {
+        if (message->message == WM_MV_THREAD_CALL && message->wParam != 0)
+            reinterpret_cast<void (*)(LPARAM)>(message->wParam)(message->lParam);
+        return 0;
+    }
     return CallProcedure(message->hwnd, message->message, message->wParam, message->lParam);
 }
 

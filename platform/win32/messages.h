@@ -31,6 +31,9 @@ inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_CHAR = 0x0102;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_TIMER = 0x0113;
+// A thread message whose DispatchMessage calls (void (*)(LPARAM))wParam with
+// lParam on the receiving thread: how work reaches a thread through its queue.
+inline constexpr UINT WM_MV_THREAD_CALL = 0x03FF;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
 

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <thread>
@@ -11,6 +12,9 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
 #include "platform/com/remote/endpoint.h"
+#include "platform/com/running_objects.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/threads.h"
 
 namespace mv::com {
 
@@ -86,9 +90,18 @@ void ZeroValue(VARTYPE vt, void* value) {
 // Every parameter's value during a served call, released afterwards.
 class Arguments {
 public:
-    explicit Arguments(const atl::MemberInfo& member) : member_(member), slots_(member.param_count) {
-        for (auto& slot : slots_) VariantInit(&slot);
-        pointers_.assign(member.param_count, nullptr);
+    explicit Arguments(const atl::MemberInfo& member) : member_(member) {
+        const UINT count = member.param_count;
+        if (count > kInline) {
+            heapSlots_.resize(count);
+            heapPointers_.resize(count);
+            slots_ = heapSlots_.data();
+            pointers_ = heapPointers_.data();
+        }
+        for (UINT i = 0; i < count; ++i) {
+            VariantInit(&slots_[i]);
+            pointers_[i] = nullptr;
+        }
     }
     ~Arguments() {
         for (UINT i = 0; i < member_.param_count; ++i) wire::ClearValue(member_.params[i].type, Value(i));
@@ -98,13 +111,140 @@ public:
 
     void* Value(UINT i) { return ValueIn(slots_[i], member_.params[i].type); }
     void*& Pointer(UINT i) { return pointers_[i]; }
-    void* const* Pointers() { return pointers_.empty() ? nullptr : pointers_.data(); }
+    void* const* Pointers() { return member_.param_count == 0 ? nullptr : pointers_; }
 
 private:
+    static constexpr UINT kInline = 12;
     const atl::MemberInfo& member_;
-    std::vector<VARIANT> slots_;
-    std::vector<void*> pointers_;
+    VARIANT inlineSlots_[kInline];
+    void* inlinePointers_[kInline];
+    std::vector<VARIANT> heapSlots_;
+    std::vector<void*> heapPointers_;
+    VARIANT* slots_ = inlineSlots_;
+    void** pointers_ = inlinePointers_;
 };
+
+// A byte buffer of this thread, one per level of nested calls, kept from
+// call to call so that a round trip allocates nothing.
+class Scratch {
+public:
+    Scratch() {
+        auto& pool = Pool();
+        if (Depth() == pool.size()) pool.push_back(std::make_unique<std::vector<std::uint8_t>>());
+        bytes_ = pool[Depth()++].get();
+        bytes_->clear();
+    }
+    ~Scratch() {
+        --Depth();
+        if (bytes_->capacity() > kKeepBytes) std::vector<std::uint8_t>().swap(*bytes_);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    std::vector<std::uint8_t>& Bytes() { return *bytes_; }
+
+private:
+    static constexpr std::size_t kKeepBytes = 4 * 1024 * 1024;
+    static std::vector<std::unique_ptr<std::vector<std::uint8_t>>>& Pool() {
+        thread_local std::vector<std::unique_ptr<std::vector<std::uint8_t>>> pool;
+        return pool;
+    }
+    static std::size_t& Depth() {
+        thread_local std::size_t depth = 0;
+        return depth;
+    }
+    std::vector<std::uint8_t>* bytes_;
+};
+
+// ---- work for a single-threaded apartment -----------------------------------
+
+void RunPostedWork(LPARAM work) {
+    std::unique_ptr<std::function<void()>> owned(reinterpret_cast<std::function<void()>*>(work));
+    (*owned)();
+}
+
+void Nothing(LPARAM) {}
+
+// Runs work on the apartment's thread, when it next takes its messages;
+// false when the thread has no queue any more.
+bool PostToApartment(DWORD thread, std::function<void()> work) {
+    auto* posted = new std::function<void()>(std::move(work));
+    if (PostThreadMessageW(thread, WM_MV_THREAD_CALL, reinterpret_cast<WPARAM>(&RunPostedWork),
+                           reinterpret_cast<LPARAM>(posted)))
+        return true;
+    delete posted;
+    return false;
+}
+
+// Wakes a single-threaded caller that waits in its message loop.
+void WakeApartment(DWORD thread) {
+    PostThreadMessageW(thread, WM_MV_THREAD_CALL, reinterpret_cast<WPARAM>(&Nothing), 0);
+}
+
+DWORD CurrentSingleThreadedApartment() {
+    if (CurrentApartment() != ApartmentKind::SingleThreaded) return 0;
+    thread_local bool queued = false;
+    if (!queued) {
+        // Makes sure the thread has a queue to be reached through.
+        MSG message;
+        PeekMessageW(&message, win32::kThreadMessagesOnly, WM_MV_THREAD_CALL, WM_MV_THREAD_CALL, PM_NOREMOVE);
+        queued = true;
+    }
+    return GetCurrentThreadId();
+}
+
+// ---- connections left without a reader ----------------------------------------
+
+constexpr auto kUnreadGrace = std::chrono::milliseconds(1);
+
+// Looks every millisecond at the connections whose read side was given up and
+// sends a worker to read those still unread. A caller that calls again soon
+// takes the read side itself, so a busy connection needs no worker at all.
+class ReaderWatch {
+public:
+    void Watch(std::shared_ptr<Connection> connection) {
+        std::lock_guard lock(mutex_);
+        watched_.push_back(std::move(connection));
+        if (watched_.size() == 1) changed_.notify_one();
+    }
+
+private:
+    friend ReaderWatch& Readers();
+    ReaderWatch() { std::thread([this] { Run(); }).detach(); }
+
+    void Run() {
+        std::vector<std::shared_ptr<Connection>> looked;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                if (watched_.empty()) {
+                    changed_.wait(lock, [this] { return !watched_.empty(); });
+                } else {
+                    changed_.wait_for(lock, kUnreadGrace);
+                }
+                looked = watched_;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            for (auto& connection : looked) {
+                if (connection->CheckReader(now)) continue;
+                std::lock_guard lock(mutex_);
+                auto it = std::find(watched_.begin(), watched_.end(), connection);
+                if (it != watched_.end()) watched_.erase(it);
+            }
+            looked.clear();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::shared_ptr<Connection>> watched_;
+};
+
+ReaderWatch& Readers() {
+    // Never destroyed: its thread runs until the process ends.
+    static auto* watch = new ReaderWatch;
+    return *watch;
+}
 
 void WriteErrorInfo(wire::Writer& writer) {
     ComPtr<IErrorInfo> error;
@@ -274,7 +414,8 @@ Connection::~Connection() { close(socket_); }
 
 std::shared_ptr<Connection> Connection::Start(int socket) {
     std::shared_ptr<Connection> connection(new Connection(socket));
-    std::thread([connection] { connection->ReadLoop(); }).detach();
+    std::lock_guard lock(connection->mutex_);
+    connection->PostReaderLocked();
     return connection;
 }
 
@@ -289,10 +430,28 @@ void Connection::Close() {
         if (!connected_) return;
         connected_ = false;
         answered_.notify_all();
+        for (Pending* pending : pending_)
+            if (pending->apartmentThread != 0) WakeApartment(pending->apartmentThread);
     }
     shutdown(socket_, SHUT_RDWR);
-    ReleaseExports();
+    // On a worker: the closing thread may be a caller whose own object waits
+    // for it when released (a run that ends only when its worker returns).
+    PostToWorkers([self = shared_from_this()] { self->ReleaseExports(); });
 }
+
+namespace {
+
+// Lets an exported object go on the thread of its apartment when it has one.
+void ReleaseInApartment(DWORD thread, ComPtr<IUnknown> identity,
+                        std::map<IID, ComPtr<IUnknown>, wire::GuidLess> faces) {
+    if (thread == 0 || thread == GetCurrentThreadId()) return;
+    auto held = std::make_shared<std::pair<ComPtr<IUnknown>, std::map<IID, ComPtr<IUnknown>, wire::GuidLess>>>(
+        std::move(identity), std::move(faces));
+    // When the apartment is gone the references go here, with the last copy of held.
+    PostToApartment(thread, [held]() mutable { held.reset(); });
+}
+
+}  // namespace
 
 void Connection::ReleaseExports() {
     std::map<std::uint64_t, Export> exports;
@@ -310,6 +469,8 @@ void Connection::ReleaseExports() {
         if (SUCCEEDED(ServedClassObject(lockedClass_, IID_IClassFactory, factory.ReleaseAndGetVoidAddressOf())))
             factory->LockServer(FALSE);
     }
+    for (auto& [id, entry] : exports)
+        ReleaseInApartment(entry.apartmentThread, std::move(entry.identity), std::move(entry.faces));
     exports.clear();
 }
 
@@ -318,65 +479,291 @@ std::size_t Connection::ExportCount() {
     return exports_.size();
 }
 
-std::uint32_t Connection::NextCallId() {
-    std::lock_guard lock(mutex_);
-    return nextCallId_++;
-}
+std::uint32_t Connection::NextCallId() { return nextCallId_.fetch_add(1, std::memory_order_relaxed); }
 
 bool Connection::Send(const std::vector<std::uint8_t>& message) {
     std::lock_guard lock(sendMutex_);
     return SendFrame(socket_, message);
 }
 
-void Connection::ReadLoop() {
-    std::vector<std::uint8_t> message;
-    while (ReceiveFrame(socket_, message)) {
-        if (message.empty()) break;
-        const auto kind = static_cast<wire::MessageKind>(message[0]);
-        if (kind == wire::MessageKind::kReply) {
-            std::uint32_t callId = 0;
-            if (message.size() < 1 + sizeof callId) break;
-            std::memcpy(&callId, message.data() + 1, sizeof callId);
-            std::lock_guard lock(mutex_);
-            auto it = pending_.find(callId);
-            if (it == pending_.end()) break;  // an answer nobody asked for
-            it->second->reply.swap(message);
-            it->second->done = true;
-            pending_.erase(it);
-            answered_.notify_all();
-            continue;
-        }
-        PostToWorkers([self = shared_from_this(), request = std::move(message)]() mutable {
-            self->Serve(std::move(request));
-        });
-        message = {};
+// ---- the read side ------------------------------------------------------------------
+
+void Connection::PostReaderLocked() {
+    if (readerPosted_ || !connected_) return;
+    readerPosted_ = true;
+    PostToWorkers([self = shared_from_this()] { self->ReadInBackground(); });
+}
+
+void Connection::NeedReaderLocked() {
+    if (!connected_) return;
+    // A single-threaded caller cannot read: a worker reads for it at once.
+    if (apartmentCallers_ > 0) {
+        PostReaderLocked();
+        return;
+    }
+    unread_ = true;
+    unreadSince_ = std::chrono::steady_clock::now();
+    if (!watched_) {
+        watched_ = true;
+        Readers().Watch(shared_from_this());
+    }
+}
+
+void Connection::LeaveReadSideLocked() {
+    reading_ = false;
+    backgroundReading_ = false;
+    if (readyCallers_ > 0) {
+        answered_.notify_all();
+    } else {
+        NeedReaderLocked();
+    }
+}
+
+bool Connection::CheckReader(std::chrono::steady_clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    const bool settled = !connected_ || (reading_ && backgroundReading_);
+    const bool forgotten = unread_ && !reading_ && readyCallers_ == 0 && now - unreadSince_ >= kUnreadGrace;
+    if (!settled && !forgotten) return true;
+    if (forgotten) PostReaderLocked();
+    watched_ = false;
+    return false;
+}
+
+void Connection::ErasePendingLocked(Pending* pending) {
+    auto it = std::find(pending_.begin(), pending_.end(), pending);
+    if (it == pending_.end()) return;
+    *it = pending_.back();
+    pending_.pop_back();
+}
+
+bool Connection::DeliverLocked(const std::uint8_t* data, std::size_t size, Pending** caller) {
+    std::uint32_t callId = 0;
+    if (size < 1 + sizeof callId) return false;
+    std::memcpy(&callId, data + 1, sizeof callId);
+    auto it = std::find_if(pending_.begin(), pending_.end(), [&](Pending* p) { return p->callId == callId; });
+    if (it == pending_.end()) return false;  // an answer nobody asked for
+    Pending* pending = *it;
+    *it = pending_.back();
+    pending_.pop_back();
+    pending->reply->assign(data, data + size);
+    pending->done = true;
+    *caller = pending;
+    return true;
+}
+
+void Connection::WakeLocked(Pending& caller) {
+    if (caller.apartmentThread != 0) {
+        WakeApartment(caller.apartmentThread);
+    } else {
+        answered_.notify_all();
+    }
+}
+
+void Connection::TakeReadSideLocked(bool background) {
+    reading_ = true;
+    backgroundReading_ = background;
+    unread_ = false;
+}
+
+Connection::Frame Connection::TakeFrame(const std::uint8_t** data, std::size_t* size, Pending** caller) {
+    if (input_.Next(socket_, data, size) && *size > 0) {
+        if (static_cast<wire::MessageKind>((*data)[0]) != wire::MessageKind::kReply) return Frame::kCall;
+        std::lock_guard lock(mutex_);
+        if (DeliverLocked(*data, *size, caller)) return Frame::kAnswer;
+    }
+    // The end of the connection, or a damaged frame.
+    {
+        std::lock_guard lock(mutex_);
+        reading_ = false;
+        backgroundReading_ = false;
     }
     Close();
+    return Frame::kEnded;
+}
+
+void Connection::ReadInBackground() {
+    {
+        std::lock_guard lock(mutex_);
+        readerPosted_ = false;
+        // Someone else reads, or a waiting caller is about to.
+        if (!connected_ || reading_ || readyCallers_ > 0) return;
+        TakeReadSideLocked(true);
+    }
+    Scratch request;
+    for (;;) {
+        const std::uint8_t* data = nullptr;
+        std::size_t size = 0;
+        Pending* caller = nullptr;
+        switch (TakeFrame(&data, &size, &caller)) {
+            case Frame::kEnded: return;
+            case Frame::kAnswer: {
+                std::lock_guard lock(mutex_);
+                WakeLocked(*caller);
+                // A multithreaded caller reads for itself from now on.
+                if (caller->apartmentThread == 0) {
+                    LeaveReadSideLocked();
+                    return;
+                }
+                break;
+            }
+            case Frame::kCall: {
+                // Served here, with the read side free for others meanwhile.
+                request.Bytes().assign(data, data + size);
+                {
+                    std::lock_guard lock(mutex_);
+                    LeaveReadSideLocked();
+                }
+                Dispatch(request.Bytes().data(), request.Bytes().size(), true);
+                std::lock_guard lock(mutex_);
+                if (!connected_ || reading_ || readyCallers_ > 0 || readerPosted_) return;
+                TakeReadSideLocked(true);
+                break;
+            }
+        }
+    }
+}
+
+bool Connection::ReadUntilAnswered(Pending& mine) {
+    for (;;) {
+        const std::uint8_t* data = nullptr;
+        std::size_t size = 0;
+        Pending* caller = nullptr;
+        switch (TakeFrame(&data, &size, &caller)) {
+            case Frame::kEnded: {
+                std::lock_guard lock(mutex_);
+                ErasePendingLocked(&mine);
+                return mine.done;
+            }
+            case Frame::kAnswer: {
+                std::lock_guard lock(mutex_);
+                if (caller == &mine) {
+                    LeaveReadSideLocked();
+                    return true;
+                }
+                WakeLocked(*caller);
+                break;
+            }
+            case Frame::kCall:
+                // The peer's call waits for a worker: this thread waits for its answer.
+                Dispatch(data, size, false);
+                break;
+        }
+    }
+}
+
+bool Connection::WaitInApartment(Pending& mine) {
+    bool quit = false;
+    int quitCode = 0;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (mine.done || !connected_) {
+                --apartmentCallers_;
+                if (!mine.done) ErasePendingLocked(&mine);
+                break;
+            }
+        }
+        // Only the calls of COM run while the apartment waits.
+        MSG message;
+        const BOOL got = GetMessageW(&message, win32::kThreadMessagesOnly, WM_MV_THREAD_CALL, WM_MV_THREAD_CALL);
+        if (got > 0) {
+            DispatchMessageW(&message);
+        } else if (got == 0) {
+            // The thread's own loop still has to see it.
+            quit = true;
+            quitCode = static_cast<int>(message.wParam);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    if (quit) PostQuitMessage(quitCode);
+    return mine.done;
 }
 
 bool Connection::Request(wire::Writer& request, std::uint32_t callId, std::vector<std::uint8_t>* reply) {
     Pending pending;
+    pending.callId = callId;
+    pending.reply = reply;
+    pending.apartmentThread = CurrentSingleThreadedApartment();
     {
         std::lock_guard lock(mutex_);
         if (!connected_) return false;
-        pending_[callId] = &pending;
+        pending_.push_back(&pending);
+        if (pending.apartmentThread != 0) {
+            ++apartmentCallers_;
+            if (!reading_) PostReaderLocked();
+        } else {
+            ++readyCallers_;
+        }
     }
-    if (!Send(request.Bytes())) {
-        Close();
-    }
+    if (!Send(request.Bytes())) Close();
+    if (pending.apartmentThread != 0) return WaitInApartment(pending);
     std::unique_lock lock(mutex_);
-    answered_.wait(lock, [&] { return pending.done || !connected_; });
-    if (!pending.done) {
-        pending_.erase(callId);
-        return false;
+    for (;;) {
+        if (pending.done) {
+            // Answered by another reader: the read side may be left to nobody.
+            --readyCallers_;
+            if (!reading_ && readyCallers_ == 0) NeedReaderLocked();
+            return true;
+        }
+        if (!connected_) {
+            --readyCallers_;
+            ErasePendingLocked(&pending);
+            return false;
+        }
+        if (!reading_) {
+            --readyCallers_;
+            TakeReadSideLocked(false);
+            lock.unlock();
+            return ReadUntilAnswered(pending);
+        }
+        answered_.wait(lock);
     }
-    reply->swap(pending.reply);
-    return true;
 }
 
-void Connection::Serve(std::vector<std::uint8_t> message) {
-    wire::Reader reader(message.data(), message.size());
-    wire::Writer reply;
+// ---- serving ------------------------------------------------------------------------
+
+void Connection::Dispatch(const std::uint8_t* data, std::size_t size, bool here) {
+    // Calls and questions to an object of a single-threaded apartment go to its thread.
+    DWORD apartment = 0;
+    const auto kind = static_cast<wire::MessageKind>(data[0]);
+    std::uint64_t objectId = 0;
+    if ((kind == wire::MessageKind::kCall || kind == wire::MessageKind::kQueryInterface) &&
+        size >= 1 + 4 + sizeof objectId) {
+        std::memcpy(&objectId, data + 1 + 4, sizeof objectId);
+        std::lock_guard lock(mutex_);
+        if (auto it = exports_.find(objectId); it != exports_.end()) apartment = it->second.apartmentThread;
+    }
+    if (apartment != 0 && apartment != GetCurrentThreadId()) {
+        auto work = [self = shared_from_this(), message = std::vector<std::uint8_t>(data, data + size)] {
+            self->Serve(message.data(), message.size());
+        };
+        if (PostToApartment(apartment, work)) return;
+        // The apartment is gone: its objects are gone with it.
+        std::uint32_t callId = 0;
+        std::memcpy(&callId, data + 1, sizeof callId);
+        Scratch bytes;
+        wire::Writer reply(bytes.Bytes());
+        reply.U8(static_cast<std::uint8_t>(wire::MessageKind::kReply));
+        reply.U32(callId);
+        reply.U32(static_cast<std::uint32_t>(RPC_E_DISCONNECTED));
+        if (kind == wire::MessageKind::kCall) reply.U8(0);
+        if (!Send(reply.Bytes())) Close();
+        return;
+    }
+    if (here) {
+        Serve(data, size);
+        return;
+    }
+    PostToWorkers([self = shared_from_this(), message = std::vector<std::uint8_t>(data, data + size)] {
+        self->Serve(message.data(), message.size());
+    });
+}
+
+void Connection::Serve(const std::uint8_t* data, std::size_t size) {
+    wire::Reader reader(data, size);
+    Scratch bytes;
+    wire::Writer reply(bytes.Bytes());
     try {
         const auto kind = static_cast<wire::MessageKind>(reader.U8());
         switch (kind) {
@@ -384,6 +771,7 @@ void Connection::Serve(std::vector<std::uint8_t> message) {
             case wire::MessageKind::kQueryInterface: ServeQueryInterface(reader, reply); break;
             case wire::MessageKind::kCreateInstance: ServeCreateInstance(reader, reply); break;
             case wire::MessageKind::kLockServer: ServeLockServer(reader, reply); break;
+            case wire::MessageKind::kRunningObject: ServeRunningObject(reader, reply); break;
             case wire::MessageKind::kRelease: ServeRelease(reader); break;
             default: throw wire::Malformed();
         }
@@ -486,6 +874,7 @@ void Connection::ServeRelease(wire::Reader& reader) {
     if (reader.Left() != 0) throw wire::Malformed();
     ComPtr<IUnknown> released;
     std::map<IID, ComPtr<IUnknown>, wire::GuidLess> faces;
+    DWORD apartment = 0;
     {
         std::lock_guard lock(mutex_);
         auto it = exports_.find(objectId);
@@ -494,9 +883,11 @@ void Connection::ServeRelease(wire::Reader& reader) {
         if (it->second.references != 0) return;
         released = std::move(it->second.identity);
         faces.swap(it->second.faces);
+        apartment = it->second.apartmentThread;
         exportIds_.erase(released.Get());
         exports_.erase(it);
     }
+    ReleaseInApartment(apartment, std::move(released), std::move(faces));
 }
 
 void Connection::ServeCreateInstance(wire::Reader& reader, wire::Writer& reply) {
@@ -546,7 +937,8 @@ HRESULT Connection::Call(std::uint64_t objectId, const atl::InterfaceInfo& info,
         if (param.IsOut() && !param.IsIn() && args[i]) ZeroValue(param.type, args[i]);
     }
     const std::uint32_t callId = NextCallId();
-    wire::Writer request;
+    Scratch requestBytes;
+    wire::Writer request(requestBytes.Bytes());
     request.U8(static_cast<std::uint8_t>(wire::MessageKind::kCall));
     request.U32(callId);
     request.U64(objectId);
@@ -561,7 +953,8 @@ HRESULT Connection::Call(std::uint64_t objectId, const atl::InterfaceInfo& info,
         const HRESULT hr = wire::WriteValue(request, param.type, args[i], *this);
         if (FAILED(hr)) return hr;
     }
-    std::vector<std::uint8_t> reply;
+    Scratch replyBytes;
+    std::vector<std::uint8_t>& reply = replyBytes.Bytes();
     if (!Request(request, callId, &reply)) return RPC_E_DISCONNECTED;
     wire::Reader reader(reply.data(), reply.size());
     try {
@@ -569,6 +962,8 @@ HRESULT Connection::Call(std::uint64_t objectId, const atl::InterfaceInfo& info,
         reader.U32();
         const auto hr = static_cast<HRESULT>(reader.U32());
         ReadErrorInfo(reader);
+        // A call that never reached its object sends no values back.
+        if (FAILED(hr) && reader.Left() == 0) return hr;
         for (UINT i = 0; i < member.param_count; ++i) {
             const atl::ParamInfo& param = member.params[i];
             if (!param.IsOut() || !args[i]) continue;
@@ -614,6 +1009,26 @@ void Connection::ReleaseRemote(std::uint64_t objectId, std::uint32_t references)
     if (IsConnected() && !Send(message.Bytes())) Close();
 }
 
+HRESULT Connection::InterfaceAnswer(wire::Writer& request, std::uint32_t callId, REFIID iid, HRESULT whenNone,
+                                    void** object) {
+    std::vector<std::uint8_t> reply;
+    if (!Request(request, callId, &reply)) return RPC_E_DISCONNECTED;
+    wire::Reader reader(reply.data(), reply.size());
+    try {
+        reader.U8();
+        reader.U32();
+        const auto hr = static_cast<HRESULT>(reader.U32());
+        IUnknown* answered = ReadInterface(reader, iid);
+        if (reader.Left() != 0) throw wire::Malformed();
+        if (SUCCEEDED(hr) && !answered) return whenNone;
+        *object = answered;
+        return hr;
+    } catch (const wire::Malformed&) {
+        Close();
+        return RPC_E_DISCONNECTED;
+    }
+}
+
 HRESULT Connection::CreateInstance(REFCLSID clsid, REFIID iid, void** object) {
     *object = nullptr;
     const std::uint32_t callId = NextCallId();
@@ -622,22 +1037,7 @@ HRESULT Connection::CreateInstance(REFCLSID clsid, REFIID iid, void** object) {
     request.U32(callId);
     request.Guid(clsid);
     request.Guid(iid);
-    std::vector<std::uint8_t> reply;
-    if (!Request(request, callId, &reply)) return RPC_E_DISCONNECTED;
-    wire::Reader reader(reply.data(), reply.size());
-    try {
-        reader.U8();
-        reader.U32();
-        const auto hr = static_cast<HRESULT>(reader.U32());
-        IUnknown* created = ReadInterface(reader, iid);
-        if (reader.Left() != 0) throw wire::Malformed();
-        if (SUCCEEDED(hr) && !created) return E_NOINTERFACE;
-        *object = created;
-        return hr;
-    } catch (const wire::Malformed&) {
-        Close();
-        return RPC_E_DISCONNECTED;
-    }
+    return InterfaceAnswer(request, callId, iid, E_NOINTERFACE, object);
 }
 
 HRESULT Connection::LockServer(REFCLSID clsid, bool lock) {
@@ -648,6 +1048,31 @@ HRESULT Connection::LockServer(REFCLSID clsid, bool lock) {
     request.Guid(clsid);
     request.U8(lock ? 1 : 0);
     return PlainAnswer(request, callId);
+}
+
+void Connection::ServeRunningObject(wire::Reader& reader, wire::Writer& reply) {
+    const std::uint32_t callId = reader.U32();
+    const std::uint32_t length = reader.Count(1);
+    std::string name(length, '\0');
+    reader.Raw(name.data(), length);
+    if (reader.Left() != 0) throw wire::Malformed();
+    ComPtr<IUnknown> object;
+    const HRESULT hr = LocalRunningObject(name, object.ReleaseAndGetAddressOf());
+    reply.U8(static_cast<std::uint8_t>(wire::MessageKind::kReply));
+    reply.U32(callId);
+    reply.U32(static_cast<std::uint32_t>(hr));
+    WriteInterface(reply, SUCCEEDED(hr) ? object.Get() : nullptr, IID_IUnknown);
+}
+
+HRESULT Connection::RunningObject(const std::string& name, IUnknown** object) {
+    *object = nullptr;
+    const std::uint32_t callId = NextCallId();
+    wire::Writer request;
+    request.U8(static_cast<std::uint8_t>(wire::MessageKind::kRunningObject));
+    request.U32(callId);
+    request.U32(static_cast<std::uint32_t>(name.size()));
+    request.Raw(name.data(), name.size());
+    return InterfaceAnswer(request, callId, IID_IUnknown, MK_E_UNAVAILABLE, reinterpret_cast<void**>(object));
 }
 
 void Connection::Forget(std::uint64_t objectId, ProxyManager* manager) {
@@ -685,6 +1110,7 @@ void Connection::WriteInterface(wire::Writer& writer, IUnknown* object, REFIID i
         writer.U8(0);
         return;
     }
+    const DWORD apartment = CurrentSingleThreadedApartment();
     std::lock_guard lock(mutex_);
     if (!connected_) {
         writer.U8(0);
@@ -697,6 +1123,8 @@ void Connection::WriteInterface(wire::Writer& writer, IUnknown* object, REFIID i
         objectId = nextObjectId_++;
         exportIds_[identity.Get()] = objectId;
         exports_[objectId].identity = identity;
+        // Its calls will run in the apartment it was handed out from.
+        exports_[objectId].apartmentThread = apartment;
     }
     Export& entry = exports_[objectId];
     ++entry.references;

@@ -1,6 +1,7 @@
 #include "platform/com/remote/endpoint.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -28,17 +29,6 @@ bool FillAddress(const std::string& path, sockaddr_un* address) {
     address->sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof address->sun_path) return false;
     std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-bool WriteAll(int socket, const std::uint8_t* data, std::size_t size, int flags) {
-    while (size > 0) {
-        const ssize_t written = send(socket, data, size, MSG_NOSIGNAL | flags);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
     return true;
 }
 
@@ -109,9 +99,85 @@ bool PeerIsSameUser(int socket) {
 bool SendFrame(int socket, const std::vector<std::uint8_t>& message) {
     if (message.size() > wire::kMaxFrameBytes) return false;
     const auto length = static_cast<std::uint32_t>(message.size());
-    // Callers send each frame under their connection's send lock.
-    return WriteAll(socket, reinterpret_cast<const std::uint8_t*>(&length), sizeof length, MSG_MORE) &&
-           WriteAll(socket, message.data(), message.size(), 0);
+    // Length and message in one call; callers send each frame under their
+    // connection's send lock.
+    iovec parts[2] = {{const_cast<std::uint32_t*>(&length), sizeof length},
+                      {const_cast<std::uint8_t*>(message.data()), message.size()}};
+    msghdr header{};
+    header.msg_iov = parts;
+    header.msg_iovlen = 2;
+    std::size_t left = sizeof length + message.size();
+    while (left > 0) {
+        const ssize_t written = sendmsg(socket, &header, MSG_NOSIGNAL);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        left -= static_cast<std::size_t>(written);
+        // A partial send: step over what went.
+        auto done = static_cast<std::size_t>(written);
+        while (header.msg_iovlen > 0 && done >= header.msg_iov[0].iov_len) {
+            done -= header.msg_iov[0].iov_len;
+            ++header.msg_iov;
+            --header.msg_iovlen;
+        }
+        if (header.msg_iovlen > 0) {
+            header.msg_iov[0].iov_base = static_cast<std::uint8_t*>(header.msg_iov[0].iov_base) + done;
+            header.msg_iov[0].iov_len -= done;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Read in pieces of this size. A buffer grown for a larger frame is kept
+// for the next one up to kKeepBytes (fresh pages cost more than the copy),
+// and given back above that once its frame was taken.
+constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kKeepBytes = 4 * 1024 * 1024;
+
+}  // namespace
+
+bool FrameReader::Fill(int socket, std::size_t wanted) {
+    if (end_ - begin_ >= wanted) return true;
+    if (capacity_ - begin_ < wanted) {
+        const std::size_t held = end_ - begin_;
+        if (capacity_ < wanted) {
+            std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[wanted]);
+            if (held > 0) std::memcpy(grown.get(), buffer_.get() + begin_, held);
+            buffer_ = std::move(grown);
+            capacity_ = wanted;
+        } else if (held > 0) {
+            std::memmove(buffer_.get(), buffer_.get() + begin_, held);
+        }
+        begin_ = 0;
+        end_ = held;
+    }
+    while (end_ - begin_ < wanted) {
+        const ssize_t got = recv(socket, buffer_.get() + end_, capacity_ - end_, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        end_ += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool FrameReader::Next(int socket, const std::uint8_t** data, std::size_t* size) {
+    if (begin_ == end_) {
+        begin_ = end_ = 0;
+        if (capacity_ < kReadChunk || capacity_ > kKeepBytes) {
+            buffer_.reset(new std::uint8_t[kReadChunk]);
+            capacity_ = kReadChunk;
+        }
+    }
+    std::uint32_t length = 0;
+    if (!Fill(socket, sizeof length)) return false;
+    std::memcpy(&length, buffer_.get() + begin_, sizeof length);
+    if (length > wire::kMaxFrameBytes) return false;
+    if (!Fill(socket, sizeof length + length)) return false;
+    *data = buffer_.get() + begin_ + sizeof length;
+    *size = length;
+    begin_ += sizeof length + length;
+    return true;
 }
 
 bool ReceiveFrame(int socket, std::vector<std::uint8_t>& message) {

@@ -7,7 +7,9 @@
 // The folder is $MEROVANCE_COM_RUNTIME when set, else "merovance-com" in
 // $XDG_RUNTIME_DIR, else /tmp/merovance-com-<uid>.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,5 +35,24 @@ bool SendFrame(int socket, const std::vector<std::uint8_t>& message);
 // The next frame into message; false at the end of the connection, on a
 // short read, or for a length over the limit (refused before allocating).
 bool ReceiveFrame(int socket, std::vector<std::uint8_t>& message);
+
+// The frames of one socket, read through a buffer so that small frames
+// arriving together cost one read. One thread at a time reads through it.
+class FrameReader {
+public:
+    // The next whole frame, valid until the next call; false at the end of the
+    // connection, on a short read, or for a length over the limit (refused
+    // before allocating).
+    bool Next(int socket, const std::uint8_t** data, std::size_t* size);
+
+private:
+    // Makes sure that `wanted` bytes from begin_ on are buffered.
+    bool Fill(int socket, std::size_t wanted);
+
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
 
 }  // namespace mv::com

@@ -194,23 +194,6 @@ Offers& ClassOffers() {
     return *offers;
 }
 
-void AcceptLoop(int listening) {
-    for (;;) {
-        const int client = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            break;
-        }
-        // Another user's process is never served.
-        if (!PeerIsSameUser(client)) {
-            close(client);
-            continue;
-        }
-        Connection::Start(client);
-    }
-    close(listening);
-}
-
 void StartListening(Listener& listener) {
     if (listener.socket >= 0) return;
     listener.path = ClassEndpoint(listener.clsid);
@@ -219,7 +202,7 @@ void StartListening(Listener& listener) {
     if (listener.socket < 0) return;
     struct stat info {};
     if (stat(listener.path.c_str(), &info) == 0) listener.inode = info.st_ino;
-    std::thread(AcceptLoop, listener.socket).detach();
+    AcceptConnections(listener.socket);
 }
 
 void StopListening(Listener& listener) {
@@ -232,6 +215,25 @@ void StopListening(Listener& listener) {
 }
 
 }  // namespace
+
+void AcceptConnections(int listening) {
+    std::thread([listening] {
+        for (;;) {
+            const int client = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                break;
+            }
+            // Another user's process is never served.
+            if (!PeerIsSameUser(client)) {
+                close(client);
+                continue;
+            }
+            Connection::Start(client);
+        }
+        close(listening);
+    }).detach();
+}
 
 void RegisterInterfaceProxy(const atl::InterfaceInfo* info, ProxyFactory factory) {
     auto& table = Proxies();

@@ -84,4 +84,16 @@ void SetClassObjectsOffered(bool offered);
 // CO_E_SERVER_STOPPING while the class objects are suspended.
 HRESULT ServedClassObject(REFCLSID clsid, REFIID riid, void** object);
 
+// The user's shared running-object table (running_objects.h): an entry is a
+// file in the runtime folder naming the registering process, which answers
+// for its objects at its own endpoint.
+// Publishes an entry of this process; true when a live entry of another
+// process holds the name already (that one keeps answering first).
+bool PublishRunningObject(const std::string& name, DWORD registration);
+void WithdrawRunningObject(const std::string& name, DWORD registration);
+// The object of the oldest live entry of another process, through a proxy;
+// MK_E_UNAVAILABLE when there is none. Entries of processes that ended are
+// removed on the way.
+HRESULT FindRunningObject(const std::string& name, IUnknown** object);
+
 }  // namespace mv::com

@@ -30,6 +30,7 @@ enum class MessageKind : std::uint8_t {
     kRelease = 4,        // object id, references
     kCreateInstance = 5, // call id, CLSID, IID
     kLockServer = 6,     // call id, lock (1) or unlock (0)
+    kRunningObject = 7,  // call id, moniker name (UTF-8)
 };
 
 class Malformed {};
@@ -41,22 +42,29 @@ struct GuidLess {
 
 class Writer {
 public:
-    void U8(std::uint8_t value) { bytes_.push_back(value); }
+    Writer() = default;
+    // Writes into the caller's buffer (emptied first), so that its capacity is reused.
+    explicit Writer(std::vector<std::uint8_t>& buffer) : bytes_(&buffer) { buffer.clear(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void U8(std::uint8_t value) { bytes_->push_back(value); }
     void U16(std::uint16_t value) { Raw(&value, sizeof value); }
     void U32(std::uint32_t value) { Raw(&value, sizeof value); }
     void U64(std::uint64_t value) { Raw(&value, sizeof value); }
     void Guid(const GUID& guid) { Raw(&guid, sizeof guid); }
     void Raw(const void* data, std::size_t size) {
         const auto* begin = static_cast<const std::uint8_t*>(data);
-        bytes_.insert(bytes_.end(), begin, begin + size);
+        bytes_->insert(bytes_->end(), begin, begin + size);
     }
     // A BSTR, null kept apart from empty.
     void Text(BSTR text);
 
-    std::vector<std::uint8_t>& Bytes() { return bytes_; }
+    std::vector<std::uint8_t>& Bytes() { return *bytes_; }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t> own_;
+    std::vector<std::uint8_t>* bytes_ = &own_;
 };
 
 // Throws Malformed on any read past the end or any inconsistent length.

@@ -1,12 +1,24 @@
 // Calls through real proxies and stubs over a connected socket pair: the two
 // ends run in one test process, but every value crosses as bytes.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +29,13 @@
 #include "platform/com/error_info.h"
 #include "platform/com/remote/connection.h"
 #include "platform/com/remote/endpoint.h"
+#include "platform/com/running_objects.h"
 #include "platform/com/safearray.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/sync.h"
+#include "platform/win32/threads.h"
+
+extern char** environ;
 
 namespace {
 
@@ -278,6 +296,65 @@ TEST_F(RemoteCalls, CallbacksReachTheCallersSinkAndItsReferencesReturn) {
     EXPECT_TRUE(Eventually([&] { return clientEnd_->ExportCount() == 0; }));
 }
 
+// A sink of a single-threaded apartment: records the thread of every call and of its end.
+struct ApartmentRecord {
+    std::mutex mutex;
+    std::vector<DWORD> threads;
+    std::u16string notes;
+    std::atomic<DWORD> endedOn{0};
+};
+
+class ApartmentSink final : public atl::DispatchObject<atl::DispatchImpl<IEchoSink>> {
+public:
+    explicit ApartmentSink(ApartmentRecord& record) : record_(record) {}
+    ~ApartmentSink() override { record_.endedOn = GetCurrentThreadId(); }
+    HRESULT Note(BSTR text, LONG number) override {
+        std::lock_guard lock(record_.mutex);
+        record_.threads.push_back(GetCurrentThreadId());
+        record_.notes += std::u16string(BstrView(text)) + u"#" + std::u16string(1, char16_t(u'0' + number));
+        return S_OK;
+    }
+
+private:
+    ApartmentRecord& record_;
+};
+
+TEST_F(RemoteCalls, CallsIntoASingleThreadedApartmentRunOnItsThread) {
+    ApartmentRecord record;
+    std::atomic<DWORD> apartment{0};
+    ComPtr<IEchoSink> heldByPeer;
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread client([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        apartment = GetCurrentThreadId();
+        {
+            auto sink = MakeComObject<ApartmentSink>(record);
+            auto* asDispatch = static_cast<IDispatch*>(static_cast<atl::DispatchImpl<IEchoSink>*>(sink.Get()));
+            // Called back while the apartment waits for its own call.
+            Bstr text(u"n");
+            EXPECT_EQ(echo_->Call(asDispatch, text.Get(), 2), S_OK);
+            heldByPeer = Carry<IEchoSink>(*clientEnd_, *serverEnd_, asDispatch);
+        }
+        SetEvent(ready);
+        // Called from the peer while the apartment takes its messages.
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+        CoUninitialize();
+    });
+    ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
+    CloseHandle(ready);
+    Bstr text(u"m");
+    EXPECT_EQ(heldByPeer->Note(text.Get(), 5), S_OK);
+    heldByPeer = nullptr;
+    // The peer's last reference goes in the apartment too.
+    EXPECT_TRUE(Eventually([&] { return record.endedOn.load() != 0; }));
+    PostThreadMessageW(apartment, WM_QUIT, 0, 0);
+    client.join();
+    EXPECT_EQ(record.notes, u"n#0n#1m#5");
+    EXPECT_EQ(record.threads, std::vector<DWORD>(3, apartment.load()));
+    EXPECT_EQ(record.endedOn.load(), apartment.load());
+}
+
 TEST_F(RemoteCalls, ObjectsKeepTheirIdentityBothWays) {
     auto sink = MakeComObject<Sink>();
     IUnknown* identity = static_cast<IUnknown*>(static_cast<atl::DispatchImpl<IEchoSink>*>(sink.Get()));
@@ -356,6 +433,134 @@ TEST(RemoteConnection, DamagedMessagesCloseOnlyTheirConnection) {
         client->Close();
         server->Close();
         EXPECT_TRUE(Eventually([] { return liveObjects.load() == 0; }));
+    }
+    CoUninitialize();
+}
+
+// ---- the running-object table shared by the user's processes ----------------------
+
+constexpr CLSID kSharedClass = MakeGuid("3E0C7A56-2B8D-4F7A-9C61-0A4D5E6F7081");
+
+// Run in a child process by the test below: registers an object under the
+// class and follows the orders read from standard input.
+TEST(RunningObjectChild, RegistersAndFollowsOrders) {
+    const char* runtime = std::getenv("MV_ROT_CHILD_RUNTIME");
+    if (!runtime) GTEST_SKIP() << "run by SharedRunningObjects";
+    setenv("MEROVANCE_COM_RUNTIME", runtime, 1);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    DWORD registration = 0;
+    char order[32];
+    while (std::fgets(order, sizeof order, stdin)) {
+        const std::string_view text(order);
+        HRESULT hr = S_OK;
+        if (text.starts_with("register")) {
+            hr = RegisterActiveObject(AsEcho(MakeComObject<Echo>()), kSharedClass, ACTIVEOBJECT_STRONG, &registration);
+        } else if (text.starts_with("revoke")) {
+            hr = RevokeActiveObject(registration, nullptr);
+        }
+        std::printf("%08x\n", static_cast<unsigned>(hr));
+        std::fflush(stdout);
+    }
+    CoUninitialize();
+}
+
+class Child {
+public:
+    Child() {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::string program = "/proc/self/exe";
+        std::string filter = "--gtest_filter=RunningObjectChild.RegistersAndFollowsOrders";
+        char* argv[] = {program.data(), filter.data(), nullptr};
+        std::vector<std::string> settings;
+        for (char** variable = environ; *variable; ++variable) settings.emplace_back(*variable);
+        settings.push_back(std::string("MV_ROT_CHILD_RUNTIME=") + std::getenv("MEROVANCE_COM_RUNTIME"));
+        std::vector<char*> environment;
+        for (auto& setting : settings) environment.push_back(setting.data());
+        environment.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environment.data()) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        orders_ = fdopen(in[1], "w");
+        answers_ = fdopen(out[0], "r");
+    }
+    ~Child() {
+        if (orders_) std::fclose(orders_);
+        if (answers_) std::fclose(answers_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+
+    // Sends an order and returns the HRESULT the child answers (gtest's own lines skipped).
+    HRESULT Order(const char* order) {
+        std::fprintf(orders_, "%s\n", order);
+        std::fflush(orders_);
+        char line[256];
+        while (std::fgets(line, sizeof line, answers_)) {
+            unsigned value = 0;
+            char end = 0;
+            if (std::sscanf(line, "%8x%c", &value, &end) == 2 && end == '\n' && std::strlen(line) == 9)
+                return static_cast<HRESULT>(value);
+        }
+        return E_FAIL;
+    }
+    void Kill() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+    FILE* orders_ = nullptr;
+    FILE* answers_ = nullptr;
+};
+
+std::size_t EntryFiles() {
+    std::size_t count = 0;
+    const std::string folder = std::string(std::getenv("MEROVANCE_COM_RUNTIME")) + "/rot";
+    std::error_code ignored;
+    for (const auto& item : std::filesystem::directory_iterator(folder, ignored)) count += item.is_regular_file();
+    return count;
+}
+
+TEST(SharedRunningObjects, AnotherProcessFindsAnEntryUntilItIsRevokedOrItsProcessEnds) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    {
+        Child child;
+        ASSERT_EQ(S_OK, child.Order("register"));
+        ComPtr<IUnknown> found;
+        ASSERT_EQ(S_OK, GetActiveObject(kSharedClass, nullptr, found.ReleaseAndGetAddressOf()));
+        ComPtr<IUnknown> manager;
+        EXPECT_EQ(S_OK, found->QueryInterface(com::kProxyManagerId, manager.ReleaseAndGetVoidAddressOf()));
+        ComPtr<IEchoNative> echo;
+        ASSERT_EQ(S_OK, found->QueryInterface(echo.ReleaseAndGetAddressOf()));
+        LONG count = 0;
+        EXPECT_EQ(S_OK, echo->Count(&count));
+        EXPECT_EQ(1, count);  // the child's own object, counted there
+
+        // A registration of this process comes second; the child's keeps answering others.
+        DWORD mine = 0;
+        EXPECT_EQ(MK_S_MONIKERALREADYREGISTERED,
+                  RegisterActiveObject(AsEcho(MakeComObject<Echo>()), kSharedClass, ACTIVEOBJECT_STRONG, &mine));
+        EXPECT_EQ(S_OK, RevokeActiveObject(mine, nullptr));
+
+        ASSERT_EQ(S_OK, child.Order("revoke"));
+        EXPECT_EQ(MK_E_UNAVAILABLE, GetActiveObject(kSharedClass, nullptr, found.ReleaseAndGetAddressOf()));
+        EXPECT_EQ(0u, EntryFiles());
+
+        // A process that ends without revoking leaves nothing that answers.
+        ASSERT_EQ(S_OK, child.Order("register"));
+        EXPECT_EQ(1u, EntryFiles());
+        child.Kill();
+        EXPECT_EQ(MK_E_UNAVAILABLE, GetActiveObject(kSharedClass, nullptr, found.ReleaseAndGetAddressOf()));
+        EXPECT_EQ(0u, EntryFiles());
+        echo = nullptr;
+        manager = nullptr;
     }
     CoUninitialize();
 }
