@@ -448,7 +448,7 @@ void ReleaseInApartment(DWORD thread, ComPtr<IUnknown> identity,
     auto held = std::make_shared<std::pair<ComPtr<IUnknown>, std::map<IID, ComPtr<IUnknown>, wire::GuidLess>>>(
         std::move(identity), std::move(faces));
     // When the apartment is gone the references go here, with the last copy of held.
-    PostToApartment(thread, [held]() mutable { held.reset(); });
+    PostToApartment(thread, [held = std::move(held)]() mutable { held.reset(); });
 }
 
 }  // namespace
