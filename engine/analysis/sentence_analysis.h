@@ -112,6 +112,8 @@ public:
                      const PreparationContext& context) override;
     std::size_t WordCount() const override { return wordCount; }
     void AddPOSSetting(const POSSettingSpan& span) override;
+    std::uint16_t AdjustPOSSetting(const POSSettingSpan& span, POSSettingSpan& out) override;
+    std::vector<POSSettingSpan> POSSettingSpans() override;
     int LookUpAllWords(const std::function<void(const std::string&, std::uint16_t)>& failed) override;
     int Parse() override;
     void ComputeBaseScores() override;
@@ -198,8 +200,11 @@ private:
         Token token = 0;
     };
 
-    // The byte offset in the narrow sentence of a character offset.
+    // The byte offset in the narrow sentence of a character offset, and back.
     std::uint16_t ByteOffsetOf(std::size_t characters);
+    std::uint16_t CharacterOffsetOf(std::size_t bytes);
+    void BuildOffsetMap();
+    POSSettingSpan SpanOfSetting(const POSSetting& setting);
 
     Dictionary_EX mainDictionary_;
     std::vector<Token> sentenceTokens_;

@@ -36,17 +36,39 @@ int SentenceAnalysis::PrepareWords(const std::vector<Token>& sentence, bool keep
     return state;
 }
 
-std::uint16_t SentenceAnalysis::ByteOffsetOf(std::size_t characters) {
-    if (offsetMap_.empty()) {
-        // One boundary after each token with text.
-        offsetMap_.push_back(OffsetPair{});
-        for (Token token : sentenceTokens_) {
-            const std::u16string_view text = textStoreForOffsets_ ? textStoreForOffsets_->TextOf(token) : u"";
-            if (text.empty()) continue;
-            const OffsetPair& last = offsetMap_.back();
-            offsetMap_.push_back({last.characters + text.size(), last.bytes + NarrowWordText(text).size(), token});
-        }
+void SentenceAnalysis::BuildOffsetMap() {
+    if (!offsetMap_.empty()) return;
+    // One boundary after each token with text.
+    offsetMap_.push_back(OffsetPair{});
+    for (Token token : sentenceTokens_) {
+        const std::u16string_view text = textStoreForOffsets_ ? textStoreForOffsets_->TextOf(token) : u"";
+        if (text.empty()) continue;
+        const OffsetPair& last = offsetMap_.back();
+        offsetMap_.push_back({last.characters + text.size(), last.bytes + NarrowWordText(text).size(), token});
     }
+}
+
+std::uint16_t SentenceAnalysis::CharacterOffsetOf(std::size_t bytes) {
+    BuildOffsetMap();
+    for (std::size_t i = 1; i < offsetMap_.size(); ++i) {
+        const OffsetPair& after = offsetMap_[i];
+        if (after.bytes < bytes) continue;
+        const OffsetPair& before = offsetMap_[i - 1];
+        if (after.bytes == bytes) return static_cast<std::uint16_t>(after.characters);
+        // Inside a token: count its characters whose bytes come first.
+        const std::u16string_view text = textStoreForOffsets_->TextOf(after.token);
+        std::size_t characters = 0;
+        while (characters < text.size() &&
+               before.bytes + NarrowWordText(text.substr(0, characters + 1)).size() <= bytes) {
+            ++characters;
+        }
+        return static_cast<std::uint16_t>(before.characters + characters);
+    }
+    return static_cast<std::uint16_t>(offsetMap_.back().characters);
+}
+
+std::uint16_t SentenceAnalysis::ByteOffsetOf(std::size_t characters) {
+    BuildOffsetMap();
     for (std::size_t i = 1; i < offsetMap_.size(); ++i) {
         const OffsetPair& after = offsetMap_[i];
         if (after.characters < characters) continue;
@@ -68,6 +90,28 @@ void SentenceAnalysis::AddPOSSetting(const POSSettingSpan& span) {
     setting.end = ByteOffsetOf(span.end);
     POSSetting stored;
     AddPOSSetting(setting, stored);
+}
+
+POSSettingSpan SentenceAnalysis::SpanOfSetting(const POSSetting& setting) {
+    return POSSettingSpan{setting.KindAndFlags(), CharacterOffsetOf(setting.start), CharacterOffsetOf(setting.end)};
+}
+
+std::uint16_t SentenceAnalysis::AdjustPOSSetting(const POSSettingSpan& span, POSSettingSpan& out) {
+    POSSetting setting;
+    setting.kind = static_cast<std::uint8_t>(span.code & 0xFF);
+    setting.flags = static_cast<std::uint8_t>(span.code >> 8);
+    setting.start = ByteOffsetOf(span.start);
+    setting.end = ByteOffsetOf(span.end);
+    POSSetting stored;
+    const std::uint16_t result = AddPOSSetting(setting, stored);
+    if (result != 3) out = SpanOfSetting(stored);
+    return result;
+}
+
+std::vector<POSSettingSpan> SentenceAnalysis::POSSettingSpans() {
+    std::vector<POSSettingSpan> spans;
+    for (const POSSetting& setting : posSettings) spans.push_back(SpanOfSetting(setting));
+    return spans;
 }
 
 int SentenceAnalysis::LookUpAllWords(const std::function<void(const std::string&, std::uint16_t)>& failed) {

@@ -49,6 +49,9 @@ SentenceText GenerateSentenceText(AnalysisView& analysis, ScoreGraph& graph);
 class JapaneseGeneration final : public GenerationServices {
 public:
     GeneratedSentence Generate(SentenceAnalysisSteps& analysis, std::int32_t formality) override;
+    // While the chooser lives, generating its analysis gives the reading it
+    // selected.
+    std::unique_ptr<AlternateSentenceChooser> NewAlternateChooser(SentenceAnalysisSteps& analysis) override;
 };
 
 // Makes the translator's generate step use JapaneseGeneration (keeps the

@@ -263,25 +263,6 @@ HRESULT TranslationEngine::SetPreferences(IUnknown* preferences) {
 
 // ---------------------------------------------------------------- facets of later layers
 
-HRESULT TranslationEngine::GenerateAlternateWords(BSTR, UINT, BSTR, UINT, UINT, VARIANT*, VARIANT*, VARIANT*,
-                                                  VARIANT*, VARIANT*, VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT TranslationEngine::GenerateChosenInflection(BSTR, UINT, BSTR, UINT, UINT, INT, LONG, BSTR*, UINT*, UINT*,
-                                                    UINT*, UINT*) {
-    return E_NOTIMPL;
-}
-HRESULT TranslationEngine::EnableAlternate(BSTR, UINT, BSTR, UINT, UINT, INT, UINT) { return E_NOTIMPL; }
-HRESULT TranslationEngine::GenerateAlternateWords(BSTR, UINT, BSTR, UINT, UINT, IDispatch**) { return E_NOTIMPL; }
-HRESULT TranslationEngine::GenerateAlternateWords(BSTR, UINT, UINT, UINT, BSTR, UINT, UINT, IDispatch**) {
-    return E_NOTIMPL;
-}
-HRESULT TranslationEngine::GenerateAlternates(IUnknown*, IUnknown*, UINT, UINT, UINT, IUnknown*) { return E_NOTIMPL; }
-HRESULT TranslationEngine::GenerateAlternates(IDispatch*, IDispatch*, IDispatch*, UINT, UINT, UINT, IDispatch*) {
-    return E_NOTIMPL;
-}
-HRESULT TranslationEngine::GetSettablePOSNames(VARIANT*) { return E_NOTIMPL; }
-HRESULT TranslationEngine::AdjustPOSes(BSTR, VARIANT*, VARIANT*, VARIANT*) { return E_NOTIMPL; }
 HRESULT TranslationEngine::GetHighLevelPOSName(UINT fineSrcPosID, BSTR* name) {
     if (!name) return E_POINTER;
     *name = nullptr;

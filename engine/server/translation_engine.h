@@ -62,9 +62,9 @@ public:
     HRESULT GetPreferences(IUnknown** preferences) override;
     HRESULT SetPreferences(IUnknown* preferences) override;
 
-    // Alternate words and translations and parts of speech come with their
-    // chains; until then they answer E_NOTIMPL. Sentence ends, undefined
-    // words, contexts and file analysis: translation_engine_scanning.cpp.
+    // Alternate words and translations and part-of-speech settings:
+    // translation_engine_facets.cpp. Sentence ends, undefined words,
+    // contexts and file analysis: translation_engine_scanning.cpp.
     HRESULT GenerateAlternateWords(BSTR srcWord, UINT srcPOS, BSTR trgWord, UINT trgPOS, UINT dictWordLen,
                                    VARIANT* alternatesTexts, VARIANT* alternatesSrcPOSes, VARIANT* alternatesTrgPOSes,
                                    VARIANT* alternatesDictWordLens, VARIANT* alternatesDictIDs,

@@ -17,6 +17,7 @@
 #include "engine/translator/dictionary_gate.h"
 #include "engine/translator/file_lock_set.h"
 #include "engine/server/nested_translation_engine.h"
+#include "engine/translator/alternate_chains.h"
 #include "engine/translator/mvejb_translator.h"
 #include "engine/translator/sgml_mvejb_translator.h"
 #include "engine/server/engine_identity.h"
@@ -96,30 +97,35 @@ private:
     std::vector<std::uint32_t> numbers_;
 };
 
+// The context's texts; a context without the string-array interface is no
+// context, a failing read is thrown.
+std::vector<std::u16string> ReadContextStringsOrThrow(IUnknown* context) {
+    std::vector<std::u16string> strings;
+    if (!context) return strings;
+    ComPtr<IStringArrayTranslationContext> texts;
+    if (FAILED(context->QueryInterface(IidOf<IStringArrayTranslationContext>(), texts.ReleaseAndGetVoidAddressOf())) ||
+        !texts) {
+        return strings;
+    }
+    UINT count = 0;
+    ThrowIfFailed(texts->GetStringCount(&count));
+    for (UINT i = 0; i < count; ++i) {
+        Bstr text;
+        ThrowIfFailed(texts->GetString(i, text.ReleaseAndGetAddressOf()));
+        strings.push_back(text.Str());
+    }
+    return strings;
+}
+
 }  // namespace
 
 std::vector<std::u16string> ReadStartContextStrings(IUnknown* startContext) {
-    std::vector<std::u16string> strings;
-    if (!startContext) return strings;
     // A context that cannot be read is no context; nothing is reported.
     try {
-        ComPtr<IStringArrayTranslationContext> context;
-        if (FAILED(startContext->QueryInterface(IidOf<IStringArrayTranslationContext>(),
-                                                context.ReleaseAndGetVoidAddressOf())) ||
-            !context) {
-            return strings;
-        }
-        UINT count = 0;
-        ThrowIfFailed(context->GetStringCount(&count));
-        for (UINT i = 0; i < count; ++i) {
-            Bstr text;
-            ThrowIfFailed(context->GetString(i, text.ReleaseAndGetAddressOf()));
-            strings.push_back(text.Str());
-        }
+        return ReadContextStringsOrThrow(startContext);
     } catch (...) {
-        strings.clear();
+        return {};
     }
-    return strings;
 }
 
 void RunTranslation(RunBlock& block) {
@@ -165,6 +171,40 @@ void RunTranslation(RunBlock& block) {
     MVEJBTranslator chain(chainPreferences, source, sink, progress, settings);
     PublishedChain published(block, chain);
     chain.Run();
+}
+
+
+void RunAlternateTranslation(IDispatch* preferencesObject, IUnknown* source, IUnknown* sink, IUnknown* context,
+                             IDispatch* errorInterface, std::uint32_t selStart, std::uint32_t selEnd) {
+    DecorePrefsAccess preferences(preferencesObject, errorInterface, false);
+    TranslationSettings settings;
+    preferences.GetTranslationSettings(settings);
+
+    // Released in reverse: the lock users first, then the gate.
+    DictionaryGateHold gate;
+    gate.Take(settings.archives);
+    FileLockSet locks(RunFileLocks(settings));
+
+    ClientDictionaryNumbers clientNumbers(preferences);
+    const PlainChainPreferences chainPreferences{preferences.HandleInputEMailPrefixes(),
+                                                 [&clientNumbers] { return clientNumbers.Read(); }};
+    if (preferences.IsHTML() || preferences.IsSGML()) {
+        MarkupChainPreferences markup;
+        markup.html = preferences.IsHTML();
+        if (!markup.html) markup.sgmlSchemeLocation = preferences.GetSGMLDocTypeFileURL();
+        markup.baseURL = preferences.GetHTMLBaseURL();
+        markup.startContext = ReadContextStringsOrThrow(context);
+        markup.gateHeldExclusively = gate.HeldExclusively();
+        markup.attributeTranslator = MakeNestedEngineFactory(preferences.Preferences(), errorInterface);
+        ErrorInterfaceMarkupSink schemeErrors(errorInterface);
+        markup.errors = &schemeErrors;
+        markup.lineRules = engine_line::kMarkupLineRules;
+        SGMLMVEJAltTranslator chain(chainPreferences, markup, source, sink, nullptr, settings, selStart, selEnd);
+        chain.Translate();
+        return;
+    }
+    MVEJAltTranslationChain chain(chainPreferences, source, sink, nullptr, settings, selStart, selEnd);
+    chain.Translate();
 }
 
 void RunReportingErrors(RunBlock& block) {

@@ -74,6 +74,14 @@ public:
                              const PreparationContext& context) = 0;
     virtual std::size_t WordCount() const = 0;
     virtual void AddPOSSetting(const POSSettingSpan& span) = 0;
+    // Fits a setting to the sentence's words and keeps it unless it
+    // conflicts with a kept one: 0 kept, 131 (nested in or around a word
+    // setting) or 132 (crossing) refused, 3 when the sentence has no words
+    // (nothing kept, `out` untouched). `out` gets the setting kept or the
+    // one it conflicts with.
+    virtual std::uint16_t AdjustPOSSetting(const POSSettingSpan& /*span*/, POSSettingSpan& /*out*/) { return 3; }
+    // The settings kept, in characters of the sentence, in their order.
+    virtual std::vector<POSSettingSpan> POSSettingSpans() { return {}; }
     // Calls `failed` (narrow word, byte position in the narrow sentence
     // text) for each word not found; returns one of the look-up results.
     virtual int LookUpAllWords(const std::function<void(const std::string&, std::uint16_t)>& failed) = 0;

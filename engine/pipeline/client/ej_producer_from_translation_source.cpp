@@ -1,43 +1,11 @@
 #include "engine/pipeline/client/ej_producer_from_translation_source.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "engine/pipeline/token_id_generator.h"
 
 namespace mv {
-namespace {
-
-struct SettableName {
-    std::u16string_view name;
-    POSTagTypes tags;
-};
-
-constexpr std::array<SettableName, 13> kSettableNames{{
-    {u"Noun", {tokentype::POSNoun, tokentype::EndPOSNoun}},
-    {u"Verb", {tokentype::POSVerb, tokentype::EndPOSVerb}},
-    {u"Adjective", {tokentype::POSAdjective, tokentype::EndPOSAdjective}},
-    {u"Adverb", {tokentype::POSAdverb, tokentype::EndPOSAdverb}},
-    {u"Auxiliary", {tokentype::POSAuxiliary, tokentype::EndPOSAuxiliary}},
-    {u"Conjunction", {tokentype::POSConjunction, tokentype::EndPOSConjunction}},
-    {u"Group", {tokentype::POSGroup, tokentype::EndPOSGroup}},
-    {u"Noun Phrase", {tokentype::POSNounPhrase, tokentype::EndPOSNounPhrase}},
-    {u"Verb Phrase", {tokentype::POSVerbPhrase, tokentype::EndPOSVerbPhrase}},
-    {u"Adjective Phrase", {tokentype::POSAdjPhrase, tokentype::EndPOSAdjPhrase}},
-    {u"Adverb Phrase", {tokentype::POSAdverbPhrase, tokentype::EndPOSAdverbPhrase}},
-    {u"Prepositional Phrase", {tokentype::POSPrepPhrase, tokentype::EndPOSPrepPhrase}},
-    {u"Untranslated", {tokentype::POSLiteral, tokentype::EndPOSLiteral}},
-}};
-
-}  // namespace
-
-POSTagTypes POSTagTypesForName(std::u16string_view name) {
-    for (const SettableName& entry : kSettableNames) {
-        if (entry.name == name) return entry.tags;
-    }
-    return {tokentype::POSGroup, tokentype::EndPOSGroup};
-}
 
 void EJProducerFromITranslationSource::SetSelectionRegions(const std::vector<SelectionRegion>& regions) {
     regions_ = regions;

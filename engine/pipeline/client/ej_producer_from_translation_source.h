@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/pipeline/client/producer_from_translation_source.h"
+#include "engine/pipeline/client/settable_pos_names.h"
 
 namespace mv {
 
@@ -39,12 +40,5 @@ private:
     std::vector<SelectionRegion> regions_;
 };
 
-// The start and end tag types of a settable part-of-speech name; a name
-// that is not one of them counts as "Group".
-struct POSTagTypes {
-    std::uint32_t start;
-    std::uint32_t end;
-};
-POSTagTypes POSTagTypesForName(std::u16string_view name);
 
 }  // namespace mv

@@ -15,19 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/pipeline/client/pos_setting_arrays.h"
 #include "engine/pipeline/client/text_offset_adjuster.h"
 #include "engine/pipeline/producer.h"
 #include "platform/com/com_ptr.h"
 
 namespace mv {
-
-struct POSSetting {
-    std::uint32_t start = 0;
-    std::uint32_t length = 0;
-    std::u16string name;
-
-    bool operator==(const POSSetting&) const = default;
-};
 
 class ProducerFromITranslationSource : public Producer, public TextOffsetAdjuster {
 public:
