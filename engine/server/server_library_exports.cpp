@@ -2,6 +2,7 @@
 // activation asks for when it loads the library beside the registered
 // program, and the entry of that program.
 
+#include "engine/browsing/dictionary_browsing_manager.h"
 #include "engine/server/engine_identity.h"
 #include "engine/server/engine_program_entry.h"
 #include "engine/server/engine_server.h"
@@ -18,6 +19,7 @@ MV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) 
     if (!object) return E_POINTER;
     *object = nullptr;
     if (clsid != CLSID_TranslationEngine) return CLASS_E_CLASSNOTAVAILABLE;
+    mv::InstallDictionaryBrowsing();
     return mv::atl::ClassFactory<mv::TranslationEngine>::Create()->QueryInterface(riid, object);
 }
 
@@ -30,6 +32,7 @@ MV_EXPORT int TranslationEngineProgramMain(int argc, char** argv) {
     if (mv::engine_line::kRunningMutexName[0] != '\0') {
         static_cast<void>(CreateMutexA(nullptr, TRUE, mv::engine_line::kRunningMutexName));
     }
+    mv::InstallDictionaryBrowsing();
     mv::SetCommandLine(argc, argv);
     return mv::WinMain(mv::ThisModule(), nullptr, GetCommandLineA(), 1);
 }
