@@ -19,7 +19,7 @@ struct AppletCreationError_CannotBeStarted : AppletCreationError {};
 
 // No engine object could be had.
 struct TranslationEngineCreationError {};
-// The specification gave no engine; code -1 when no code is known.
+// The engine spec gave no engine; code -1 when no code is known.
 struct TranslationEngineCreationError_CannotBeStarted : TranslationEngineCreationError {
     LONG code = -1;
 };

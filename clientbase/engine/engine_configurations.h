@@ -3,7 +3,7 @@
 // multilingual line: "EngineConfig_0", "EngineConfig_1", ... in the shared
 // "Translation Engine" key, each "<language pair>-><engine name>::<version>"
 // where the version is a MajorVersionName or "**LATEST**". They turn a
-// language pair into an engine specification.
+// language pair into an engine spec.
 
 #include <string>
 #include <vector>
@@ -36,7 +36,7 @@ public:
     int FindPair(const std::string& languagePair) const;
     std::string TextForPair(const std::string& languagePair) const;
     // The configured engine of the pair; without a text, the locator's first
-    // engine of the pair; the empty specification when nothing fits.
+    // engine of the pair; the empty engine spec when nothing fits.
     EngineSpecWrapper Resolve(const std::string& languagePair) const;
 
     const std::vector<std::string>& Texts() const { return texts_; }

@@ -14,7 +14,7 @@ TranslationEngineObjectSuite::TranslationEngineObjectSuite(IDispatch* engineObje
         try {
             spec = EngineSpecWrapper(EngineInterfaceSet(engine.Get()).Specification().Get());
         } catch (HRESULT) {
-            // An engine that cannot describe itself leaves the specification empty.
+            // An engine that cannot describe itself leaves the engine spec empty.
         }
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The objects of one engine that a client works with: its specification, the
+// The objects of one engine that a client works with: its engine spec, the
 // engine object and the preferences object set into it. Engine and
-// preferences are made on first demand, from the specification.
+// preferences are made on first demand, from the engine spec.
 
 #include "clientbase/engine/engine_access_errors.h"
 #include "clientbase/engine/engine_locator_wrapper.h"
@@ -13,7 +13,7 @@ class TranslationEngineObjectSuite {
 public:
     TranslationEngineObjectSuite() = default;
     explicit TranslationEngineObjectSuite(EngineSpecWrapper specification);
-    // Objects the caller supplies, any of them null. Without a specification
+    // Objects the caller supplies, any of them null. Without an engine spec
     // the engine is asked for its own (ITranslationEngine3); an older engine,
     // or a failure, leaves it empty.
     TranslationEngineObjectSuite(IDispatch* engine, IDispatch* preferences, IDispatch* specification);
@@ -22,10 +22,10 @@ public:
     // The engine (a reference for the caller), made with its preferences when
     // either is missing: the engine's own preferences, else its defaults, set
     // back into it. TranslationEngineCreationError_CannotBeStarted when the
-    // specification gives no engine,
+    // engine spec gives no engine,
     // TranslationPreferencesCreationError_CannotBeStarted when the engine
     // gives no preferences; HRESULTs as thrown. After a failure the suite
-    // holds its specification only.
+    // holds its engine spec only.
     virtual ComPtr<IDispatch> GetEngine();
     // The preferences (a reference for the caller), making the engine first
     // when they are missing.
@@ -33,7 +33,7 @@ public:
 
     const EngineSpecWrapper& Specification() const { return spec; }
     bool HasEngine() const { return static_cast<bool>(engine); }
-    // Back to the specification alone.
+    // Back to the engine spec alone.
     void ReleaseEngine();
 
 protected:
