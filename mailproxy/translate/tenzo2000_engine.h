@@ -1,0 +1,44 @@
+#pragma once
+// The mail proxy's handle on the add-in line's engine: made together with the
+// engine preferences of the "PiloEJTransPref.EJPreferences" component,
+// translating one Shift_JIS text at a time into a caller's buffer.
+#include "interfaces/ejprefs.h"
+#include "interfaces/engine.h"
+#include "platform/com/com_ptr.h"
+
+namespace mv::mail {
+
+class Tenzo2000Engine {
+public:
+    // Results of Translate.
+    static constexpr int kMissingArgument = -1;
+    static constexpr int kNotOpen = -2;
+    static constexpr int kSourceTooLong = -3;
+    static constexpr int kEngineFailed = -4;
+    static constexpr int kTranslationTooLong = -5;
+
+    Tenzo2000Engine() = default;
+    Tenzo2000Engine(const Tenzo2000Engine&) = delete;
+    Tenzo2000Engine& operator=(const Tenzo2000Engine&) = delete;
+    virtual ~Tenzo2000Engine() { Close(); }
+
+    // Makes the engine (once) and gives it the stored preferences. Throws the
+    // failing HRESULT; nothing stays held after a failure.
+    bool Open();
+    void Close();
+    bool IsOpen() const { return static_cast<bool>(engine_); }
+    // `source` is a NUL-terminated Shift_JIS text of at most `limit` bytes;
+    // `output` holds at least `limit` bytes. The translation's length, or a
+    // negative result (the constants above). One call at a time in the process.
+    int Translate(const char* source, unsigned limit, char* output);
+    // Whether the next texts are HTML; failures leave the engine as it was.
+    void SetHTMLMode(bool html) noexcept;
+
+private:
+    void OpenOrThrow();
+
+    ComPtr<ITranslationEngine3> engine_;
+    ComPtr<IEJPreferences> preferences_;
+};
+
+}  // namespace mv::mail

@@ -1,0 +1,43 @@
+#pragma once
+// A stand-in for the add-in line's engine and the engine-preferences
+// component, registered in the calling process under their ProgIDs so that
+// Tenzo2000Engine reaches them through ordinary activation.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/errors.h"
+#include "platform/win32/types.h"
+
+namespace mv::mail::testing {
+
+struct FakeEngineState {
+    // The translation of a text; the default puts "訳" before it.
+    std::function<HRESULT(const std::u16string& source, std::u16string& translation)> translate;
+    HRESULT createPreferencesComponent = S_OK;
+    HRESULT getPreferences = S_OK;
+    // What happened.
+    int enginesMade = 0;
+    int enginesAlive = 0;
+    int componentsMade = 0;
+    std::vector<std::u16string> sources;
+    // The "HTML" preference at each translation ("" when never set).
+    std::vector<std::u16string> htmlAtCall;
+};
+
+FakeEngineState& FakeEngine();
+
+// Registers both classes and their ProgIDs; Uninstall revokes the class objects.
+class FakeEngineInstallation {
+public:
+    FakeEngineInstallation();
+    ~FakeEngineInstallation();
+    FakeEngineInstallation(const FakeEngineInstallation&) = delete;
+    FakeEngineInstallation& operator=(const FakeEngineInstallation&) = delete;
+
+private:
+    DWORD engineCookie_ = 0;
+    DWORD componentCookie_ = 0;
+};
+
+}  // namespace mv::mail::testing

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mailproxy/translate/tenzo2000_engine.h"
+#include "mailproxy/translate/testing/fake_engine.h"
+#include "platform/com/apartment.h"
+#include "testsupport/cp932_text.h"
+
+namespace mv::mail {
+namespace {
+
+using testing::FakeEngine;
+using testing::FakeEngineInstallation;
+
+class Tenzo2000EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
+    void TearDown() override {
+        engine.reset();
+        installation.reset();
+        CoUninitialize();
+    }
+    void Install() { installation = std::make_unique<FakeEngineInstallation>(); }
+
+    std::unique_ptr<FakeEngineInstallation> installation;
+    std::unique_ptr<Tenzo2000Engine> engine = std::make_unique<Tenzo2000Engine>();
+};
+
+// The fake answers with a text of `length` ASCII letters.
+void AnswerWithLength(std::size_t length) {
+    FakeEngine().translate = [length](const std::u16string&, std::u16string& out) {
+        out.assign(length, u'x');
+        return S_OK;
+    };
+}
+
+TEST_F(Tenzo2000EngineTest, SourceAndTranslationLimits) {
+    Install();
+    ASSERT_TRUE(engine->Open());
+    constexpr unsigned kLimit = 16;
+    std::vector<char> output(kLimit, '#');
+
+    AnswerWithLength(kLimit - 1);
+    const std::string exact(kLimit, 'a');
+    EXPECT_EQ(static_cast<int>(kLimit - 1), engine->Translate(exact.c_str(), kLimit, output.data()));
+    EXPECT_EQ(std::string(kLimit - 1, 'x'), std::string(output.data()));
+    ASSERT_EQ(1u, FakeEngine().sources.size());
+
+    const std::string over(kLimit + 1, 'a');
+    EXPECT_EQ(Tenzo2000Engine::kSourceTooLong, engine->Translate(over.c_str(), kLimit, output.data()));
+    EXPECT_EQ(1u, FakeEngine().sources.size()) << "no engine call for a source over the limit";
+
+    AnswerWithLength(kLimit);
+    std::fill(output.begin(), output.end(), '#');
+    EXPECT_EQ(Tenzo2000Engine::kTranslationTooLong, engine->Translate("a", kLimit, output.data()));
+    EXPECT_EQ(std::string(kLimit, '#'), std::string(output.begin(), output.end())) << "output untouched";
+
+    EXPECT_EQ(Tenzo2000Engine::kMissingArgument, engine->Translate(nullptr, kLimit, output.data()));
+    EXPECT_EQ(Tenzo2000Engine::kMissingArgument, engine->Translate("a", kLimit, nullptr));
+}
+
+TEST_F(Tenzo2000EngineTest, JapaneseTextsCrossAsShiftJis) {
+    Install();
+    ASSERT_TRUE(engine->Open());
+    FakeEngine().translate = [](const std::u16string& in, std::u16string& out) {
+        out = in + u"です";
+        return S_OK;
+    };
+    std::vector<char> output(64);
+    const std::string source = mv::testing::Sjis("本 book");
+    const int length = engine->Translate(source.c_str(), 64, output.data());
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(u"本 book", FakeEngine().sources.at(0));
+    EXPECT_EQ(mv::testing::Sjis("本 bookです"), std::string(output.data(), static_cast<std::size_t>(length)));
+}
+
+TEST_F(Tenzo2000EngineTest, NotOpenFailedCallAndReopening) {
+    Install();
+    std::vector<char> output(64);
+    EXPECT_EQ(Tenzo2000Engine::kNotOpen, engine->Translate("a", 64, output.data()));
+    ASSERT_TRUE(engine->Open());
+    ASSERT_TRUE(engine->Open());
+    EXPECT_EQ(1, FakeEngine().enginesMade) << "a second Open makes nothing";
+    EXPECT_EQ(1, FakeEngine().componentsMade);
+
+    FakeEngine().translate = [](const std::u16string&, std::u16string&) { return E_FAIL; };
+    EXPECT_EQ(Tenzo2000Engine::kEngineFailed, engine->Translate("a", 64, output.data()));
+
+    engine->Close();
+    EXPECT_EQ(0, FakeEngine().enginesAlive);
+    EXPECT_EQ(Tenzo2000Engine::kNotOpen, engine->Translate("a", 64, output.data()));
+}
+
+TEST_F(Tenzo2000EngineTest, FailingPreferencesComponentReleasesTheEngine) {
+    Install();
+    FakeEngine().createPreferencesComponent = REGDB_E_CLASSNOTREG;
+    try {
+        engine->Open();
+        FAIL() << "Open succeeded";
+    } catch (HRESULT failure) {
+        EXPECT_EQ(REGDB_E_CLASSNOTREG, failure);
+    }
+    EXPECT_EQ(1, FakeEngine().enginesMade);
+    EXPECT_EQ(0, FakeEngine().enginesAlive) << "the engine it made is released";
+    EXPECT_FALSE(engine->IsOpen());
+
+    FakeEngine().createPreferencesComponent = S_OK;
+    FakeEngine().getPreferences = E_ACCESSDENIED;
+    EXPECT_THROW(engine->Open(), HRESULT);
+    EXPECT_EQ(0, FakeEngine().enginesAlive);
+}
+
+TEST_F(Tenzo2000EngineTest, NoEngineRegisteredThrows) {
+    EXPECT_THROW(engine->Open(), HRESULT);
+    EXPECT_FALSE(engine->IsOpen());
+}
+
+TEST_F(Tenzo2000EngineTest, HtmlModeReachesTheEngineAndNeverThrows) {
+    engine->SetHTMLMode(true);  // closed: nothing happens
+    Install();
+    ASSERT_TRUE(engine->Open());
+    std::vector<char> output(64);
+    engine->SetHTMLMode(true);
+    engine->Translate("<p>a</p>", 64, output.data());
+    engine->SetHTMLMode(false);
+    engine->Translate("a", 64, output.data());
+    EXPECT_EQ((std::vector<std::u16string>{u"1", u"0"}), FakeEngine().htmlAtCall);
+
+    FakeEngine().getPreferences = E_FAIL;
+    EXPECT_NO_THROW(engine->SetHTMLMode(true));
+    engine->Translate("a", 64, output.data());
+    EXPECT_EQ(u"0", FakeEngine().htmlAtCall.back()) << "the engine keeps its mode";
+}
+
+}  // namespace
+}  // namespace mv::mail

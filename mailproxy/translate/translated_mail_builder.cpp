@@ -1,0 +1,214 @@
+#include "mailproxy/translate/translated_mail_builder.h"
+
+#include "mailproxy/mail/mail_messages.h"
+#include "mailproxy/mail/mail_text.h"
+#include "platform/win32/codepage.h"
+
+namespace mv::mail {
+namespace {
+
+constexpr const char* kPlainType = "text/plain; charset=iso-2022-jp";
+constexpr const char* kHtmlType = "text/html; charset=iso-2022-jp";
+constexpr const char* kSubjectMarker = "TR: ";
+
+std::string Utf8ToShiftJis(const char* utf8) {
+    const int wideSize = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    std::u16string wide(static_cast<std::size_t>(wideSize > 0 ? wideSize : 1), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), wideSize);
+    const int size = WideCharToMultiByte(932, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(932, 0, wide.c_str(), -1, narrow.data(), size, nullptr, nullptr);
+    narrow.resize(narrow.find('\0'));
+    return narrow;
+}
+
+const std::string& BuiltInNotice() {
+    static const std::string notice = Utf8ToShiftJis("| 翻訳結果の処理に失敗しました - PiloMailProxy");
+    return notice;
+}
+
+// The prefix without its trailing blanks (tabs and '>' stay).
+std::string_view TrimmedPrefix(std::string_view prefix) {
+    const std::size_t end = prefix.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : prefix.substr(0, end + 1);
+}
+
+bool EndsSentence(const std::string& text) {
+    if (text.empty()) return false;
+    const char last = text.back();
+    return last == '.' || last == '?' || last == '!' || last == '"' || last == '\'';
+}
+
+bool StartsSentence(const std::string& text) {
+    const char first = text[0];
+    return (first >= 'A' && first <= 'Z') || (first >= '0' && first <= '9') || first == '(';
+}
+
+// Joined with one blank unless the paragraph ends with one already.
+void Continue(std::string& paragraph, const std::string& text) {
+    if (!paragraph.empty() && paragraph.back() != ' ') paragraph += ' ';
+    paragraph += text;
+}
+
+}  // namespace
+
+TranslatedMailBuilder::TranslatedMailBuilder(Tenzo2000Engine& engine) : engine_(engine), scratch_(kScratchSize) {}
+
+std::string TranslatedMailBuilder::FailureNotice(int result) {
+    UINT id = 0;
+    switch (result) {
+        case Tenzo2000Engine::kNotOpen: id = IDS_REPORT_ENGINE_PROBLEM; break;
+        case Tenzo2000Engine::kSourceTooLong: id = IDS_REPORT_PARSE_FAILED; break;
+        case Tenzo2000Engine::kEngineFailed: id = IDS_REPORT_ENGINE_ERROR; break;
+        case Tenzo2000Engine::kTranslationTooLong: id = IDS_REPORT_RESULT_FAILED; break;
+        default: return BuiltInNotice();
+    }
+    std::string text;
+    if (!LoadResourceString(id, text)) return BuiltInNotice();
+    return text;
+}
+
+bool TranslatedMailBuilder::TranslateText(const std::string& source, std::string& out, unsigned limit) {
+    const int result = engine_.Translate(source.c_str(), limit, scratch_.data());
+    if (result < 0) {
+        out = FailureNotice(result);
+        return false;
+    }
+    out.assign(scratch_.data(), static_cast<std::size_t>(result));
+    return true;
+}
+
+void TranslatedMailBuilder::WrapTranslation(const std::string& prefix, const std::string& translation, Lines& out) {
+    const std::size_t width = prefix.size() < kLineWidth ? kLineWidth - prefix.size() : 0;
+    std::string piece;
+    for (std::size_t at = 0; at < translation.size();) {
+        const std::size_t length =
+            at + 1 < translation.size() &&
+                    IsShiftJISPair(static_cast<unsigned char>(translation[at]),
+                                   static_cast<unsigned char>(translation[at + 1]))
+                ? 2
+                : 1;
+        if (piece.size() > width) {
+            out.push_back(prefix + piece);
+            piece.clear();
+        }
+        piece.append(translation, at, length);
+        at += length;
+    }
+    if (!piece.empty()) out.push_back(prefix + piece);
+}
+
+Lines TranslatedMailBuilder::TranslateBodies(const std::vector<MailBody>& bodies) {
+    Lines out;
+    std::string prefix;
+    std::string text;
+    const auto flush = [&] {
+        if (text.empty()) return;
+        std::string translation;
+        if (TranslateText(text, translation, kParagraphLimit)) {
+            WrapTranslation("|" + prefix, translation, out);
+        } else {
+            out.push_back(translation);
+        }
+    };
+    for (const MailBody& body : bodies) {
+        const std::string& p = body.m_prefix;
+        const std::string& t = body.m_text;
+        if (t.empty()) {
+            flush();
+            out.push_back(p);
+            prefix = p;
+            text.clear();
+            continue;
+        }
+        if (TrimmedPrefix(p) != TrimmedPrefix(prefix)) {
+            // The quoting changed.
+            flush();
+            prefix = p;
+            text = t;
+        } else if (p == prefix) {
+            text += ' ';
+            text += t;
+        } else if (text.empty()) {
+            prefix = p;
+            text = t;
+        } else if (p.size() < prefix.size()) {
+            // Indented less than the paragraph's first line.
+            Continue(text, t);
+            prefix = p;
+        } else if (p.back() == ' ' && p.size() == prefix.size() + 1) {
+            // Indented by one more blank: a new sentence at the start of the line begins a paragraph.
+            if (StartsSentence(t) && EndsSentence(text)) {
+                flush();
+                text = t;
+            } else {
+                Continue(text, t);
+                prefix = p;
+            }
+        } else {
+            flush();
+            prefix = p;
+            text = t;
+        }
+        out.push_back(body.GetLine());
+    }
+    flush();
+    return out;
+}
+
+bool TranslatedMailBuilder::TranslatePlainPart(EMail2& mail, int i, int count) {
+    std::vector<MailBody> bodies;
+    mail.GetPartBodies(i, bodies);
+    if (!mail.SetPartLines(i, TranslateBodies(bodies))) return false;
+    mail.SetHeader(count == 1 ? -1 : i, "Content-Type", kPlainType);
+    return true;
+}
+
+bool TranslatedMailBuilder::TranslateHtmlPart(EMail2& mail, int i, int count) {
+    Lines lines;
+    mail.GetPartLines(i, lines);
+    std::string text;
+    EMail2::JoinLines(lines, text);
+    engine_.SetHTMLMode(true);
+    std::string out;
+    if (!TranslateText(text, out, kHtmlLimit)) out = "<HTML><HEAD><BODY>\n" + out + "\n</BODY></HEAD></HTML>\n";
+    engine_.SetHTMLMode(false);
+    lines.clear();
+    EMail2::SplitLines(out, lines);
+    if (!mail.SetPartLines(i, lines)) return false;
+    mail.SetHeader(count == 1 ? -1 : i, "Content-Type", kHtmlType);
+    return true;
+}
+
+bool TranslatedMailBuilder::BuildTranslatedMail(EMail2& mail) {
+    if (mail.m_flat) return BuildTranslatedFlatMail(mail);
+    try {
+        const int count = mail.GetPartCount();
+        for (int i = 0; i < count; ++i) {
+            if (!mail.IsTextPart(i)) continue;
+            const int kind = mail.GetPartKind(i);
+            if (kind == 2 && !TranslateHtmlPart(mail, i, count)) return false;
+            if (kind == 1 && !TranslatePlainPart(mail, i, count)) return false;
+        }
+        mail.AddSubjectPrefix(kSubjectMarker);  // a mail without Subject stays without one
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TranslatedMailBuilder::BuildTranslatedFlatMail(EMail2& mail) {
+    try {
+        Email& flat = mail;
+        std::vector<MailBody> bodies;
+        flat.GetBodies(bodies);
+        if (!flat.SetBodyLines(TranslateBodies(bodies))) return false;
+        flat.SetHeader("Content-Type", kPlainType);
+        flat.AddSubjectPrefix(kSubjectMarker);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace mv::mail
