@@ -147,3 +147,4 @@ function(mv_compile_grammar variable)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/MvRuleTables.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/MvDialogTemplates.cmake)
