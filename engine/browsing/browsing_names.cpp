@@ -88,4 +88,13 @@ std::optional<std::u16string> AdjectiveCodeSubPOSName(std::string_view code) {
     return CodeSubPOS(kAdjectiveCodeRows, kAdjectiveCodeRowsCount, code);
 }
 
+std::optional<std::string> TranslationInflectionForm(std::u16string_view inflectionName) {
+    for (int i = 0; i < kTranslationInflectionFormRowsCount; ++i) {
+        if (kTranslationInflectionFormRows[i].inflection == inflectionName) {
+            return std::string(kTranslationInflectionFormRows[i].form);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace mv

@@ -38,4 +38,8 @@ std::optional<int> SubtypeOfSubPOSName(int grossPOS, std::u16string_view subPOSN
 std::optional<std::u16string> VerbCodeSubPOSName(std::string_view code);
 std::optional<std::u16string> AdjectiveCodeSubPOSName(std::string_view code);
 
+// The conjugation form a Japanese inflection name asks of a dictionary
+// translation ("Verb Negative": "Neg"); none for other names.
+std::optional<std::string> TranslationInflectionForm(std::u16string_view inflectionName);
+
 }  // namespace mv

@@ -26,6 +26,11 @@ struct BrowsingCodeRow {
     const char16_t* subPOS;
 };
 
+struct BrowsingFormRow {
+    const char16_t* inflection;
+    const char* form;
+};
+
 extern const BrowsingPOSRow kBrowsingPOSRows[];
 extern const int kBrowsingPOSRowsCount;
 extern const BrowsingInflectionRow kSourceInflectionRows[];
@@ -43,5 +48,7 @@ extern const BrowsingCodeRow kVerbCodeRows[];
 extern const int kVerbCodeRowsCount;
 extern const BrowsingCodeRow kAdjectiveCodeRows[];
 extern const int kAdjectiveCodeRowsCount;
+extern const BrowsingFormRow kTranslationInflectionFormRows[];
+extern const int kTranslationInflectionFormRowsCount;
 
 }  // namespace mv

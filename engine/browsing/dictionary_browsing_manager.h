@@ -115,6 +115,11 @@ private:
     std::vector<ComPtr<IDispatch>> watchers_;
 };
 
+// The file object of the user dictionary the preferences configure under
+// exactly this name: E_INVALIDARG when none does or it is no user
+// dictionary, E_FAIL when it has no file object. Failures are thrown.
+ComPtr<IUDFile> FindUserDictionaryFile(IDispatch* preferences, const std::u16string& udName);
+
 // The process's browsing services, handed to the engine's finder. Once per
 // process; later calls change nothing.
 void InstallDictionaryBrowsing();

@@ -56,6 +56,14 @@ protected:
     std::vector<std::u16string> SlotLabels(std::u16string_view slotName) const;
 
 private:
+    // The inflected form a learning count of that inflection belongs to.
+    FinePOS_EX FinePOSForInflection(std::u16string_view inflection) const;
+    // The linear value of the default count.
+    long double DefaultLinear(std::u16string_view inflection) const;
+    static Dictionary_EX::LearningInterface* LearningOf(const FinePOS_EX& finePOS);
+    // Tells the managers that list this result's dictionary.
+    void NotifyChanged();
+
     LookupResultContext context_;
     FinePOS_EX finePOS_;
     Paraphrase_EX paraphrase_;

@@ -17,6 +17,7 @@ SECTIONS = {
     "semantic slots": 2,
     "verb codes": 2,
     "adjective codes": 2,
+    "translation inflection forms": 2,
 }
 
 
@@ -95,6 +96,8 @@ def main():
           [f"{{{table_text.c_bytes(f[0].encode('ascii'))}, {wide(f[1])}}}" for _, f in s["verb codes"]])
     array("BrowsingCodeRow", "kAdjectiveCodeRows",
           [f"{{{table_text.c_bytes(f[0].encode('ascii'))}, {wide(f[1])}}}" for _, f in s["adjective codes"]])
+    array("BrowsingFormRow", "kTranslationInflectionFormRows",
+          [f"{{{wide(f[0])}, {table_text.c_bytes(f[1].encode('ascii'))}}}" for _, f in s["translation inflection forms"]])
     out.append("}  // namespace mv")
     with open(output, "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")

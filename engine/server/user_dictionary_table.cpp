@@ -69,6 +69,25 @@ void MyFileROTImplementation::SetObjectFactory(Factory factory) {
     factory_ = factory;
 }
 
+HRESULT MyFileROTImplementation::RunIfNotOpen(const char16_t* path, const std::function<HRESULT()>& action) {
+    std::lock_guard guard(mutex_);
+    std::u16string key;
+    try {
+        key = NormalizeUserDictionaryPath(path);
+    } catch (...) {
+        return E_FAIL;
+    }
+    const auto found = files_.find(key);
+    if (found != files_.end()) {
+        IUnknown* alive = nullptr;
+        if (SUCCEEDED(found->second->QueryInterfaceIfAlive(IID_IUnknown, reinterpret_cast<void**>(&alive))) && alive) {
+            alive->Release();
+            return STG_E_SHAREVIOLATION;
+        }
+    }
+    return action();
+}
+
 bool MyFileROTImplementation::Register(const char16_t* path, TableListedFile* file) {
     std::lock_guard guard(mutex_);
     try {

@@ -7,6 +7,7 @@
 // its on-disk form); letter case is kept, since paths here are
 // case-sensitive.
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,6 +46,11 @@ public:
     // Removes the key's entry when it is this file's, so that a dying file
     // never takes the entry of its successor. True when one was removed.
     bool Unregister(const char16_t* path, TableListedFile* file);
+
+    // Runs the action under the table's lock unless a live file object is
+    // listed for the path (STG_E_SHAREVIOLATION), so that no file of that
+    // path is opened meanwhile. A path that cannot be made canonical: E_FAIL.
+    HRESULT RunIfNotOpen(const char16_t* path, const std::function<HRESULT()>& action);
 
     using Factory = HRESULT (*)(MyFileROTImplementation& table, TableListedFile** file);
     void SetObjectFactory(Factory factory);
