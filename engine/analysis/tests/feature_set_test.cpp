@@ -111,7 +111,9 @@ TEST(FeatureSet, DictionaryAndPluralRuleTextsAreLegal) {
         const FeatureWords words = Parse(c.category, c.text);
         EXPECT_EQ(CurrentDiagnosticTexts().message, "") << c.category << " " << c.text;
         EXPECT_NE(FeatureString::SegmentType(words.data(), 0), 0) << c.category << " has no segment type";
-        if (c.rendered11 != 0) EXPECT_EQ(FeatureString::RenderSegment(words.data(), 0)[11], c.rendered11) << c.text;
+        if (c.rendered11 != 0) {
+            EXPECT_EQ(FeatureString::RenderSegment(words.data(), 0)[11], c.rendered11) << c.text;
+        }
     }
 }
 
