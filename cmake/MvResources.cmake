@@ -69,3 +69,21 @@ function(mv_add_resources target)
     target_sources(${target} PRIVATE ${output})
   endif()
 endfunction()
+
+# mv_add_version_block(<program> <description file>)
+# Compiles a version description (platform/win32/tools/compile_version_block.py
+# gives the format) into the program's version block, which
+# GetFileVersionInfoA reads from the program file by its path.
+set(MV_VERSION_BLOCK_COMPILER ${CMAKE_CURRENT_LIST_DIR}/../platform/win32/tools/compile_version_block.py)
+
+function(mv_add_version_block target description)
+  get_filename_component(description "${description}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_block.cpp)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${Python3_EXECUTABLE} ${MV_VERSION_BLOCK_COMPILER} ${description} ${output}
+    DEPENDS ${MV_VERSION_BLOCK_COMPILER} ${description}
+    COMMENT "Compiling the version block of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()

@@ -4,7 +4,7 @@
 
 #include "engine/server/engine_registration.h"
 #include "engine/server/engine_server_module.h"
-#include "engine/server/server_command_line.h"
+#include "platform/atl/server/server_command_line.h"
 #include "engine/server/translation_engine.h"
 #include "interfaces/engine.h"
 #include "platform/atl/server/class_factory.h"

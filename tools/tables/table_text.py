@@ -46,3 +46,23 @@ def tab_rows(path, columns, fail):
         if len(fields) != columns:
             fail(f"{path}:{number}: expected {columns} tab-separated fields")
         yield number, fields
+
+
+def hex_keyed_texts(path, fail):
+    """{value: text} of a two-column table keyed by hexadecimal numbers; a
+    value given twice is reported through fail(message)."""
+    texts = {}
+    for number, (value, text) in tab_rows(path, 2, fail):
+        key = int(value, 16)
+        if key in texts:
+            fail(f"{path}:{number}: value {value} twice")
+        texts[key] = text
+    return texts
+
+
+def ascii_literal(text, fail):
+    """A C string literal of a printable-ASCII text; anything else is
+    reported through fail(message)."""
+    if any(ord(c) > 126 or ord(c) < 32 for c in text):
+        fail(f"only printable ASCII is expected: {text!r}")
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/server/server_command_line.h"
+#include "platform/atl/server/server_command_line.h"
 
 namespace mv {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// The registration switches of the engine program: "RegServer" or
+// The registration switches of a server program: "RegServer" or
 // "UnregServer" after "-" or "/", in any case, and only as the last thing on
 // the command line (a program path holding "-" or "/" does not hide it).
 

@@ -1,4 +1,4 @@
-#include "engine/server/server_command_line.h"
+#include "platform/atl/server/server_command_line.h"
 
 #include "platform/win32/text.h"
 
