@@ -166,7 +166,7 @@ HRESULT TranslationEngine::FindNextEndsTimed(IDispatch* translationSource, UINT 
             if (found.text.empty()) {
                 // Characters read but no sentence: step over one.
                 if (found.skipped.endOfInput || source.ReadPosition() == r) break;
-                found.text = u" ";
+                found.text.assign(1, u' ');
             }
             // The next search starts right after this sentence, whatever the
             // finder read ahead.

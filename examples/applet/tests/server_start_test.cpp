@@ -93,8 +93,12 @@ TEST(ComServerStart, SwitchesRegisterAndRemoveAndEndTheStart) {
         EXPECT_EQ(server.RegisteredCount(), c.registered);
         EXPECT_EQ(KeyExists(HKEY_CLASSES_ROOT, kClassKey), c.classKey);
         EXPECT_EQ(KeyExists(HKEY_CLASSES_ROOT, kAppIdKey), c.classKey);
-        if (c.classKey) EXPECT_EQ(LocalServer(), "/opt/x/AppletTest");
-        if (c.result == ComServerStartResult::kSwitchDone) EXPECT_EQ(server.SwitchResult(), S_OK);
+        if (c.classKey) {
+            EXPECT_EQ(LocalServer(), "/opt/x/AppletTest");
+        }
+        if (c.result == ComServerStartResult::kSwitchDone) {
+            EXPECT_EQ(server.SwitchResult(), S_OK);
+        }
     }
     // The type library stays after the removal.
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kTypeLibraryKey + "\\5.0"));
