@@ -1,0 +1,188 @@
+#include "mailproxy/server/pop3_connection_thread.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "mailproxy/mail/mail_text.h"
+#include "mailproxy/server/pop3_server_thread.h"
+#include "mailproxy/server/pop3_translate_thread.h"
+#include "mailproxy/server/proxy_agent.h"
+#include "mailproxy/server/translate_agent.h"
+#include "platform/com/apartment.h"
+
+namespace mv::mail {
+
+Pop3ConnectionThread::Pop3ConnectionThread(int socket, Pop3ServerThread& server)
+    : m_server(&server), m_socket(socket), m_descriptor(socket) {
+    m_notifier = std::make_unique<AsyncSocketNotifier>();
+    m_agent = server.CreateAgent();
+    Start();
+}
+
+Pop3ConnectionThread::~Pop3ConnectionThread() { close(m_descriptor); }
+
+Pop3Agent* Pop3ConnectionThread::Agent() {
+    std::lock_guard<std::mutex> guard(m_agentLock);
+    return m_agent;
+}
+
+void Pop3ConnectionThread::OnStart() {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    try {
+        m_notifier->Select(m_descriptor, AsyncSocketNotifier::kRead | AsyncSocketNotifier::kClose);
+    } catch (...) {
+        RequestStop();
+    }
+    Wake();
+}
+
+void Pop3ConnectionThread::RequestStop() {
+    CloseOwnedSocket(m_socketLock, m_socket, *m_notifier);
+    // A session waiting for the mail server wakes too.
+    if (Pop3Agent* agent = Agent()) agent->RequestStop();
+    ZThinThread::RequestStop();
+}
+
+void Pop3ConnectionThread::OnStop() {
+    m_server->ConnectionFinished(this);
+    CoUninitialize();
+}
+
+void Pop3ConnectionThread::DoWork() {
+    try {
+        Session();
+    } catch (...) {
+    }
+    Pop3Agent* agent = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_agentLock);
+        agent = m_agent;
+        m_agent = nullptr;
+    }
+    if (agent) m_server->AgentFinished(agent);
+    RequestStop();
+}
+
+bool Pop3ConnectionThread::SendLine(const std::string& line) {
+    std::lock_guard<std::mutex> guard(m_sendLock);
+    int socket = -1;
+    {
+        std::lock_guard<std::mutex> socketGuard(m_socketLock);
+        socket = m_socket;
+    }
+    if (socket < 0) return false;
+    const std::string data = line + "\r\n";
+    try {
+        SendAll(socket, *m_notifier, data.data(), data.size());
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool Pop3ConnectionThread::ReadLine(std::string& line) {
+    for (;;) {
+        const std::size_t end = m_buffer.find("\r\n");
+        if (end != std::string::npos) {
+            if (end > kMaxCommandLine) break;
+            line = m_buffer.substr(0, end);
+            m_buffer.erase(0, end + 2);
+            return true;
+        }
+        if (m_buffer.size() > kMaxCommandLine + 1) break;
+        const int socket =
+            WaitOnOwnedSocket(m_socketLock, m_socket, *m_notifier, AsyncSocketNotifier::kRead | AsyncSocketNotifier::kClose);
+        if (socket < 0) return false;
+        char chunk[1024];
+        const ssize_t got = recv(socket, chunk, sizeof chunk, 0);
+        if (got == 0) return false;
+        if (got < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+            return false;
+        }
+        m_buffer.append(chunk, static_cast<std::size_t>(got));
+    }
+    SendLine("-ERR command line too long");
+    return false;
+}
+
+bool Pop3ConnectionThread::ForwardToAgent(const std::string& line) {
+    Pop3Agent* agent = Agent();
+    std::string reply;
+    return agent && agent->SendCommand(line) && agent->ReadReply(reply) && SendLine(reply);
+}
+
+bool Pop3ConnectionThread::SendUnknownCommand(const std::string& word) {
+    return SendLine("-ERR Unknown command: " + word);
+}
+
+bool Pop3ConnectionThread::SettleAgentAfterLogin(const std::string& passLine) {
+    auto* serving = dynamic_cast<TranslateAgent*>(Agent());
+    if (!serving) return ForwardToAgent(passLine);
+    std::string reply;
+    serving->SendCommand(passLine);
+    serving->ReadReply(reply);
+    const MailAccount account{m_server->TranslateThread().MailServerAddress(), m_server->TranslateThread().MailServerPort(),
+                              serving->User(), PasswordDigest(serving->Password())};
+    auto mails = m_server->TranslateThread().TakeTranslatedMails(account);
+    if (!mails.empty()) {
+        for (const auto& mail : mails) serving->AddMail(*mail);
+        return SendLine(reply);
+    }
+    // None of this account's: the session goes on as a relay that logs in again.
+    const std::string user = serving->User();
+    Pop3Agent* relay = m_server->CreateRelayAgent();
+    {
+        std::lock_guard<std::mutex> guard(m_agentLock);
+        m_agent = relay;
+    }
+    m_server->AgentFinished(serving);
+    std::string line;
+    if (!relay->ReadReply(line)) return false;  // the server's greeting
+    relay->SendCommand("USER " + user);
+    if (!relay->ReadReply(line)) return false;
+    if (line.rfind("-", 0) == 0) return SendLine(line);
+    relay->SendCommand(passLine);
+    if (!relay->ReadReply(line)) return false;
+    return SendLine(line);
+}
+
+void Pop3ConnectionThread::Session() {
+    std::string greeting;
+    Pop3Agent* agent = Agent();
+    if (!agent || !agent->ReadReply(greeting) || !SendLine(greeting)) return;
+    int state = 0;
+    std::string line;
+    while (ReadLine(line)) {
+        const std::string word = CommandWord(line);
+        if (EqualsIgnoreCase(word, "QUIT")) {
+            ForwardToAgent(line);
+            return;
+        }
+        bool ok = true;
+        if (state == 0) {
+            if (EqualsIgnoreCase(word, "USER")) {
+                ok = ForwardToAgent(line);
+                if (ok) state = 1;
+            } else {
+                ok = SendUnknownCommand(word);
+            }
+        } else if (state == 1) {
+            if (EqualsIgnoreCase(word, "PASS")) {
+                ok = SettleAgentAfterLogin(line);
+                if (ok) state = 2;
+            } else {
+                ok = SendUnknownCommand(word);
+            }
+        } else {
+            Pop3Agent* current = Agent();
+            if (!current) return;
+            if (!current->HandleCommand(line, *this)) ok = SendUnknownCommand(word);
+        }
+        if (!ok) return;
+    }
+}
+
+}  // namespace mv::mail

@@ -1,0 +1,112 @@
+#include "mailproxy/server/pop3_translate_thread.h"
+
+#include "mailproxy/mail/mail_coder.h"
+#include "mailproxy/server/proxy_agent.h"
+#include "mailproxy/server/translate_agent.h"
+#include "mailproxy/translate/mail_proxy_prefs.h"
+#include "mailproxy/translate/translation_decision.h"
+#include "platform/com/apartment.h"
+
+namespace mv::mail {
+
+Pop3TranslateThread::Pop3TranslateThread() { Start(); }
+
+Pop3TranslateThread::~Pop3TranslateThread() = default;
+
+bool Pop3TranslateThread::Enqueue(std::unique_ptr<EMail2> mail, const MailAccount& account) {
+    std::lock_guard<std::mutex> guard(m_csMail);
+    m_queMailPtr.push_back({std::move(mail), account});
+    Wake();
+    return true;
+}
+
+bool Pop3TranslateThread::HasMailsToTranslate() const {
+    std::lock_guard<std::mutex> guard(m_csMail);
+    return !m_queMailPtr.empty();
+}
+
+bool Pop3TranslateThread::HasTranslatedMails() const {
+    std::lock_guard<std::mutex> guard(m_csTransMail);
+    return !m_queTransMailPtr.empty();
+}
+
+std::unique_ptr<Pop3Agent> Pop3TranslateThread::GetPop3Agent() {
+    if (HasTranslatedMails()) return std::make_unique<TranslateAgent>(*this);
+    return std::make_unique<ProxyAgent>(MailServerAddress(), MailServerPort(), this);
+}
+
+std::vector<std::unique_ptr<EMail2>> Pop3TranslateThread::TakeTranslatedMails(const MailAccount& account) {
+    std::vector<std::unique_ptr<EMail2>> mails;
+    std::lock_guard<std::mutex> guard(m_csTransMail);
+    for (auto it = m_queTransMailPtr.begin(); it != m_queTransMailPtr.end();) {
+        if (it->account == account) {
+            mails.push_back(std::move(it->mail));
+            it = m_queTransMailPtr.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return mails;
+}
+
+std::string Pop3TranslateThread::MailServerAddress() {
+    ProxyServerPrefs prefs;
+    std::lock_guard<std::mutex> guard(m_csAddress);
+    prefs.ReadString(kMailServerAddressValue, m_serverAddress);
+    return m_serverAddress;
+}
+
+unsigned Pop3TranslateThread::MailServerPort() {
+    ProxyServerPrefs prefs;
+    return ReadMailServerPort(prefs);
+}
+
+bool Pop3TranslateThread::ShouldTranslate(const EMail2& mail) {
+    return mail.m_flat ? ShouldTranslateFlat(mail) : mv::mail::ShouldTranslate(mail);
+}
+
+bool Pop3TranslateThread::BuildTranslatedMail(EMail2& mail) { return m_builder.BuildTranslatedMail(mail); }
+
+void Pop3TranslateThread::OnStart() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+
+void Pop3TranslateThread::OnStop() {
+    // A stop never leaves fetched mails untried.
+    if (HasMailsToTranslate()) DoWork();
+    CoUninitialize();
+}
+
+void Pop3TranslateThread::DoWork() {
+    try {
+        m_engine.Open();
+        for (;;) {
+            EMail2* mail = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(m_csMail);
+                if (m_queMailPtr.empty()) break;
+                // Only this thread removes from the queue, so the front stays put.
+                mail = m_queMailPtr.front().mail.get();
+            }
+            const MailCoder coder;
+            if (mail->m_kind == kFlatKindTextPlain) mail->SetFlat(true);
+            const bool done = coder.DecodeTextParts(*mail) && ShouldTranslate(*mail) && BuildTranslatedMail(*mail) &&
+                              coder.EncodeTextParts(*mail);
+            QueuedMail taken;
+            {
+                std::lock_guard<std::mutex> guard(m_csMail);
+                taken = std::move(m_queMailPtr.front());
+                m_queMailPtr.pop_front();
+            }
+            if (done) {
+                taken.mail->ComputeSize();
+                std::lock_guard<std::mutex> guard(m_csTransMail);
+                m_queTransMailPtr.push_back(std::move(taken));
+            }
+        }
+        m_engine.Close();
+    } catch (...) {
+        // The mail being worked on stays first in the queue for the next pass.
+        m_engine.Close();
+    }
+}
+
+}  // namespace mv::mail

@@ -1,0 +1,301 @@
+#include "mailproxy/server/proxy_agent.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "mailproxy/mail/mail_text.h"
+#include "mailproxy/server/pop3_connection_thread.h"
+#include "mailproxy/server/pop3_translate_thread.h"
+#include "mailproxy/translate/mail_proxy_prefs.h"
+#include "platform/com/apartment.h"
+
+namespace mv::mail {
+namespace {
+
+struct ConnectFailed {};
+
+// IPv4 address of a dotted address or a host name; throws when it has none.
+in_addr ResolveAddress(const std::string& address) {
+    in_addr result{};
+    if (inet_pton(AF_INET, address.c_str(), &result) == 1) return result;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(address.c_str(), nullptr, &hints, &found) != 0 || !found) throw ConnectFailed{};
+    result = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return result;
+}
+
+// Connects within the time limit; the socket stays blocking afterwards.
+void ConnectWithin(int socket, const sockaddr_in& address, int milliseconds) {
+    const int flags = fcntl(socket, F_GETFL);
+    fcntl(socket, F_SETFL, flags | O_NONBLOCK);
+    if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno != EINPROGRESS) throw ConnectFailed{};
+        pollfd fd{socket, POLLOUT, 0};
+        int ready = 0;
+        do {
+            ready = poll(&fd, 1, milliseconds);
+        } while (ready < 0 && errno == EINTR);
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (ready <= 0 || getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+            throw ConnectFailed{};
+    }
+    fcntl(socket, F_SETFL, flags);
+}
+
+bool IsSelf(const std::string& address, unsigned port) {
+    if (address != "localhost" && address != "127.0.0.1") return false;
+    ProxyServerPrefs prefs;
+    return port == ReadProxyPort(prefs);
+}
+
+}  // namespace
+
+ProxyAgent::ProxyAgent(std::string address, unsigned port, Pop3TranslateThread* translateThread)
+    : m_address(std::move(address)),
+      m_port(port),
+      m_translateThread(translateThread),
+      m_notifier(std::make_unique<AsyncSocketNotifier>()) {
+    m_dataEvent.Handle();
+    Start();
+}
+
+ProxyAgent::~ProxyAgent() {
+    if (m_descriptor >= 0) close(m_descriptor);
+}
+
+MailAccount ProxyAgent::Account() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_account;
+}
+
+void ProxyAgent::OnStart() {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    try {
+        OpenProxySocket();
+    } catch (...) {
+        RequestStop();
+    }
+    Wake();
+}
+
+void ProxyAgent::OpenProxySocket() {
+    const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0) throw ConnectFailed{};
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_descriptor = descriptor;
+    }
+    if (IsSelf(m_address, m_port)) throw ConnectFailed{};  // never a relay to the proxy itself
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(m_port));
+    address.sin_addr = ResolveAddress(m_address);
+    ConnectWithin(descriptor, address, kConnectTimeoutMs);
+    m_notifier->Select(descriptor, AsyncSocketNotifier::kRead | AsyncSocketNotifier::kWrite | AsyncSocketNotifier::kClose);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!StopRequested()) m_socket = descriptor;
+}
+
+void ProxyAgent::DoWork() {
+    try {
+        ReceiveLoop();
+    } catch (...) {
+    }
+    RequestStop();
+}
+
+void ProxyAgent::ReceiveLoop() {
+    while (!m_endOfData.load()) {
+        const int socket =
+            WaitOnOwnedSocket(m_lock, m_socket, *m_notifier, AsyncSocketNotifier::kRead | AsyncSocketNotifier::kClose);
+        if (socket < 0) {
+            m_endOfData = true;
+            m_dataEvent.Set();
+            return;
+        }
+        char buffer[1024];
+        const ssize_t got = recv(socket, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_received.insert(m_received.end(), buffer, buffer + got);
+        } else if (got == 0) {
+            m_endOfData = true;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+            continue;
+        } else {
+            m_endOfData = true;
+            m_dataEvent.Set();
+            throw ConnectFailed{};
+        }
+        m_dataEvent.Set();
+    }
+}
+
+void ProxyAgent::RequestStop() {
+    m_endOfData = true;
+    try {
+        m_dataEvent.Set();
+    } catch (...) {
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        // A connect in progress gives up too.
+        if (m_socket < 0 && m_descriptor >= 0) ShutdownSocket(m_descriptor);
+    }
+    CloseOwnedSocket(m_lock, m_socket, *m_notifier);
+    ZThinThread::RequestStop();
+}
+
+void ProxyAgent::OnStop() { CoUninitialize(); }
+
+bool ProxyAgent::SendCommand(const std::string& line) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lastCommand = CommandWord(line);
+        if (EqualsIgnoreCase(m_lastCommand, "USER")) m_user = CommandArgument(line);
+        if (EqualsIgnoreCase(m_lastCommand, "PASS")) m_password = CommandArgument(line);
+    }
+    int socket = -1;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        socket = m_socket;
+    }
+    if (socket < 0) return true;  // shows up as a missing reply
+    const std::string data = line + "\r\n";
+    try {
+        SendAll(socket, *m_notifier, data.data(), data.size());
+    } catch (...) {
+    }
+    return true;
+}
+
+bool ProxyAgent::ReadReply(std::string& line) {
+    std::string pending;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            while (!m_received.empty()) {
+                const char c = m_received.front();
+                if (c == '\r') {
+                    if (m_received.size() == 1) break;  // its LF may come with the next reception
+                    if (m_received[1] == '\n') {
+                        m_received.pop_front();
+                        m_received.pop_front();
+                        line = std::move(pending);
+                        if (EqualsIgnoreCase(m_lastCommand, "PASS")) {
+                            if (line.rfind("+OK", 0) == 0) {
+                                m_account = {m_address, m_port, m_user, PasswordDigest(m_password)};
+                            }
+                            m_password.clear();
+                            m_lastCommand.clear();
+                        }
+                        return true;
+                    }
+                }
+                pending.push_back(c);
+                m_received.pop_front();
+                if (pending.size() > kMaxReplyLine) return false;
+            }
+        }
+        if (m_endOfData.load()) {
+            // What arrived before the end still counts.
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_received.empty() || (m_received.size() == 1 && m_received.front() == '\r')) return false;
+            continue;
+        }
+        const HANDLE event = m_dataEvent.Handle();
+        WaitForSingleObject(event, 1000);
+    }
+}
+
+std::string ProxyAgent::RelayLine(Pop3ConnectionThread& connection) {
+    std::string line;
+    if (!ReadReply(line)) throw SessionEnded{};
+    if (!connection.SendLine(line)) throw SessionEnded{};
+    return line;
+}
+
+bool ProxyAgent::HandleCommand(const std::string& line, Pop3ConnectionThread& connection) {
+    const std::string word = CommandWord(line);
+    const bool argument = !CommandArgument(line).empty();
+    const auto relayListing = [&] {
+        const std::string status = RelayLine(connection);
+        if (status.rfind("-", 0) == 0) return;
+        while (RelayLine(connection) != ".") {
+        }
+    };
+    if (EqualsIgnoreCase(word, "STAT") || EqualsIgnoreCase(word, "RSET") || EqualsIgnoreCase(word, "NOOP") ||
+        EqualsIgnoreCase(word, "DELE")) {
+        SendCommand(line);
+        RelayLine(connection);
+        return true;
+    }
+    if (EqualsIgnoreCase(word, "LIST") || EqualsIgnoreCase(word, "UIDL")) {
+        SendCommand(line);
+        if (argument) {
+            RelayLine(connection);
+        } else {
+            relayListing();
+        }
+        return true;
+    }
+    if (EqualsIgnoreCase(word, "TOP")) {
+        SendCommand(line);
+        relayListing();
+        return true;
+    }
+    if (EqualsIgnoreCase(word, "RETR")) {
+        SendCommand(line);
+        if (RelayLine(connection).rfind("-", 0) == 0) return true;
+        DWORD limitKb = 32;
+        {
+            MailerRulePrefs prefs;
+            limitKb = ReadNumberWithDefault(prefs, kMailLimitSizeValue, 32);
+        }
+        const std::size_t limit = static_cast<std::size_t>(limitKb) * 1024;
+        Lines kept;
+        std::size_t size = 0;
+        bool keep = m_translateThread != nullptr;
+        for (;;) {
+            std::string relayed = RelayLine(connection);
+            if (relayed == ".") break;
+            size += relayed.size() + 2;
+            if (size > limit) {
+                // Relayed whole, but too large to translate: not kept.
+                keep = false;
+                kept.clear();
+            }
+            if (keep) kept.push_back(std::move(relayed));
+        }
+        if (keep) {
+            auto mail = std::make_unique<EMail2>();
+            mail->SetMail(UnstuffWireLines(kept));
+            m_translateThread->Enqueue(std::move(mail), Account());
+        }
+        return true;
+    }
+    return false;
+}
+
+std::string CommandWord(const std::string& line) { return line.substr(0, line.find(' ')); }
+
+std::string CommandArgument(const std::string& line) {
+    const std::size_t blank = line.find(' ');
+    return blank == std::string::npos ? std::string() : line.substr(blank + 1);
+}
+
+}  // namespace mv::mail

@@ -1,0 +1,66 @@
+#pragma once
+// The relay of one session to the real POP3 server: its own thread connects
+// and receives; commands are sent and replies read on the connection thread.
+// Each mail fetched with RETR is also handed to the translation thread.
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "mailproxy/server/async_socket_notifier.h"
+#include "mailproxy/server/mail_account.h"
+#include "mailproxy/server/pop3_agent.h"
+#include "platform/win32/sync_event.h"
+
+namespace mv::mail {
+
+class Pop3TranslateThread;
+
+class ProxyAgent : public Pop3Agent {
+public:
+    static constexpr std::size_t kMaxReplyLine = 1024 * 1024;
+    static constexpr int kConnectTimeoutMs = 30000;
+
+    // Starts the thread, which connects at once. Without a translation
+    // thread nothing fetched is kept.
+    ProxyAgent(std::string address, unsigned port, Pop3TranslateThread* translateThread);
+    ~ProxyAgent() override;
+
+    bool SendCommand(const std::string& line) override;
+    bool ReadReply(std::string& line) override;
+    bool HandleCommand(const std::string& line, Pop3ConnectionThread& connection) override;
+    void RequestStop() override;
+
+    // The account the server accepted in this session (no digest before).
+    MailAccount Account() const;
+
+protected:
+    void OnStart() override;
+    void DoWork() override;
+    void OnStop() override;
+
+private:
+    void OpenProxySocket();
+    void ReceiveLoop();
+    // A reply line that must come, or SessionEnded.
+    std::string RelayLine(Pop3ConnectionThread& connection);
+
+    const std::string m_address;
+    const unsigned m_port;
+    Pop3TranslateThread* m_translateThread;
+    mutable std::mutex m_lock;
+    int m_socket = -1;
+    int m_descriptor = -1;  // closed when the agent goes
+    std::unique_ptr<AsyncSocketNotifier> m_notifier;
+    std::deque<char> m_received;
+    std::atomic<bool> m_endOfData{false};
+    SyncEvent m_dataEvent;
+    // Login as the session goes.
+    std::string m_lastCommand;
+    std::string m_user;
+    std::string m_password;
+    MailAccount m_account;
+};
+
+}  // namespace mv::mail

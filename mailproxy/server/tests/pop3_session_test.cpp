@@ -1,0 +1,355 @@
+// The proxy between a real client socket and a scripted POP3 server on
+// loopback ports, with the engine stand-in for translation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mailproxy/mail/mail_messages.h"
+#include "mailproxy/server/pop3_server_thread.h"
+#include "mailproxy/server/tests/pop3_peers.h"
+#include "mailproxy/translate/mail_proxy_prefs.h"
+#include "mailproxy/translate/testing/fake_engine.h"
+#include "platform/com/apartment.h"
+
+namespace mv::mail {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LineSocket;
+using testing::ScriptedServer;
+using Lines = std::vector<std::string>;
+
+const Lines kEnglishMail = {"From: Carol <carol@example.com>", "To: alice@example.com", "Subject: Lunch",
+                            "Content-Type: text/plain; charset=us-ascii", "", "Shall we meet for lunch?",
+                            ".A line that begins with a dot.", "See you."};
+
+// A small POP3 server: any user, password "secret", two mails.
+void MailServerScript(LineSocket& client) {
+    client.SendLine("+OK scripted server ready");
+    for (;;) {
+        const std::string line = client.ReadLine();
+        if (line == "<closed>" || line == "<timeout>") return;
+        const std::string word = line.substr(0, line.find(' '));
+        if (word == "QUIT") {
+            client.SendLine("+OK bye");
+            return;
+        } else if (word == "USER" || word == "user") {
+            client.SendLine("+OK user " + line.substr(5));
+        } else if (word == "PASS") {
+            client.SendLine(line == "PASS secret" ? "+OK logged in" : "-ERR wrong password");
+        } else if (word == "STAT") {
+            client.SendLine("+OK 2 320");
+        } else if (line == "LIST" || line == "list") {
+            client.Send("+OK 2 messages\r\n1 120\r\n2 200\r\n.\r\n");
+        } else if (word == "LIST") {
+            client.SendLine("+OK 1 120");
+        } else if (word == "UIDL") {
+            client.SendLine("-ERR UIDL not supported");
+        } else if (line == "RETR 1") {
+            std::string reply = "+OK 120 octets\r\n";
+            for (const std::string& mailLine : kEnglishMail)
+                reply += (mailLine.rfind(".", 0) == 0 ? "." : "") + mailLine + "\r\n";
+            client.Send(reply + ".\r\n");
+        } else if (word == "RETR") {
+            client.SendLine("-ERR no such message");
+        } else if (word == "NOOP") {
+            // A reply cut anywhere, between CR and LF too.
+            for (const char* piece : {"+O", "K spl", "it\r", "\n"}) {
+                client.Send(piece);
+                std::this_thread::sleep_for(20ms);
+            }
+        } else if (word == "TOP") {
+            client.Send("+OK\r\nFrom: x\r\n");
+            return;  // gone in the middle of the reply
+        } else {
+            client.SendLine("-ERR unknown");
+        }
+    }
+}
+
+class Pop3SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        engine = std::make_unique<testing::FakeEngineInstallation>();
+        SetWarningBoxHook([this](const std::string& text) {
+            std::lock_guard<std::mutex> guard(warningsLock);
+            warnings.push_back(text);
+        });
+    }
+    void TearDown() override {
+        StopProxy();
+        engine.reset();
+        SetWarningBoxHook(nullptr);
+        CoUninitialize();
+    }
+
+    void Configure(const std::string& serverAddress, unsigned serverPort) {
+        ProxyServerPrefs prefs;
+        prefs.WriteInt(kProxyPortValue, static_cast<LONG>(proxyPort));
+        prefs.WriteString(kMailServerAddressValue, serverAddress);
+        prefs.WriteInt(kMailServerPortValue, static_cast<LONG>(serverPort));
+    }
+    void StartProxy(std::size_t maxSessions = Pop3ServerThread::kDefaultMaxSessions) {
+        proxy = std::make_unique<Pop3ServerThread>(maxSessions);
+        for (int i = 0; i < 500 && !proxy->Listening(); ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(proxy->Listening());
+    }
+    void StopProxy() {
+        if (proxy) proxy->Stop();
+        proxy.reset();
+    }
+    LineSocket Client() { return LineSocket::Connect(proxyPort); }
+    bool WaitFor(const std::function<bool()>& condition) {
+        for (int i = 0; i < 1000; ++i) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    std::string Warning(UINT id) {
+        std::string text;
+        LoadResourceString(id, text);
+        return text;
+    }
+
+    unsigned proxyPort = testing::FreePort();
+    std::unique_ptr<testing::FakeEngineInstallation> engine;
+    std::unique_ptr<Pop3ServerThread> proxy;
+    std::mutex warningsLock;
+    Lines warnings;
+};
+
+TEST_F(Pop3SessionTest, RelayThenTranslatedMailsForTheirAccountOnly) {
+    ScriptedServer server(MailServerScript);
+    Configure("127.0.0.1", server.Port());
+    StartProxy();
+
+    {  // Session 1: relayed as the server answers.
+        LineSocket client = Client();
+        EXPECT_EQ("+OK scripted server ready", client.ReadLine());
+        client.SendLine("user alice");
+        EXPECT_EQ("+OK user alice", client.ReadLine());
+        client.SendLine("PASS secret");
+        EXPECT_EQ("+OK logged in", client.ReadLine());
+        client.SendLine("list");
+        EXPECT_EQ((Lines{"+OK 2 messages", "1 120", "2 200", "."}), client.ReadUntilDot());
+        client.SendLine("LIST 1");
+        EXPECT_EQ("+OK 1 120", client.ReadLine());
+        client.SendLine("UIDL");
+        EXPECT_EQ("-ERR UIDL not supported", client.ReadLine());
+        client.SendLine("NOOP");
+        EXPECT_EQ("+OK split", client.ReadLine());
+        client.SendLine("RETR 2");
+        EXPECT_EQ("-ERR no such message", client.ReadLine());
+        client.SendLine("RETR 1");
+        Lines expected{"+OK 120 octets"};
+        for (const std::string& line : kEnglishMail) expected.push_back((line[0] == '.' ? "." : "") + line);
+        expected.push_back(".");
+        EXPECT_EQ(expected, client.ReadUntilDot());
+        client.SendLine("QUIT");
+        EXPECT_EQ("+OK bye", client.ReadLine());
+        EXPECT_TRUE(client.Closed());
+    }
+    const bool translated = WaitFor([&] { return proxy->HaveTranslateMail(); });
+    EXPECT_EQ(1u, testing::FakeEngine().sources.size()) << "one paragraph, one RETR -ERR queued nothing";
+    ASSERT_TRUE(translated) << proxy->IsTranslating();
+
+    {  // Another user: relayed, the translated mail is not offered.
+        LineSocket client = Client();
+        EXPECT_EQ("+OK Welcome to the MV POP3 Proxy Server", client.ReadLine());
+        client.SendLine("USER bob");
+        EXPECT_EQ("+OK", client.ReadLine());
+        client.SendLine("PASS secret");
+        EXPECT_EQ("+OK logged in", client.ReadLine());
+        client.SendLine("STAT");
+        EXPECT_EQ("+OK 2 320", client.ReadLine());
+        client.SendLine("QUIT");
+        EXPECT_EQ("+OK bye", client.ReadLine());
+    }
+    EXPECT_TRUE(proxy->HaveTranslateMail());
+
+    {  // Alice again: the proxy serves her translated mail.
+        LineSocket client = Client();
+        EXPECT_EQ("+OK Welcome to the MV POP3 Proxy Server", client.ReadLine());
+        client.SendLine("USER alice");
+        EXPECT_EQ("+OK", client.ReadLine());
+        client.SendLine("PASS secret");
+        EXPECT_EQ("+OK", client.ReadLine());
+        EXPECT_FALSE(proxy->HaveTranslateMail());
+        client.SendLine("RETR 1");
+        const Lines mail = client.ReadUntilDot();
+        ASSERT_GE(mail.size(), 3u);
+        EXPECT_EQ("+OK", mail[0]);
+        std::size_t size = 0;
+        for (std::size_t i = 1; i + 1 < mail.size(); ++i) size += mail[i].size() + 2;
+        EXPECT_NE(mail.end(), std::find(mail.begin(), mail.end(), "Subject: TR: Lunch"));
+        EXPECT_NE(mail.end(), std::find(mail.begin(), mail.end(), "..A line that begins with a dot."))
+            << "stuffed on the way out";
+        client.SendLine("STAT");
+        EXPECT_EQ("+OK 1 " + std::to_string(size), client.ReadLine());
+        client.SendLine("LIST");
+        EXPECT_EQ((Lines{"+OK", "1 " + std::to_string(size), "."}), client.ReadUntilDot());
+        client.SendLine("UIDL");
+        const Lines uidl = client.ReadUntilDot();
+        ASSERT_EQ(3u, uidl.size());
+        EXPECT_EQ(2u + 32u, uidl[1].size());
+        client.SendLine("TOP 1 2");
+        const Lines top = client.ReadUntilDot();
+        const auto blank = std::find(top.begin(), top.end(), "");
+        ASSERT_NE(top.end(), blank);
+        EXPECT_EQ(3, top.end() - blank - 1) << "two body lines, then the end line";
+        for (const char* bad : {"TOP 1", "TOP 1 -1", "TOP x 2"}) {
+            client.SendLine(bad);
+            EXPECT_EQ("-ERR syntax error", client.ReadLine()) << bad;
+        }
+        for (const char* missing : {"RETR 0", "RETR x", "RETR 2", "LIST 2"}) {
+            client.SendLine(missing);
+            EXPECT_EQ("-ERR no such message.", client.ReadLine()) << missing;
+        }
+        client.SendLine("DELE 1");
+        EXPECT_EQ("+OK", client.ReadLine());
+        client.SendLine("DELE 1");
+        EXPECT_EQ("-ERR", client.ReadLine());
+        client.SendLine("STAT");
+        EXPECT_EQ("+OK 0 0", client.ReadLine());
+        client.SendLine("RSET");
+        EXPECT_EQ("+OK", client.ReadLine());
+        client.SendLine("LIST 1");
+        EXPECT_EQ("+OK 1 " + std::to_string(size), client.ReadLine());
+        client.SendLine("USER someone");
+        EXPECT_EQ("+OK", client.ReadLine());
+        client.SendLine("XTND");
+        EXPECT_EQ("-ERR Unknown command: XTND", client.ReadLine());
+        client.SendLine("QUIT");
+        EXPECT_EQ("+OK", client.ReadLine());
+    }
+    {  // The next session relays again.
+        LineSocket client = Client();
+        EXPECT_EQ("+OK scripted server ready", client.ReadLine());
+    }
+}
+
+TEST_F(Pop3SessionTest, AuthorizationStateAndLineCutting) {
+    ScriptedServer server(MailServerScript);
+    Configure("127.0.0.1", server.Port());
+    StartProxy();
+    LineSocket client = Client();
+    EXPECT_EQ("+OK scripted server ready", client.ReadLine());
+    client.SendLine("PASS secret");
+    EXPECT_EQ("-ERR Unknown command: PASS", client.ReadLine());
+    client.SendLine("USERX alice");
+    EXPECT_EQ("-ERR Unknown command: USERX", client.ReadLine());
+    client.SendLine("APOP alice 0123");
+    EXPECT_EQ("-ERR Unknown command: APOP", client.ReadLine());
+    client.Send("USER alice\r");
+    std::this_thread::sleep_for(50ms);
+    client.Send("\nPASS secret\r\nSTAT\r\n");
+    EXPECT_EQ("+OK user alice", client.ReadLine());
+    EXPECT_EQ("+OK logged in", client.ReadLine());
+    EXPECT_EQ("+OK 2 320", client.ReadLine());
+    client.SendLine("TOP 1 5");
+    EXPECT_EQ("+OK", client.ReadLine());
+    EXPECT_EQ("From: x", client.ReadLine());
+    EXPECT_TRUE(client.Closed()) << "the server left in the middle of a reply";
+}
+
+TEST_F(Pop3SessionTest, ConfigurationWarnings) {
+    Configure("127.0.0.1", proxyPort);
+    StartProxy();
+    {
+        std::lock_guard<std::mutex> guard(warningsLock);
+        EXPECT_EQ((Lines{Warning(IDS_SETTINGS_CONFLICT)}), warnings);
+        warnings.clear();
+    }
+    for (int i = 0; i < 2; ++i) {
+        LineSocket client = Client();
+        EXPECT_TRUE(client.Closed()) << "no relay to the proxy itself";
+    }
+    StopProxy();
+
+    Configure("no-such-host.invalid", 110);
+    StartProxy();
+    for (int i = 0; i < 2; ++i) {
+        LineSocket client = Client();
+        EXPECT_TRUE(client.Closed());
+    }
+    std::lock_guard<std::mutex> guard(warningsLock);
+    EXPECT_EQ((Lines{Warning(IDS_SERVER_NOT_FOUND), Warning(IDS_SERVER_NOT_FOUND)}), warnings);
+}
+
+TEST_F(Pop3SessionTest, HostileClients) {
+    ScriptedServer server(MailServerScript);
+    Configure("127.0.0.1", server.Port());
+    StartProxy(3);
+    LineSocket good = Client();
+    EXPECT_EQ("+OK scripted server ready", good.ReadLine());
+
+    LineSocket flood = Client();
+    EXPECT_EQ("+OK scripted server ready", flood.ReadLine());
+    std::thread sender([&] { flood.Send(std::string(1024 * 1024, 'A')); });
+    const std::string answer = flood.ReadLine();
+    EXPECT_TRUE(answer == "-ERR command line too long" || answer == "<closed>") << answer;
+    sender.join();
+
+    std::vector<LineSocket> crowd;
+    for (int i = 0; i < 4; ++i) crowd.push_back(Client());
+    int refused = 0;
+    for (LineSocket& one : crowd) {
+        const std::string first = one.ReadLine();
+        if (first == "-ERR too many sessions") ++refused;
+    }
+    EXPECT_GE(refused, 2);
+
+    good.SendLine("USER alice");
+    EXPECT_EQ("+OK user alice", good.ReadLine()) << "other sessions go on";
+    crowd.clear();
+    // A client that leaves without QUIT is collected.
+    EXPECT_TRUE(WaitFor([&] {
+        proxy->GarbageCollection(false);
+        return proxy->LiveConnections() == 1;
+    }));
+}
+
+TEST_F(Pop3SessionTest, MailsWaitForAnEngine) {
+    engine.reset();  // no engine registered
+    ScriptedServer server(MailServerScript);
+    Configure("127.0.0.1", server.Port());
+    StartProxy();
+    const auto fetch = [&](const std::string& user) {
+        LineSocket client = Client();
+        client.ReadLine();
+        client.SendLine("USER " + user);
+        client.ReadLine();
+        client.SendLine("PASS secret");
+        client.ReadLine();
+        client.SendLine("RETR 1");
+        client.ReadUntilDot();
+        client.SendLine("QUIT");
+        client.ReadLine();
+    };
+    fetch("alice");
+    ASSERT_TRUE(WaitFor([&] { return proxy->IsTranslating(); }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(proxy->IsTranslating()) << "kept while the engine cannot be made";
+    EXPECT_FALSE(proxy->HaveTranslateMail());
+
+    engine = std::make_unique<testing::FakeEngineInstallation>();
+    fetch("alice");
+    ASSERT_TRUE(WaitFor([&] { return !proxy->IsTranslating(); }));
+    EXPECT_EQ(2u, testing::FakeEngine().sources.size()) << "both mails";
+    fetch("bob");  // relayed: alice's mails are not bob's
+    StopProxy();  // returns once the queued mail is done
+    EXPECT_EQ(3u, testing::FakeEngine().sources.size());
+}
+
+}  // namespace
+}  // namespace mv::mail
