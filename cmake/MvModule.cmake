@@ -1,6 +1,12 @@
 # Helpers shared by every module's CMakeLists.txt.
 
 set(MV_WARNINGS -Wall -Wextra)
+# GCC 12 with optimisation reports overlapping copies inside libstdc++'s own
+# "literal" + std::string&& (a known false positive of that release).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND MV_WARNINGS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wno-restrict>)
+endif()
 if(MV_WERROR)
   list(APPEND MV_WARNINGS -Werror)
 endif()
