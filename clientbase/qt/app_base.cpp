@@ -27,6 +27,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/remote/endpoint.h"
+#include "platform/win32/messages.h"
 
 namespace mv::client {
 
@@ -34,6 +35,8 @@ namespace {
 
 constexpr char kActivateRequest[] = "activate\n";
 constexpr int kInstanceWaitMilliseconds = 2000;
+// Platform messages taken per turn, so the user's input is not starved.
+constexpr int kPlatformMessagesPerTurn = 64;
 
 AppBase* g_instance = nullptr;
 
@@ -124,9 +127,14 @@ AppBase::AppBase(int& argc, char** argv) : QApplication(argc, argv) {
     idleWork_->setInterval(0);
     connect(idleWork_, &QTimer::timeout, this, [this] { RunIdleWork(); });
     ArmIdle();
+    win32::SetQueueInputNotifier([this] {
+        QMetaObject::invokeMethod(this, [this] { PumpPlatformMessages(); }, Qt::QueuedConnection);
+    });
+    QMetaObject::invokeMethod(this, [this] { PumpPlatformMessages(); }, Qt::QueuedConnection);
 }
 
 AppBase::~AppBase() {
+    win32::SetQueueInputNotifier({});
     SetIdleTimer(false, 0);
     instanceServer_.reset();
     if (g_instance == this) g_instance = nullptr;
@@ -301,6 +309,19 @@ bool AppBase::notify(QObject* receiver, QEvent* event) {
         ReportCurrentException();
         return true;
     }
+}
+
+void AppBase::PumpPlatformMessages() {
+    MSG message;
+    for (int taken = 0; taken < kPlatformMessagesPerTurn; ++taken) {
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return;
+        if (message.message == WM_QUIT) {
+            exit(static_cast<int>(message.wParam));
+            return;
+        }
+        DispatchMessageW(&message);
+    }
+    QMetaObject::invokeMethod(this, [this] { PumpPlatformMessages(); }, Qt::QueuedConnection);
 }
 
 void AppBase::ArmIdle() {

@@ -6,7 +6,9 @@
 // (through a per-user local socket), gives idlers the program's idle time and
 // wakes them at least once per idle-timer period, opens the help of the
 // current language, and reports every exception that escapes an event
-// handler or idle work in the user's language, then goes on.
+// handler or idle work in the user's language, then goes on. Messages that
+// reach the main thread's platform queue (calls into the program's COM
+// objects) are dispatched from the Qt event loop.
 
 #include <memory>
 #include <string>
@@ -120,6 +122,9 @@ public:
     const std::string& ProfileKey() const { return profileKey_; }
 
 private:
+    // Takes what other threads and processes posted to this thread's
+    // platform queue (calls into the program's COM objects) and dispatches it.
+    void PumpPlatformMessages();
     void ArmIdle();
     void RunIdleWork();
     void ListenForSecondStarts(QWidget* window);

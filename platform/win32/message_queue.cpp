@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 
 #include "platform/win32/kernel_object.h"
@@ -94,6 +95,7 @@ public:
     void Post(const MSG& message) {
         posted.push_back(message);
         WakeWaiters();
+        if (inputNotifier) inputNotifier();
     }
 
     const DWORD thread;
@@ -106,6 +108,7 @@ public:
     DWORD waitMask = QS_ALLINPUT;
     Filter waitFilter;
     LONG lastMessageTime = 0;
+    std::function<void()> inputNotifier;
 };
 
 // Queues by thread id; guarded by the wait-state lock.
@@ -233,6 +236,12 @@ BOOL PostToThread(DWORD thread, HWND window, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
+void SetQueueInputNotifier(std::function<void()> notify) {
+    MessageQueue& queue = OwnQueue();
+    auto lock = LockWaitState();
+    queue.inputNotifier = std::move(notify);
+}
+
 void InstallWindowHooks(const WindowHooks& hooks) {
     g_windowThread = hooks.windowThread;
     g_callProcedure = hooks.callProcedure;
@@ -286,6 +295,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         target->sent.push_back(sent);
         target->WakeWaiters();
+        if (target->inputNotifier) target->inputNotifier();
     }
     const std::vector<std::shared_ptr<WaitableObject>> objects{sent};
     // Messages sent to this thread meanwhile are served, so two threads

@@ -4,6 +4,8 @@
 // Windows themselves come from a later layer, which installs WindowHooks so
 // that messages for a window reach its owner thread and its procedure.
 
+#include <functional>
+
 #include "platform/win32/last_error.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/types.h"
@@ -113,5 +115,11 @@ struct WindowHooks {
     LRESULT (*callProcedure)(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
 };
 void InstallWindowHooks(const WindowHooks& hooks);
+
+// For a thread whose own event loop (a toolkit's) is not this queue's: runs
+// `notify` on the posting or sending thread each time a message is posted or
+// sent to the calling thread's queue, with the queues locked, so it must only
+// pass the news on (and never post or send itself). Empty removes it.
+void SetQueueInputNotifier(std::function<void()> notify);
 
 }  // namespace mv::win32

@@ -1,6 +1,8 @@
 #include "clientbase/qt/app_base.h"
 
+#include <atomic>
 #include <climits>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,6 +24,8 @@
 #include "clientbase/qt/template_dialog.h"
 #include "clientbase/qt/tests/qt_test_support.h"
 #include "clientbase/qt/tests/test_application_info.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/threads.h"
 #include "testsupport/temp_dir.h"
 
 namespace mv::client {
@@ -237,6 +241,27 @@ TEST_F(AppBaseTest, ExceptionsFromEventHandlersAreReported) {
     EXPECT_EQ(shown,
               "An error occurred finding or starting the translation engine: a required component is missing or "
               "damaged. Please re-install the translation software.");
+}
+
+// Work another thread posts to the main thread's platform queue (as COM does
+// for calls into the program's objects) runs from the Qt loop.
+TEST_F(AppBaseTest, PlatformMessagesRunFromTheEventLoop) {
+    static std::atomic<int> ran{0};
+    ran = 0;
+    const DWORD mainThread = GetCurrentThreadId();
+    std::thread poster([mainThread] {
+        for (int i = 0; i < 3; ++i) {
+            PostThreadMessageW(mainThread, WM_MV_THREAD_CALL,
+                               reinterpret_cast<WPARAM>(+[](LPARAM) {
+                                   if (++ran == 3) QCoreApplication::quit();
+                               }),
+                               0);
+        }
+    });
+    QTimer::singleShot(10000, [] { QCoreApplication::quit(); });
+    app->exec();
+    poster.join();
+    EXPECT_EQ(ran.load(), 3);
 }
 
 class UrlRecorder : public QObject {
