@@ -4,7 +4,7 @@
 #include "interfaces/engine.h"
 #include "interfaces/engine_dispatch.h"
 #include "platform/atl/dispatch/metadata_type_info.h"
-#include "platform/atl/registrar/registrar.h"
+#include "platform/atl/registrar/registry_resource.h"
 #include "platform/com/activation.h"
 #include "platform/com/categories.h"
 #include "platform/com/type_library.h"
@@ -20,11 +20,7 @@ namespace {
 CATID kImplementedCategories[] = {CATID_SafeForInitializing, CATID_SafeForScripting};
 
 HRESULT ApplyScript(unsigned short id, const std::string& programPath, bool registering) {
-    const std::string script = LoadRegistryScript(id);
-    if (script.empty()) return HRESULT_FROM_WIN32(ERROR_RESOURCE_DATA_NOT_FOUND);
-    atl::Registrar registrar;
-    registrar.AddReplacement("Module", programPath);
-    return registering ? registrar.Register(script) : registrar.Unregister(script);
+    return atl::ApplyRegistryScript(ThisModule(), id, programPath, registering);
 }
 
 ComPtr<ICatRegister> CategoriesManager(HRESULT& result) {
@@ -65,15 +61,7 @@ HRESULT UnregisterServer(const std::string& programPath) {
 
 }  // namespace
 
-std::string LoadRegistryScript(unsigned short id) {
-    const HMODULE module = ThisModule();
-    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), "REGISTRY");
-    if (!found) return {};
-    HGLOBAL loaded = LoadResource(module, found);
-    const void* bytes = loaded ? LockResource(loaded) : nullptr;
-    if (!bytes) return {};
-    return std::string(static_cast<const char*>(bytes), SizeofResource(module, found));
-}
+std::string LoadRegistryScript(unsigned short id) { return atl::LoadRegistryScript(ThisModule(), id); }
 
 HRESULT RegisterEngineTypeLibrary(const std::string& programPath) {
     ComPtr<ITypeLib> library;

@@ -1,0 +1,163 @@
+#include "webproxy/app/http_proxy_translation_app.h"
+
+#include <mutex>
+
+#include "clientbase/appbase/shared_pref_files.h"
+#include "platform/com/running_objects.h"
+#include "platform/win32/registry.h"
+#include "webproxy/app/web_proxy_module.h"
+#include "webproxy/prefs/proxy_pref_files.h"
+
+namespace mv::webproxy {
+
+namespace {
+
+std::mutex& RunningLock() {
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
+
+int runCount = 0;  // under the Running lock
+
+std::atomic<TaskBarIconHost*> iconHost{nullptr};
+
+}  // namespace
+
+void SetTaskBarIconHost(TaskBarIconHost* host) { iconHost.store(host); }
+
+int RunCount() {
+    std::lock_guard lock(RunningLock());
+    return runCount;
+}
+
+bool ReadEnableDHTML() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kProxyV4Key, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        DWORD type = 0, value = 0, size = sizeof value;
+        const LONG result =
+            RegQueryValueExA(key, "EnableDHTML", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+        RegCloseKey(key);
+        if (result == ERROR_SUCCESS) return type == REG_DWORD && size == 4 && value == 1;
+    }
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kProxyV4Key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+        throw client::RegistryEntryNotFound();
+    }
+    const DWORD off = 0;
+    RegSetValueExA(key, "EnableDHTML", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
+    RegCloseKey(key);
+    return false;
+}
+
+HTTPProxyTranslationApp::~HTTPProxyTranslationApp() {
+    if (TaskBarIconHost* host = iconHost.load()) host->RemoveIcon();
+}
+
+ULONG HTTPProxyTranslationApp::AddRef() { return static_cast<ULONG>(CExeModule::Instance().Lock()); }
+
+ULONG HTTPProxyTranslationApp::Release() { return static_cast<ULONG>(CExeModule::Instance().Unlock()); }
+
+HRESULT HTTPProxyTranslationApp::get_Running(LONG* running) {
+    if (!running) return E_POINTER;
+    *running = hasListener_.load() ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT HTTPProxyTranslationApp::put_Running(LONG running) {
+    try {
+        std::lock_guard lock(RunningLock());
+        if (running != 0) {
+            ++runCount;
+            if (registration_ == 0) {
+                DWORD cookie = 0;
+                if (SUCCEEDED(RegisterActiveObject(static_cast<IPiloWebProxy*>(this), CLSID_PiloWebProxyApp,
+                                                   ACTIVEOBJECT_STRONG, &cookie)))
+                    registration_ = cookie;
+            }
+            if (!listener_) {
+                listener_ = std::make_unique<ProxyListener>();
+                hasListener_ = true;
+            }
+        } else if (--runCount == 0) {
+            if (registration_ != 0) {
+                RevokeActiveObject(registration_, nullptr);
+                registration_ = 0;
+            }
+            if (listener_) {
+                listener_->Stop();
+                listener_.reset();
+                hasListener_ = false;
+            }
+        }
+        RefreshTrayIcon();
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT HTTPProxyTranslationApp::get_ServerPort(INT* port) {
+    if (!port) return E_POINTER;
+    *port = ServerPortSlot().load();
+    return S_OK;
+}
+
+HRESULT HTTPProxyTranslationApp::put_ServerPort(INT port) {
+    // Stored only; every start binds from the first port again.
+    ServerPortSlot().store(port);
+    return S_OK;
+}
+
+HRESULT HTTPProxyTranslationApp::GetPage(BSTR, BSTR*, BSTR*, BSTR*) {
+    // No page is cached yet.
+    return E_INVALIDARG;
+}
+
+HRESULT HTTPProxyTranslationApp::SetPage(BSTR, BSTR, BSTR, BSTR* name) {
+    if (name) *name = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT HTTPProxyTranslationApp::InterfaceSupportsErrorInfo(REFIID riid) {
+    return riid == IID_IPiloWebProxy ? S_OK : S_FALSE;
+}
+
+void HTTPProxyTranslationApp::RefreshTrayIcon() {
+    TaskBarIconHost* host = iconHost.load();
+    const bool dhtml = ReadEnableDHTML();
+    if (host) host->RefreshIcon(dhtml);
+}
+
+namespace {
+
+class SingletonClassFactory final : public ComObject<IClassFactory> {
+public:
+    SingletonClassFactory() : app_(new HTTPProxyTranslationApp()) {}
+    ~SingletonClassFactory() override { app_->Destroy(); }
+
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        return app_->QueryInterface(riid, object);
+    }
+    HRESULT LockServer(BOOL lock) override {
+        if (lock) {
+            CExeModule::Instance().Lock();
+        } else {
+            CExeModule::Instance().Unlock();
+        }
+        return S_OK;
+    }
+
+private:
+    HTTPProxyTranslationApp* app_;
+};
+
+}  // namespace
+
+ComPtr<IClassFactory> MakePiloWebProxyClassFactory() { return ComPtr<IClassFactory>(new SingletonClassFactory()); }
+
+}  // namespace mv::webproxy

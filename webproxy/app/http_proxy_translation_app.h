@@ -1,0 +1,72 @@
+#pragma once
+// PiloWebProxyApp: the process's one application object. It switches the
+// proxy on and off (Running, counted: every put 1 needs its put 0), tells
+// the bound port (ServerPort), is registered in the running object table
+// while the proxy runs (which keeps the process alive), and refreshes the
+// tray icon on every Running put. Its references are the module's locks.
+
+#include <memory>
+#include <mutex>
+
+#include "interfaces/webserver.h"
+#include "interfaces/webserver_dispatch.h"
+#include "platform/atl/dispatch/dispatch_impl.h"
+#include "platform/com/error_info.h"
+#include "webproxy/proxy/proxy_listener.h"
+
+namespace mv::webproxy {
+
+// The tray icon as the application object drives it (the Qt tray, or none).
+class TaskBarIconHost {
+public:
+    // Shows (again) the icon; the image follows the EnableDHTML setting.
+    virtual void RefreshIcon(bool dhtmlEnabled) = 0;
+    virtual void RemoveIcon() = 0;
+
+protected:
+    ~TaskBarIconHost() = default;
+};
+void SetTaskBarIconHost(TaskBarIconHost* host);
+
+// The count of Running puts (1 adds, 0 takes away), process-wide.
+int RunCount();
+
+// EnableDHTML of the V4 key, written as 0 when missing; throws
+// client::RegistryEntryNotFound when the key cannot be created.
+bool ReadEnableDHTML();
+
+class HTTPProxyTranslationApp final
+    : public atl::DispatchObject<atl::DispatchImpl<IPiloWebProxy>, atl::DispatchImpl<IPiloWebProxy2>,
+                                 atl::DispatchImpl<ITQWebPageCache>, ISupportErrorInfo> {
+public:
+    HTTPProxyTranslationApp() = default;
+    ~HTTPProxyTranslationApp() override;
+
+    // References lock and unlock the module; the class object owns the object.
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    HRESULT get_Running(LONG* running) override;
+    HRESULT put_Running(LONG running) override;
+    HRESULT get_ServerPort(INT* port) override;
+    HRESULT put_ServerPort(INT port) override;
+    HRESULT GetPage(BSTR name, BSTR* pageText, BSTR* charSet, BSTR* url) override;
+    HRESULT SetPage(BSTR pageText, BSTR charSet, BSTR url, BSTR* name) override;
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+
+    // Destruction also removes the icon.
+    void Destroy() { delete this; }
+
+private:
+    void RefreshTrayIcon();
+
+    std::unique_ptr<ProxyListener> listener_;  // under the Running lock
+    std::atomic<bool> hasListener_{false};
+    DWORD registration_ = 0;                    // under the Running lock
+};
+
+// The class object: every CreateInstance hands out the one application
+// object, made with the class object and destroyed with it.
+ComPtr<IClassFactory> MakePiloWebProxyClassFactory();
+
+}  // namespace mv::webproxy

@@ -1,0 +1,102 @@
+#include "webproxy/prefs/proxy_pref_files.h"
+
+#include <utility>
+
+namespace mv::webproxy {
+
+namespace {
+
+constexpr REGSAM kAccess = KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE;
+
+HKEY CreateLevel(HKEY parent, const std::string& name) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(parent, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, kAccess, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return nullptr;
+    return key;
+}
+
+template <class File>
+std::size_t ReadSize(File& file, const char* name, std::size_t fallback) {
+    DWORD value = 0;
+    return file.ReadDWord(name, value) && value != 0 ? value : fallback;
+}
+
+}  // namespace
+
+ProxyPrefFile::ProxyPrefFile(const std::string& companyProductVersion, std::string section)
+    : section_(std::move(section)) {
+    const std::size_t first = companyProductVersion.find('\\');
+    const std::size_t second =
+        first == std::string::npos ? std::string::npos : companyProductVersion.find('\\', first + 1);
+    company_ = companyProductVersion.substr(0, first);
+    if (first != std::string::npos) product_ = companyProductVersion.substr(first + 1, second - first - 1);
+    if (second != std::string::npos) version_ = companyProductVersion.substr(second + 1);
+    if (HKEY key = OpenKey()) CloseKey(key);
+}
+
+HKEY ProxyPrefFile::OpenKey() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, kAccess, &key) != ERROR_SUCCESS) return nullptr;
+    for (const std::string* level : {&company_, &product_, &version_, &section_}) {
+        HKEY next = CreateLevel(key, *level);
+        RegCloseKey(key);
+        if (!next) return nullptr;
+        key = next;
+    }
+    return key;
+}
+
+void ProxyPrefFile::CloseKey(HKEY key) { RegCloseKey(key); }
+
+void ServerSettings::ReadRoute() {
+    ServerPrefFile file;
+    DWORD number = 0;
+    goThroughOuterProxy = file.ReadDWord("GoThroughOuterProxy", number) && number != 0;
+    if (!goThroughOuterProxy) return;
+    outerProxyName.clear();
+    outerProxyPort = 8080;
+    outerProxyExclude.clear();
+    proxyBasedTranslationPort = 8080;
+    file.ReadString("OuterProxyName", outerProxyName);
+    file.ReadDWord("OuterProxyPort", outerProxyPort);
+    file.ReadString("OuterProxyExclude", outerProxyExclude);
+    file.ReadDWord("ProxyBasedTranslationPort", proxyBasedTranslationPort);
+}
+
+ServerSettings ServerSettings::Read() {
+    ServerSettings settings;
+    settings.ReadRoute();
+    ServerPrefFile file;
+    file.ReadDWord("InitialPageTranslation", settings.initialPageTranslation);
+    settings.maxRequestLine = ReadSize(file, "MaxRequestLineBytes", settings.maxRequestLine);
+    settings.maxHeaderLine = ReadSize(file, "MaxHeaderLineBytes", settings.maxHeaderLine);
+    settings.maxHeaders = ReadSize(file, "MaxHeaderCount", settings.maxHeaders);
+    settings.maxRequestBody = ReadSize(file, "MaxRequestBodyBytes", settings.maxRequestBody);
+    settings.maxKeptPage = ReadSize(file, "MaxKeptPageBytes", settings.maxKeptPage);
+    settings.streamWindow = ReadSize(file, "StreamWindowBytes", settings.streamWindow);
+    settings.maxConnections = ReadSize(file, "MaxConnections", settings.maxConnections);
+    settings.connectTimeoutMs = static_cast<unsigned>(ReadSize(file, "ConnectTimeoutMs", settings.connectTimeoutMs));
+    settings.stallTimeoutMs = static_cast<unsigned>(ReadSize(file, "StallTimeoutMs", settings.stallTimeoutMs));
+    return settings;
+}
+
+DWORD ReadInitialPageTranslation() {
+    DWORD value = kDisplayUntranslated;
+    ServerPrefFile().ReadDWord("InitialPageTranslation", value);
+    return value;
+}
+
+std::string ReadProxyExcludeDomains() {
+    std::string list;
+    BrowserPrefFile().ReadString("ProxyExcludeDomains", list);
+    return list;
+}
+
+bool ReadNetscape6UseProxy() {
+    bool flag = false;
+    Netscape6PrefFile().ReadBool("UseProxy", flag);
+    return flag;
+}
+
+}  // namespace mv::webproxy

@@ -1,0 +1,291 @@
+#include "webproxy/proxy/http_connection.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/net/socket_io.h"
+#include "webproxy/fetch/host_list.h"
+#include "webproxy/http/buffered_write_socket.h"
+#include "webproxy/http/error_pages.h"
+#include "webproxy/http/narrow_text.h"
+
+namespace mv::webproxy {
+
+namespace {
+
+struct Command {
+    std::string_view text;
+    int code;
+};
+
+constexpr std::array<Command, 5> kCommands = {{
+    {"UnTranslated|", kCommandUnTranslated},
+    {"TranslatePage|", kCommandTranslatePage},
+    {"TranslatePageInterlinear|", kCommandTranslatePageInterlinear},
+    {"TranslatePageHAndA|", kCommandTranslatePageHAndA},
+    {"ShowOptionsDlg|", kCommandShowOptionsDlg},
+}};
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    return LowerAscii(text.substr(0, prefix.size())) == LowerAscii(prefix);
+}
+
+std::string_view WithoutFrameMarker(std::string_view hostText) {
+    return StartsWithIgnoringCase(hostText, "f|") ? hostText.substr(2) : hostText;
+}
+
+constexpr std::size_t kPassThroughPiece = 32768;
+
+}  // namespace
+
+int CommandCodeOf(std::string_view hostText) {
+    const std::string_view text = WithoutFrameMarker(hostText);
+    for (const Command& command : kCommands) {
+        if (StartsWithIgnoringCase(text, command.text)) return command.code;
+    }
+    return 0;
+}
+
+bool ParseEnginePairPrefix(std::string_view hostText, std::string& name, int& number) {
+    name = "English to Japanese";
+    number = 0;
+    const std::string_view text = WithoutFrameMarker(hostText);
+    if (CommandCodeOf(text) != 0) return false;
+    const std::size_t bar = text.find('|');
+    if (bar == std::string_view::npos) return false;
+    std::string pair(text.substr(0, bar));
+    const std::size_t hyphen = pair.find('-');
+    if (hyphen != std::string::npos) {
+        const long long value = LeadingNumber(std::string_view(pair).substr(hyphen + 1));
+        number = value < INT32_MIN || value > INT32_MAX ? 0 : static_cast<int>(value);
+        pair.resize(hyphen);
+    }
+    if (pair == "english_tojapanese" || pair == "English_toJapanese") {
+        name = "English to Japanese";
+    } else {
+        std::replace(pair.begin(), pair.end(), '_', ' ');
+        name = pair;
+    }
+    return true;
+}
+
+bool InitialPageTranslationPrefix(DWORD initialPageTranslation, std::string& prefix) {
+    if (initialPageTranslation == kDisplayJapanese) {
+        prefix = "English_toJapanese|TranslatePage|";
+        return true;
+    }
+    if (initialPageTranslation == kDisplayInterlinear) {
+        prefix = "English_toJapanese|TranslatePageInterlinear|";
+        return true;
+    }
+    return false;
+}
+
+bool IsHostTranslatable(const std::string& host) { return !HostMatchesList(ReadProxyExcludeDomains(), host); }
+
+bool IsTranslatable(const HTTPMessage& request, const HTTPMessage& head) {
+    const std::string contentType = head.GetHeader("Content-Type");
+    const std::string type = contentType.substr(0, contentType.find(';'));
+    if (type != "text/html" && type != "text/plain") return false;
+    return IsHostTranslatable(request.TargetHost());
+}
+
+HTTPConnectionThread::HTTPConnectionThread(net::Connection& connection, const ServerSettings& settings, int ownPort)
+    : connection_(connection), settings_(settings), ownPort_(ownPort) {}
+
+void HTTPConnectionThread::HandleRequest() {
+    try {
+        HTTPMessage request;
+        std::string body;
+        ReadRequest(request, body);
+        if (request.FirstLine().empty()) return;  // the browser sent nothing
+        AdoptPathForm(request);
+        DispatchRequest(request, body);
+    } catch (...) {
+        AnswerFailure();
+    }
+}
+
+void HTTPConnectionThread::AnswerFailure() {
+    if (answerStarted_ || connection_.StopRequested()) return;
+    std::string response;
+    try {
+        throw;
+    } catch (const RequestRejected& e) {
+        response = RejectedRequestResponse(e.Status(), e.what());
+    } catch (const SimpleURLFetcher::ConnectException&) {
+        response = ErrorPageResponse(ErrorPageKind::kConnection, ErrorPageLanguage());
+    } catch (const SimpleURLFetcher::CLSIDNoLongerInCache&) {
+        response = ErrorPageResponse(ErrorPageKind::kPageGone, ErrorPageLanguage());
+    } catch (const ReadCancelled&) {
+        return;
+    } catch (...) {
+        response = ErrorPageResponse(ErrorPageKind::kOther, ErrorPageLanguage());
+    }
+    try {
+        Send(response);
+    } catch (...) {
+        // The browser went away; nothing more to do.
+    }
+}
+
+void HTTPConnectionThread::ReadRequest(HTTPMessage& request, std::string& body) {
+    RequestLimits limits;
+    limits.maxRequestLine = settings_.maxRequestLine;
+    limits.maxHeaderLine = settings_.maxHeaderLine;
+    limits.maxHeaders = settings_.maxHeaders;
+    limits.maxBody = settings_.maxRequestBody;
+    const int socket = connection_.Socket();
+    request.ReadFromSocket(socket, body, limits);
+    std::string method = request.GetMethod();
+    MakeUpperNarrow(method);
+    if (method != "POST") return;
+    const std::string lengthText = request.GetHeader("Content-Length");
+    const long long length = lengthText.empty() ? -1 : LeadingNumber(lengthText);
+    if (length > static_cast<long long>(limits.maxBody)) throw RequestRejected(413, "Request Entity Too Large");
+    char buffer[8192];
+    // Without a length (or with a negative one) the body ends when the browser closes.
+    while (length < 0 || body.size() < static_cast<unsigned long long>(length)) {
+        std::size_t received = 0;
+        try {
+            received = net::ReceiveSome(socket, buffer, sizeof buffer);
+        } catch (const net::SocketError&) {
+            break;
+        }
+        if (received == 0) break;
+        body.append(buffer, received);
+        if (body.size() > limits.maxBody) throw RequestRejected(413, "Request Entity Too Large");
+    }
+    // Bytes beyond the announced length belong to no request.
+    if (length >= 0 && body.size() > static_cast<unsigned long long>(length)) body.resize(length);
+}
+
+void HTTPConnectionThread::AdoptPathForm(HTTPMessage& request) const {
+    const std::string host = LowerAscii(request.GetHost());
+    if ((host != "127.0.0.1" && host != "localhost") || request.GetPort() != ownPort_) return;
+    const std::string& path = request.GetPath();
+    const std::size_t segmentEnd = path.find('/', 1);
+    if (path.size() < 2 || path.substr(1, segmentEnd == std::string::npos ? std::string::npos : segmentEnd - 1)
+                                   .find('|') == std::string::npos)
+        return;
+    request.SetRequestURI(path.substr(1));
+    const std::string target = request.TargetHost();
+    request.SetHeader("host", target + (request.GetPort() != 80 ? ":" + std::to_string(request.GetPort()) : ""));
+}
+
+std::shared_ptr<BodyReader> HTTPConnectionThread::OpenReader(const HTTPMessage& request, const std::string& body,
+                                                             bool useRecentPages) {
+    FetchContext context;
+    context.settings = settings_;
+    context.settings.ReadRoute();
+    context.ownPort = ownPort_;
+    auto reader = std::make_shared<BodyReader>(request, body, useRecentPages, context);
+    // A stop wakes a reader waiting for a stalled server.
+    connection_.SetStopHook([reader] { reader->Cancel(); });
+    return reader;
+}
+
+void HTTPConnectionThread::DispatchRequest(HTTPMessage& request, const std::string& body) {
+    // The browser's own translate command (with UseProxy) is not served yet;
+    // it falls through like any other request.
+    static_cast<void>(ReadNetscape6UseProxy());
+
+    if (ParseEnginePairPrefix(request.GetHost(), enginePairName_, enginePairNumber_)) request.RemoveCommandPrefix();
+    const int code = CommandCodeOf(request.GetHost());
+    switch (code) {
+        case kCommandTranslatePage:
+        case kCommandTranslatePageInterlinear:
+        case kCommandTranslatePageHAndA: {
+            const std::shared_ptr<BodyReader> reader = OpenReader(request, body, true);
+            HTTPMessage head;
+            head.ReadFromBody(*reader);
+            // The translating displays come with the page pipeline.
+            if (IsTranslatable(request, head)) throw RouteNotServed();
+            reader->KeepInRecentPages(false);
+            PassThrough(*reader, request, head);
+            return;
+        }
+        case kCommandUnTranslated: {
+            const std::shared_ptr<BodyReader> reader = OpenReader(request, body, false);
+            HTTPMessage head;
+            head.ReadFromBody(*reader);
+            SendUntranslatedPage(*reader, request, head);
+            return;
+        }
+        case kCommandShowOptionsDlg:
+            throw RouteNotServed();
+        default:
+            break;
+    }
+    const std::string& host = request.GetHost();
+    if (host.compare(0, 5, "prxy|") == 0 || host.compare(0, 6, "mvcmd|") == 0) throw RouteNotServed();
+    if ((host == "localhost" || host == "127.0.0.1") &&
+        (request.GetPath().compare(0, 15, "/AddSideBar.htm") == 0 || request.GetPath().compare(0, 8, "/SideBar") == 0)) {
+        throw RouteNotServed();
+    }
+    const std::shared_ptr<BodyReader> reader = OpenReader(request, body, false);
+    SendPage(*reader, request);
+}
+
+void HTTPConnectionThread::SendPage(BodyReader& reader, const HTTPMessage& request) {
+    HTTPMessage head;
+    head.ReadFromBody(reader);
+    pageIsHTML_ = head.GetHeader("Content-Type") == "text/html";
+    std::string prefix;
+    if (pageIsHTML_ && InitialPageTranslationPrefix(ReadInitialPageTranslation(), prefix)) {
+        RedirectToInitialTranslation(reader, request, head, prefix);
+    } else {
+        SendUntranslatedPage(reader, request, head);
+    }
+}
+
+void HTTPConnectionThread::RedirectToInitialTranslation(BodyReader& reader, const HTTPMessage& request,
+                                                        const HTTPMessage& head, const std::string& prefix) {
+    reader.KeepInRecentPages(head.GetRequestURI() == "200");
+    BufferedWriteSocketWrapper writer(connection_.Socket());
+    writer.Write("HTTP/1.0 302 Moved Temporarily\r\n");
+    const std::string port = request.GetPort() != 80 ? ":" + std::to_string(request.GetPort()) : std::string();
+    writer.WriteHeader("location", "http://127.0.0.1:" + std::to_string(ownPort_) + "/" + prefix + request.GetHost() +
+                                       port + request.GetPath());
+    writer.Write("\r\n\r\n");
+    answerStarted_ = true;
+    writer.Flush();
+}
+
+void HTTPConnectionThread::SendUntranslatedPage(BodyReader& reader, const HTTPMessage& request,
+                                                const HTTPMessage& head) {
+    reader.KeepInRecentPages(head.GetRequestURI() == "200" && pageIsHTML_);
+    PassThrough(reader, request, head);
+}
+
+void HTTPConnectionThread::PassThrough(BodyReader& reader, const HTTPMessage&, const HTTPMessage& head) {
+    {
+        BufferedWriteSocketWrapper writer(connection_.Socket());
+        writer.Write(head.FirstLine());
+        writer.Write("\r\n");
+        head.WriteHeaders(writer);
+        writer.Write("\r\n");
+        answerStarted_ = true;
+        writer.Flush();
+    }
+    const std::string lengthText = head.GetHeader("Content-Length");
+    const long long length = lengthText.empty() ? -1 : LeadingNumber(lengthText);
+    if (length == 0) return;
+    std::string piece(kPassThroughPiece, '\0');
+    unsigned long long total = 0;
+    for (;;) {
+        const std::size_t count = reader.Read(piece.data(), piece.size());
+        if (count == 0) break;
+        net::SendAll(connection_.Socket(), piece.data(), count);
+        total += count;
+        if (length > 0 && total >= static_cast<unsigned long long>(length)) break;
+    }
+}
+
+void HTTPConnectionThread::Send(const std::string& bytes) {
+    answerStarted_ = true;
+    net::SendAll(connection_.Socket(), bytes);
+}
+
+}  // namespace mv::webproxy

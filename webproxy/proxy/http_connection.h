@@ -1,0 +1,78 @@
+#pragma once
+// The work of one browser connection: read the request (bounded by the
+// limits), dispatch it by the command prefix of its host text, and answer:
+// pages fetched and passed through, redirected into a translating display,
+// or an error page. One request per connection; the connection is closed by
+// its owner afterwards.
+//
+// The proxy's own links use the path form on its address,
+// "http://127.0.0.1:<port>/English_toJapanese|TranslatePage|host/path"
+// (browsers refuse "|" in a host name); such a request is read as the host
+// form "English_toJapanese|TranslatePage|host/path", which is accepted too.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/net/connection_server.h"
+#include "webproxy/fetch/body_reader.h"
+#include "webproxy/http/http_message.h"
+#include "webproxy/prefs/proxy_pref_files.h"
+
+namespace mv::webproxy {
+
+// Command codes of the host text's command segment.
+inline constexpr int kCommandTranslatePage = 4001;
+inline constexpr int kCommandTranslatePageHAndA = 4004;
+inline constexpr int kCommandUnTranslated = 4006;
+inline constexpr int kCommandTranslatePageInterlinear = 4009;
+inline constexpr int kCommandShowOptionsDlg = 5002;
+
+int CommandCodeOf(std::string_view hostText);
+// Always sets name and number; true when the host text starts with an engine-pair segment.
+bool ParseEnginePairPrefix(std::string_view hostText, std::string& name, int& number);
+// The host prefix of a translating initial display ('J', 'B'), or false.
+bool InitialPageTranslationPrefix(DWORD initialPageTranslation, std::string& prefix);
+bool IsHostTranslatable(const std::string& host);
+bool IsTranslatable(const HTTPMessage& request, const HTTPMessage& head);
+
+// A route whose handler this build does not have yet; answered by the "other" page.
+class RouteNotServed {};
+
+class HTTPConnectionThread {
+public:
+    // settings: the limits, time-outs and caps read when the proxy started.
+    HTTPConnectionThread(net::Connection& connection, const ServerSettings& settings, int ownPort);
+
+    // Reads, dispatches, answers failures with an error page.
+    void HandleRequest();
+
+    void DispatchRequest(HTTPMessage& request, const std::string& body);
+
+    const std::string& EnginePairName() const { return enginePairName_; }
+    int EnginePairNumber() const { return enginePairNumber_; }
+
+private:
+    void ReadRequest(HTTPMessage& request, std::string& body);
+    void AdoptPathForm(HTTPMessage& request) const;
+    void AnswerFailure();
+
+    std::shared_ptr<BodyReader> OpenReader(const HTTPMessage& request, const std::string& body, bool useRecentPages);
+    void SendPage(BodyReader& reader, const HTTPMessage& request);
+    void RedirectToInitialTranslation(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head,
+                                      const std::string& prefix);
+    void SendUntranslatedPage(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head);
+    void PassThrough(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head);
+    void Send(const std::string& bytes);
+
+    net::Connection& connection_;
+    ServerSettings settings_;
+    int ownPort_;
+    std::string enginePairName_ = "English to Japanese";
+    int enginePairNumber_ = 0;
+    bool pageIsHTML_ = false;
+    // Once anything went to the browser no error page can follow.
+    bool answerStarted_ = false;
+};
+
+}  // namespace mv::webproxy

@@ -1,0 +1,53 @@
+#include "webproxy/proxy/proxy_listener.h"
+
+#include <cstdlib>
+
+#include "webproxy/proxy/http_connection.h"
+
+namespace mv::webproxy {
+
+std::atomic<int>& ServerPortSlot() {
+    static std::atomic<int> slot{-1};
+    return slot;
+}
+
+std::uint16_t ProxyFirstPort() {
+    if (const char* text = std::getenv("MEROVANCE_WEBPROXY_FIRST_PORT")) {
+        const long port = std::strtol(text, nullptr, 10);
+        if (port > 0 && port <= 65535) return static_cast<std::uint16_t>(port);
+    }
+    return 8080;
+}
+
+ProxyListener::ProxyListener() : settings_(ServerSettings::Read()) {
+    net::ConnectionServerOptions options;
+    options.firstPort = ProxyFirstPort();
+    options.lastPort = 65535;
+    options.maxConnections = settings_.maxConnections;
+    options.ioTimeoutMs = settings_.stallTimeoutMs;
+    server_ = std::make_unique<net::ConnectionServer>(
+        [this](net::Connection& connection) {
+            HTTPConnectionThread thread(connection, settings_, port_.load());
+            thread.HandleRequest();
+        },
+        options);
+    try {
+        server_->Start([this](std::uint16_t port) {
+            port_ = port;
+            ServerPortSlot().store(port);
+        });
+    } catch (const std::exception&) {
+        // Not listening; Running still reads 1 until the proxy is stopped.
+    }
+}
+
+ProxyListener::~ProxyListener() {
+    Stop();
+    ServerPortSlot().store(-1);
+}
+
+void ProxyListener::Stop() {
+    if (server_) server_->Stop();
+}
+
+}  // namespace mv::webproxy
