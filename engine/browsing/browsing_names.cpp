@@ -97,4 +97,11 @@ std::optional<std::string> TranslationInflectionForm(std::u16string_view inflect
     return std::nullopt;
 }
 
+std::optional<int> EditorCodeOfName(std::u16string_view table, std::u16string_view name) {
+    for (int i = 0; i < kEditorNameRowsCount; ++i) {
+        if (kEditorNameRows[i].table == table && kEditorNameRows[i].name == name) return kEditorNameRows[i].code;
+    }
+    return std::nullopt;
+}
+
 }  // namespace mv

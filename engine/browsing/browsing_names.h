@@ -42,4 +42,9 @@ std::optional<std::u16string> AdjectiveCodeSubPOSName(std::string_view code);
 // translation ("Verb Negative": "Neg"); none for other names.
 std::optional<std::string> TranslationInflectionForm(std::u16string_view inflectionName);
 
+// The codes of the entry editor's names ("Verb" 4, "VT" 1, "Plural" 3) in
+// one of its tables: "pos", "verb subtype", "preposition type", "adjective
+// subtype", "english inflection"; none for a name not in the table.
+std::optional<int> EditorCodeOfName(std::u16string_view table, std::u16string_view name);
+
 }  // namespace mv

@@ -31,6 +31,12 @@ struct BrowsingFormRow {
     const char* form;
 };
 
+struct BrowsingNamedCodeRow {
+    const char16_t* table;
+    const char16_t* name;
+    int code;
+};
+
 extern const BrowsingPOSRow kBrowsingPOSRows[];
 extern const int kBrowsingPOSRowsCount;
 extern const BrowsingInflectionRow kSourceInflectionRows[];
@@ -50,5 +56,7 @@ extern const BrowsingCodeRow kAdjectiveCodeRows[];
 extern const int kAdjectiveCodeRowsCount;
 extern const BrowsingFormRow kTranslationInflectionFormRows[];
 extern const int kTranslationInflectionFormRowsCount;
+extern const BrowsingNamedCodeRow kEditorNameRows[];
+extern const int kEditorNameRowsCount;
 
 }  // namespace mv

@@ -102,6 +102,11 @@ protected:
     ~DictionaryBrowsingManager() override;
 
 private:
+    // The export writer and import reader of this engine's language pair
+    // (manager_export_import.cpp).
+    class MyExporter;
+    class MyImporter;
+
     // What a notification pass needs of one manager, taken under the locks.
     struct WatcherSnapshot {
         ComPtr<IDispatch> preferences;

@@ -18,6 +18,7 @@ SECTIONS = {
     "verb codes": 2,
     "adjective codes": 2,
     "translation inflection forms": 2,
+    "editor names": 3,
 }
 
 
@@ -98,6 +99,8 @@ def main():
           [f"{{{table_text.c_bytes(f[0].encode('ascii'))}, {wide(f[1])}}}" for _, f in s["adjective codes"]])
     array("BrowsingFormRow", "kTranslationInflectionFormRows",
           [f"{{{wide(f[0])}, {table_text.c_bytes(f[1].encode('ascii'))}}}" for _, f in s["translation inflection forms"]])
+    array("BrowsingNamedCodeRow", "kEditorNameRows",
+          [f"{{{wide(f[0])}, {wide(f[1])}, {number_or_minus(f[2], w)}}}" for w, f in s["editor names"]])
     out.append("}  // namespace mv")
     with open(output, "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")

@@ -35,6 +35,14 @@ HRESULT RecordingWatcher::DictionaryChanged(BSTR dictionaryName, IDispatch* oldE
     return answer;
 }
 
+ULONG UserEntryCount(const std::string& path) {
+    ComPtr<IDispatch> file;
+    file.Attach(OpenUserDictionaryDispatch(ToWide(path), 1));
+    ULONG count = 0;
+    EXPECT_EQ(S_OK, As<IUDFile>(file.Get())->NumberOfEntries(&count));
+    return count;
+}
+
 UDEntryInOSS_EX NounRecord(const std::u16string& word, const std::u16string& translation) {
     UDEntryInOSS_EX e;
     e.SetGrossPOS(3);

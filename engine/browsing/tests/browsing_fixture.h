@@ -69,6 +69,9 @@ protected:
     std::shared_ptr<DictionaryOpeners> previous;
 };
 
+// Number of entries of a user-dictionary file.
+ULONG UserEntryCount(const std::string& path);
+
 UDEntryInOSS_EX NounRecord(const std::u16string& word, const std::u16string& translation);
 
 }  // namespace mv::testing

@@ -48,13 +48,6 @@ LONG FieldCode(const Variant& details) {
     return field;
 }
 
-ULONG EntryCount(const std::string& path) {
-    ComPtr<IDispatch> file;
-    file.Attach(OpenUserDictionaryDispatch(ToWide(path), 1));
-    ULONG count = 0;
-    EXPECT_EQ(S_OK, As<IUDFile>(file.Get())->NumberOfEntries(&count));
-    return count;
-}
 
 class UDEditingTest : public BrowsingFixture {
 protected:
@@ -78,14 +71,14 @@ TEST_F(UDEditingTest, CreateNewUserDictionary) {
     std::ofstream(closed) << "not a dictionary";
     Bstr path{std::u16string_view(ToWide(closed))};
     ASSERT_EQ(S_OK, editing->CreateNewUserDictionary(path.Get()));
-    EXPECT_EQ(0u, EntryCount(closed));
+    EXPECT_EQ(0u, UserEntryCount(closed));
 
     // The configured dictionary is open in this process: refused, entries kept.
     ComPtr<IDispatch> open;
     open.Attach(OpenUserDictionaryDispatch(ToWide(user), 1));
     Bstr path2{std::u16string_view(ToWide(user))};
     EXPECT_EQ(STG_E_SHAREVIOLATION, editing->CreateNewUserDictionary(path2.Get()));
-    EXPECT_EQ(1u, EntryCount(user));
+    EXPECT_EQ(1u, UserEntryCount(user));
 
     Bstr other{std::u16string_view(ToWide((dir / "other.mvuex").string()))};
     EXPECT_EQ(E_INVALIDARG, editing->CreateNewUserDictionary(other.Get()));
@@ -153,7 +146,7 @@ TEST_F(UDEditingTest, UpdateEntryAddsReplacesAndRemoves) {
     ASSERT_EQ(S_OK, As<IDictionaryBrowsing_DictionaryWatcher>(manager.Get())->AddDictionaryWatcher(watcher->AsDispatch()));
     const ComPtr<IDispatch> cup = Noun(u"cup", u"koppu");
     ASSERT_EQ(S_OK, editing->UpdateEntry(name.Get(), nullptr, cup.Get(), nullptr));
-    EXPECT_EQ(2u, EntryCount(user));
+    EXPECT_EQ(2u, UserEntryCount(user));
     ASSERT_EQ(1u, watcher->calls.size());
     EXPECT_EQ(ToWide("file:///" + user), watcher->calls[0].name);
     EXPECT_EQ(nullptr, watcher->calls[0].oldEntry);
@@ -161,7 +154,7 @@ TEST_F(UDEditingTest, UpdateEntryAddsReplacesAndRemoves) {
 
     const ComPtr<IDispatch> mug = Noun(u"mug", u"magu");
     ASSERT_EQ(S_OK, editing->UpdateEntry(name.Get(), nullptr, mug.Get(), nullptr));
-    EXPECT_EQ(3u, EntryCount(user));
+    EXPECT_EQ(3u, UserEntryCount(user));
 
     // A replacement that duplicates another entry: reported once, nothing changes.
     ComPtr<RecordingTranslationError> errors = MakeComObject<RecordingTranslationError>();
@@ -169,18 +162,18 @@ TEST_F(UDEditingTest, UpdateEntryAddsReplacesAndRemoves) {
               editing->UpdateEntry(name.Get(), cup.Get(), Noun(u"mug", u"magu").Get(), Dispatch(errors.Get())));
     ASSERT_EQ(1u, errors->entries.size());
     EXPECT_EQ(152, errors->entries[0].code);
-    EXPECT_EQ(3u, EntryCount(user)) << "the original stays";
+    EXPECT_EQ(3u, UserEntryCount(user)) << "the original stays";
     EXPECT_EQ(2u, watcher->calls.size()) << "no change, no news";
 
     // An invalid new entry leaves the old one too.
     EXPECT_EQ(E_INVALIDARG, editing->UpdateEntry(name.Get(), cup.Get(), NewEntry(u"Verb").Get(), nullptr));
-    EXPECT_EQ(3u, EntryCount(user));
+    EXPECT_EQ(3u, UserEntryCount(user));
 
     const ComPtr<IDispatch> jar = Noun(u"jar", u"kame");
     ASSERT_EQ(S_OK, editing->UpdateEntry(name.Get(), cup.Get(), jar.Get(), nullptr));
-    EXPECT_EQ(3u, EntryCount(user));
+    EXPECT_EQ(3u, UserEntryCount(user));
     ASSERT_EQ(S_OK, editing->UpdateEntry(name.Get(), jar.Get(), nullptr, nullptr));
-    EXPECT_EQ(2u, EntryCount(user));
+    EXPECT_EQ(2u, UserEntryCount(user));
     EXPECT_EQ(S_OK, editing->UpdateEntry(name.Get(), nullptr, nullptr, nullptr));
     ASSERT_EQ(4u, watcher->calls.size());
     EXPECT_EQ(cup.Get(), watcher->calls[2].oldEntry);
