@@ -123,7 +123,20 @@ std::string IconvName(UINT codePage) {
     case 50220: return "ISO-2022-JP";
     case 51932: return "EUC-JP";
     case 1200: return "UTF-16LE";
-    default: return "CP" + std::to_string(codePage);
+    case 1201: return "UTF-16BE";
+    case 708: return "ASMO-708";
+    case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
+    case 28603: return "ISO-8859-13";
+    case 28605: return "ISO-8859-15";
+    case 50221: return "ISO-2022-JP";
+    case 50225: return "ISO-2022-KR";
+    case 51949: return "EUC-KR";
+    case 54936: return "GB18030";
+    case 65000: return "UTF-7";
+    default:
+        if (codePage >= 28592 && codePage <= 28599) return "ISO-8859-" + std::to_string(codePage - 28590);
+        return "CP" + std::to_string(codePage);
     }
 }
 
@@ -389,6 +402,28 @@ UINT GetOEMCP() { return CP_UTF8; }
 BOOL IsValidCodePage(UINT codePage) {
     if (IsAnsi(codePage)) return FALSE;
     return KnownCodePage(codePage) ? TRUE : FALSE;
+}
+
+BOOL EnumSystemCodePagesA(CODEPAGE_ENUMPROCA callback, DWORD flags) {
+    if (!callback || (flags != CP_INSTALLED && flags != CP_SUPPORTED)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // The Windows code pages this platform may know; those it can convert
+    // count as installed.
+    static constexpr UINT kCandidates[] = {
+        37,    437,   500,   708,   720,   737,   775,   850,   852,   855,   857,   858,   860,   861,
+        862,   863,   864,   865,   866,   869,   870,   874,   875,   932,   936,   949,   950,   1026,
+        1047,  1140,  1141,  1142,  1143,  1144,  1145,  1146,  1147,  1148,  1149,  1200,  1201,  1250,
+        1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258,  1361,  20127, 20866, 20932, 21866, 28591,
+        28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605, 50220, 50221, 50225, 51932,
+        51949, 54936, 65000, 65001};
+    for (UINT codePage : kCandidates) {
+        if (!KnownCodePage(codePage)) continue;
+        std::string text = std::to_string(codePage);
+        if (!callback(text.data())) break;
+    }
+    return TRUE;
 }
 
 BOOL IsDBCSLeadByteEx(UINT codePage, BYTE byte) {

@@ -56,6 +56,13 @@ BOOL GetCPInfo(UINT codePage, CPINFO* info);
 UINT GetACP();
 UINT GetOEMCP();
 BOOL IsValidCodePage(UINT codePage);
+inline constexpr DWORD CP_INSTALLED = 0x00000001;
+inline constexpr DWORD CP_SUPPORTED = 0x00000002;
+using CODEPAGE_ENUMPROCA = BOOL (*)(LPSTR codePage);
+// Calls back with each code page this platform can convert, in decimal,
+// until the callback answers FALSE.
+BOOL EnumSystemCodePagesA(CODEPAGE_ENUMPROCA callback, DWORD flags);
+
 BOOL IsDBCSLeadByteEx(UINT codePage, BYTE byte);
 BOOL IsDBCSLeadByte(BYTE byte);
 

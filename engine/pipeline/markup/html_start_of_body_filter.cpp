@@ -179,17 +179,21 @@ bool HTMLStartOfBodyFilter::MarksStartOfBody(Token token) const {
            (type == tokentype::MarkupStartTag && EqualNoCaseAscii(name, u"BODY")) || !IsAllowedInHead(token);
 }
 
-bool HTMLStartOfBodyFilter::IsAllowedInHead(Token token) const {
+bool HTMLStartOfBodyFilter::IsAllowedInHead(Token token) const { return MayStandInHead(*tags_, token); }
+
+bool MayStandInHead(const MarkupTags& tags, Token token) {
     std::u16string_view text;
     std::u16string name;
     int kind = -1;
-    if (!Parse(token, &text, &name, &kind)) return true;
+    if (!tags.IsMarkupToken(token) || !tags.TokenText(token, &text) || !tags.ParseMarkup(text, &name, &kind)) {
+        return true;
+    }
     const std::uint32_t type = TokenTypeOf(token);
     if (type == tokentype::MarkupStartTag && EqualNoCaseAscii(name, u"HTML")) return true;
     if ((type == tokentype::MarkupStartTag || type == tokentype::MarkupEndTag) && EqualNoCaseAscii(name, u"HEAD")) {
         return true;
     }
-    return tags_->CanContain(u"<HEAD>", text);
+    return tags.CanContain(u"<HEAD>", text);
 }
 
 void HTMLStartOfBodyFilter::QueueMarkupText(std::u16string_view text) {

@@ -25,6 +25,11 @@ class MarkupTags;
 bool FindAttributeValue(std::u16string_view text, std::u16string_view name, std::size_t* valueStart,
                         std::size_t* valueLength);
 
+// Whether a token may stand in a document's head: anything but markup that
+// parses, the HTML start tag, HEAD's tags, and tags the scheme lets stand
+// inside HEAD.
+bool MayStandInHead(const MarkupTags& tags, Token token);
+
 class HTMLStartOfBodyFilter : public Filter {
 public:
     HTMLStartOfBodyFilter(Producer* upstream, MarkupTags* tags, TokenIdGenerator* generator, TokenTextStore* store);

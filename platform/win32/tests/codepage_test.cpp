@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,31 @@ TEST(CodePages, AnsiIsUtf8AndLeadBytesFollowCodePage932) {
     EXPECT_TRUE(IsValidCodePage(932));
     EXPECT_TRUE(IsValidCodePage(1252));
     EXPECT_FALSE(IsValidCodePage(12345));
+}
+
+std::vector<std::string> g_listed;
+std::size_t g_stopAfter = 0;
+
+BOOL ListCodePage(LPSTR codePage) {
+    g_listed.emplace_back(codePage);
+    return g_listed.size() == g_stopAfter ? FALSE : TRUE;
+}
+
+TEST(CodePages, EnumeratesTheCodePagesThePlatformConverts) {
+    g_listed.clear();
+    g_stopAfter = 0;
+    ASSERT_TRUE(EnumSystemCodePagesA(&ListCodePage, CP_INSTALLED));
+    for (const char* codePage : {"932", "1252", "65001", "28592", "20866", "51932", "1200"}) {
+        EXPECT_NE(std::find(g_listed.begin(), g_listed.end(), codePage), g_listed.end()) << codePage;
+    }
+    for (const std::string& codePage : g_listed) EXPECT_TRUE(IsValidCodePage(std::stoul(codePage))) << codePage;
+    EXPECT_EQ(mv::ToWide("\xb1", 28592), u"ą");
+    g_listed.clear();
+    g_stopAfter = 2;
+    ASSERT_TRUE(EnumSystemCodePagesA(&ListCodePage, CP_INSTALLED));
+    EXPECT_EQ(g_listed.size(), 2u);
+    EXPECT_FALSE(EnumSystemCodePagesA(nullptr, CP_INSTALLED));
+    EXPECT_FALSE(EnumSystemCodePagesA(&ListCodePage, 4));
 }
 
 }  // namespace
