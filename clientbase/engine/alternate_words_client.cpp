@@ -212,17 +212,21 @@ void AlternateWordsHandle::ReplaceInTranslation(const std::u16string& sourceSent
         Variant arrays[10];
         PackDictSourceInfoToVariants(correspondences, &arrays[0], &arrays[1], &arrays[2], &arrays[3], &arrays[4],
                                      &arrays[5], &arrays[6], &arrays[7], &arrays[8], &arrays[9]);
-        Bstr text = Text(translation);
-        Check(info2_->FancyGenerateChosenInflection(
+        // The sentence goes in and comes back through the same BSTR.
+        BSTR text = Text(translation).Detach();
+        const HRESULT result = info2_->FancyGenerateChosenInflection(
             Text(sourceSentence).Get(), static_cast<int>(wordStart), static_cast<int>(wordEnd), &arrays[0],
-            &arrays[1], &arrays[2], &arrays[3], &arrays[4], &arrays[5], index, text.ReleaseAndGetAddressOf(),
-            &arrays[6], &arrays[7], &arrays[8], &arrays[9]));
+            &arrays[1], &arrays[2], &arrays[3], &arrays[4], &arrays[5], index, &text, &arrays[6], &arrays[7],
+            &arrays[8], &arrays[9]);
+        const Bstr rewrittenText = Bstr::Attach(text);
+        Check(result);
         std::vector<DictSourceInfo> rewritten = correspondences;
         UnpackDictSourceInfoFromVariants(rewritten, &arrays[0], &arrays[1], &arrays[2], &arrays[3], &arrays[4],
                                          &arrays[5], &arrays[6], &arrays[7], &arrays[8], &arrays[9]);
-        if (learn) Check(info2_->LearnChoice(index));
-        translation = text.Str();
+        translation = rewrittenText.Str();
         correspondences = std::move(rewritten);
+        // A failed lesson keeps the rewritten sentence.
+        if (learn) Check(info2_->LearnChoice(index));
         return;
     }
 
@@ -288,6 +292,11 @@ AlternateWordsHandle EngineAlternateWords::GenerateForWord(const std::u16string&
             end = static_cast<std::uint32_t>(word.sourceText.size() - 1);
         }
     }
+    return GenerateForSpan(sentence, word, start, end);
+}
+
+AlternateWordsHandle EngineAlternateWords::GenerateForSpan(const std::u16string& sentence, const AlternateWord& word,
+                                                           std::uint32_t start, std::uint32_t end) {
     ComPtr<IDispatch> answer;
     if (newest_) {
         Check(newest_->GenerateAlternateWords(Text(sentence).Get(), start, end, word.sourcePOS,

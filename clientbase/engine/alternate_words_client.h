@@ -70,6 +70,10 @@ public:
     // the sentence) through the newest interface the engine serves;
     // E_NOINTERFACE when it serves none.
     AlternateWordsHandle GenerateForWord(const std::u16string& sentence, const AlternateWord& word);
+    // The alternates of the word at [start, end) of the sentence (the
+    // older interfaces take the word's source text instead).
+    AlternateWordsHandle GenerateForSpan(const std::u16string& sentence, const AlternateWord& word,
+                                         std::uint32_t start, std::uint32_t end);
 
 private:
     ComPtr<IAlternateWord> oldest_;

@@ -69,23 +69,6 @@ ComPtr<IDispatch> DispatchOf(IUnknown* object) {
 
 }  // namespace
 
-std::vector<std::u16string> SafeArrayToStringVector(const VARIANT& value) {
-    ArrayReader array(value);
-    std::vector<std::u16string> texts;
-    texts.reserve(array.Count());
-    for (std::size_t i = 0; i < array.Count(); ++i) {
-        if (array.Type() == VT_BSTR) {
-            texts.emplace_back(BstrView(array.At<BSTR>(i)));
-        } else if (array.Type() == VT_VARIANT) {
-            const VARIANT& element = array.At<VARIANT>(i);
-            texts.emplace_back(V_VT(&element) == VT_BSTR ? BstrView(V_BSTR(&element)) : std::u16string_view());
-        } else {
-            throw DISP_E_BADVARTYPE;
-        }
-    }
-    return texts;
-}
-
 std::vector<ComPtr<IDispatch>> SafeArrayToObjectVector(const VARIANT& value) {
     ArrayReader array(value);
     std::vector<ComPtr<IDispatch>> objects;

@@ -10,6 +10,7 @@
 #include "interfaces/engine.h"
 #include "interfaces/locator.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/string_arrays.h"
 #include "platform/com/variant.h"
 
 namespace mv::client {
@@ -71,10 +72,6 @@ private:
     ComPtr<ITranslationEngineLocator> locator_;
 };
 
-// The texts of a one-dimensional array of BSTRs or of VARIANTs holding BSTRs
-// (a null BSTR gives an empty text). E_INVALIDARG for anything but a
-// one-dimensional array, DISP_E_BADVARTYPE for other elements.
-std::vector<std::u16string> SafeArrayToStringVector(const VARIANT& value);
 // The objects of a one-dimensional array of IDispatch (or IUnknown)
 // pointers, null entries kept.
 std::vector<ComPtr<IDispatch>> SafeArrayToObjectVector(const VARIANT& value);
