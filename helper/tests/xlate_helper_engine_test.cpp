@@ -1,0 +1,169 @@
+// XlateHelper with the add-in line's real engine in its own process: the
+// engine pair, background runs through the filter adapter, synchronous
+// translation, look-ups through the engine's dictionary browsing, and the
+// pair preference objects and the helper reached through their registered
+// libraries.
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "helper/helper_engine_access.h"
+#include "helper/helper_module.h"
+#include "helper/tests/helper_test_doubles.h"
+#include "helper/transpref/pair_preferences.h"
+#include "helper/xlate_helper.h"
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/remote/remote.h"
+#include "platform/win32/codepage.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/registry.h"
+#include "platform/xml/xml_document.h"
+
+extern char** environ;
+
+namespace mv::helper {
+namespace {
+
+using namespace testing;
+
+std::string BuiltFile(const std::string& name) {
+    const char* dir = std::getenv("MV_BINARY_DIR");
+    return std::string(dir ? dir : MV_BINARY_DIR) + "/bin/" + name;
+}
+
+int RunProgram(const std::string& program, const std::string& argument) {
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Until the add-in line's locator is in place: the description of the
+// registered engine of the one pair it serves.
+EngineSpecification EngineOfThePair(const std::vector<std::string>&, const std::string& pair) {
+    if (pair != "English to Japanese") return {};
+    ComPtr<ITranslationEngine3> engine;
+    if (FAILED(CreateInstance(u"PiloEngine.TranslationEngine", CLSCTX_LOCAL_SERVER, &engine))) return {};
+    ComPtr<IDispatch> specification;
+    if (FAILED(engine->get_TranslationEngineSpecification(specification.ReleaseAndGetAddressOf()))) return {};
+    return EngineSpecification(specification);
+}
+
+class EngineProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        ASSERT_EQ(0, RunProgram(BuiltFile("PiloEngine"), "/RegServer"));
+        com::SetLocalServersRunApart(true);
+        InstallSpecificationResolver(EngineOfThePair);
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(S_OK, GetHelperClassObject(CLSID_XlateHelper, IID_IClassFactory, factory.ReleaseAndGetVoidAddressOf()));
+        ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IXlateHelper4, helper.ReleaseAndGetVoidAddressOf()));
+    }
+    void TearDown() override {
+        helper.Reset();
+        InstallSpecificationResolver({});
+        com::SetLocalServersRunApart(false);
+        CoUninitialize();
+    }
+
+    // Dispatches this thread's messages until the filter has heard Done.
+    static void RunUntilDone(const std::shared_ptr<FilterRecord>& record) {
+        record->quitOnDone = true;
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    ComPtr<IXlateHelper4> helper;
+};
+
+TEST_F(EngineProcessTest, EnginePairOfTheEngineInItsOwnProcess) {
+    ComPtr<IDispatch> engine;
+    ASSERT_EQ(S_OK, helper->GetCurrentEngine(engine.ReleaseAndGetAddressOf()));
+    EXPECT_FALSE(engine);
+
+    ASSERT_EQ(S_OK, helper->SetEnginePair(Bstr(u"English to Japanese").Get()));
+    Bstr pair;
+    ASSERT_EQ(S_OK, helper->GetCurrentEnginePair(pair.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(u"English to Japanese", pair.View());
+    ASSERT_EQ(S_OK, helper->GetCurrentEngine(engine.ReleaseAndGetAddressOf()));
+    ASSERT_TRUE(engine);
+
+    ASSERT_EQ(S_OK, helper->SetEnginePair(Bstr(u"English to Japanese").Get()));
+    ComPtr<IDispatch> same;
+    ASSERT_EQ(S_OK, helper->GetCurrentEngine(same.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(engine.Get(), same.Get());
+
+    EXPECT_EQ(S_FALSE, helper->SetEnginePair(Bstr(u"English to Klingon").Get()));
+    ASSERT_EQ(S_OK, helper->GetCurrentEngine(same.ReleaseAndGetAddressOf()));
+    EXPECT_FALSE(same);
+    EXPECT_EQ(DISP_E_EXCEPTION, helper->GetCurrentEnginePair(pair.ReleaseAndGetAddressOf()));
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(S_OK, GetErrorInfo(0, info.ReleaseAndGetAddressOf()));
+    Bstr source, description;
+    info->GetSource(source.ReleaseAndGetAddressOf());
+    info->GetDescription(description.ReleaseAndGetAddressOf());
+    EXPECT_EQ(u"TenzoHelper.XlateHelper.3", source.View());
+    EXPECT_EQ(u"翻訳エンジンが設定されていません。", description.View());
+}
+
+TEST_F(EngineProcessTest, RunsReachTheFilterThroughItsInfoInterface) {
+    auto idle = std::make_shared<FilterRecord>();
+    EXPECT_EQ(S_FALSE, helper->StartTranslate(MakeFilter(kInfo, idle).Get()));
+    EXPECT_TRUE(idle->calls.empty());
+    EXPECT_EQ(S_OK, helper->StopTranslate());
+
+    ASSERT_EQ(S_OK, helper->SetEnginePair(Bstr(u"English to Japanese").Get()));
+    for (unsigned facets : {unsigned{kInfo}, unsigned{kInfo | kSource | kSink | kFancySink | kProgress}}) {
+        auto record = std::make_shared<FilterRecord>();
+        record->text = u"I have a book. She reads it.";
+        ASSERT_EQ(S_OK, helper->StartTranslate(MakeFilter(facets, record).Get()));
+        RunUntilDone(record);
+        ASSERT_FALSE(record->calls.empty());
+        for (const std::string& call : record->calls) EXPECT_EQ(0u, call.rfind("info.", 0)) << call;
+        EXPECT_EQ("info.Done", record->calls.back());
+        EXPECT_EQ(2u, record->written.size());
+        EXPECT_NE(std::find(record->calls.begin(), record->calls.end(), "info.WriteSentence"), record->calls.end());
+        EXPECT_EQ(S_OK, helper->StopTranslate());
+    }
+
+    Bstr a, b;
+    ASSERT_EQ(S_OK, helper->SyncTranslate(Bstr(u"I have a book.").Get(), a.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, helper->SyncTranslateForWord(Bstr(u"I have a book.").Get(), b.ReleaseAndGetAddressOf()));
+    EXPECT_FALSE(a.Empty());
+    EXPECT_EQ(a.View(), b.View());
+}
+TEST_F(EngineProcessTest, LookupThroughTheEnginesDictionaryBrowsingAndTheRegisteredPairPreferences) {
+    ASSERT_EQ(S_OK, transpref::RegisterPairPreferencesServer(ToWide(BuiltFile("libPiloTransPref.so"), CP_ACP)));
+    ASSERT_EQ(S_OK, helper->SetEnginePair(Bstr(u"English to Japanese").Get()));
+    LONG available = 0;
+    ASSERT_EQ(S_OK, helper->IsLookupAvailable(&available));
+    EXPECT_EQ(1, available);
+
+    Bstr xml;
+    ASSERT_EQ(S_OK, helper->LookupXML(Bstr(u"book").Get(), Bstr(u"SourceText").Get(), Bstr(u"ExactMatch").Get(),
+                                      Bstr(u"AnyPOS").Get(), xml.ReleaseAndGetAddressOf()));
+    xml::XmlDocument document;
+    ASSERT_TRUE(document.LoadXML(xml.View())) << ToNarrow(xml.View(), CP_UTF8);
+    const xml::XmlNode root = document.DocumentElement();
+    EXPECT_EQ(u"TransDictResults", root.NodeName());
+    const std::u16string text = xml.Str();
+    EXPECT_NE(std::u16string::npos, text.find(u"<Source>book</Source>"));
+    EXPECT_NE(std::u16string::npos, text.find(u"<DictType>system</DictType>"));
+    EXPECT_NE(std::u16string::npos, text.find(u"<DictName>EtoJシステム辞書</DictName>"));
+
+    ASSERT_EQ(S_OK, helper->LookupXML(Bstr(u"qqxqzzq").Get(), Bstr(u"SourceText").Get(), Bstr(u"ExactMatch").Get(),
+                                      Bstr(u"AnyPOS").Get(), xml.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(u"", xml.View());
+}
+
+}  // namespace
+}  // namespace mv::helper
