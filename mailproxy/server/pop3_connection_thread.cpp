@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "mailproxy/mail/mail_text.h"
+#include "mailproxy/server/pop3_lines.h"
 #include "mailproxy/server/pop3_server_thread.h"
 #include "mailproxy/server/pop3_translate_thread.h"
 #include "mailproxy/server/proxy_agent.h"
@@ -84,14 +85,9 @@ bool Pop3ConnectionThread::SendLine(const std::string& line) {
 
 bool Pop3ConnectionThread::ReadLine(std::string& line) {
     for (;;) {
-        const std::size_t end = m_buffer.find("\r\n");
-        if (end != std::string::npos) {
-            if (end > kMaxCommandLine) break;
-            line = m_buffer.substr(0, end);
-            m_buffer.erase(0, end + 2);
-            return true;
-        }
-        if (m_buffer.size() > kMaxCommandLine + 1) break;
+        const LineCut cut = TakeCommandLine(m_buffer, line, kMaxCommandLine);
+        if (cut == LineCut::kLine) return true;
+        if (cut == LineCut::kTooLong) break;
         const int socket =
             WaitOnOwnedSocket(m_socketLock, m_socket, *m_notifier, AsyncSocketNotifier::kRead | AsyncSocketNotifier::kClose);
         if (socket < 0) return false;

@@ -14,6 +14,7 @@
 
 #include "mailproxy/mail/mail_text.h"
 #include "mailproxy/server/pop3_connection_thread.h"
+#include "mailproxy/server/pop3_lines.h"
 #include "mailproxy/server/pop3_translate_thread.h"
 #include "mailproxy/translate/mail_proxy_prefs.h"
 #include "platform/com/apartment.h"
@@ -188,37 +189,21 @@ bool ProxyAgent::ReadReply(std::string& line) {
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            while (!m_received.empty()) {
-                const char c = m_received.front();
-                if (c == '\r') {
-                    if (m_received.size() == 1) break;  // its LF may come with the next reception
-                    if (m_received[1] == '\n') {
-                        m_received.pop_front();
-                        m_received.pop_front();
-                        line = std::move(pending);
-                        if (EqualsIgnoreCase(m_lastCommand, "PASS")) {
-                            if (line.rfind("+OK", 0) == 0) {
-                                m_account = {m_address, m_port, m_user, PasswordDigest(m_password)};
-                            }
-                            m_password.clear();
-                            m_lastCommand.clear();
-                        }
-                        return true;
-                    }
+            const LineCut cut = TakeReplyLine(m_received, pending, kMaxReplyLine);
+            if (cut == LineCut::kTooLong) return false;
+            if (cut == LineCut::kLine) {
+                line = std::move(pending);
+                if (EqualsIgnoreCase(m_lastCommand, "PASS")) {
+                    if (line.rfind("+OK", 0) == 0) m_account = {m_address, m_port, m_user, PasswordDigest(m_password)};
+                    m_password.clear();
+                    m_lastCommand.clear();
                 }
-                pending.push_back(c);
-                m_received.pop_front();
-                if (pending.size() > kMaxReplyLine) return false;
+                return true;
             }
+            // The end of data: what is left can end no line any more.
+            if (m_endOfData.load() && m_received.size() <= 1) return false;
         }
-        if (m_endOfData.load()) {
-            // What arrived before the end still counts.
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (m_received.empty() || (m_received.size() == 1 && m_received.front() == '\r')) return false;
-            continue;
-        }
-        const HANDLE event = m_dataEvent.Handle();
-        WaitForSingleObject(event, 1000);
+        if (!m_endOfData.load()) WaitForSingleObject(m_dataEvent.Handle(), 1000);
     }
 }
 

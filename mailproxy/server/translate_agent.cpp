@@ -68,7 +68,9 @@ int TranslateAgent::MailSize(const ServedMail& mail) {
     LineQueue lines;
     mail.GetMail(lines);
     std::size_t size = 0;
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) size += lines[i].size() + 2;  // the end line is not the mail's
+    // The message's own bytes: the end line and the stuffing dots are the protocol's.
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        size += lines[i].size() + 2 - (!lines[i].empty() && lines[i][0] == '.' ? 1 : 0);
     return static_cast<int>(size);
 }
 

@@ -190,7 +190,8 @@ TEST_F(Pop3SessionTest, RelayThenTranslatedMailsForTheirAccountOnly) {
         ASSERT_GE(mail.size(), 3u);
         EXPECT_EQ("+OK", mail[0]);
         std::size_t size = 0;
-        for (std::size_t i = 1; i + 1 < mail.size(); ++i) size += mail[i].size() + 2;
+        // The message's own bytes: without the end line and the stuffing dots.
+        for (std::size_t i = 1; i + 1 < mail.size(); ++i) size += mail[i].size() + 2 - (mail[i][0] == '.' ? 1 : 0);
         EXPECT_NE(mail.end(), std::find(mail.begin(), mail.end(), "Subject: TR: Lunch"));
         EXPECT_NE(mail.end(), std::find(mail.begin(), mail.end(), "..A line that begins with a dot."))
             << "stuffed on the way out";
@@ -349,6 +350,34 @@ TEST_F(Pop3SessionTest, MailsWaitForAnEngine) {
     fetch("bob");  // relayed: alice's mails are not bob's
     StopProxy();  // returns once the queued mail is done
     EXPECT_EQ(3u, testing::FakeEngine().sources.size());
+}
+
+TEST_F(Pop3SessionTest, TwentySessionsAtOnce) {
+    ScriptedServer server(MailServerScript);
+    Configure("127.0.0.1", server.Port());
+    StartProxy();
+    std::vector<std::thread> clients;
+    std::atomic<int> fetched{0};
+    for (int i = 0; i < 20; ++i) {
+        clients.emplace_back([&, i] {
+            LineSocket client = Client();
+            // Once some mails are translated the proxy greets, then relays these users.
+            if (client.ReadLine().rfind("+OK", 0) != 0) return;
+            client.SendLine("USER user" + std::to_string(i));
+            client.ReadLine();
+            client.SendLine("PASS secret");
+            client.ReadLine();
+            client.SendLine("RETR 1");
+            if (client.ReadUntilDot().back() == ".") ++fetched;
+            client.SendLine("QUIT");
+            client.ReadLine();
+        });
+    }
+    for (std::thread& client : clients) client.join();
+    EXPECT_EQ(20, fetched.load());
+    ASSERT_TRUE(WaitFor([&] { return !proxy->IsTranslating() && proxy->HaveTranslateMail(); }));
+    StopProxy();
+    EXPECT_EQ(20u, testing::FakeEngine().sources.size());
 }
 
 }  // namespace
