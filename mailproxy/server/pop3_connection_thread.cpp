@@ -1,5 +1,7 @@
 #include "mailproxy/server/pop3_connection_thread.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +19,9 @@ namespace mv::mail {
 
 Pop3ConnectionThread::Pop3ConnectionThread(int socket, Pop3ServerThread& server)
     : m_server(&server), m_socket(socket), m_descriptor(socket) {
+    // Replies go out line by line; none waits for the acknowledgement of the last.
+    const int yes = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     m_notifier = std::make_unique<AsyncSocketNotifier>();
     m_agent = server.CreateAgent();
     Start();

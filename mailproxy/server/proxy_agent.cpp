@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -106,6 +107,8 @@ void ProxyAgent::OpenProxySocket() {
     address.sin_port = htons(static_cast<std::uint16_t>(m_port));
     address.sin_addr = ResolveAddress(m_address);
     ConnectWithin(descriptor, address, kConnectTimeoutMs);
+    const int yes = 1;
+    setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     m_notifier->Select(descriptor, AsyncSocketNotifier::kRead | AsyncSocketNotifier::kWrite | AsyncSocketNotifier::kClose);
     std::lock_guard<std::mutex> guard(m_lock);
     if (!StopRequested()) m_socket = descriptor;

@@ -380,5 +380,29 @@ TEST_F(Pop3SessionTest, TwentySessionsAtOnce) {
     EXPECT_EQ(20u, testing::FakeEngine().sources.size());
 }
 
+TEST_F(Pop3SessionTest, SlowClientHoldsNoOtherSession) {
+    ScriptedServer server(MailServerScript);
+    Configure("127.0.0.1", server.Port());
+    StartProxy();
+    std::string slowReply;
+    std::thread slow([&] {
+        LineSocket client = Client();
+        client.ReadLine();
+        for (char c : std::string("USER slow\r\n")) {
+            client.Send(std::string(1, c));
+            std::this_thread::sleep_for(30ms);
+        }
+        slowReply = client.ReadLine();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    LineSocket quick = Client();
+    EXPECT_EQ("+OK scripted server ready", quick.ReadLine());
+    quick.SendLine("USER quick");
+    EXPECT_EQ("+OK user quick", quick.ReadLine());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 300ms) << "served while the slow one types";
+    slow.join();
+    EXPECT_EQ("+OK user slow", slowReply);
+}
+
 }  // namespace
 }  // namespace mv::mail
