@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "clientbase/appbase/shared_pref_files.h"
+#include "clientbase/engine/engine_chooser.h"
 #include "clientbase/engine/engine_configurations.h"
 #include "clientbase/engine/engine_locator_wrapper.h"
 #include "interfaces/engine_dispatch.h"
@@ -172,6 +173,22 @@ protected:
 
     DWORD cookie_ = 0;
 };
+
+// The engine chooser lists what the installed locator offers; without a
+// locator its list is empty and nothing is reported.
+TEST_F(EngineLocatorWrapperTest, EngineChooserListsTheLocatorsPairs) {
+    EngineChooser_ withoutLocator;
+    withoutLocator.Refresh();
+    EXPECT_TRUE(withoutLocator.Pairs().empty());
+    EXPECT_EQ(withoutLocator.ShortLabel(), "?->?");
+
+    InstallLocator();
+    EngineChooser_ chooser;
+    chooser.Refresh();
+    EXPECT_EQ(chooser.Pairs(), (std::vector<std::string>{"English to Japanese", "English to Korean"}));
+    EXPECT_EQ(chooser.CurrentPair(), "English to Japanese");
+    EXPECT_EQ(chooser.ShortLabel(), "E->J");
+}
 
 TEST_F(EngineLocatorWrapperTest, TheDefaultEngineOfAPairOrOfTheFirstPair) {
     InstallLocator();
