@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "engine/base/string_conversions.h"
 #include "engine/browsing/dictionary_browsing_manager.h"
 #include "engine/browsing/tests/browsing_fixture.h"
+#include "engine/server/decore_prefs_access.h"
 #include "platform/com/bstr.h"
 #include "platform/win32/codepage.h"
 
@@ -130,6 +134,63 @@ TEST_F(BrowsingFixture, LearningResetOfConfiguredDictionaries) {
     EXPECT_TRUE(watcher->calls.empty());
     Bstr unknown{std::u16string_view(u"never.mvuej")};
     EXPECT_EQ(E_INVALIDARG, learning->ResetAllWeights(unknown.Get()));
+}
+
+}  // namespace
+}  // namespace mv::testing
+
+namespace mv::testing {
+namespace {
+
+TEST_F(BrowsingFixture, LearningResetForgetsWeightsAndTellsEveryListingManager) {
+    const std::filesystem::path folder = dir / "learning";
+    std::filesystem::create_directories(folder);
+    {
+        ComPtr<TranslationPreferences> prefs = Preferences({});
+        for (auto [name, value] : {std::pair{u"UseLearning", ToWide("1")}, std::pair{u"LearningDirectory", ToWide(folder.string())}}) {
+            Bstr n{std::u16string_view(name)}, v{std::u16string_view(value)};
+            ASSERT_EQ(S_OK, prefs->put_Preference(n.Get(), v.Get()));
+        }
+        ComPtr<IDispatch> manager = Manager(prefs.Get());
+        ComPtr<IDispatch> other = Manager(prefs.Get());
+        ComPtr<RecordingWatcher> watcher = MakeComObject<RecordingWatcher>();
+        for (IDispatch* watching : {manager.Get(), other.Get(), other.Get()}) {
+            ASSERT_EQ(S_OK, As<IDictionaryBrowsing_DictionaryWatcher>(watching)->AddDictionaryWatcher(watcher->AsDispatch()));
+        }
+        const DecorePrefsAccess access(prefs->AsDispatch(), nullptr, true);
+        TranslationSettings settings;
+        access.GetTranslationSettings(settings);
+        ASSERT_FALSE(settings.dictionaries.empty());
+        Dictionary_EX::LearningInterface* learning = settings.dictionaries.front().GetLearningInterface(true);
+        ASSERT_NE(nullptr, learning);
+        const FinePOS_EX reading = settings.dictionaries.front().Lookup("book").Current().FinePOSes().Current();
+        learning->SetWeight(reading, reading.Paraphrases().Current(), 0.5f);
+
+        const std::u16string name = u"builtin://Merovance E to J Dictionary.sdej";
+        Bstr n{std::u16string_view(name)}, bare{std::u16string_view(u"Merovance E to J Dictionary.sdej")};
+        const auto facet = As<IDictionaryBrowsing_Learning>(manager.Get());
+        LONG available = 0;
+        ASSERT_EQ(S_OK, facet->get_ResetAllWeightsAvailable(bare.Get(), &available));
+        EXPECT_EQ(1, available) << "a bare name matches its builtin:// listing";
+        ASSERT_EQ(S_OK, facet->ResetAllWeights(n.Get()));
+        ASSERT_EQ(2u, watcher->calls.size()) << "once per manager, whatever it was added twice";
+        for (const auto& call : watcher->calls) {
+            EXPECT_EQ(name, call.name);
+            EXPECT_EQ(nullptr, call.oldEntry);
+            EXPECT_EQ(nullptr, call.newEntry);
+        }
+        float weight = 0.0f;
+        EXPECT_FALSE(learning->GetWeight(reading, reading.Paraphrases().Current(), weight));
+    }
+    // The released store is written back without records.
+    bool written = false;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        written = true;
+        EXPECT_EQ(std::string::npos, bytes.find(std::string("E\0n\0t\0r\0y", 9))) << file.path();
+    }
+    EXPECT_TRUE(written);
 }
 
 }  // namespace
