@@ -1,12 +1,48 @@
+#include <QApplication>
+#include <QMetaObject>
+#include <cstdlib>
+
+#include "webproxy/app/http_proxy_translation_app.h"
+#include "webproxy/app/tray/task_bar_icon_window.h"
 #include "webproxy/app/web_proxy_module.h"
 #include "webproxy/app/webproxy_program_entry.h"
 #include "webproxy/app/webproxy_server.h"
 
 namespace mv::webproxy {
 
+namespace {
+
+// The Qt event loop of the main thread, which carries the tray icon.
+class QtMainLoop final : public MainLoop {
+public:
+    void Run() override { QApplication::exec(); }
+    void Quit() override { QMetaObject::invokeMethod(qApp, [] { QApplication::quit(); }, Qt::QueuedConnection); }
+};
+
+bool HasDisplay() {
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
 int RunProgram(const std::string& arguments) {
-    MessageLoop loop;
-    return RunWebProxyServer(arguments, loop);
+    const ProxySwitch found = ScanProxyCommandLine(arguments);
+    if (found == ProxySwitch::kRegServer || found == ProxySwitch::kUnregServer || !HasDisplay()) {
+        // Without a display there is no tray: the proxy runs on the plain loop.
+        MessageLoop loop;
+        return RunWebProxyServer(arguments, loop);
+    }
+    int argc = 1;
+    char name[] = "PiloWebProxy";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    TaskBarIconWindow window;
+    SetTaskBarIconHost(&window);
+    QtMainLoop loop;
+    const int result = RunWebProxyServer(arguments, loop);
+    SetTaskBarIconHost(nullptr);
+    return result;
 }
 
 }  // namespace mv::webproxy

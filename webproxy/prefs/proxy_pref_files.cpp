@@ -37,6 +37,9 @@ ProxyPrefFile::ProxyPrefFile(const std::string& companyProductVersion, std::stri
 
 HKEY ProxyPrefFile::OpenKey() {
     HKEY key = nullptr;
+    // The key normally exists: one open instead of a walk that creates.
+    const std::string path = "Software\\" + company_ + "\\" + product_ + "\\" + version_ + "\\" + section_;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, kAccess, &key) == ERROR_SUCCESS) return key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, kAccess, &key) != ERROR_SUCCESS) return nullptr;
     for (const std::string* level : {&company_, &product_, &version_, &section_}) {
         HKEY next = CreateLevel(key, *level);

@@ -180,3 +180,61 @@ TEST_F(WebProxyOverComTest, TheProcessEndsWhenStoppedAndReleased) {
 
 }  // namespace
 }  // namespace mv::webproxy
+
+namespace mv::webproxy {
+namespace {
+
+TEST(WebProxyStartupTest, StartupRunsTheProxyOnTheTrayLoopUntilStoppedAndReleased) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    testing::UseOwnPortRange();
+    ASSERT_EQ(0, RunProgram(ProgramPath(), "-RegServer"));
+    // The tray's Qt loop runs offscreen.
+    const char* previous = std::getenv("QT_QPA_PLATFORM");
+    const std::string saved = previous ? previous : "";
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const pid_t child = mv::testing::StartProgram(ProgramPath(), {"/Startup"});
+    if (previous) {
+        ::setenv("QT_QPA_PLATFORM", saved.c_str(), 1);
+    } else {
+        ::unsetenv("QT_QPA_PLATFORM");
+    }
+    ASSERT_NE(0, child);
+    ComPtr<IUnknown> active;
+    for (int i = 0; i < 400 && FAILED(GetActiveObject(CLSID_PiloWebProxyApp, nullptr, active.ReleaseAndGetAddressOf()));
+         ++i) {
+        std::this_thread::sleep_for(25ms);
+    }
+    ASSERT_TRUE(active);
+    ComPtr<IPiloWebProxy> proxy;
+    ComPtr<IPiloWebProxy2> port;
+    ASSERT_EQ(S_OK, active->QueryInterface(IID_IPiloWebProxy, proxy.ReleaseAndGetVoidAddressOf()));
+    ASSERT_EQ(S_OK, active->QueryInterface(IID_IPiloWebProxy2, port.ReleaseAndGetVoidAddressOf()));
+    active.Reset();
+    // The object is registered a moment before its listener starts.
+    LONG running = 0;
+    INT bound = -1;
+    for (int i = 0; i < 400 && running == 0; ++i) {
+        EXPECT_EQ(S_OK, proxy->get_Running(&running));
+        if (running == 0) std::this_thread::sleep_for(25ms);
+    }
+    EXPECT_EQ(1, running);
+    EXPECT_EQ(S_OK, port->get_ServerPort(&bound));
+    EXPECT_GT(bound, 0);
+    TestHttpServer server(TestHttpServer::Fixed("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello"));
+    EXPECT_EQ("hello", testing::Body(testing::Exchange(static_cast<std::uint16_t>(bound),
+                                                       "GET http://127.0.0.1:" + std::to_string(server.Port()) +
+                                                           "/ HTTP/1.0\r\n\r\n")));
+    EXPECT_EQ(S_OK, proxy->put_Running(0));
+    port.Reset();
+    proxy.Reset();
+    int status = -1;
+    for (int i = 0; i < 400; ++i) {
+        if (::waitpid(child, &status, WNOHANG) == child) break;
+        std::this_thread::sleep_for(25ms);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    CoUninitialize();
+}
+
+}  // namespace
+}  // namespace mv::webproxy

@@ -1,0 +1,108 @@
+// Requests per second through this proxy and through tinyproxy, driven by
+// wrk over loopback for a fixed time with one request per connection, both
+// fetching the same 10 KB page from one local upstream. Prints both rates,
+// the errors, and this proxy's overhead against tinyproxy (target: at most
+// 5 % fewer requests per second, no errors).
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <string>
+
+#include "platform/net/connection_server.h"
+#include "platform/net/socket_io.h"
+#include "testsupport/temp_dir.h"
+#include "webproxy/proxy/proxy_listener.h"
+#include "webproxy/tests/tinyproxy.h"
+
+namespace {
+
+struct Result {
+    double requestsPerSecond = 0;
+    long errors = 0;
+    std::string raw;
+};
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+Result Drive(std::uint16_t proxyPort, const std::string& target, const std::string& script, int seconds) {
+    Result result;
+    result.raw = Shell("wrk -t2 -c16 -d" + std::to_string(seconds) + "s -s " + script + " http://127.0.0.1:" +
+                       std::to_string(proxyPort) + "/ 2>&1");
+    std::smatch match;
+    if (std::regex_search(result.raw, match, std::regex(R"(Requests/sec:\s+([0-9.]+))")))
+        result.requestsPerSecond = std::stod(match[1]);
+    for (const char* kind : {R"(Non-2xx or 3xx responses:\s+(\d+))", R"(Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+))"}) {
+        if (std::regex_search(result.raw, match, std::regex(kind))) {
+            for (std::size_t i = 1; i < match.size(); ++i) result.errors += std::stol(match[i]);
+        }
+    }
+    static_cast<void>(target);
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
+    if (!mv::webproxy::testing::Tinyproxy::Installed() || Shell("command -v wrk").empty()) {
+        std::cerr << "mv_webproxy_load: needs wrk and tinyproxy (tools/setup installs them)\n";
+        return 2;
+    }
+    mv::testing::TempDir folder;
+    ::setenv("MEROVANCE_REGISTRY", (folder.path() / "registry").c_str(), 1);
+
+    const std::string page = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 10240\r\n\r\n" +
+                             std::string(10240, 'p');
+    mv::net::ConnectionServerOptions options;
+    options.firstPort = 47000;
+    options.maxConnections = 256;
+    mv::net::ConnectionServer upstream(
+        [&page](mv::net::Connection& connection) {
+            char buffer[8192];
+            std::string request;
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const std::size_t n = mv::net::ReceiveSome(connection.Socket(), buffer, sizeof buffer);
+                if (n == 0) return;
+                request.append(buffer, n);
+            }
+            mv::net::SendAll(connection.Socket(), page);
+        },
+        options);
+    const std::uint16_t upstreamPort = upstream.Start();
+    const std::string target = "http://127.0.0.1:" + std::to_string(upstreamPort) + "/page.html";
+    const std::string script = (folder.path() / "proxy.lua").string();
+    std::ofstream(script) << "wrk.path = \"" << target << "\"\nwrk.headers[\"Connection\"] = \"close\"\n";
+
+    ::setenv("MEROVANCE_WEBPROXY_FIRST_PORT", "47100", 1);
+    mv::webproxy::ProxyListener proxy;
+    mv::webproxy::testing::Tinyproxy tinyproxy(mv::webproxy::testing::FreePort(0));
+    if (!proxy.IsListening() || !tinyproxy.Ready()) {
+        std::cerr << "mv_webproxy_load: a proxy did not start\n";
+        return 2;
+    }
+    // Warm both, then measure one after the other.
+    Drive(static_cast<std::uint16_t>(proxy.Port()), target, script, 1);
+    Drive(tinyproxy.Port(), target, script, 1);
+    const Result ours = Drive(static_cast<std::uint16_t>(proxy.Port()), target, script, seconds);
+    const Result theirs = Drive(tinyproxy.Port(), target, script, seconds);
+    const double overhead =
+        theirs.requestsPerSecond > 0 ? 100.0 * (theirs.requestsPerSecond - ours.requestsPerSecond) / theirs.requestsPerSecond : 0;
+    std::printf("%-12s %12s %8s\n", "proxy", "requests/s", "errors");
+    std::printf("%-12s %12.0f %8ld\n", "PiloWebProxy", ours.requestsPerSecond, ours.errors);
+    std::printf("%-12s %12.0f %8ld\n", "tinyproxy", theirs.requestsPerSecond, theirs.errors);
+    std::printf("overhead against tinyproxy: %.1f %% (target <= 5 %%, no errors)\n", overhead);
+    if (ours.requestsPerSecond == 0) std::cerr << ours.raw;
+    return overhead <= 5.0 && ours.errors == 0 ? 0 : 1;
+}
