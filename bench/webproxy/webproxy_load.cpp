@@ -25,20 +25,9 @@ struct Result {
     std::string raw;
 };
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 Result Drive(std::uint16_t proxyPort, const std::string& target, const std::string& script, int seconds) {
     Result result;
-    result.raw = Shell("wrk -t2 -c16 -d" + std::to_string(seconds) + "s -s " + script + " http://127.0.0.1:" +
+    result.raw = mv::webproxy::testing::Shell("wrk -t2 -c16 -d" + std::to_string(seconds) + "s -s " + script + " http://127.0.0.1:" +
                        std::to_string(proxyPort) + "/ 2>&1");
     std::smatch match;
     if (std::regex_search(result.raw, match, std::regex(R"(Requests/sec:\s+([0-9.]+))")))
@@ -56,7 +45,7 @@ Result Drive(std::uint16_t proxyPort, const std::string& target, const std::stri
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
-    if (!mv::webproxy::testing::Tinyproxy::Installed() || Shell("command -v wrk").empty()) {
+    if (!mv::webproxy::testing::Tinyproxy::Installed() || mv::webproxy::testing::Shell("command -v wrk").empty()) {
         std::cerr << "mv_webproxy_load: needs wrk and tinyproxy (tools/setup installs them)\n";
         return 2;
     }

@@ -77,7 +77,7 @@ void ConnectionServer::AcceptLoop() {
             std::lock_guard lock(mutex_);
             if (stopping_) break;
             live_.insert(connection);
-            std::thread([this, connection] { Serve(connection); }).detach();
+            workers_.Run([this, connection] { Serve(connection); });
         } catch (...) {
             // No thread: the connection is closed unanswered.
             std::lock_guard lock(mutex_);

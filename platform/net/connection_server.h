@@ -1,6 +1,6 @@
 #pragma once
 // A TCP server on 127.0.0.1: one thread accepts, and every accepted
-// connection is served on a thread of its own, at most a fixed number at a
+// connection is served on a thread of its own (kept for later connections), at most a fixed number at a
 // time (further connections wait in the listen queue). Stopping wakes every
 // blocked call: the listening socket and each connection's socket are shut
 // down, and each connection's stop hook runs; only the thread that owns a
@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/net/loopback_listener.h"
+#include "platform/net/worker_pool.h"
 
 namespace mv::net {
 
@@ -90,6 +91,8 @@ private:
     std::condition_variable changed_;
     std::set<std::shared_ptr<Connection>> live_;
     bool stopping_ = false;
+    // Last, so that its workers have ended before anything else goes.
+    WorkerPool workers_;
 };
 
 }  // namespace mv::net

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/net/worker_pool.h"
 #include "platform/win32/codepage.h"
 #include "webproxy/fetch/host_list.h"
 #include "webproxy/fetch/recent_pages.h"
@@ -100,7 +101,7 @@ std::shared_ptr<SimpleURLFetcherProxyAgent> SimpleURLFetcherProxyAgent::Start(co
                                                                              const FetchContext& context) {
     std::shared_ptr<SimpleURLFetcherProxyAgent> agent(new SimpleURLFetcherProxyAgent(request, body, context));
     // The thread holds the agent for its whole run.
-    std::thread([agent] { agent->Fetch(); }).detach();
+    net::WorkerPool::Shared().Run([agent] { agent->Fetch(); });
     return agent;
 }
 

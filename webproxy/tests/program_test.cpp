@@ -23,23 +23,12 @@ using namespace std::chrono_literals;
 using mv::testing::BuiltProgramPath;
 using mv::testing::KeyExists;
 using mv::testing::RunProgram;
+using testing::Shell;
 using testing::TestHttpServer;
 
 const std::string kClsid = "{0F2C003E-5DCA-42e4-A24C-E8C5D363CCE0}";
 
 std::string ProgramPath() { return BuiltProgramPath("PiloWebProxy"); }
-
-// Output of a shell command.
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 TEST(WebProxyProgramTest, RegistrationSwitchesInAnyCaseAndFailure) {
     for (const char* form : {"-RegServer", "/regserver", "-REGSERVER"}) {
