@@ -71,7 +71,7 @@ void Pop3ConnectionThread::DoWork() {
     RequestStop();
 }
 
-bool Pop3ConnectionThread::SendLine(const std::string& line) {
+bool Pop3ConnectionThread::SendBytes(const std::string& bytes) {
     std::lock_guard<std::mutex> guard(m_sendLock);
     int socket = -1;
     {
@@ -79,9 +79,8 @@ bool Pop3ConnectionThread::SendLine(const std::string& line) {
         socket = m_socket;
     }
     if (socket < 0) return false;
-    const std::string data = line + "\r\n";
     try {
-        SendAll(socket, *m_notifier, data.data(), data.size());
+        SendAll(socket, *m_notifier, bytes.data(), bytes.size());
     } catch (...) {
         return false;
     }

@@ -21,7 +21,9 @@ public:
     ~Pop3ConnectionThread() override;
 
     // The line and CR LF sent whole.
-    bool SendLine(const std::string& line);
+    bool SendLine(const std::string& line) { return SendBytes(line + "\r\n"); }
+    // Lines already ended by CR LF, sent whole in as few sends as the socket allows.
+    bool SendBytes(const std::string& bytes);
     // One command line without its CR LF; false when the connection ended,
     // was closed or sent a line longer than the limit.
     bool ReadLine(std::string& line);

@@ -15,7 +15,14 @@ Pop3TranslateThread::~Pop3TranslateThread() = default;
 
 bool Pop3TranslateThread::Enqueue(std::unique_ptr<EMail2> mail, const MailAccount& account) {
     std::lock_guard<std::mutex> guard(m_csMail);
-    m_queMailPtr.push_back({std::move(mail), account});
+    m_queMailPtr.push_back({std::move(mail), {}, account});
+    Wake();
+    return true;
+}
+
+bool Pop3TranslateThread::Enqueue(Lines lines, const MailAccount& account) {
+    std::lock_guard<std::mutex> guard(m_csMail);
+    m_queMailPtr.push_back({nullptr, std::move(lines), account});
     Wake();
     return true;
 }
@@ -83,8 +90,15 @@ void Pop3TranslateThread::DoWork() {
             {
                 std::lock_guard<std::mutex> guard(m_csMail);
                 if (m_queMailPtr.empty()) break;
-                // Only this thread removes from the queue, so the front stays put.
-                mail = m_queMailPtr.front().mail.get();
+                // Only this thread changes the front of the queue, so it stays put.
+                QueuedMail& front = m_queMailPtr.front();
+                if (!front.mail) {
+                    auto made = std::make_unique<EMail2>();
+                    made->SetMail(front.lines);
+                    front.lines.clear();
+                    front.mail = std::move(made);
+                }
+                mail = front.mail.get();
             }
             const MailCoder coder;
             if (mail->m_kind == kFlatKindTextPlain) mail->SetFlat(true);

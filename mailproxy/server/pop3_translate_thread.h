@@ -19,7 +19,8 @@ namespace mv::mail {
 class Pop3TranslateThread : public ZThinThread {
 public:
     struct QueuedMail {
-        std::unique_ptr<EMail2> mail;
+        std::unique_ptr<EMail2> mail;  // made from `lines` on this thread when null
+        Lines lines;
         MailAccount account;
     };
 
@@ -29,6 +30,8 @@ public:
 
     // Takes the mail and wakes the thread.
     bool Enqueue(std::unique_ptr<EMail2> mail, const MailAccount& account);
+    // A mail's unstuffed lines, read into the model on this thread, off the session's way.
+    bool Enqueue(Lines lines, const MailAccount& account);
     bool HasMailsToTranslate() const;
     bool HasTranslatedMails() const;
     // The agent of a new session: a TranslateAgent when translated mails

@@ -131,7 +131,7 @@ void ProxyAgent::ReceiveLoop() {
             m_dataEvent.Set();
             return;
         }
-        char buffer[1024];
+        char buffer[16384];  // a 10 KB mail in one or two receptions
         const ssize_t got = recv(socket, buffer, sizeof buffer, 0);
         if (got > 0) {
             std::lock_guard<std::mutex> guard(m_lock);
@@ -210,21 +210,54 @@ bool ProxyAgent::ReadReply(std::string& line) {
     }
 }
 
-std::string ProxyAgent::RelayLine(Pop3ConnectionThread& connection) {
+std::string ProxyAgent::RelayLine(Pop3ConnectionThread& connection, std::string* batch) {
+    constexpr std::size_t kBatchBytes = 32 * 1024;
     std::string line;
     if (!ReadReply(line)) throw SessionEnded{};
-    if (!connection.SendLine(line)) throw SessionEnded{};
+    if (!batch) {
+        if (!connection.SendLine(line)) throw SessionEnded{};
+        return line;
+    }
+    batch->append(line).append("\r\n");
+    if (batch->size() >= kBatchBytes) {
+        if (!connection.SendBytes(*batch)) throw SessionEnded{};
+        batch->clear();
+    }
     return line;
+}
+
+void ProxyAgent::RelayRest(Pop3ConnectionThread& connection, Lines* kept, std::size_t keepLimit) {
+    std::string batch;
+    std::size_t size = 0;
+    for (;;) {
+        std::string relayed;
+        try {
+            relayed = RelayLine(connection, &batch);
+        } catch (const SessionEnded&) {
+            // What the server sent before it went still reaches the mail program.
+            if (!batch.empty()) connection.SendBytes(batch);
+            throw;
+        }
+        if (relayed == ".") break;
+        if (!kept) continue;
+        size += relayed.size() + 2;
+        if (size > keepLimit) {
+            // Relayed whole, but too large to translate: not kept.
+            kept->clear();
+            kept = nullptr;
+            continue;
+        }
+        kept->push_back(std::move(relayed));
+    }
+    if (!batch.empty() && !connection.SendBytes(batch)) throw SessionEnded{};
 }
 
 bool ProxyAgent::HandleCommand(const std::string& line, Pop3ConnectionThread& connection) {
     const std::string word = CommandWord(line);
     const bool argument = !CommandArgument(line).empty();
     const auto relayListing = [&] {
-        const std::string status = RelayLine(connection);
-        if (status.rfind("-", 0) == 0) return;
-        while (RelayLine(connection) != ".") {
-        }
+        if (RelayLine(connection).rfind("-", 0) == 0) return;
+        RelayRest(connection);
     };
     if (EqualsIgnoreCase(word, "STAT") || EqualsIgnoreCase(word, "RSET") || EqualsIgnoreCase(word, "NOOP") ||
         EqualsIgnoreCase(word, "DELE")) {
@@ -249,31 +282,15 @@ bool ProxyAgent::HandleCommand(const std::string& line, Pop3ConnectionThread& co
     if (EqualsIgnoreCase(word, "RETR")) {
         SendCommand(line);
         if (RelayLine(connection).rfind("-", 0) == 0) return true;
-        DWORD limitKb = 32;
-        {
+        if (m_limitBytes == 0) {
+            // Read once per session: a registry read for every mail would halve the relay.
             MailerRulePrefs prefs;
-            limitKb = ReadNumberWithDefault(prefs, kMailLimitSizeValue, 32);
+            m_limitBytes = static_cast<std::size_t>(ReadNumberWithDefault(prefs, kMailLimitSizeValue, 32)) * 1024;
         }
-        const std::size_t limit = static_cast<std::size_t>(limitKb) * 1024;
         Lines kept;
-        std::size_t size = 0;
-        bool keep = m_translateThread != nullptr;
-        for (;;) {
-            std::string relayed = RelayLine(connection);
-            if (relayed == ".") break;
-            size += relayed.size() + 2;
-            if (size > limit) {
-                // Relayed whole, but too large to translate: not kept.
-                keep = false;
-                kept.clear();
-            }
-            if (keep) kept.push_back(std::move(relayed));
-        }
-        if (keep) {
-            auto mail = std::make_unique<EMail2>();
-            mail->SetMail(UnstuffWireLines(kept));
-            m_translateThread->Enqueue(std::move(mail), Account());
-        }
+        const bool keep = m_translateThread != nullptr;
+        RelayRest(connection, keep ? &kept : nullptr, m_limitBytes);
+        if (keep && !kept.empty()) m_translateThread->Enqueue(UnstuffWireLines(kept), Account());
         return true;
     }
     return false;

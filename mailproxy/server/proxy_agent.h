@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "mailproxy/mail/mail_lines.h"
 #include "mailproxy/server/async_socket_notifier.h"
 #include "mailproxy/server/mail_account.h"
 #include "mailproxy/server/pop3_agent.h"
@@ -43,8 +44,11 @@ protected:
 private:
     void OpenProxySocket();
     void ReceiveLoop();
-    // A reply line that must come, or SessionEnded.
-    std::string RelayLine(Pop3ConnectionThread& connection);
+    // A reply line that must come, or SessionEnded; sent at once, or
+    // gathered in `batch` (sent when it has grown large).
+    std::string RelayLine(Pop3ConnectionThread& connection, std::string* batch = nullptr);
+    // The rest of a multi-line reply through its "." line, in few sends.
+    void RelayRest(Pop3ConnectionThread& connection, Lines* kept = nullptr, std::size_t keepLimit = 0);
 
     const std::string m_address;
     const unsigned m_port;
@@ -61,6 +65,7 @@ private:
     std::string m_user;
     std::string m_password;
     MailAccount m_account;
+    std::size_t m_limitBytes = 0;  // the Mail Limit Size in bytes, read at the first RETR
 };
 
 }  // namespace mv::mail

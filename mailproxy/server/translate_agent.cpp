@@ -170,7 +170,9 @@ bool TranslateAgent::HandleCommand(const std::string& line, Pop3ConnectionThread
             std::lock_guard<std::mutex> guard(m_replyLock);
             replies.swap(m_replies);
         }
-        for (const std::string& reply : replies) connection.SendLine(reply);
+        std::string bytes;
+        for (const std::string& reply : replies) bytes.append(reply).append("\r\n");
+        connection.SendBytes(bytes);  // a failed send shows at the next read
         return true;
     } catch (...) {
         return false;
