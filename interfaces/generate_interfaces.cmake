@@ -11,6 +11,10 @@ set(MV_INTERFACE_GENERATOR ${CMAKE_CURRENT_LIST_DIR}/generate_interfaces.py CACH
 function(mv_generate_interfaces out_var)
   cmake_parse_arguments(ARG "" "LINE;OUTPUT_DIR" "DESCRIPTIONS" ${ARGN})
   set(outputs)
+  # A description may import another family's, so every description of the
+  # folder is an input.
+  get_filename_component(descriptions_dir ${MV_INTERFACE_GENERATOR} DIRECTORY)
+  file(GLOB all_descriptions ${descriptions_dir}/*.itf)
   foreach(description IN LISTS ARG_DESCRIPTIONS)
     get_filename_component(description ${description} ABSOLUTE)
     get_filename_component(stem ${description} NAME_WE)
@@ -22,7 +26,7 @@ function(mv_generate_interfaces out_var)
       OUTPUT ${files}
       COMMAND ${Python3_EXECUTABLE} ${MV_INTERFACE_GENERATOR}
               --line ${ARG_LINE} --out ${ARG_OUTPUT_DIR} ${description}
-      DEPENDS ${description} ${MV_INTERFACE_GENERATOR}
+      DEPENDS ${description} ${all_descriptions} ${MV_INTERFACE_GENERATOR}
       COMMENT "Generating the ${stem} interfaces of the ${ARG_LINE} line"
       VERBATIM)
     list(APPEND outputs ${files})

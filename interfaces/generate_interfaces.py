@@ -116,12 +116,21 @@ class Family:
         self.library = None
         self.interfaces = []
         self.coclasses = []
+        self.imports = []  # (stem, Family) of the families whose interfaces this one builds on
 
     def interface(self, name):
         for itf in self.interfaces:
             if itf.name == name:
                 return itf
+        for _, imported in self.imports:
+            found = imported.interface(name)
+            if found:
+                return found
         return None
+
+    def imported(self, name):
+        """Whether the interface is described by an imported family."""
+        return all(itf.name != name for itf in self.interfaces) and self.interface(name) is not None
 
 
 def split_params(text):
@@ -212,6 +221,13 @@ def parse(path):
         if block is None:
             if head == "lines":
                 family.lines = words[1:]
+            elif head == "import":
+                if len(words) != 2:
+                    raise DescriptionError(f"{where}: expected 'import <family>.itf'")
+                imported_path = os.path.join(os.path.dirname(os.path.abspath(path)), words[1])
+                imported = parse(imported_path)
+                check(imported)
+                family.imports.append((os.path.splitext(os.path.basename(imported_path))[0], imported))
             elif head == "library":
                 if family.library:
                     raise DescriptionError(f"{where}: a family has one library")
@@ -310,10 +326,13 @@ def check(family):
     for product_line in family.lines:
         if product_line not in family.library.identity:
             raise DescriptionError(f"{family.library.where}: library has no identity for {product_line}")
+        for stem, imported in family.imports:
+            if product_line not in imported.lines:
+                raise DescriptionError(f"imported {stem} has no product line {product_line}")
 
     names = set()
     for itf in family.interfaces:
-        if itf.name in names or not NAME_RE.match(itf.name):
+        if itf.name in names or not NAME_RE.match(itf.name) or family.imported(itf.name):
             raise DescriptionError(f"{itf.where}: duplicate or bad interface name {itf.name}")
         names.add(itf.name)
     for cls in family.coclasses:
@@ -372,7 +391,7 @@ def dispatch_based(family, itf):
 
 def check_interface(family, itf, resolved):
     order = family.interfaces.index(itf)
-    if itf.base not in ("IUnknown", "IDispatch"):
+    if itf.base not in ("IUnknown", "IDispatch") and not family.imported(itf.base):
         base = family.interface(itf.base)
         if base is None or family.interfaces.index(base) > order:
             raise DescriptionError(f"{itf.where}: base {itf.base} must be described before {itf.name}")
@@ -457,6 +476,8 @@ def header(family, stem, product_line, source_name):
     out.append('#include "platform/com/guid.h"')
     out.append('#include "platform/com/unknown.h"')
     out.append('#include "platform/com/variant.h"')
+    for imported_stem, _ in family.imports:
+        out.append(f'#include "interfaces/{imported_stem}.h"')
     out.append("")
     out.append(f"// Type library {lib.name} {ident['major']}.{ident['minor']}")
     out.append(f"inline constexpr GUID LIBID_{lib.name} = {guid_expr(ident['guid'])};")
@@ -495,6 +516,8 @@ def dispatch_header(family, stem, product_line, source_name):
     out.append("// Member tables of the interfaces, for IDispatch and type information.")
     out.append("")
     out.append(f'#include "interfaces/{stem}.h"')
+    for imported_stem, _ in family.imports:
+        out.append(f'#include "interfaces/{imported_stem}_dispatch.h"')
     out.append('#include "platform/atl/dispatch/interface_info.h"')
     out.append("")
     out.append("namespace mv::atl {")

@@ -9,6 +9,7 @@
 #include "platform/com/apartment.h"
 #include "platform/com/type_library.h"
 #include "platform/win32/codepage.h"
+#include "platform/win32/messages.h"
 #include "platform/win32/text.h"
 
 namespace mv::applet {
@@ -68,6 +69,10 @@ ComServerStartResult ComServer::Start(const ComServerDescription& description, c
                                       const std::string& programPath) {
     if (FAILED(CoInitialize(nullptr))) return ComServerStartResult::kFailed;
     joined_ = true;
+    // The thread's queue exists before the class objects are offered, so that
+    // every call into this single-threaded apartment waits for its loop.
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
     switch (FindServerSwitch(commandLine)) {
         case ServerSwitch::kUnregServer:
             switchResult_ = UnregisterComServer(description, programPath);

@@ -17,6 +17,8 @@
 #include "platform/com/memory.h"
 #include "platform/com/registry_access.h"
 #include "platform/com/remote/remote.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/threads.h"
 
 namespace {
 
@@ -30,7 +32,17 @@ struct Registration {
     DWORD flags;
     bool suspended;
     bool used;
+    DWORD apartmentThread;  // the single-threaded apartment that registered it, or 0
 };
+
+// The registering thread when it is a single-threaded apartment, with a queue
+// that other processes' calls can be posted to.
+DWORD RegisteringApartment() {
+    if (mv::CurrentApartment() != mv::ApartmentKind::SingleThreaded) return 0;
+    MSG message;
+    PeekMessageW(&message, mv::win32::kThreadMessagesOnly, WM_MV_THREAD_CALL, WM_MV_THREAD_CALL, PM_NOREMOVE);
+    return GetCurrentThreadId();
+}
 
 class RegistrationTable {
 public:
@@ -40,7 +52,7 @@ public:
             std::lock_guard lock(mutex_);
             assigned = nextCookie_++;
             entries_.push_back(Registration{assigned, clsid, mv::ComPtr<IUnknown>(object), context, flags,
-                                            (flags & REGCLS_SUSPENDED) != 0, false});
+                                            (flags & REGCLS_SUSPENDED) != 0, false, RegisteringApartment()});
         }
         *cookie = assigned;
         // Other processes reach a local server's class at its endpoint.
@@ -72,7 +84,7 @@ public:
 
     // The first usable class object for the contexts asked for; tells which
     // context it was registered for.
-    mv::ComPtr<IUnknown> Find(REFCLSID clsid, DWORD context, DWORD* registeredContext) {
+    mv::ComPtr<IUnknown> Find(REFCLSID clsid, DWORD context, DWORD* registeredContext, DWORD* apartment = nullptr) {
         std::lock_guard lock(mutex_);
         for (auto& entry : entries_) {
             if (entry.clsid != clsid || !(entry.context & context) || entry.suspended) continue;
@@ -80,6 +92,7 @@ public:
             if (use == REGCLS_SINGLEUSE && entry.used) continue;
             entry.used = true;
             *registeredContext = entry.context & context;
+            if (apartment) *apartment = entry.apartmentThread;
             return entry.object;
         }
         return nullptr;
@@ -319,10 +332,11 @@ void CoFreeUnusedLibraries() { Libraries().FreeUnused(); }
 
 namespace mv::com {
 
-HRESULT ServedClassObject(REFCLSID clsid, REFIID riid, void** object) {
+HRESULT ServedClassObject(REFCLSID clsid, REFIID riid, void** object, DWORD* apartment) {
     *object = nullptr;
+    if (apartment) *apartment = 0;
     DWORD registeredContext = 0;
-    auto registered = Registrations().Find(clsid, CLSCTX_LOCAL_SERVER, &registeredContext);
+    auto registered = Registrations().Find(clsid, CLSCTX_LOCAL_SERVER, &registeredContext, apartment);
     if (!registered) return CO_E_SERVER_STOPPING;
     return registered->QueryInterface(riid, object);
 }

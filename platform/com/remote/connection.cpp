@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "platform/com/apartment.h"
@@ -896,13 +898,30 @@ void Connection::ServeCreateInstance(wire::Reader& reader, wire::Writer& reply) 
     const IID iid = reader.Guid();
     if (reader.Left() != 0) throw wire::Malformed();
     ComPtr<IClassFactory> factory;
-    ComPtr<IUnknown> object;
-    HRESULT hr = ServedClassObject(clsid, IID_IClassFactory, factory.ReleaseAndGetVoidAddressOf());
-    if (SUCCEEDED(hr)) hr = factory->CreateInstance(nullptr, iid, object.ReleaseAndGetVoidAddressOf());
-    reply.U8(static_cast<std::uint8_t>(wire::MessageKind::kReply));
-    reply.U32(callId);
-    reply.U32(static_cast<std::uint32_t>(hr));
-    WriteInterface(reply, SUCCEEDED(hr) ? object.Get() : nullptr, iid);
+    DWORD apartment = 0;
+    HRESULT hr = ServedClassObject(clsid, IID_IClassFactory, factory.ReleaseAndGetVoidAddressOf(), &apartment);
+    auto create = [&] {
+        ComPtr<IUnknown> object;
+        if (SUCCEEDED(hr)) hr = factory->CreateInstance(nullptr, iid, object.ReleaseAndGetVoidAddressOf());
+        reply.U8(static_cast<std::uint8_t>(wire::MessageKind::kReply));
+        reply.U32(callId);
+        reply.U32(static_cast<std::uint32_t>(hr));
+        WriteInterface(reply, SUCCEEDED(hr) ? object.Get() : nullptr, iid);
+    };
+    // A class registered by a single-threaded apartment makes its objects on
+    // that apartment's thread, so that their calls go there too.
+    if (SUCCEEDED(hr) && apartment != 0 && apartment != GetCurrentThreadId()) {
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+        if (PostToApartment(apartment, [&create, done] {
+                create();
+                done->set_value();
+            })) {
+            finished.wait();
+            return;
+        }
+    }
+    create();
 }
 
 void Connection::ServeLockServer(wire::Reader& reader, wire::Writer& reply) {

@@ -81,8 +81,10 @@ void OfferClassObject(DWORD cookie, REFCLSID clsid);
 void WithdrawClassObject(DWORD cookie);
 void SetClassObjectsOffered(bool offered);
 // The class object this process serves for a client (activation's table);
-// CO_E_SERVER_STOPPING while the class objects are suspended.
-HRESULT ServedClassObject(REFCLSID clsid, REFIID riid, void** object);
+// CO_E_SERVER_STOPPING while the class objects are suspended. `apartment`
+// (if given) receives the single-threaded apartment that registered it, whose
+// thread makes its objects, or 0.
+HRESULT ServedClassObject(REFCLSID clsid, REFIID riid, void** object, DWORD* apartment = nullptr);
 
 // The user's shared running-object table (running_objects.h): an entry is a
 // file in the runtime folder naming the registering process, which answers
