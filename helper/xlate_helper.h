@@ -18,7 +18,7 @@
 #include "interfaces/engine_dispatch.h"
 #include "interfaces/helper.h"
 #include "interfaces/helper_dispatch.h"
-#include "interfaces/transpref.h"
+#include "interfaces/ejprefs.h"
 #include "platform/atl/dispatch/dispatch_impl.h"
 #include "helper/helper_module.h"
 #include "platform/com/error_info.h"

@@ -107,7 +107,7 @@ void WriteProgId(const char* progId, const char* clsid) {
 }  // namespace
 
 PairPreferencesRegistration::PairPreferencesRegistration(std::shared_ptr<PairPreferencesDouble::Script> script) {
-    WriteProgId("PiloEJTransPref.EJPreferences", "{6F3C5E11-7A41-4B8E-9D2C-51E0A4C8B301}");
+    WriteProgId("PiloEJTransPref.EJPreferences", "{E49E0919-3468-41FA-ABE6-68E958B06952}");
     WriteProgId("PiloJETransPref.JEPreferences", "{6F3C5E12-7A41-4B8E-9D2C-51E0A4C8B301}");
     for (const CLSID& clsid : {CLSID_EJPreferences, CLSID_JEPreferences}) {
         DWORD cookie = 0;

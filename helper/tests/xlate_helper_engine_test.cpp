@@ -1,8 +1,7 @@
 // XlateHelper with the add-in line's real engine in its own process: the
 // engine pair, background runs through the filter adapter, synchronous
-// translation, look-ups through the engine's dictionary browsing, and the
-// pair preference objects and the helper reached through their registered
-// libraries.
+// translation, and look-ups through the engine's dictionary browsing with
+// the registered pair preference object.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,6 @@
 #include "helper/helper_engine_access.h"
 #include "helper/helper_module.h"
 #include "helper/tests/helper_test_doubles.h"
-#include "helper/transpref/pair_preferences.h"
 #include "helper/xlate_helper.h"
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
@@ -141,8 +139,8 @@ TEST_F(EngineProcessTest, RunsReachTheFilterThroughItsInfoInterface) {
     EXPECT_FALSE(a.Empty());
     EXPECT_EQ(a.View(), b.View());
 }
-TEST_F(EngineProcessTest, LookupThroughTheEnginesDictionaryBrowsingAndTheRegisteredPairPreferences) {
-    ASSERT_EQ(S_OK, transpref::RegisterPairPreferencesServer(ToWide(BuiltFile("libPiloTransPref.so"), CP_ACP)));
+TEST_F(EngineProcessTest, LookupThroughTheEnginesDictionaryBrowsingAndTheRegisteredPairPreferenceObject) {
+    ASSERT_EQ(0, RunProgram(BuiltFile("PiloEJTransPref"), "/RegServer"));
     ASSERT_EQ(S_OK, helper->SetEnginePair(Bstr(u"English to Japanese").Get()));
     LONG available = 0;
     ASSERT_EQ(S_OK, helper->IsLookupAvailable(&available));

@@ -1,5 +1,5 @@
-// The exports of the PiloTransPref library, the in-process server of the
-// pair preference objects.
+// The exports of the PiloJETransPref library, the in-process server of the
+// Japanese-to-English pair preference object.
 
 #include "helper/transpref/pair_preferences.h"
 #include "platform/win32/codepage.h"

@@ -17,15 +17,6 @@ namespace {
 
 constexpr WORD kRegistryScriptId = 101;
 
-const char16_t* PairName(PairKind kind) {
-    return kind == PairKind::EnglishToJapanese ? u"English to Japanese" : u"Japanese to English";
-}
-
-// The engine whose defaults a pair's preferences are.
-const char16_t* EngineProgId(PairKind kind) {
-    return kind == PairKind::EnglishToJapanese ? u"PiloEngine.TranslationEngine" : u"PiloJEEngine.TranslationEngine";
-}
-
 std::string ListKey(PairKind kind, bool user) {
     return PairPreferencesKey(kind) + (user ? "\\UserDictionaries" : "\\TechnicalDictionaries");
 }
@@ -132,90 +123,71 @@ void WriteDictionaryNames(PairKind kind, bool user, const DictionaryNames& names
     RegCloseKey(key);
 }
 
-template <PairKind Kind>
-HRESULT PairPreferences<Kind>::QueryInterface(REFIID riid, void** out) {
-    using Default = atl::DispatchImpl<IPiloTransPreferences>;
-    return QueryInterfaceTable<Default, Via<IDispatch, Default>, atl::DispatchImpl<IPiloTransPrefDictionaries>>(
-        this, riid, out);
+const char16_t* PairName(PairKind kind) {
+    return kind == PairKind::EnglishToJapanese ? u"English to Japanese" : u"Japanese to English";
 }
 
-template <PairKind Kind>
-HRESULT PairPreferences<Kind>::GetTranslationPreferences(IDispatch** translationPreferences) {
-    if (!translationPreferences) return E_POINTER;
-    *translationPreferences = nullptr;
-    ComPtr<ITranslationEngine3> engine;
-    const HRESULT result = CreateInstance(EngineProgId(Kind), CLSCTX_ALL, &engine);
-    if (FAILED(result)) return result;
-    return engine->GetDefaultPreferences(translationPreferences);
+HRESULT GetDictionaryLists(PairKind kind, bool user, VARIANT* displayNames, VARIANT* names) {
+    return PutLists(ReadDictionaryNames(kind, user), displayNames, names);
 }
 
-template <PairKind Kind>
-HRESULT PairPreferences<Kind>::get_LanguagePair(BSTR* pair) {
-    if (!pair) return E_POINTER;
-    *pair = SysAllocString(PairName(Kind));
-    return *pair ? S_OK : E_OUTOFMEMORY;
+HRESULT SetDictionaryLists(PairKind kind, bool user, const VARIANT& displayNames, const VARIANT& names) {
+    return StoreLists(kind, user, displayNames, names);
 }
 
-template <PairKind Kind>
-HRESULT PairPreferences<Kind>::SetTechnicalDictionaries(VARIANT displayNames, VARIANT names) {
-    return StoreLists(Kind, false, displayNames, names);
-}
-
-template <PairKind Kind>
-HRESULT PairPreferences<Kind>::SetUserDictionaries(VARIANT displayNames, VARIANT names) {
-    return StoreLists(Kind, true, displayNames, names);
-}
-
-template <PairKind Kind>
-HRESULT PairPreferences<Kind>::AddUserDictionary(BSTR displayName, BSTR name) {
+HRESULT AddUserDictionaryName(PairKind kind, BSTR displayName, BSTR name) {
     try {
-        DictionaryNames lists = ReadDictionaryNames(Kind, true);
+        DictionaryNames lists = ReadDictionaryNames(kind, true);
         lists.displayNames.emplace_back(BstrView(displayName));
         lists.names.emplace_back(BstrView(name));
-        WriteDictionaryNames(Kind, true, lists);
+        WriteDictionaryNames(kind, true, lists);
         return S_OK;
     } catch (HRESULT failure) {
         return failure;
     }
 }
 
-template <PairKind Kind>
-HRESULT PairPreferences<Kind>::RemoveUserDictionary(BSTR name) {
+HRESULT RemoveUserDictionaryName(PairKind kind, BSTR name) {
     try {
-        const DictionaryNames lists = ReadDictionaryNames(Kind, true);
+        const DictionaryNames lists = ReadDictionaryNames(kind, true);
         DictionaryNames kept;
         for (std::size_t i = 0; i < lists.names.size(); ++i) {
             if (lists.names[i] == BstrView(name)) continue;
             kept.displayNames.push_back(lists.displayNames[i]);
             kept.names.push_back(lists.names[i]);
         }
-        WriteDictionaryNames(Kind, true, kept);
+        WriteDictionaryNames(kind, true, kept);
         return S_OK;
     } catch (HRESULT failure) {
         return failure;
     }
 }
 
-template <PairKind Kind>
-HRESULT PairPreferences<Kind>::GetTechnicalDictionaries(VARIANT* displayNames, VARIANT* names) {
-    return PutLists(ReadDictionaryNames(Kind, false), displayNames, names);
+HRESULT JEPreferences::QueryInterface(REFIID riid, void** out) {
+    using Default = atl::DispatchImpl<IPiloTransPreferences>;
+    return QueryInterfaceTable<Default, Via<IDispatch, Default>, atl::DispatchImpl<IPiloTransPrefDictionaries>>(
+        this, riid, out);
 }
 
-template <PairKind Kind>
-HRESULT PairPreferences<Kind>::GetUserDictionaries(VARIANT* displayNames, VARIANT* names) {
-    return PutLists(ReadDictionaryNames(Kind, true), displayNames, names);
+HRESULT JEPreferences::GetTranslationPreferences(IDispatch** translationPreferences) {
+    if (!translationPreferences) return E_POINTER;
+    *translationPreferences = nullptr;
+    ComPtr<ITranslationEngine3> engine;
+    const HRESULT result = CreateInstance(u"PiloJEEngine.TranslationEngine", CLSCTX_ALL, &engine);
+    if (FAILED(result)) return result;
+    return engine->GetDefaultPreferences(translationPreferences);
 }
 
-template class PairPreferences<PairKind::EnglishToJapanese>;
-template class PairPreferences<PairKind::JapaneseToEnglish>;
+HRESULT JEPreferences::get_LanguagePair(BSTR* pair) {
+    if (!pair) return E_POINTER;
+    *pair = SysAllocString(PairName(PairKind::JapaneseToEnglish));
+    return *pair ? S_OK : E_OUTOFMEMORY;
+}
 
 HRESULT GetPairPreferencesClassObject(REFCLSID clsid, REFIID riid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
-    if (clsid == CLSID_EJPreferences)
-        return atl::ClassFactory<EJPreferencesObject>::Create()->QueryInterface(riid, object);
-    if (clsid == CLSID_JEPreferences)
-        return atl::ClassFactory<JEPreferencesObject>::Create()->QueryInterface(riid, object);
+    if (clsid == CLSID_JEPreferences) return atl::ClassFactory<JEPreferences>::Create()->QueryInterface(riid, object);
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 

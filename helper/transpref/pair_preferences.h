@@ -1,17 +1,16 @@
 #pragma once
-// PairPreferences: the add-in line's pair preference objects
-// ("PiloEJTransPref.EJPreferences" for English to Japanese,
-// "PiloJETransPref.JEPreferences" for Japanese to English). Each hands out
-// the translation preferences its pair's engine should use (the engine's
-// own defaults) and keeps the display names of the pair's technical and user
-// dictionaries under HKEY_CURRENT_USER
+// The add-in line's pair preference objects keep the display names of their
+// pair's technical and user dictionaries under HKEY_CURRENT_USER
 // "Software\Merovance\TenzoPreferences\<EJPreferences|JEPreferences>".
+// "PiloEJTransPref.EJPreferences" is the mail proxy's component
+// (mailproxy/ejprefs), which serves these lists through the functions
+// below; "PiloJETransPref.JEPreferences" is here.
 
 #include <string>
 #include <vector>
 
-#include "interfaces/transpref.h"
-#include "interfaces/transpref_dispatch.h"
+#include "interfaces/ejprefs.h"
+#include "interfaces/ejprefs_dispatch.h"
 #include "platform/atl/dispatch/dispatch_impl.h"
 
 namespace mv::transpref {
@@ -31,33 +30,49 @@ std::string PairPreferencesKey(PairKind kind);
 DictionaryNames ReadDictionaryNames(PairKind kind, bool user);
 void WriteDictionaryNames(PairKind kind, bool user, const DictionaryNames& names);
 
-template <PairKind Kind>
-class PairPreferences final
+// The members of IPiloTransPrefDictionaries over a pair's stored lists,
+// shared by both pair preference objects.
+const char16_t* PairName(PairKind kind);
+HRESULT GetDictionaryLists(PairKind kind, bool user, VARIANT* displayNames, VARIANT* names);
+HRESULT SetDictionaryLists(PairKind kind, bool user, const VARIANT& displayNames, const VARIANT& names);
+HRESULT AddUserDictionaryName(PairKind kind, BSTR displayName, BSTR name);
+HRESULT RemoveUserDictionaryName(PairKind kind, BSTR name);
+
+// "PiloJETransPref.JEPreferences". No Japanese-to-English engine is part of
+// the suite, so its translation preferences are those of whatever engine
+// "PiloJEEngine.TranslationEngine" names, when one is registered.
+class JEPreferences final
     : public ComObject<atl::DispatchImpl<IPiloTransPreferences>, atl::DispatchImpl<IPiloTransPrefDictionaries>> {
 public:
     HRESULT QueryInterface(REFIID riid, void** out) override;
 
-    // IPiloTransPreferences
     HRESULT GetTranslationPreferences(IDispatch** translationPreferences) override;
-    // IPiloTransPreferences and IPiloTransPrefDictionaries
     HRESULT get_LanguagePair(BSTR* pair) override;
 
-    // IPiloTransPrefDictionaries
     HRESULT Reload() override { return S_OK; }
-    HRESULT SetTechnicalDictionaries(VARIANT displayNames, VARIANT names) override;
-    HRESULT SetUserDictionaries(VARIANT displayNames, VARIANT names) override;
-    HRESULT AddUserDictionary(BSTR displayName, BSTR name) override;
-    HRESULT RemoveUserDictionary(BSTR name) override;
-    HRESULT GetTechnicalDictionaries(VARIANT* displayNames, VARIANT* names) override;
-    HRESULT GetUserDictionaries(VARIANT* displayNames, VARIANT* names) override;
+    HRESULT SetTechnicalDictionaries(VARIANT displayNames, VARIANT names) override {
+        return SetDictionaryLists(PairKind::JapaneseToEnglish, false, displayNames, names);
+    }
+    HRESULT SetUserDictionaries(VARIANT displayNames, VARIANT names) override {
+        return SetDictionaryLists(PairKind::JapaneseToEnglish, true, displayNames, names);
+    }
+    HRESULT AddUserDictionary(BSTR displayName, BSTR name) override {
+        return AddUserDictionaryName(PairKind::JapaneseToEnglish, displayName, name);
+    }
+    HRESULT RemoveUserDictionary(BSTR name) override {
+        return RemoveUserDictionaryName(PairKind::JapaneseToEnglish, name);
+    }
+    HRESULT GetTechnicalDictionaries(VARIANT* displayNames, VARIANT* names) override {
+        return GetDictionaryLists(PairKind::JapaneseToEnglish, false, displayNames, names);
+    }
+    HRESULT GetUserDictionaries(VARIANT* displayNames, VARIANT* names) override {
+        return GetDictionaryLists(PairKind::JapaneseToEnglish, true, displayNames, names);
+    }
 };
 
-using EJPreferencesObject = PairPreferences<PairKind::EnglishToJapanese>;
-using JEPreferencesObject = PairPreferences<PairKind::JapaneseToEnglish>;
-
-// The class objects of both classes; CLASS_E_CLASSNOTAVAILABLE for others.
+// The class object of JEPreferences; CLASS_E_CLASSNOTAVAILABLE for others.
 HRESULT GetPairPreferencesClassObject(REFCLSID clsid, REFIID riid, void** object);
-// Applies (removes) the registry script with the library's path for "%MODULE%".
+// Applies (removes) the JE registry script with the library's path for "%MODULE%".
 HRESULT RegisterPairPreferencesServer(const std::u16string& modulePath);
 HRESULT UnregisterPairPreferencesServer(const std::u16string& modulePath);
 

@@ -54,4 +54,10 @@ HRESULT EJPreferences::GetPreferences(IDispatch** preferences) {
     }
 }
 
+HRESULT EJPreferences::get_LanguagePair(BSTR* pair) {
+    if (!pair) return E_POINTER;
+    *pair = SysAllocString(transpref::PairName(kPair));
+    return *pair ? S_OK : E_OUTOFMEMORY;
+}
+
 }  // namespace mv::mail
