@@ -35,6 +35,7 @@ public:
     IDispatch* Object() const { return object_.Get(); }
 
     std::u16string FullName() const;
+    std::u16string MajorVersionName() const;
     std::u16string LanguagePair() const;
     std::u16string SourceLanguage() const;
     std::u16string TargetLanguage() const;
@@ -49,14 +50,25 @@ private:
     ComPtr<ITranslationEngineSpecification> specification_;
 };
 
+// A stored configuration text: "<pair>-><engine name>::<version>"; false
+// when "->" or a "::" after it is missing.
+struct EngineConfiguration {
+    std::string pair;
+    std::string engineName;
+    std::string version;  // a MajorVersionName, or "**LATEST**"
+};
+bool ParseEngineConfiguration(const std::string& text, EngineConfiguration& parsed);
+
 // configurations and pair (system code page text) -> the engine's
 // description, empty when nothing fits.
 using SpecificationResolver =
     std::function<EngineSpecification(const std::vector<std::string>& configurations, const std::string& pair)>;
 
-// The stored configuration of the pair when there is one, else the
-// locator's first engine of the pair. Throws
-// TranslationEngineLocatorCreationError when the locator cannot be made.
+// The stored configuration of the pair when there is one (its version, or
+// the latest), else the locator's first engine of the pair. The locator
+// ("TenzoEngineLocator.Locator") is called through its dispatch interface
+// by member name. Throws TranslationEngineLocatorCreationError when the
+// locator cannot be made.
 EngineSpecification ResolveEngineSpecification(const std::vector<std::string>& configurations,
                                                const std::string& pair);
 // Replaces the resolution for the process; an empty function restores it.

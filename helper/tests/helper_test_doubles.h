@@ -223,7 +223,7 @@ private:
 class FakeSpecification final : public DispatchObject<DispatchImpl<ITranslationEngineSpecification>> {
 public:
     std::u16string fullName = u"Fake Engine 5.0", pair = u"English to Japanese", source = u"English",
-                   target = u"Japanese";
+                   target = u"Japanese", version = u"5.0";
     HRESULT startFailure = S_OK;
     bool answerNoEngine = false;
     int enginesMade = 0;
@@ -238,7 +238,7 @@ public:
     HRESULT get_FullName(BSTR* t) override { return Give(fullName, t); }
     HRESULT get_VersionIndependentFullName(BSTR* t) override { return Give(fullName, t); }
     HRESULT get_FamilyName(BSTR* t) override { return Give(u"Fake", t); }
-    HRESULT get_MajorVersionName(BSTR* t) override { return Give(u"5.0", t); }
+    HRESULT get_MajorVersionName(BSTR* t) override { return Give(version, t); }
     HRESULT get_DetailedVersionInfo(BSTR* t) override { return Give(u"", t); }
     HRESULT get_LanguagePair(BSTR* t) override { return Give(pair, t); }
     HRESULT get_SourceLanguage(BSTR* t) override { return Give(source, t); }
