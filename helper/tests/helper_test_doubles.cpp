@@ -121,6 +121,16 @@ PairPreferencesRegistration::~PairPreferencesRegistration() {
     for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
 }
 
+LocatorRegistration::LocatorRegistration(ComPtr<LocatorDouble> locator) {
+    WriteProgId("TenzoEngineLocator.Locator", "{5F0C1A03-2B3C-4D5E-8F90-A1B2C3D4E5F6}");
+    CLSID clsid{};
+    CLSIDFromProgID(u"TenzoEngineLocator.Locator", &clsid);
+    CoRegisterClassObject(clsid, MakeComObject<LocatorFactory>(std::move(locator)).Get(), CLSCTX_INPROC_SERVER,
+                          REGCLS_MULTIPLEUSE, &cookie_);
+}
+
+LocatorRegistration::~LocatorRegistration() { CoRevokeClassObject(cookie_); }
+
 namespace {
 
 class Filter;

@@ -18,6 +18,7 @@
 #include "interfaces/ejprefs_dispatch.h"
 #include "platform/atl/dispatch/dispatch_impl.h"
 #include "platform/com/bstr.h"
+#include "platform/com/safearray.h"
 #include "platform/com/string_arrays.h"
 
 namespace mv::helper::testing {
@@ -403,6 +404,82 @@ public:
 
 private:
     std::vector<DWORD> cookies_;
+};
+
+// ---------------------------------------------------------------- the engine locator
+
+// The add-in line's locator as a client sees it through IDispatch: engines
+// by pair, descriptions by engine name (the last one listed is the latest).
+class LocatorDouble final : public ComObject<IDispatch> {
+public:
+    std::map<std::u16string, std::vector<std::u16string>> enginesOfPair;
+    std::map<std::u16string, std::vector<ComPtr<FakeSpecification>>> versions;
+    // Descriptions by name that are not doubles (checked first).
+    std::map<std::u16string, ComPtr<IDispatch>> byName;
+
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
+        const std::u16string name(names[0]);
+        *ids = name == u"EngineNamesForLanguagePair" ? 5 : name == u"EngineSpecifications" ? 8
+               : name == u"EngineSpecificationByName" ? 9 : DISPID_UNKNOWN;
+        return *ids == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+    }
+    HRESULT Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                   UINT*) override {
+        VariantInit(result);
+        const VARIANT& last = params->rgvarg[params->cArgs - 1];
+        const std::u16string text(BstrView(V_BSTR(&last)));
+        if (member == 5) {
+            StringsToVariantArray(enginesOfPair[text], result);
+            return S_OK;
+        }
+        if (member == 9 && byName.count(text)) {
+            V_VT(result) = VT_DISPATCH;
+            return byName[text].CopyTo(&V_DISPATCH(result));
+        }
+        auto& list = versions[text];
+        if (member == 9) {
+            V_VT(result) = VT_DISPATCH;
+            V_DISPATCH(result) = nullptr;
+            if (!list.empty()) list.back().As<IDispatch>().CopyTo(&V_DISPATCH(result));
+            return S_OK;
+        }
+        SAFEARRAY* array = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(list.size()));
+        for (LONG i = 0; i < static_cast<LONG>(list.size()); ++i)
+            SafeArrayPutElement(array, &i, list[static_cast<std::size_t>(i)].As<IDispatch>().Get());
+        V_VT(result) = VT_ARRAY | VT_DISPATCH;
+        V_ARRAY(result) = array;
+        return S_OK;
+    }
+};
+
+class LocatorFactory final : public ComObject<IClassFactory> {
+public:
+    explicit LocatorFactory(ComPtr<LocatorDouble> locator) : locator_(std::move(locator)) {}
+    HRESULT CreateInstance(IUnknown*, REFIID riid, void** object) override {
+        return locator_->QueryInterface(riid, object);
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    ComPtr<LocatorDouble> locator_;
+};
+
+// Registers a locator under "TenzoEngineLocator.Locator" for this process;
+// revoked when the registration is destroyed.
+class LocatorRegistration {
+public:
+    explicit LocatorRegistration(ComPtr<LocatorDouble> locator);
+    ~LocatorRegistration();
+    LocatorRegistration(const LocatorRegistration&) = delete;
+    LocatorRegistration& operator=(const LocatorRegistration&) = delete;
+
+private:
+    DWORD cookie_ = 0;
 };
 
 // ---------------------------------------------------------------- filters

@@ -163,5 +163,46 @@ TEST_F(EngineProcessTest, LookupThroughTheEnginesDictionaryBrowsingAndTheRegiste
     EXPECT_EQ(u"", xml.View());
 }
 
+TEST_F(EngineProcessTest, TheRegisteredHelperLibraryFindsTheEngineThroughTheLocator) {
+    // The library's own copy of the helper resolves pairs the real way.
+    ComPtr<ITranslationEngine3> engine;
+    ASSERT_EQ(S_OK, CreateInstance(u"PiloEngine.TranslationEngine", CLSCTX_LOCAL_SERVER, &engine));
+    ComPtr<IDispatch> description;
+    ASSERT_EQ(S_OK, engine->get_TranslationEngineSpecification(description.ReleaseAndGetAddressOf()));
+    ComPtr<LocatorDouble> locator = MakeComObject<LocatorDouble>();
+    locator->enginesOfPair[u"English to Japanese"] = {u"Tenzo E to J Translation Engine"};
+    LocatorRegistration registered(locator);
+    locator->byName[u"Tenzo E to J Translation Engine"] = description;
+
+    ASSERT_EQ(S_OK, RegisterHelperServer(ToWide(BuiltFile("libTenzoHelper.so"), CP_ACP)));
+    // The script's keys: both ProgIDs, the class and the component entry.
+    for (const char* path : {"TenzoHelper.XlateHelper.3\\CLSID", "TenzoHelper.XlateHelper\\CurVer",
+                             "CLSID\\{BC56A7A0-2283-4791-A610-349CD23546F4}\\InprocServer32",
+                             "CLSID\\{BC56A7A0-2283-4791-A610-349CD23546F4}\\Programmable"}) {
+        HKEY key = nullptr;
+        EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CLASSES_ROOT, path, 0, KEY_READ, &key)) << path;
+        if (key) RegCloseKey(key);
+    }
+    HKEY component = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Merovance\\Tenzo\\Component\\TenzoHelper.XlateHelper",
+                                           0, KEY_READ, &component));
+    if (component) RegCloseKey(component);
+    ComPtr<IXlateHelper4> loaded;
+    ASSERT_EQ(S_OK, CreateInstance(u"TenzoHelper.XlateHelper", CLSCTX_INPROC_SERVER, &loaded));
+    ASSERT_EQ(S_OK, loaded->SetEnginePair(Bstr(u"English to Japanese").Get()));
+    Bstr translated;
+    ASSERT_EQ(S_OK, loaded->SyncTranslate(Bstr(u"I have a book.").Get(), translated.ReleaseAndGetAddressOf()));
+    EXPECT_FALSE(translated.Empty());
+    Bstr name;
+    ASSERT_EQ(S_OK, loaded->GetEngineName(Bstr(u"English to Japanese").Get(), name.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(u"Tenzo E to J Translation Engine 5.0", name.View());
+    EXPECT_EQ(S_FALSE, loaded->SetEnginePair(Bstr(u"Japanese to English").Get()));
+    loaded.Reset();
+
+    ASSERT_EQ(S_OK, UnregisterHelperServer(ToWide(BuiltFile("libTenzoHelper.so"), CP_ACP)));
+    CLSID gone{};
+    EXPECT_EQ(CO_E_CLASSSTRING, CLSIDFromProgID(u"TenzoHelper.XlateHelper", &gone));
+}
+
 }  // namespace
 }  // namespace mv::helper

@@ -469,6 +469,7 @@ TEST_F(LookupTest, NothingFoundFailuresAndTheMembersThatDoNothing) {
 
     // Without the pair's preference object the look-up cannot be made.
     registration.reset();
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "PiloEJTransPref.EJPreferences");
     EXPECT_EQ(u"", Lookup(S_FALSE));
 }
 
@@ -744,59 +745,6 @@ namespace {
 
 // ---------------------------------------------------------------- the engine locator
 
-// The add-in line's locator as a client sees it through IDispatch: engines
-// by pair, descriptions by engine name (the last one listed is the latest).
-class LocatorDouble final : public ComObject<IDispatch> {
-public:
-    std::map<std::u16string, std::vector<std::u16string>> enginesOfPair;
-    std::map<std::u16string, std::vector<ComPtr<FakeSpecification>>> versions;
-
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
-        const std::u16string name(names[0]);
-        *ids = name == u"EngineNamesForLanguagePair" ? 5 : name == u"EngineSpecifications" ? 8
-               : name == u"EngineSpecificationByName" ? 9 : DISPID_UNKNOWN;
-        return *ids == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
-    }
-    HRESULT Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                   UINT*) override {
-        VariantInit(result);
-        const VARIANT& last = params->rgvarg[params->cArgs - 1];
-        const std::u16string text(BstrView(V_BSTR(&last)));
-        if (member == 5) {
-            StringsToVariantArray(enginesOfPair[text], result);
-            return S_OK;
-        }
-        auto& list = versions[text];
-        if (member == 9) {
-            V_VT(result) = VT_DISPATCH;
-            V_DISPATCH(result) = nullptr;
-            if (!list.empty()) list.back().As<IDispatch>().CopyTo(&V_DISPATCH(result));
-            return S_OK;
-        }
-        SAFEARRAY* array = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(list.size()));
-        for (LONG i = 0; i < static_cast<LONG>(list.size()); ++i)
-            SafeArrayPutElement(array, &i, list[static_cast<std::size_t>(i)].As<IDispatch>().Get());
-        V_VT(result) = VT_ARRAY | VT_DISPATCH;
-        V_ARRAY(result) = array;
-        return S_OK;
-    }
-};
-
-class LocatorFactory final : public ComObject<IClassFactory> {
-public:
-    explicit LocatorFactory(ComPtr<LocatorDouble> locator) : locator_(std::move(locator)) {}
-    HRESULT CreateInstance(IUnknown*, REFIID riid, void** object) override { return locator_->QueryInterface(riid, object); }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-private:
-    ComPtr<LocatorDouble> locator_;
-};
-
 ComPtr<FakeSpecification> Version(std::u16string name, std::u16string version) {
     ComPtr<FakeSpecification> specification = MakeComObject<FakeSpecification>();
     specification->fullName = std::move(name);
@@ -816,18 +764,8 @@ TEST_F(XlateHelperTest, PairsResolveThroughStoredConfigurationsAndTheLocator) {
     locator->enginesOfPair[u"English to Japanese"] = {u"Tenzo", u"Other"};
     locator->versions[u"Tenzo"] = {Version(u"Tenzo 5.0", u"5.0")};
     locator->versions[u"Other"] = {Version(u"Other 2.2", u"2.2"), Version(u"Other 3.0", u"3.0")};
+    LocatorRegistration registered(locator);
     HKEY key = nullptr;
-    RegCreateKeyExA(HKEY_CLASSES_ROOT, "TenzoEngineLocator.Locator\\CLSID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                    &key, nullptr);
-    const char clsidText[] = "{5F0C1A03-2B3C-4D5E-8F90-A1B2C3D4E5F6}";
-    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(clsidText), sizeof clsidText);
-    RegCloseKey(key);
-    CLSID clsid{};
-    ASSERT_EQ(S_OK, CLSIDFromProgID(u"TenzoEngineLocator.Locator", &clsid));
-    DWORD cookie = 0;
-    ASSERT_EQ(S_OK, CoRegisterClassObject(clsid, MakeComObject<LocatorFactory>(locator).Get(), CLSCTX_INPROC_SERVER,
-                                          REGCLS_MULTIPLEUSE, &cookie));
-
     struct Case {
         std::vector<std::string> configurations;
         std::u16string pair;
@@ -858,7 +796,6 @@ TEST_F(XlateHelperTest, PairsResolveThroughStoredConfigurationsAndTheLocator) {
         EXPECT_EQ(Utf8(c.engine), Utf8(name.View())) << (c.configurations.empty() ? "" : c.configurations[0]);
         EXPECT_EQ(c.engine.empty() ? S_FALSE : S_OK, fresh->SetEnginePair(Bstr(std::u16string_view(c.pair)).Get()));
     }
-    CoRevokeClassObject(cookie);
 }
 
 }  // namespace

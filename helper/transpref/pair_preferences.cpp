@@ -15,7 +15,7 @@ namespace mv::transpref {
 
 namespace {
 
-constexpr WORD kRegistryScriptId = 101;
+constexpr WORD kRegistryScriptId = 102;
 
 std::string ListKey(PairKind kind, bool user) {
     return PairPreferencesKey(kind) + (user ? "\\UserDictionaries" : "\\TechnicalDictionaries");
