@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/net/connection_server.h"
+#include "platform/net/loopback_listener.h"
 #include "platform/net/socket_io.h"
 #include "webproxy/http/http_message.h"
 #include "webproxy/http/narrow_text.h"
@@ -24,9 +25,22 @@
 namespace mv::webproxy::testing {
 
 // Moves the proxy's first port to a range of this test process.
+// Three ports in a row are free there when the test starts.
 inline void UseOwnPortRange() {
-    const std::string port = std::to_string(20000 + (::getpid() % 300) * 20);
-    ::setenv("MEROVANCE_WEBPROXY_FIRST_PORT", port.c_str(), 1);
+    std::uint16_t first = static_cast<std::uint16_t>(20000 + (::getpid() % 300) * 20);
+    for (; first < 26000; first = static_cast<std::uint16_t>(first + 3)) {
+        bool free = true;
+        for (std::uint16_t port = first; free && port < first + 3; ++port) {
+            net::LoopbackListener probe;
+            try {
+                probe.BindAndListen(port, port);
+            } catch (const net::SocketError&) {
+                free = false;
+            }
+        }
+        if (free) break;
+    }
+    ::setenv("MEROVANCE_WEBPROXY_FIRST_PORT", std::to_string(first).c_str(), 1);
 }
 
 class TestHttpServer {
