@@ -1,8 +1,30 @@
 #include "clientbase/engine/translation_engine_object_suite.h"
 
 #include "clientbase/engine/engine_interface_set.h"
+#include "interfaces/preferences_editor.h"
+#include "platform/com/activation.h"
+#include "platform/win32/codepage.h"
 
 namespace mv::client {
+
+namespace {
+
+constexpr DWORD kAnyContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
+
+// SetPreferencesObject on the newest editor interface the object serves.
+template <class Editor, class... Older>
+HRESULT HandOver(IUnknown* editor, IDispatch* preferences) {
+    ComPtr<Editor> newest;
+    if (SUCCEEDED(editor->QueryInterface(IidOf<Editor>(), newest.ReleaseAndGetVoidAddressOf())) && newest)
+        return newest->SetPreferencesObject(preferences);
+    if constexpr (sizeof...(Older) > 0) {
+        return HandOver<Older...>(editor, preferences);
+    } else {
+        return E_NOINTERFACE;
+    }
+}
+
+}  // namespace
 
 TranslationEngineObjectSuite::TranslationEngineObjectSuite(EngineSpecWrapper specification)
     : spec(std::move(specification)) {}
@@ -20,6 +42,7 @@ TranslationEngineObjectSuite::TranslationEngineObjectSuite(IDispatch* engineObje
 }
 
 void TranslationEngineObjectSuite::ReleaseEngine() {
+    preferencesEditor.Reset();
     preferences.Reset();
     engine.Reset();
 }
@@ -50,6 +73,38 @@ ComPtr<IDispatch> TranslationEngineObjectSuite::GetEngine() {
 ComPtr<IDispatch> TranslationEngineObjectSuite::GetPreferences() {
     if (!preferences) GetEngine();
     return preferences;
+}
+
+ComPtr<IUnknown> TranslationEngineObjectSuite::GetPreferencesEditor() {
+    if (preferencesEditor) return preferencesEditor;
+    const std::string progId = spec.PreferencesEditorProgIDA();
+    if (progId.empty()) throw TranslationPreferencesCreationError_NotSupported{};
+    CLSID clsid{};
+    if (FAILED(CLSIDFromProgID(ToWide(progId, CP_ACP).c_str(), &clsid)))
+        throw TranslationPreferencesCreationError_CannotBeFound{};
+    if (FAILED(CoCreateInstance(clsid, nullptr, kAnyContext, IidOf<IUnknown>(),
+                                preferencesEditor.ReleaseAndGetVoidAddressOf())) ||
+        !preferencesEditor) {
+        preferencesEditor.Reset();
+        throw TranslationPreferencesCreationError_CannotBeStarted{};
+    }
+    const HRESULT result =
+        HandOver<ITranslationPreferencesEditor4, ITranslationPreferencesEditor3, ITranslationPreferencesEditor2,
+                 ITranslationPreferencesEditor>(preferencesEditor.Get(), preferences.Get());
+    if (FAILED(result)) throw result;
+    return preferencesEditor;
+}
+
+ComPtr<IUnknown> CreateAppletByProgID(const std::string& progId) {
+    static constexpr char kName[] = "Dictionary Browser";
+    CLSID clsid{};
+    if (FAILED(CLSIDFromProgID(ToWide(progId, CP_ACP).c_str(), &clsid)))
+        throw AppletCreationError_CannotBeFound{{kName}};
+    ComPtr<IUnknown> applet;
+    if (FAILED(CoCreateInstance(clsid, nullptr, kAnyContext, IidOf<IUnknown>(), applet.ReleaseAndGetVoidAddressOf())) ||
+        !applet)
+        throw AppletCreationError_CannotBeStarted{{kName}};
+    return applet;
 }
 
 }  // namespace mv::client

@@ -30,16 +30,32 @@ public:
     // The preferences (a reference for the caller), making the engine first
     // when they are missing.
     ComPtr<IDispatch> GetPreferences();
+    // The engine's preferences editor (a reference for the caller), made on
+    // first demand by the engine spec's PreferencesEditorProgID and given the
+    // suite's preferences through the newest editor interface it serves.
+    // TranslationPreferencesCreationError_NotSupported when the engine names
+    // no editor, _CannotBeFound when its ProgID is not registered,
+    // _CannotBeStarted when it cannot be created; E_NOINTERFACE when it serves
+    // no editor interface (it stays in the suite then).
+    ComPtr<IUnknown> GetPreferencesEditor();
 
     const EngineSpecWrapper& Specification() const { return spec; }
     bool HasEngine() const { return static_cast<bool>(engine); }
-    // Back to the engine spec alone.
+    bool HasPreferencesEditor() const { return static_cast<bool>(preferencesEditor); }
+    // Back to the engine spec alone (the editor is let go too).
     void ReleaseEngine();
 
 protected:
     EngineSpecWrapper spec;
     ComPtr<IDispatch> engine;
     ComPtr<IDispatch> preferences;
+    ComPtr<IUnknown> preferencesEditor;
 };
+
+// The object of a ProgID (a reference for the caller), as the dictionary
+// browser is made: AppletCreationError_CannotBeFound when the ProgID is not
+// registered, AppletCreationError_CannotBeStarted when the object cannot be
+// created, both naming "Dictionary Browser".
+ComPtr<IUnknown> CreateAppletByProgID(const std::string& progId);
 
 }  // namespace mv::client

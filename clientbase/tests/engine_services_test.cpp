@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,32 +15,18 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "platform/com/stream.h"
-
-extern char** environ;
+#include "testsupport/built_programs.h"
 
 namespace mv::client {
 namespace {
 
 constexpr DWORD kAnyContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
 
-// Registers the engine program of this build in this test's registry.
-void RegisterEngine() {
-    const char* dir = std::getenv("MV_BINARY_DIR");
-    const std::string program = std::string(dir ? dir : MV_BINARY_DIR) + "/bin/TenzoEngine";
-    std::string argument = "/RegServer";
-    char* argv[] = {const_cast<char*>(program.c_str()), argument.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(0, posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ));
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
 class EngineServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        RegisterEngine();
+        ASSERT_EQ(0, testing::RunBuiltProgram("TenzoEngine", {"/RegServer"}));
         ASSERT_EQ(S_OK, CreateInstance(u"TenzoEngine.TranslationEngine.1", kAnyContext, &engine));
     }
     void TearDown() override {

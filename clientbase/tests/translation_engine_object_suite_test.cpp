@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "clientbase/engine/translation_engine_object_suite.h"
@@ -13,25 +9,16 @@
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
-
-extern char** environ;
+#include "platform/com/registry_access.h"
+#include "interfaces/preferences_editor.h"
+#include "interfaces/preferences_editor_dispatch.h"
+#include "platform/atl/server/class_factory.h"
+#include "testsupport/built_programs.h"
 
 namespace mv::client {
 namespace {
 
 constexpr DWORD kAnyContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
-
-void RegisterEngine() {
-    const char* dir = std::getenv("MV_BINARY_DIR");
-    const std::string program = std::string(dir ? dir : MV_BINARY_DIR) + "/bin/TenzoEngine";
-    std::string argument = "/RegServer";
-    char* argv[] = {const_cast<char*>(program.c_str()), argument.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(0, posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ));
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
 
 // A description whose engines are real engines of the build (or none).
 class CountingSpecification final
@@ -39,6 +26,7 @@ class CountingSpecification final
 public:
     int enginesMade = 0;
     bool givesEngine = true;
+    std::u16string editorProgId;
 
     HRESULT get_FullName(BSTR* out) override { return Put(u"Counting 1.0", out); }
     HRESULT get_VersionIndependentFullName(BSTR* out) override { return Put(u"Counting", out); }
@@ -49,7 +37,7 @@ public:
     HRESULT get_SourceLanguage(BSTR* out) override { return Put(u"English", out); }
     HRESULT get_TargetLanguage(BSTR* out) override { return Put(u"Japanese", out); }
     HRESULT get_TranslationEngineProgID(BSTR* out) override { return Put(u"", out); }
-    HRESULT get_PreferencesEditorProgID(BSTR* out) override { return Put(u"", out); }
+    HRESULT get_PreferencesEditorProgID(BSTR* out) override { return Put(editorProgId, out); }
     HRESULT get_DictionaryBrowserProgID(BSTR* out) override { return Put(u"", out); }
     HRESULT get_UserDictionaryEditorProgID(BSTR* out) override { return Put(u"", out); }
     HRESULT get_TMAEditorProgID(BSTR* out) override { return Put(u"", out); }
@@ -99,11 +87,83 @@ HRESULT OldestEngine::GetDefaultPreferences(IUnknown** preferences) {
     return S_OK;
 }
 
+// What the preferences editors of a test were asked.
+struct EditorRecord {
+    unsigned servedVersions = 0b11110;  // bit n: ITranslationPreferencesEditor<n> (1 = the first)
+    int made = 0;
+    int version = 0;  // the version SetPreferencesObject came through
+    IDispatch* preferences = nullptr;
+};
+EditorRecord g_editor;
+
+template <class Interface, int kVersion>
+class EditorVersion : public atl::DispatchImpl<Interface> {
+public:
+    HRESULT Edit(LONG, LONG* accepted) override {
+        *accepted = 0;
+        return S_OK;
+    }
+    HRESULT get_Title(BSTR* title) override {
+        *title = nullptr;
+        return S_OK;
+    }
+    HRESULT put_Title(BSTR) override { return S_OK; }
+    HRESULT SetPreferencesObject(IDispatch* preferences) override {
+        g_editor.version = kVersion;
+        g_editor.preferences = preferences;
+        return S_OK;
+    }
+};
+
+// An editor serving the versions g_editor names.
+class RecordingEditor final : public EditorVersion<ITranslationPreferencesEditor, 1>,
+                              public EditorVersion<ITranslationPreferencesEditor2, 2>,
+                              public EditorVersion<ITranslationPreferencesEditor3, 3>,
+                              public EditorVersion<ITranslationPreferencesEditor4, 4> {
+public:
+    RecordingEditor() : served_(g_editor.servedVersions) { ++g_editor.made; }
+
+    HRESULT QueryInterface(REFIID riid, void** out) override {
+        const IID versions[] = {IidOf<ITranslationPreferencesEditor>(), IidOf<ITranslationPreferencesEditor2>(),
+                                IidOf<ITranslationPreferencesEditor3>(), IidOf<ITranslationPreferencesEditor4>()};
+        for (int n = 1; n <= 4; ++n) {
+            if (riid == versions[n - 1] && !(served_ & (1u << n))) {
+                *out = nullptr;
+                return E_NOINTERFACE;
+            }
+        }
+        return QueryInterfaceTable<Via<ITranslationPreferencesEditor, EditorVersion<ITranslationPreferencesEditor, 1>>,
+                                   Via<ITranslationPreferencesEditor2, EditorVersion<ITranslationPreferencesEditor2, 2>>,
+                                   Via<ITranslationPreferencesEditor3, EditorVersion<ITranslationPreferencesEditor3, 3>>,
+                                   Via<ITranslationPreferencesEditor4, EditorVersion<ITranslationPreferencesEditor4, 4>>>(
+            this, riid, out);
+    }
+    ULONG AddRef() override { return refs_.Increment(); }
+    ULONG Release() override {
+        const ULONG left = refs_.Decrement();
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    ~RecordingEditor() = default;
+    unsigned served_;
+    RefCount refs_;
+};
+
+constexpr GUID kEditorClsid = MakeGuid("3F0C2B7E-61D4-4A8B-9E2C-5D7A1B3C9E41");
+constexpr GUID kMissingClsid = MakeGuid("3F0C2B7E-61D4-4A8B-9E2C-5D7A1B3C9E42");
+
+// Names a class under a ProgID in this test's registry.
+void RegisterProgId(const std::u16string& progId, const GUID& clsid) {
+    ASSERT_EQ(ERROR_SUCCESS, com::WriteRegistryString(HKEY_CLASSES_ROOT, progId + u"\\CLSID", u"", FormatGuidW(clsid)));
+}
+
 class TranslationEngineObjectSuiteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        RegisterEngine();
+        ASSERT_EQ(0, testing::RunBuiltProgram("TenzoEngine", {"/RegServer"}));
     }
     void TearDown() override { CoUninitialize(); }
 };
@@ -170,6 +230,95 @@ TEST_F(TranslationEngineObjectSuiteTest, SuppliedObjectsAndTheEnginesOwnDescript
     EXPECT_TRUE(IsSameObject(preferences.Get(), defaults.Get()));
     EXPECT_EQ(1, oldest->setCalls);
     EXPECT_TRUE(IsSameObject(oldest->kept.Get(), defaults.Get()));
+}
+
+class PreferencesEditorTest : public TranslationEngineObjectSuiteTest {
+protected:
+    void SetUp() override {
+        TranslationEngineObjectSuiteTest::SetUp();
+        g_editor = EditorRecord{};
+        RegisterProgId(u"Test.PreferencesEditor", kEditorClsid);
+        RegisterProgId(u"Test.Missing", kMissingClsid);
+        ASSERT_EQ(S_OK, CoRegisterClassObject(kEditorClsid, atl::ClassFactory<RecordingEditor>::Create().Get(),
+                                              CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_));
+    }
+    void TearDown() override {
+        CoRevokeClassObject(cookie_);
+        TranslationEngineObjectSuiteTest::TearDown();
+    }
+
+    static TranslationEngineObjectSuite SuiteWithEditor(const std::u16string& progId) {
+        ComPtr<CountingSpecification> description = MakeComObject<CountingSpecification>();
+        description->editorProgId = progId;
+        return TranslationEngineObjectSuite(
+            EngineSpecWrapper(static_cast<ITranslationEngineSpecification*>(description.Get())));
+    }
+
+    DWORD cookie_ = 0;
+};
+
+TEST_F(PreferencesEditorTest, TheEditorGetsThePreferencesThroughItsNewestVersion) {
+    struct Case {
+        unsigned served;
+        int version;
+    };
+    for (const Case& c : {Case{0b11110, 4}, Case{0b01110, 3}, Case{0b00110, 2}, Case{0b00010, 1}}) {
+        SCOPED_TRACE(c.version);
+        g_editor = EditorRecord{};
+        g_editor.servedVersions = c.served;
+        TranslationEngineObjectSuite suite = SuiteWithEditor(u"Test.PreferencesEditor");
+        ComPtr<IDispatch> preferences = suite.GetPreferences();
+        ComPtr<IUnknown> editor = suite.GetPreferencesEditor();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(c.version, g_editor.version);
+        EXPECT_EQ(preferences.Get(), g_editor.preferences);
+        EXPECT_EQ(editor.Get(), suite.GetPreferencesEditor().Get());
+        EXPECT_EQ(1, g_editor.made);
+        suite.ReleaseEngine();
+        EXPECT_FALSE(suite.HasPreferencesEditor());
+    }
+
+    // No editor interface at all: the editor stays, the next call hands nothing over.
+    g_editor = EditorRecord{};
+    g_editor.servedVersions = 0;
+    TranslationEngineObjectSuite suite = SuiteWithEditor(u"Test.PreferencesEditor");
+    try {
+        suite.GetPreferencesEditor();
+        ADD_FAILURE() << "no exception";
+    } catch (HRESULT result) {
+        EXPECT_EQ(E_NOINTERFACE, result);
+    }
+    EXPECT_TRUE(suite.HasPreferencesEditor());
+    EXPECT_TRUE(suite.GetPreferencesEditor());
+    EXPECT_EQ(1, g_editor.made);
+    EXPECT_EQ(0, g_editor.version);
+}
+
+TEST_F(PreferencesEditorTest, EditorsThatCannotBeHad) {
+    TranslationEngineObjectSuite none = SuiteWithEditor(u"");
+    EXPECT_THROW(none.GetPreferencesEditor(), TranslationPreferencesCreationError_NotSupported);
+    TranslationEngineObjectSuite unknown = SuiteWithEditor(u"Test.NotRegistered");
+    EXPECT_THROW(unknown.GetPreferencesEditor(), TranslationPreferencesCreationError_CannotBeFound);
+    TranslationEngineObjectSuite missing = SuiteWithEditor(u"Test.Missing");
+    EXPECT_THROW(missing.GetPreferencesEditor(), TranslationPreferencesCreationError_CannotBeStarted);
+    EXPECT_FALSE(missing.HasPreferencesEditor());
+    EXPECT_EQ(0, g_editor.made);
+}
+
+TEST_F(PreferencesEditorTest, AppletsByProgId) {
+    EXPECT_TRUE(CreateAppletByProgID("Test.PreferencesEditor"));
+    try {
+        CreateAppletByProgID("Test.NotRegistered");
+        ADD_FAILURE() << "no exception";
+    } catch (const AppletCreationError_CannotBeFound& error) {
+        EXPECT_EQ("Dictionary Browser", error.name);
+    }
+    try {
+        CreateAppletByProgID("Test.Missing");
+        ADD_FAILURE() << "no exception";
+    } catch (const AppletCreationError_CannotBeStarted& error) {
+        EXPECT_EQ("Dictionary Browser", error.name);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/dictionary/user/com/com_ud_file_object.h"
 #include "engine/dictionary/user/user_dictionary.h"
 #include "engine/server/dictionary_loading.h"
+#include "engine/server/engine_directory.h"
 #include "engine/server/engine_user_dictionary_services.h"
 #include "engine/userdict/com/ud_file_object.h"
 #include "platform/com/com_ptr.h"
@@ -31,8 +32,10 @@ std::shared_ptr<DictionaryOpeners>& Openers() {
 
 }  // namespace
 
+// Beside the engine's code: the engine program's folder, also when a client
+// loaded the engine's server library into its own process.
 std::string DictionaryOpeners::BuiltInSystemDictionaryPath() {
-    return GetModuleDirectory() + std::string(kBuiltInSystemDictionaryName);
+    return EngineDirectory() + std::string(kBuiltInSystemDictionaryName);
 }
 
 Dictionary_EX DictionaryOpeners::OpenCompiledDictionary(const std::string& path) {

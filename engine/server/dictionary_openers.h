@@ -15,7 +15,8 @@ class DictionaryOpeners {
 public:
     virtual ~DictionaryOpeners() = default;
 
-    // The built-in system dictionary file, beside the program.
+    // The built-in system dictionary file, beside the engine program (in the
+    // folder of the engine's code).
     virtual std::string BuiltInSystemDictionaryPath();
     // A compiled dictionary (".sdej", ".tdej", ".td") of either format:
     // shortcuts are followed and the file is opened read-only. File failures
