@@ -33,10 +33,4 @@ struct TranslationPreferencesCreationError_NotSupported : TranslationPreferences
 // The editor's ProgID is not registered.
 struct TranslationPreferencesCreationError_CannotBeFound : TranslationPreferencesCreationError {};
 
-// A failure whose text (possibly empty) is all there is to tell; thrown after
-// the user was told what went wrong, or when there is nothing to add.
-struct TextException {
-    std::string text;
-};
-
 }  // namespace mv::client

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "clientbase/appbase/app_exceptions.h"
 #include "clientbase/appbase/shared_pref_files.h"
 #include "clientbase/appbase/ui_language.h"
 #include "clientbase/engine/engine_configurations.h"
@@ -28,6 +29,11 @@ int AlertOnStandardError(int alert, const std::string& text0, const std::string&
     return 1;
 }
 
+AlertFunction& DefaultAlert() {
+    static AlertFunction alert = AlertOnStandardError;
+    return alert;
+}
+
 }  // namespace
 
 std::string NoTranslationEnginesMessage() {
@@ -44,7 +50,11 @@ std::string NoTranslationEnginesMessage() {
     }
 }
 
-TranslationEngineSuiteOwner::TranslationEngineSuiteOwner() : alert_(AlertOnStandardError) {}
+void SetDefaultEngineAlertFunction(AlertFunction alert) {
+    DefaultAlert() = alert ? std::move(alert) : AlertFunction(AlertOnStandardError);
+}
+
+TranslationEngineSuiteOwner::TranslationEngineSuiteOwner() = default;
 
 TranslationEngineSuiteOwner::~TranslationEngineSuiteOwner() {
     preferenceFile_.reset();
@@ -121,8 +131,9 @@ EngineSpecWrapper TranslationEngineSuiteOwner::CurrentSpecification() {
                 continue;
             }
         }
-        if (!retried) alert_(kErrorAlert, NoTranslationEnginesMessage(), std::string());
-        throw TextException{};
+        if (!retried) (alert_ ? alert_ : DefaultAlert())(kErrorAlert, NoTranslationEnginesMessage(), std::string());
+        // The user has been told, or was told of the failure before.
+        throw SilentErrorException{};
     }
 }
 

@@ -117,8 +117,8 @@ public:
     // The current engine spec, resolved on first need: the stored pair, else
     // (silently) the default pair "English to Japanese". When nothing can be
     // found, alert 304 tells the user once (only when the default pair was
-    // the first try and engineFailed is clear), and TextException ends the
-    // request either way.
+    // the first try and engineFailed is clear), and SilentErrorException ends
+    // the request either way.
     EngineSpecWrapper CurrentSpecification();
     void EnsureEngine();
     bool HasEngine() const { return suite.HasEngine(); }
@@ -135,7 +135,7 @@ public:
     // empty spec.
     static ComPtr<IUnknown> PreferencesEditorForSpecification(const EngineSpecWrapper& spec);
 
-    // What the owner shows; by default the framework's alert dialogs.
+    // What this owner shows; by default the process's (SetDefaultEngineAlertFunction).
     void SetAlertFunction(AlertFunction alert) { alert_ = std::move(alert); }
 
     // Set by the program after it reported an engine failure.
@@ -161,5 +161,10 @@ private:
 // The message of alert 304 when no engine can be found, in the current
 // user-interface language.
 std::string NoTranslationEnginesMessage();
+
+// What owners show unless told otherwise: the desktop programs' application
+// base installs the framework's alert dialogs; until then alerts go to
+// standard error.
+void SetDefaultEngineAlertFunction(AlertFunction alert);
 
 }  // namespace mv::client

@@ -18,6 +18,7 @@
 #include "clientbase/appbase/ui_language.h"
 #include "clientbase/engine/engine_access_errors.h"
 #include "clientbase/engine/engine_locator_wrapper.h"
+#include "clientbase/engine/translation_engine_suite_owner.h"
 #include "clientbase/qt/alert_dialogs.h"
 #include "clientbase/qt/application_info.h"
 #include "clientbase/qt/window_utilities.h"
@@ -153,6 +154,7 @@ bool AppBase::InitInstance() {
             if (!ActivateRunningInstance(*running)) return false;
         }
         SettleUILanguage();
+        SetDefaultEngineAlertFunction(ShowAlert);
         if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return false;
         comJoined_ = true;
         if (!InitApplicationInstance()) return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clientbase/appbase/app_exceptions.h"
 #include "clientbase/appbase/pref_file.h"
 #include "clientbase/appbase/shared_pref_files.h"
 #include "clientbase/appbase/ui_language.h"
@@ -125,7 +126,7 @@ TEST_F(TranslationEngineSuiteOwnerTest, NoEngineAtAllGivesOneAlertPerRequest) {
         OwnerPrefFile().WriteString("CurrentLanguagePair", c.storedPair ? c.storedPair : "");
         TestOwner owner;
         owner.engineFailed = c.engineFailed;
-        EXPECT_THROW(owner.CurrentSpecification(), TextException);
+        EXPECT_THROW(owner.CurrentSpecification(), SilentErrorException);
         ASSERT_EQ(c.alerts, owner.alerts.size());
         if (c.alerts == 1) {
             EXPECT_EQ(304, owner.alerts[0].number);
@@ -134,7 +135,7 @@ TEST_F(TranslationEngineSuiteOwnerTest, NoEngineAtAllGivesOneAlertPerRequest) {
             EXPECT_NE(std::string::npos, owner.alerts[0].text0.find("No translation engines could be found"));
         }
         // The next request tries again.
-        EXPECT_THROW(owner.CurrentEngine(), TextException);
+        EXPECT_THROW(owner.CurrentEngine(), SilentErrorException);
         EXPECT_EQ(2 * c.alerts, owner.alerts.size());
     }
 
@@ -142,7 +143,7 @@ TEST_F(TranslationEngineSuiteOwnerTest, NoEngineAtAllGivesOneAlertPerRequest) {
     ASSERT_EQ(0, testing::RunBuiltProgram("mvregsvr", {"/u", testing::BuiltFile("libTZTranslationEngineLocator.so")}));
     OwnerPrefFile().WriteString("CurrentLanguagePair", "");
     TestOwner owner;
-    EXPECT_THROW(owner.CurrentSpecification(), TextException);
+    EXPECT_THROW(owner.CurrentSpecification(), SilentErrorException);
     EXPECT_EQ(1u, owner.alerts.size());
 
     // With the engine installed the owner finds it at the next request.
