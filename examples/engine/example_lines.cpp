@@ -84,7 +84,25 @@ std::string EscapeText(std::string_view text) {
 }
 
 std::string UnescapeText(std::string_view text) {
-    return ReplaceAll(ReplaceAll(text, "<CRLF>", "\r\n"), "<TAB>", "\t");
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (std::size_t hit; (hit = text.find('<', pos)) != std::string_view::npos;) {
+        out.append(text.substr(pos, hit - pos));
+        std::string_view rest = text.substr(hit);
+        if (rest.starts_with("<CRLF>")) {
+            out += "\r\n";
+            pos = hit + 6;
+        } else if (rest.starts_with("<TAB>")) {
+            out += '\t';
+            pos = hit + 5;
+        } else {
+            out += '<';
+            pos = hit + 1;
+        }
+    }
+    out.append(text.substr(pos));
+    return out;
 }
 
 bool HoldsEscapeMarker(std::string_view text) {
