@@ -27,6 +27,11 @@ public:
     // The loop the last unlock ends; none while no loop runs.
     void SetMainLoop(MainLoop* loop) { loop_.store(loop, std::memory_order_release); }
 
+    // The end of the session: the loop ends whatever the lock count.
+    void EndSession() {
+        if (MainLoop* loop = loop_.load(std::memory_order_acquire)) loop->Quit();
+    }
+
     void WarningOpened() { warnings_.fetch_add(1, std::memory_order_acq_rel); }
     void WarningClosed() { warnings_.fetch_sub(1, std::memory_order_acq_rel); }
     bool WarningOpen() const { return warnings_.load(std::memory_order_acquire) > 0; }

@@ -201,5 +201,29 @@ TEST_F(MailProxyOverComTest, StartedWithStartupItRunsUntilStoppedAndReleased) {
     EXPECT_FALSE(Accepts(port_));
 }
 
+TEST_F(MailProxyOverComTest, SigtermStopsTheProxyAndEndsTheProgram) {
+    for (const char* argument : {"/Startup", "-Embedding"}) {
+        const pid_t child = mv::testing::StartProgram(ProgramPath(), {argument});
+        ASSERT_NE(0, child);
+        HANDLE mutex = nullptr;
+        for (int i = 0; i < 500 && !(mutex = OpenMutexA(SYNCHRONIZE, FALSE, "PiloMailProxy")); ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_NE(nullptr, mutex) << argument;
+        CloseHandle(mutex);
+        EXPECT_EQ(std::string(argument) == "/Startup", Accepts(port_)) << argument;
+        kill(child, SIGTERM);
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 500 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        if (ended == 0) kill(child, SIGKILL), waitpid(child, &status, 0);
+        ASSERT_EQ(child, ended) << argument;
+        EXPECT_TRUE(WIFEXITED(status)) << argument;
+        EXPECT_FALSE(Accepts(port_));
+        ComPtr<IUnknown> active;
+        EXPECT_NE(S_OK, GetActiveObject(CLSID_ComPiloMailProxy, nullptr, active.ReleaseAndGetAddressOf()));
+    }
+}
+
 }  // namespace
 }  // namespace mv::mail
