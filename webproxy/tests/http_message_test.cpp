@@ -197,10 +197,10 @@ protected:
         ::close(sockets_[0]);
         if (sockets_[1] >= 0) ::close(sockets_[1]);
     }
-    void SendAndClose(const std::string& bytes) {
-        writer_ = std::thread([this, bytes] {
-            for (std::size_t at = 0; at < bytes.size(); at += 7) {
-                net::SendAll(sockets_[1], bytes.substr(at, 7));
+    void SendAndClose(const std::string& bytes, std::size_t piece = 7) {
+        writer_ = std::thread([this, bytes, piece] {
+            for (std::size_t at = 0; at < bytes.size(); at += piece) {
+                net::SendAll(sockets_[1], bytes.substr(at, piece));
             }
             ::shutdown(sockets_[1], SHUT_WR);
         });
@@ -213,7 +213,9 @@ protected:
 };
 
 TEST_F(SocketHeadTest, AHeadSplitAcrossReceivesParsesWhole) {
-    SendAndClose("POST http://srv/form HTTP/1.1\r\nContent-Length: 4\r\nHost: srv\r\n\r\nab");
+    // Pieces of 5 put the head's end and "ab" into one send, so the body's
+    // first bytes arrive with the head however the receives fall.
+    SendAndClose("POST http://srv/form HTTP/1.1\r\nContent-Length: 4\r\nHost: srv\r\n\r\nab", 5);
     HTTPMessage message;
     std::string body;
     message.ReadFromSocket(sockets_[0], body, RequestLimits{});
