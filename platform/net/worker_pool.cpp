@@ -62,4 +62,9 @@ std::size_t WorkerPool::Workers() const {
     return workers_;
 }
 
+std::size_t WorkerPool::IdleWorkers() const {
+    std::lock_guard lock(mutex_);
+    return idle_;
+}
+
 }  // namespace mv::net

@@ -27,6 +27,8 @@ public:
     static WorkerPool& Shared();
 
     std::size_t Workers() const;
+    // Workers waiting for a task.
+    std::size_t IdleWorkers() const;
 
 private:
     void WorkerLoop();

@@ -15,22 +15,30 @@ using namespace std::chrono_literals;
 TEST(WorkerPoolTest, TasksRunAtOnceAndWorkersAreKeptForTheNext) {
     std::mutex mutex;
     std::set<std::thread::id> threads;
+    std::atomic<int> started{0};
     std::atomic<int> done{0};
+    const auto waitFor = [](const auto& condition) {
+        for (int i = 0; i < 5000 && !condition(); ++i) std::this_thread::sleep_for(1ms);
+        return condition();
+    };
     {
-        WorkerPool pool(5000);
+        WorkerPool pool(60000);
         for (int round = 0; round < 3; ++round) {
+            const int everyone = (round + 1) * 4;
             for (int i = 0; i < 4; ++i) {
-                pool.Run([&] {
-                    std::this_thread::sleep_for(20ms);
+                pool.Run([&, everyone] {
+                    // Each task waits for the round's other three: they run side by side.
+                    ++started;
+                    waitFor([&] { return started.load() >= everyone; });
                     std::lock_guard lock(mutex);
                     threads.insert(std::this_thread::get_id());
                     ++done;
                 });
             }
-            while (done < (round + 1) * 4) std::this_thread::sleep_for(1ms);
-            std::this_thread::sleep_for(5ms);
+            ASSERT_TRUE(waitFor([&] { return done.load() == everyone; }));
+            ASSERT_TRUE(waitFor([&] { return pool.IdleWorkers() == 4; }));
         }
-        // Four at a time ran side by side; later rounds reused them.
+        // Later rounds reused the first round's four workers.
         EXPECT_EQ(4u, threads.size());
         EXPECT_EQ(4u, pool.Workers());
     }
