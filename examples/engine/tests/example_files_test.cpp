@@ -5,23 +5,15 @@
 #include <filesystem>
 
 #include "platform/win32/registry.h"
+#include "examples/engine/tests/registry_text.h"
 #include "testsupport/temp_dir.h"
 
 namespace mv::examples {
 namespace {
 
-using mv::testing::TempDir;
+using mv::examples::testing::SetText;
 
-void SetText(HKEY root, const char* path, const char* name, const std::string& text) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                             static_cast<DWORD>(text.size() + 1)),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
+using mv::testing::TempDir;
 
 class LocatingFiles : public ::testing::Test {
 protected:
