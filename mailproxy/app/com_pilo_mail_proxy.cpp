@@ -67,7 +67,7 @@ BSTR ToBstr(const std::string& text) { return Bstr(ToWide(text, CP_ACP)).Detach(
 ComPiloMailProxy::ComPiloMailProxy() = default;
 
 ComPiloMailProxy::~ComPiloMailProxy() {
-    std::lock_guard lock(lock_);
+    std::lock_guard switching(switching_);
     StopServer();
 }
 
@@ -101,10 +101,10 @@ HRESULT ComPiloMailProxy::get_Running(LONG* running) {
 
 HRESULT ComPiloMailProxy::put_Running(LONG running) {
     try {
-        std::lock_guard lock(lock_);
+        std::lock_guard switching(switching_);
         if (running == 0) {
             // A warning box is waiting for the user: the proxy keeps running.
-            if (server_ && !MailProxyModule::Instance().WarningOpen()) StopServer();
+            if (!MailProxyModule::Instance().WarningOpen()) StopServer();
             return S_OK;
         }
         if (registration_ == 0) {
@@ -113,17 +113,28 @@ HRESULT ComPiloMailProxy::put_Running(LONG running) {
                                                ACTIVEOBJECT_STRONG, &cookie)))
                 registration_ = cookie;
         }
-        if (server_ && (server_->Listening() || !server_->StopRequested())) return S_OK;
-        // A thread that failed to listen earlier is replaced.
-        if (server_) {
-            server_->Stop();
-            server_.reset();
+        std::unique_ptr<Pop3ServerThread> failed;
+        {
+            std::lock_guard lock(lock_);
+            if (server_ && (server_->Listening() || !server_->StopRequested())) return S_OK;
+            failed = std::move(server_);  // a thread that failed to listen earlier is replaced
         }
-        server_ = std::make_unique<Pop3ServerThread>();
+        if (failed) failed->Stop();
+        failed.reset();
+        auto fresh = std::make_unique<Pop3ServerThread>();
+        Pop3ServerThread* server = fresh.get();
+        {
+            std::lock_guard lock(lock_);
+            server_ = std::move(fresh);
+        }
+        // Only this call, under switching_, replaces the thread: it stays alive.
         const auto until = std::chrono::steady_clock::now() + kListenWait;
-        while (!server_->Listening() && !server_->StopRequested() && std::chrono::steady_clock::now() < until)
+        // A warning box holds the thread before it binds: the start goes on
+        // once the user has read it.
+        while (!server->Listening() && !server->StopRequested() && !MailProxyModule::Instance().WarningOpen() &&
+               std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(5ms);
-        if (server_->Listening() || !server_->StopRequested()) return S_OK;
+        if (server->Listening() || !server->StopRequested()) return S_OK;
         // The port is taken or not ours to bind: nothing runs.
         StopServer();
         return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
@@ -139,10 +150,16 @@ void ComPiloMailProxy::StopServer() {
         RevokeActiveObject(registration_, nullptr);
         registration_ = 0;
     }
-    if (server_) {
-        server_->Stop();
+    // The thread is stopped outside lock_: the tray's poll and the other
+    // questions answer "not running" meanwhile instead of waiting for it.
+    std::unique_ptr<Pop3ServerThread> server;
+    {
+        std::lock_guard lock(lock_);
+        server = std::move(server_);
+    }
+    if (server) {
+        server->Stop();
         std::this_thread::yield();
-        server_.reset();
     }
 }
 

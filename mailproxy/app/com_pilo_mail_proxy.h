@@ -38,11 +38,14 @@ public:
     void Destroy() { delete this; }
 
 private:
-    void StopServer();  // under lock_
+    void StopServer();  // under switching_
 
+    // Starting and stopping are one at a time; lock_ only guards the
+    // pointer, so that questions never wait for a thread to stop.
+    std::mutex switching_;
     std::mutex lock_;
-    std::unique_ptr<Pop3ServerThread> server_;  // under lock_
-    DWORD registration_ = 0;                    // under lock_
+    std::unique_ptr<Pop3ServerThread> server_;  // changed under both, read under lock_
+    DWORD registration_ = 0;                    // under switching_
 };
 
 // The class object: every CreateInstance hands out the one server object,

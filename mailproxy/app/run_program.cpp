@@ -1,14 +1,20 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <QApplication>
+#include <QMetaObject>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
+#include "interfaces/mailproxy.h"
 #include "mailproxy/app/mail_proxy_module.h"
 #include "mailproxy/app/mail_proxy_program_entry.h"
 #include "mailproxy/app/mail_proxy_server.h"
-#include "interfaces/mailproxy.h"
+#include "mailproxy/app/tray/end_session_window.h"
+#include "mailproxy/app/tray/warning_box.h"
 #include "mailproxy/mail/mail_messages.h"
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
@@ -27,12 +33,24 @@ void StderrWarning(const std::string& text) {
     MailProxyModule::Instance().WarningClosed();
 }
 
+void StopRunningProxy() {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    {
+        ComPtr<IUnknown> active;
+        ComPtr<IPiloMailProxy> proxy;
+        if (SUCCEEDED(GetActiveObject(CLSID_ComPiloMailProxy, nullptr, active.ReleaseAndGetAddressOf())) &&
+            SUCCEEDED(active->QueryInterface(IID_IPiloMailProxy, proxy.ReleaseAndGetVoidAddressOf())))
+            proxy->put_Running(0);
+    }
+    CoUninitialize();
+}
+
 // SIGTERM is the desktop's end of the session: the running proxy is set to
-// 0 as the tray would do it, and the loop ends. The signal is taken on a
-// thread of its own (blocked everywhere else), so that COM may be called.
+// 0 as the tray does it, and the loop ends. The signal is taken on a thread
+// of its own (blocked everywhere else), so that COM may be called.
 class SessionEndWatcher {
 public:
-    SessionEndWatcher() {
+    explicit SessionEndWatcher(std::function<void()> endSession) : endSession_(std::move(endSession)) {
         sigset_t set;
         sigemptyset(&set);
         sigaddset(&set, SIGTERM);
@@ -40,7 +58,7 @@ public:
         thread_ = std::thread([this, set] {
             int signal = 0;
             sigwait(&set, &signal);
-            if (!leaving_.load()) EndSession();
+            if (!leaving_.load()) endSession_();
         });
     }
     ~SessionEndWatcher() {
@@ -50,30 +68,66 @@ public:
     }
 
 private:
-    static void EndSession() {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        {
-            ComPtr<IUnknown> active;
-            ComPtr<IPiloMailProxy> proxy;
-            if (SUCCEEDED(GetActiveObject(CLSID_ComPiloMailProxy, nullptr, active.ReleaseAndGetAddressOf())) &&
-                SUCCEEDED(active->QueryInterface(IID_IPiloMailProxy, proxy.ReleaseAndGetVoidAddressOf())))
-                proxy->put_Running(0);
-        }
-        CoUninitialize();
-        MailProxyModule::Instance().EndSession();
-    }
-
+    std::function<void()> endSession_;
     std::atomic<bool> leaving_{false};
     std::thread thread_;
 };
 
-}  // namespace
+// The Qt event loop of the main thread, which carries the tray icon.
+class QtMainLoop final : public MainLoop {
+public:
+    void Run() override { QApplication::exec(); }
+    void Quit() override { QMetaObject::invokeMethod(qApp, [] { QApplication::quit(); }, Qt::QueuedConnection); }
+};
 
-int RunProgram(const std::string& arguments) {
-    SessionEndWatcher sessionEnd;
+bool HasDisplay() {
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+}
+
+int RunWithoutDisplay(const std::string& arguments) {
+    SessionEndWatcher sessionEnd([] {
+        StopRunningProxy();
+        MailProxyModule::Instance().EndSession();
+    });
     SetWarningBoxHook(StderrWarning);
     MessageLoop loop;
     const int result = RunMailProxyServer(arguments, loop);
+    SetWarningBoxHook(nullptr);
+    return result;
+}
+
+}  // namespace
+
+int RunProgram(const std::string& arguments) {
+    // Blocked before Qt makes any thread, so that only the watcher takes it.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    const MailProxySwitch found = ScanMailProxyCommandLine(arguments);
+    if (found == MailProxySwitch::kRegServer || found == MailProxySwitch::kUnregServer || !HasDisplay())
+        return RunWithoutDisplay(arguments);
+    int argc = 1;
+    char name[] = "PiloMailProxy";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    CEndSessionWindow window;
+    // The end of the session reaches the tray on the main thread.
+    SessionEndWatcher sessionEnd([&window] {
+        QMetaObject::invokeMethod(
+            &window,
+            [&window] {
+                window.OnEndSession();
+                MailProxyModule::Instance().EndSession();
+            },
+            Qt::QueuedConnection);
+    });
+    ResumeWarningBoxes();
+    SetWarningBoxHook(ShowWarningBox);
+    QtMainLoop loop;
+    const int result = RunMailProxyServer(arguments, loop);
+    AbandonWarningBoxes();
     SetWarningBoxHook(nullptr);
     return result;
 }

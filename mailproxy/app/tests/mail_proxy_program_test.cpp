@@ -17,8 +17,8 @@
 #include "platform/com/bstr.h"
 #include "platform/com/remote/remote.h"
 #include "platform/com/running_objects.h"
+#include "mailproxy/app/tests/loopback_probe.h"
 #include "platform/net/loopback_listener.h"
-#include "platform/net/socket_io.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/sync.h"
 
@@ -36,22 +36,8 @@ const std::string kComponent = "SOFTWARE\\Merovance\\Tenzo\\Component\\PiloMailP
 
 std::string ProgramPath() { return BuiltProgramPath("PiloMailProxy"); }
 
-// A port nobody listens on now, from a range of this test process (the
-// tests run in parallel).
-std::uint16_t FreePort() {
-    const auto first = static_cast<std::uint16_t>(30000 + (::getpid() % 1000) * 20);
-    net::LoopbackListener probe;
-    const std::uint16_t port = probe.BindAndListen(first, static_cast<std::uint16_t>(first + 19));
-    probe.Close();
-    return port;
-}
-
-bool Accepts(std::uint16_t port) {
-    const int socket = net::ConnectToLoopback(port);
-    if (socket < 0) return false;
-    close(socket);
-    return true;
-}
+using testing::Accepts;
+std::uint16_t FreePort() { return testing::FreePort(); }
 
 std::string Narrow(const Bstr& text) { return ToNarrow(text.View(), CP_UTF8); }
 
@@ -201,8 +187,17 @@ TEST_F(MailProxyOverComTest, StartedWithStartupItRunsUntilStoppedAndReleased) {
     EXPECT_FALSE(Accepts(port_));
 }
 
+// Without a display the program runs on the plain loop; with one (here the
+// offscreen platform) on Qt's, with the tray icon.
 TEST_F(MailProxyOverComTest, SigtermStopsTheProxyAndEndsTheProgram) {
+    for (const bool display : {false, true})
     for (const char* argument : {"/Startup", "-Embedding"}) {
+        SCOPED_TRACE(display ? "with a display" : "without a display");
+        if (display) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        } else {
+            unsetenv("QT_QPA_PLATFORM");
+        }
         const pid_t child = mv::testing::StartProgram(ProgramPath(), {argument});
         ASSERT_NE(0, child);
         HANDLE mutex = nullptr;
@@ -223,6 +218,7 @@ TEST_F(MailProxyOverComTest, SigtermStopsTheProxyAndEndsTheProgram) {
         ComPtr<IUnknown> active;
         EXPECT_NE(S_OK, GetActiveObject(CLSID_ComPiloMailProxy, nullptr, active.ReleaseAndGetAddressOf()));
     }
+    unsetenv("QT_QPA_PLATFORM");
 }
 
 }  // namespace
