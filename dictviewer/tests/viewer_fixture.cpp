@@ -1,0 +1,39 @@
+#include "dictviewer/tests/viewer_fixture.h"
+
+#include <QCoreApplication>
+
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+
+namespace mv::dictviewer::testing {
+
+void ViewerFixture::SetUp() {
+    QtTest::SetUp();
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    ResetState();
+    State().pairs = {u"English to Japanese", u"Japanese to English"};
+    cookies_.push_back(InstallLocatorDouble());
+}
+
+void ViewerFixture::TearDown() {
+    frame.reset();
+    Drain();
+    ResetState();
+    for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
+    CoUninitialize();
+    QtTest::TearDown();
+}
+
+void ViewerFixture::Drain() {
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+CMainFrame& ViewerFixture::MakeFrame(bool createControlNow) {
+    if (helperInstalled) cookies_.push_back(InstallHelperDouble());
+    if (controlInstalled) cookies_.push_back(InstallControlDouble());
+    frame = std::make_unique<CMainFrame>();
+    frame->CreateView(createControlNow);
+    return *frame;
+}
+
+}  // namespace mv::dictviewer::testing
