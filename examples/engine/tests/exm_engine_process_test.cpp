@@ -2,20 +2,9 @@
 // objects across processes with callbacks on the client's main thread, two
 // client processes on one engine process, and its end after the last release.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,9 +22,9 @@
 #include "platform/win32/messages.h"
 #include "platform/win32/registry.h"
 #include "examples/engine/tests/registry_text.h"
+#include "testsupport/built_programs.h"
+#include "testsupport/process_tools.h"
 #include "testsupport/temp_dir.h"
-
-extern char** environ;
 
 namespace mv::examples {
 namespace {
@@ -44,96 +33,21 @@ using mv::examples::testing::SetText;
 
 using namespace std::chrono_literals;
 using mv::examples::testing::RecordingCallback;
-using Sections = std::map<std::string, std::set<std::string>>;
+using mv::testing::ExportRegistry;
+using mv::testing::HasSection;
+using mv::testing::RegistrySections;
+using mv::testing::RunProgram;
+using mv::testing::SpawnProgram;
+using mv::testing::WaitForExit;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-std::string BinaryDir() {
-    const char* dir = std::getenv("MV_BINARY_DIR");
-    return dir ? dir : MV_BINARY_DIR;
-}
-std::string Program() { return BinaryDir() + "/bin/PiloExampleEngine"; }
+std::string Program() { return mv::testing::BuiltFile("PiloExampleEngine"); }
 
-// Runs a program with MEROVANCE_REGISTRY set to `registry` (empty: the test's own).
-pid_t Spawn(const std::vector<std::string>& arguments, const std::string& registry = "") {
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        if (!registry.empty() && std::string(*e).rfind("MEROVANCE_REGISTRY=", 0) == 0) continue;
-        environment.push_back(*e);
-    }
-    if (!registry.empty()) environment.push_back("MEROVANCE_REGISTRY=" + registry);
-    std::vector<char*> envp;
-    for (auto& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t child = 0;
-    return posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) ? -1 : child;
-}
-
-int WaitFor(pid_t child, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-        std::this_thread::sleep_for(5ms);
-    }
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return -1;
-}
-
-int RunProgram(const std::vector<std::string>& arguments, const std::string& registry = "") {
-    return WaitFor(Spawn(arguments, registry), 30s);
-}
-
-Sections Export(const std::string& key, const std::string& registry) {
-    const std::string file = (mv::testing::ProcessTempDir() / "export.reg").string();
-    std::remove(file.c_str());
-    RunProgram({BinaryDir() + "/bin/mvreg", "export", key, file}, registry);
-    Sections sections;
-    std::ifstream in(file);
-    std::string line, section;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        if (line.front() == '[') {
-            section = line;
-            sections[section];
-        } else if (!section.empty()) {
-            sections[section].insert(line);
-        }
-    }
-    return sections;
-}
-
-bool Has(const Sections& sections, const std::string& section, const std::string& line = "") {
-    auto it = sections.find(section);
-    return it != sections.end() && (line.empty() || it->second.count(line));
-}
-
-bool Listening() {
-    const char* runtime = std::getenv("MEROVANCE_COM_RUNTIME");
-    const std::string path = std::string(runtime ? runtime : "") + "/{DCFBD9CD-517E-40FE-9DD3-695B622321A5}";
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::copy(path.begin(), path.end(), address.sun_path);
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return connected;
-}
-
+constexpr char kEngineClass[] = "{DCFBD9CD-517E-40FE-9DD3-695B622321A5}";
+bool Listening() { return mv::testing::ClassOffered(kEngineClass); }
 bool WaitUntilListening(bool listening, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (Listening() == listening) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return Listening() == listening;
+    return mv::testing::WaitUntilClassOffered(kEngineClass, listening, limit);
 }
 
 // Dispatches the main thread's messages (the calls that reach its
@@ -160,31 +74,31 @@ TEST(ExmEngineRegistration, RegServerAppliesBothScriptsAndUnregServerRemovesThem
     const std::string registry = (mv::testing::ProcessTempDir() / "registry-own").string();
     std::filesystem::create_directories(registry);
     ASSERT_EQ(RunProgram({Program(), "/RegServer"}, registry), 0);
-    const Sections classes = Export("HKCR", registry);
-    EXPECT_TRUE(Has(classes, kRoot + "AppID\\{C0718EEC-112E-4C65-8032-D6762BF86EBD}]", "@=\"PiloExampleEngine\""));
-    EXPECT_TRUE(Has(classes, kRoot + "AppID\\PiloExampleEngine.EXE]",
+    const RegistrySections classes = ExportRegistry("HKCR", registry);
+    EXPECT_TRUE(HasSection(classes, kRoot + "AppID\\{C0718EEC-112E-4C65-8032-D6762BF86EBD}]", "@=\"PiloExampleEngine\""));
+    EXPECT_TRUE(HasSection(classes, kRoot + "AppID\\PiloExampleEngine.EXE]",
                     "\"AppID\"=\"{C0718EEC-112E-4C65-8032-D6762BF86EBD}\""));
-    EXPECT_TRUE(Has(classes, kRoot + "PiloExampleEngine.EWExmEngine.1]", "@=\"EWExmEngine Class\""));
-    EXPECT_TRUE(Has(classes, kRoot + "PiloExampleEngine.EWExmEngine\\CurVer]",
+    EXPECT_TRUE(HasSection(classes, kRoot + "PiloExampleEngine.EWExmEngine.1]", "@=\"EWExmEngine Class\""));
+    EXPECT_TRUE(HasSection(classes, kRoot + "PiloExampleEngine.EWExmEngine\\CurVer]",
                     "@=\"PiloExampleEngine.EWExmEngine.1\""));
-    EXPECT_TRUE(Has(classes, kClass + "]", "@=\"EWExmEngine Class\""));
-    EXPECT_TRUE(Has(classes, kClass + "]", "\"AppID\"=\"{C0718EEC-112E-4C65-8032-D6762BF86EBD}\""));
-    EXPECT_TRUE(Has(classes, kClass + "\\LocalServer32]", "@=\"" + Program() + "\""));
-    EXPECT_TRUE(Has(classes, kClass + "\\Programmable]"));
-    EXPECT_TRUE(Has(classes, kClass + "\\TypeLib]", "@=\"{594E501B-A6E2-459B-BF3C-48AC7D318DBA}\""));
-    EXPECT_TRUE(Has(classes, kRoot + "TypeLib\\{594E501B-A6E2-459B-BF3C-48AC7D318DBA}\\5.0]"));
-    EXPECT_TRUE(Has(Export("HKLM", registry), kComponent));
+    EXPECT_TRUE(HasSection(classes, kClass + "]", "@=\"EWExmEngine Class\""));
+    EXPECT_TRUE(HasSection(classes, kClass + "]", "\"AppID\"=\"{C0718EEC-112E-4C65-8032-D6762BF86EBD}\""));
+    EXPECT_TRUE(HasSection(classes, kClass + "\\LocalServer32]", "@=\"" + Program() + "\""));
+    EXPECT_TRUE(HasSection(classes, kClass + "\\Programmable]"));
+    EXPECT_TRUE(HasSection(classes, kClass + "\\TypeLib]", "@=\"{594E501B-A6E2-459B-BF3C-48AC7D318DBA}\""));
+    EXPECT_TRUE(HasSection(classes, kRoot + "TypeLib\\{594E501B-A6E2-459B-BF3C-48AC7D318DBA}\\5.0]"));
+    EXPECT_TRUE(HasSection(ExportRegistry("HKLM", registry), kComponent));
     EXPECT_FALSE(Listening());
 
     ASSERT_EQ(RunProgram({Program(), "-unregserver"}, registry), 0);
-    const Sections after = Export("HKCR", registry);
+    const RegistrySections after = ExportRegistry("HKCR", registry);
     for (const auto& [section, lines] : after) {
         EXPECT_EQ(section.find("PiloExampleEngine"), std::string::npos) << section;
         EXPECT_EQ(section.find("DCFBD9CD"), std::string::npos) << section;
         EXPECT_EQ(section.find("C0718EEC"), std::string::npos) << section;
     }
-    EXPECT_TRUE(Has(after, kRoot + "TypeLib\\{594E501B-A6E2-459B-BF3C-48AC7D318DBA}\\5.0]"));
-    EXPECT_FALSE(Has(Export("HKLM", registry), kComponent));
+    EXPECT_TRUE(HasSection(after, kRoot + "TypeLib\\{594E501B-A6E2-459B-BF3C-48AC7D318DBA}\\5.0]"));
+    EXPECT_FALSE(HasSection(ExportRegistry("HKLM", registry), kComponent));
 }
 
 // The installed program with the built sample examples beside it.
@@ -245,7 +159,7 @@ TEST_F(ExmEngineServer, AnswersAcrossProcessesWithCallbacksOnTheMainThreadAndEnd
 
 TEST_F(ExmEngineServer, TwoClientProcessesShareTheEngineProcessAndItsStore) {
     const std::string idFile = (root_ / "id.txt").string(), goFile = (root_ / "go").string();
-    const pid_t client = Spawn({BinaryDir() + "/tests/mv_exm_engine_test_client", idFile, goFile});
+    const pid_t client = SpawnProgram({std::string(MV_BINARY_DIR) + "/tests/mv_exm_engine_test_client", idFile, goFile});
     ASSERT_GT(client, 0);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!std::filesystem::exists(idFile) && std::chrono::steady_clock::now() < deadline)
@@ -268,7 +182,7 @@ TEST_F(ExmEngineServer, TwoClientProcessesShareTheEngineProcessAndItsStore) {
 
     // Its TerminateEngine saves; this object goes on answering.
     mv::testing::WriteFile(goFile, "");
-    EXPECT_EQ(WaitFor(client, 30s), 0);
+    EXPECT_EQ(WaitForExit(client, 30s), 0);
     EXPECT_THAT(mv::testing::ReadFile(UserFile()), HasSubstr(id));
     titleJ = titleE = textJ = textE = memo = nullptr;
     EXPECT_EQ(engine->GetExmData(wideId.Get(), &titleJ, &titleE, &textJ, &textE, &memo, &dataType, &code), S_OK);

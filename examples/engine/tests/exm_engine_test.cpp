@@ -153,6 +153,16 @@ protected:
         engine->StartSearch(callback, type, B(query).Get(), B(tab).Get(), &code);
         return code;
     }
+    // A search once the previous one has let go of its job (just after its Done).
+    static LONG SearchWhenIdle(IEWExmEngine* engine, IDispatch* callback, LONG type, std::string_view query,
+                               std::string_view tab = "") {
+        LONG code = kEWExm2ndSearchProcError;
+        for (int i = 0; i < 1000 && code == kEWExm2ndSearchProcError; ++i) {
+            code = Search(engine, callback, type, query, tab);
+            if (code == kEWExm2ndSearchProcError) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return code;
+    }
 
     TempDir root_;
 };
@@ -507,7 +517,7 @@ TEST_F(EngineSearch, SearchesReportThroughTheCallback) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ComPtr<RecordingCallback> callback = MakeComObject<RecordingCallback>();
-        ASSERT_EQ(Search(engine_.Get(), callback.Get(), row.type, row.query, row.tab), 0);
+        ASSERT_EQ(SearchWhenIdle(engine_.Get(), callback.Get(), row.type, row.query, row.tab), 0);
         ASSERT_TRUE(callback->WaitUntilDone());
         EXPECT_EQ(callback->Calls(), row.calls);
     }
@@ -533,13 +543,8 @@ TEST_F(EngineSearch, ASecondSearchIsRefusedWhileTheFirstRunsAndStopEndsIt) {
     EXPECT_THAT(callback_->Calls(), ElementsAre("Pre 2", "Done 1"));
     EXPECT_TRUE(other->Calls().empty());
 
-    // Once the first has let go of its job (just after Done), a new search starts.
-    LONG started = kEWExm2ndSearchProcError;
-    for (int i = 0; i < 1000 && started == kEWExm2ndSearchProcError; ++i) {
-        started = Search(engine_.Get(), other.Get(), 7, "正午");
-        if (started == kEWExm2ndSearchProcError) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(started, 0);
+    // Once the first has ended, a new search starts.
+    ASSERT_EQ(SearchWhenIdle(engine_.Get(), other.Get(), 7, "正午"), 0);
     ASSERT_TRUE(other->WaitUntilDone());
     EXPECT_THAT(other->Hits(), ElementsAre("S1 会議 0"));
 }
