@@ -81,9 +81,9 @@ void SetResident(AppReferences& references, bool resident, bool checkFirst, bool
     if (checkFirst && ResidentEntryExists() == resident) return;
     if (updateRunEntry) WriteResidentEntry(resident);
     if (resident) {
-        references.AddRef();
+        references.TakeReference();
     } else {
-        references.Release();
+        references.DropReference();
     }
 }
 

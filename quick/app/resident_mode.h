@@ -15,8 +15,8 @@ inline constexpr const char* kStartupArguments = " /Startup";
 class AppReferences {
 public:
     virtual ~AppReferences() = default;
-    virtual void AddRef() = 0;
-    virtual void Release() = 0;
+    virtual void TakeReference() = 0;
+    virtual void DropReference() = 0;
 };
 
 // The Run value's data: the program path in quotation marks (so that a path

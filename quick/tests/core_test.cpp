@@ -102,8 +102,8 @@ protected:
     }
 
     struct Counter : AppReferences {
-        void AddRef() override { ++count; }
-        void Release() override { --count; }
+        void TakeReference() override { ++count; }
+        void DropReference() override { --count; }
         int count = 0;
     };
 

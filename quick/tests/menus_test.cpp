@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
+#include "clientbase/qt/tests/qt_test_support.h"
 #include "clientbase/qt/window_utilities.h"
 #include "quick/window/menu_resources.h"
 
@@ -22,16 +23,7 @@ std::vector<int> Commands(QMenu* menu) {
     return ids;
 }
 
-class MenusTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "mv_quick_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
-};
+class MenusTest : public client::testing::QtTest {};
 
 TEST_F(MenusTest, EveryMenuExistsInEveryLanguage) {
     for (int base : {kMenuContext, kMenuBarAutoTranslate, kMenuBarManual, kMenuTaskBarIcon}) {

@@ -1,0 +1,68 @@
+#pragma once
+// TenzoQuick's process: its description, its command line and its start.
+// A start finds a running first copy and hands over to it; otherwise it
+// registers the class object and, unless COM started it, makes the main
+// window and shows it, or with "Startup" only the task-bar icon and the hot
+// key, and applies the stored resident choice.
+
+#include <memory>
+#include <string>
+
+#include "clientbase/appbase/app_template_command_line.h"
+#include "clientbase/qt/app_base.h"
+#include "clientbase/qt/application_info.h"
+
+namespace mv::client {
+class ComServerStart;
+}
+
+namespace mv::quick {
+
+class GlobalHotKeys;
+class MainWindow;
+class ViderAvovoApplication;
+
+inline constexpr WORD kQuickRegistryScript = 100;
+
+class ViderAvovoInfo : public client::ApplicationInfo {
+public:
+    std::string ApplicationName() const override { return "TenzoQuick"; }
+    std::string DisplayTitle() const override { return "マルチリンガル クイック翻訳"; }
+};
+
+// The switches: "Startup" (any case), and the embedding and automation
+// switches that make the process a bare server.
+struct MyCommandLineInfo {
+    explicit MyCommandLineInfo(const client::AppTemplateCommandLine& commandLine);
+    bool startup = false;
+    bool embedding = false;
+    bool automation = false;
+};
+
+class ViderAvovoApp : public client::AppBase {
+    Q_OBJECT
+
+public:
+    ViderAvovoApp(int& argc, char** argv);
+    ~ViderAvovoApp() override;
+
+    bool InitApplicationInstance() override;
+    int ExitApplicationInstance() override;
+    std::unique_ptr<client::RunningInstance> FindRunningInstance() override;
+    QWidget* InstanceWindow() const override;
+    void BringInstanceWindowForward(QWidget* window) override;
+
+    MainWindow* Window() const { return window_.get(); }
+
+private:
+    std::unique_ptr<client::ComServerStart> server_;
+    std::unique_ptr<GlobalHotKeys> hotKeys_;
+    std::unique_ptr<MainWindow> window_;
+    ViderAvovoApplication* startup_ = nullptr;  // lives by its own references
+};
+
+// Lines for the process tests, written to the file that TENZOQUICK_REPORT
+// names (nothing without it).
+void ReportState(const std::string& line);
+
+}  // namespace mv::quick

@@ -1,0 +1,16 @@
+#include <cstdlib>
+#include <string>
+
+#include "quick/app/vider_avovo_app.h"
+
+int main(int argc, char** argv) {
+    // Registering and unregistering show nothing, so they need no display.
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        for (char& c : argument) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (argument.ends_with("regserver")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    mv::quick::ViderAvovoInfo info;
+    mv::quick::ViderAvovoApp app(argc, argv);
+    return app.Run();
+}

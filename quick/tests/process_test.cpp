@@ -1,0 +1,168 @@
+// The real program in real processes: registration, the hand-over of a
+// second start, the start-up states and the bare server.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/registry.h"
+#include "quick/prefs/vider_avovo_pref_file.h"
+#include "testsupport/temp_dir.h"
+
+extern char** environ;
+
+namespace mv::quick {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Program() {
+    const char* dir = std::getenv("MV_BINARY_DIR");
+    return std::string(dir ? dir : MV_BINARY_DIR) + "/bin/TenzoQuick";
+}
+
+class Process {
+public:
+    Process(const std::vector<std::string>& arguments, const std::string& report) {
+        setenv("TENZOQUICK_REPORT", report.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::vector<std::string> copies = arguments;
+        copies.insert(copies.begin(), Program());
+        std::vector<char*> argv;
+        for (auto& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        unsetenv("TENZOQUICK_REPORT");
+    }
+    ~Process() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The exit status, or -1 when it did not end in time.
+    int Wait(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                ended_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+std::string ReadReport(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Waits until the report holds the line.
+bool WaitForLine(const std::string& path, const std::string& line, std::chrono::milliseconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ReadReport(path).find(line + "\n") != std::string::npos) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+class QuickProcessTest : public ::testing::Test {
+protected:
+    std::string ReportFile(const std::string& name) { return (folder_ / name).string(); }
+    testing::TempDir folder_;
+};
+
+TEST_F(QuickProcessTest, RegistersItsClassAndComponents) {
+    Process registration({"/RegServer"}, ReportFile("register"));
+    ASSERT_EQ(registration.Wait(30s), 0);
+    struct Case {
+        HKEY root;
+        const char* key;
+        const char* value;
+        const char* expected;
+    };
+    const std::string program = Program();
+    for (const Case& c : {Case{HKEY_CLASSES_ROOT, "CLSID\\{10010D1D-99D3-4369-A439-6E5730A36AB3}\\LocalServer32", "",
+                               program.c_str()},
+                          {HKEY_CLASSES_ROOT, "TenzoQuick.Application\\CLSID", "", "{10010D1D-99D3-4369-A439-6E5730A36AB3}"},
+                          {HKEY_CLASSES_ROOT, "AppID\\TenzoQuick.exe", "AppID", "{FE4964C4-C719-403C-9FEF-006A2D0DC7BF}"},
+                          {HKEY_LOCAL_MACHINE, "Software\\Merovance\\TenzoMulti\\Component\\TenzoQuick.Application\\Info0",
+                           "LongText", "クイック翻訳を起動し、文字列を翻訳します。"},
+                          {HKEY_LOCAL_MACHINE,
+                           "Software\\Merovance\\TenzoMulti\\IEAddinComponent\\{F1D53743-2FCC-42e4-B645-045BD1C24EEE}\\"
+                           "TenzoQuick.Application",
+                           "", "クイック翻訳"}}) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(c.root, c.key, 0, KEY_READ, &key), ERROR_SUCCESS) << c.key;
+        char data[512] = {};
+        DWORD size = sizeof data - 1;
+        DWORD type = 0;
+        EXPECT_EQ(RegQueryValueExA(key, c.value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size), ERROR_SUCCESS);
+        EXPECT_STREQ(data, c.expected) << c.key;
+        RegCloseKey(key);
+    }
+    Process removal({"/UnregServer"}, ReportFile("unregister"));
+    ASSERT_EQ(removal.Wait(30s), 0);
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{10010D1D-99D3-4369-A439-6E5730A36AB3}", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+}
+
+TEST_F(QuickProcessTest, SecondStartHandsOverAndEndsWithoutAWindow) {
+    for (bool residentHidden : {false, true}) {
+        SCOPED_TRACE(residentHidden ? "hidden with its icon" : "shown");
+        const std::string first = ReportFile(residentHidden ? "first_hidden" : "first_shown");
+        Process running(residentHidden ? std::vector<std::string>{"/STARTUP"} : std::vector<std::string>{}, first);
+        ASSERT_TRUE(WaitForLine(first, residentHidden ? "window hidden, icon" : "window shown, icon"))
+            << ReadReport(first);
+        const std::string second = ReportFile(residentHidden ? "second_hidden" : "second_shown");
+        Process again({}, second);
+        EXPECT_EQ(again.Wait(20s), 0);
+        EXPECT_EQ(ReadReport(second), "ended\n");  // no window was made
+        EXPECT_TRUE(WaitForLine(first, "brought forward")) << ReadReport(first);
+    }
+}
+
+TEST_F(QuickProcessTest, StartupStates) {
+    struct Case {
+        std::vector<std::string> arguments;
+        DWORD useHotKey;
+        bool taskBarIcon;
+        const char* expected;
+    };
+    for (const Case& c : {Case{{"/startup"}, 0, false, "window shown, no icon"},
+                          Case{{"-Startup"}, 1, false, "window hidden, no icon"},
+                          Case{{"/Embedding"}, 0, true, "bare server"}}) {
+        ViderAvovoPrefFile prefs;
+        prefs.Write(kUseHotKey, c.useHotKey);
+        prefs.Write(kTaskBarIcon, c.taskBarIcon);
+        const std::string report = ReportFile("state_" + c.arguments.front().substr(1));
+        Process process(c.arguments, report);
+        EXPECT_TRUE(WaitForLine(report, c.expected)) << c.arguments.front() << ": " << ReadReport(report);
+    }
+}
+
+}  // namespace
+}  // namespace mv::quick

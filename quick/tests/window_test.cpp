@@ -1,0 +1,390 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QStatusBar>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "clientbase/appbase/ui_language.h"
+#include "clientbase/qt/tests/qt_test_support.h"
+#include "platform/win32/registry.h"
+#include "quick/window/dropped_text.h"
+#include "quick/window/main_window.h"
+
+namespace mv::quick {
+namespace {
+
+using client::testing::SaveScreenshot;
+
+struct Counter : AppReferences {
+    void TakeReference() override { ++count; }
+    void DropReference() override { --count; }
+    int count = 0;
+};
+
+// Counts the translation road's calls.
+class CountingWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    void StartTranslation() override { ++starts; }
+    void StopTranslation() override { ++stops; }
+    int starts = 0;
+    int stops = 0;
+};
+
+class QuickWindowTest : public client::testing::QtTest {
+protected:
+    void SetUp() override {
+        QtTest::SetUp();
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Merovance\\TenzoMulti\\TenzoQuick");
+        client::SetCurrentUILanguage(client::kUILanguageEnglish);
+    }
+
+    std::unique_ptr<CountingWindow> MakeWindow() {
+        auto window = std::make_unique<CountingWindow>(references, &hotKeys, [this] { return now; });
+        window->CreateFrame(nullptr);
+        return window;
+    }
+
+    ViderAvovoPrefFile prefs;
+    Counter references;
+    RecordingHotKeys hotKeys;
+    DWORD now = 1000;
+};
+
+TEST_F(QuickWindowTest, EmptyKeyGivesTheDefaultWindow) {
+    auto window = MakeWindow();
+    window->show();
+    EXPECT_EQ(window->size(), QSize(400, 300));
+    EXPECT_TRUE(window->SideBySide());
+    EXPECT_EQ(window->ActiveSplitter()->orientation(), Qt::Horizontal);
+    EXPECT_EQ(window->ActiveSplitter()->widget(0), window->SourcePane());
+    EXPECT_TRUE(window->statusBar()->isVisible());
+    ASSERT_NE(window->menuWidget(), nullptr);
+    EXPECT_EQ(window->menuWidget()->property("menuResource").toInt(), 4126);
+    ASSERT_NE(window->TrayIcon(), nullptr);
+    EXPECT_EQ(window->TrayIcon()->toolTip(), "TenzoQuick");
+    EXPECT_EQ(hotKeys.Bound(kHotKeyId).virtualKey, 0u);
+    EXPECT_EQ(references.count, 1);  // shown
+    EXPECT_EQ(window->minimumSize(), QSize(300, 120));
+    window->resize(100, 50);
+    EXPECT_GE(window->width(), 300);
+    EXPECT_GE(window->height(), 120);
+}
+
+TEST_F(QuickWindowTest, StoredRectangleIsClampedToTheScreen) {
+    prefs.Write(kMainWindowLeft, 5000);
+    prefs.Write(kMainWindowTop, 10);
+    prefs.Write(kMainWindowWidth, 20000);
+    prefs.Write(kMainWindowHeight, 250);
+    auto window = MakeWindow();
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(window->width(), screen.width());
+    EXPECT_LE(window->x() + window->width(), screen.right() + 1);
+}
+
+TEST_F(QuickWindowTest, HotKeyFollowsThePreferences) {
+    prefs.Write(kUseHotKey, 1);
+    auto window = MakeWindow();
+    EXPECT_EQ(hotKeys.Bound(kHotKeyId), (HotKeyBinding{0x51, MOD_CONTROL | MOD_ALT}));
+    prefs.Write(kHotKey, 0x451);
+    window->ApplyWindowOptions();
+    EXPECT_EQ(hotKeys.Bound(kHotKeyId), (HotKeyBinding{0x51, MOD_ALT}));
+    prefs.Write(kUseHotKey, 0);
+    window->ApplyWindowOptions();
+    EXPECT_EQ(hotKeys.Bound(kHotKeyId).virtualKey, 0u);
+}
+
+TEST_F(QuickWindowTest, StackedLayoutAndSwitchingMovesTheText) {
+    prefs.Write(kUseSplitterHandV, false);
+    auto window = MakeWindow();
+    window->show();
+    EXPECT_EQ(window->ActiveSplitter()->orientation(), Qt::Vertical);
+    EXPECT_EQ(window->ActiveSplitter()->widget(0), window->SourcePane());
+    window->SetSourceText(u"Good morning.");
+    window->TranslationPane()->ReplaceAllText(u"おはようございます。");
+    MainWindowEditView* oldSource = window->SourcePane();
+    window->starts = 0;
+
+    prefs.Write(kUseSplitterHandV, true);
+    window->ApplyWindowOptions();
+    EXPECT_NE(window->SourcePane(), oldSource);
+    EXPECT_EQ(window->SourcePane()->Text(), u"Good morning.");
+    EXPECT_EQ(window->TranslationPane()->Text(), u"");
+    EXPECT_TRUE(window->TranslationPending());
+    window->OnIdle();
+    EXPECT_EQ(window->starts, 1);
+}
+
+TEST_F(QuickWindowTest, HidingTheSourcePaneKeepsTheTranslation) {
+    auto window = MakeWindow();
+    window->show();
+    window->SetSourceText(u"Thank you.");
+    window->TranslationPane()->ReplaceAllText(u"ありがとう。");
+    prefs.Write(kShowSrcWindow, false);
+    window->ApplyWindowOptions();
+    EXPECT_FALSE(window->SourcePane()->isVisible());
+    EXPECT_EQ(window->GetTranslatedText(), u"ありがとう。");
+    EXPECT_FALSE(window->TranslationPane()->Editable());
+    SaveScreenshot(window.get(), "quick_translation_only");
+    prefs.Write(kShowSrcWindow, true);
+    window->ApplyWindowOptions();
+    EXPECT_TRUE(window->SourcePane()->isVisible());
+    EXPECT_EQ(window->GetTranslatedText(), u"ありがとう。");
+    EXPECT_EQ(window->GetSourceText(), u"Thank you.");
+}
+
+TEST_F(QuickWindowTest, AppFloatsActsAtOnce) {
+    auto window = MakeWindow();
+    window->show();
+    prefs.Write(kAppFloats, true);
+    window->ApplyWindowOptions();
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->isVisible());
+    prefs.Write(kAppFloats, false);
+    window->ApplyWindowOptions();
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(references.count, 1);  // the flag change is no close
+}
+
+TEST_F(QuickWindowTest, MenuBarFollowsAutoTranslateAndShowMenuBar) {
+    prefs.Write(kAutoTranslate, 0);
+    auto window = MakeWindow();
+    EXPECT_EQ(window->menuWidget()->property("menuResource").toInt(), 4127);
+    prefs.Write(kShowMenuBar, false);
+    window->ApplyWindowOptions();
+    QTest::qWait(1);
+    EXPECT_EQ(window->menuWidget(), nullptr);
+}
+
+TEST_F(QuickWindowTest, SourceTextFormsAndRepeatedSets) {
+    auto window = MakeWindow();
+    window->SetSourceText(u"a\r\nb\rc");
+    EXPECT_EQ(window->SourcePane()->Text(), u"a\nb\nc");
+    EXPECT_EQ(window->GetTranslatableText(), u"a\r\nb\r\nc");
+    window->OnIdle();
+    EXPECT_EQ(window->starts, 1);
+    window->SetSourceText(u"a\nb\nc");  // the same text: nothing
+    EXPECT_FALSE(window->TranslationPending());
+    window->OnIdle();
+    EXPECT_EQ(window->starts, 1);
+    EXPECT_EQ(window->ReadSourceChunk(3), u"a\r\n");
+}
+
+TEST_F(QuickWindowTest, TypingStartsTheTranslationTickCountLater) {
+    auto window = MakeWindow();
+    window->show();
+    window->SourcePane()->setFocus();
+    QTest::keyClicks(window->SourcePane(), "Hi");
+    now += 749;
+    window->OnIdle();
+    EXPECT_EQ(window->starts, 0);
+    QTest::keyClick(window->SourcePane(), Qt::Key_A);  // postpones
+    now += 749;
+    window->OnIdle();
+    EXPECT_EQ(window->starts, 0);
+    now += 1;
+    window->OnIdle();
+    EXPECT_EQ(window->starts, 1);
+    EXPECT_FALSE(window->TranslationPending());
+
+    prefs.Write(kAutoTranslate, 0);
+    window->SetSourceText(u"Other.");
+    EXPECT_FALSE(window->OnIdle());
+    EXPECT_EQ(window->starts, 1);
+    EXPECT_TRUE(window->TranslationPending());
+}
+
+TEST_F(QuickWindowTest, ResidentWindowOnlyHidesAndTogglingRestores) {
+    auto window = MakeWindow();
+    window->show();
+    ASSERT_EQ(references.count, 1);
+    window->OnResidentCommand();
+    EXPECT_EQ(prefs.Read(kResidentCommand), 1u);
+    EXPECT_EQ(references.count, 2);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(references.count, 1);  // the resident reference stays
+    window->Reveal();
+    EXPECT_EQ(references.count, 2);
+    window->OnResidentCommand();
+    EXPECT_EQ(prefs.Read(kResidentCommand), 0u);
+    EXPECT_EQ(references.count, 1);
+    window->close();
+    EXPECT_EQ(references.count, 0);
+    EXPECT_EQ(prefs.Read(kMainWindowWidth), static_cast<DWORD>(window->width()));
+}
+
+TEST_F(QuickWindowTest, ClosingMinimisedKeepsTheStoredRectangle) {
+    prefs.Write(kMainWindowWidth, 420);
+    auto window = MakeWindow();
+    window->show();
+    window->resize(500, 400);
+    window->showMinimized();
+    window->close();
+    EXPECT_EQ(prefs.Read(kMainWindowWidth), 420u);
+}
+
+TEST_F(QuickWindowTest, HotKeyWithoutPickwellRevealsAndAlerts) {
+    auto window = MakeWindow();
+    std::string text;
+    client::testing::WhenModalShows([&](QDialog* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        text = client::testing::DialogControlText(dialog, 667).toStdString();
+        EXPECT_TRUE(window->isVisible());
+        client::testing::ClickDialogButton(dialog, 1);
+    });
+    window->OnHotKey();
+    EXPECT_EQ(text, "The Pickwell application was not found.");
+}
+
+TEST_F(QuickWindowTest, DropsOfTextFilesAndOddUnicode) {
+    auto window = MakeWindow();
+    window->show();
+    QByteArray odd;
+    for (char16_t unit : std::u16string(u"日本")) {
+        odd.append(static_cast<char>(unit & 0xFF));
+        odd.append(static_cast<char>(unit >> 8));
+    }
+    odd.append('\x41');  // half a character
+    EXPECT_EQ(Utf16DropText(odd), u"日本");
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/a.txt"), QUrl::fromLocalFile("/tmp/b.txt")});
+    EXPECT_FALSE(OffersText(files));
+    window->SetSourceText(u"kept");
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(window.get())->event(&drop);  // as the drag manager delivers it
+    EXPECT_EQ(window->GetSourceText(), u"kept");
+
+    QMimeData unicode;
+    unicode.setData(kUtf16TextFormat, odd);
+    QDropEvent textDrop(QPointF(10, 10), Qt::CopyAction, &unicode, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(window.get())->event(&textDrop);
+    EXPECT_EQ(window->GetSourceText(), u"日本");
+}
+
+class PaneTest : public QuickWindowTest {};
+
+TEST_F(PaneTest, TranslationPaneTakesNoInputAndEnablesOnlyCopy) {
+    auto window = MakeWindow();
+    window->show();
+    MainWindowEditView* pane = window->TranslationPane();
+    pane->ReplaceAllText(u"翻訳です。");
+    pane->setFocus();
+    QApplication::clipboard()->setText("clip");
+    QTest::keyClicks(pane, "xyz");
+    QTest::keyClick(pane, Qt::Key_Return);
+    EXPECT_EQ(pane->Text(), u"翻訳です。");
+    struct Case {
+        bool selection;
+        bool cut, copy, paste, clear;
+    };
+    for (const Case& c : {Case{false, false, false, false, false}, Case{true, false, true, false, false}}) {
+        if (c.selection) pane->selectAll();
+        EXPECT_EQ(pane->CanCut(), c.cut);
+        EXPECT_EQ(pane->CanCopy(), c.copy);
+        EXPECT_EQ(pane->CanPaste(), c.paste);
+        EXPECT_EQ(pane->CanClear(), c.clear);
+    }
+    EXPECT_EQ(pane->palette().color(QPalette::Base), QColor(223, 223, 223));
+    MainWindowEditView* source = window->SourcePane();
+    window->SetSourceText(u"Source.");
+    source->selectAll();
+    EXPECT_TRUE(source->CanCut());
+    EXPECT_TRUE(source->CanPaste());
+    EXPECT_TRUE(source->CanClear());
+}
+
+TEST_F(PaneTest, TypingRules) {
+    auto window = MakeWindow();
+    window->show();
+    MainWindowEditView* pane = window->SourcePane();
+    pane->setFocus();
+    QTest::keyClicks(pane, "ab");
+    QTest::keyClick(pane, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(pane, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(pane, Qt::Key_Escape);
+    QTest::keyClick(pane, Qt::Key_Return);
+    QTest::keyClick(pane, Qt::Key_Tab);
+    QTest::keyClicks(pane, "c");
+    EXPECT_EQ(pane->Text(), u"ab\n\tc");
+    EXPECT_EQ(window->GetTranslatableText(), u"ab\r\n\tc");
+}
+
+TEST_F(PaneTest, RightClickMovesTheCaretOnlyOutsideTheSelection) {
+    auto window = MakeWindow();
+    window->show();
+    MainWindowEditView* pane = window->SourcePane();
+    window->SetSourceText(u"one two three");
+    QTextCursor selection = pane->textCursor();
+    selection.setPosition(4);
+    selection.setPosition(7, QTextCursor::KeepAnchor);
+    pane->setTextCursor(selection);
+    const QRect inside = pane->cursorRect(selection);  // caret at 7, just inside
+    QTextCursor at5 = pane->textCursor();
+    at5.setPosition(5);
+    QTest::mousePress(pane->viewport(), Qt::RightButton, {}, pane->cursorRect(at5).center() + QPoint(2, 0));
+    EXPECT_TRUE(pane->textCursor().hasSelection());
+    (void)inside;
+    QTextCursor at0 = pane->textCursor();
+    at0.setPosition(0);
+    QTest::mousePress(pane->viewport(), Qt::RightButton, {}, pane->cursorRect(at0).center() + QPoint(1, 0));
+    EXPECT_FALSE(pane->textCursor().hasSelection());
+    EXPECT_LE(pane->textCursor().position(), 1);
+}
+
+TEST_F(PaneTest, UndoAfterTheFocusCameBackUndoesOnlyTheNewTyping) {
+    auto window = MakeWindow();
+    window->show();
+    MainWindowEditView* pane = window->SourcePane();
+    pane->setFocus();
+    QTest::keyClicks(pane, "old ");
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(pane, &out);
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(pane, &in);
+    QTest::keyClicks(pane, "new");
+    pane->Undo();
+    EXPECT_EQ(pane->Text(), u"old ");
+    pane->Undo();
+    EXPECT_EQ(pane->Text(), u"");
+    pane->Redo();
+    EXPECT_EQ(pane->Text(), u"old ");
+    for (int i = 0; i < 15; ++i) {
+        QApplication::sendEvent(pane, &out);
+        QTest::keyClicks(pane, "x");
+    }
+    int undos = 0;
+    while (pane->CanUndo()) {
+        pane->Undo();
+        ++undos;
+    }
+    EXPECT_EQ(undos, MainWindowEditView::kUndoLevels);
+}
+
+TEST_F(QuickWindowTest, ScreenshotsOfBothLayoutsInBothLanguages) {
+    for (int language : {client::kUILanguageEnglish, client::kUILanguageJapanese}) {
+        client::SetCurrentUILanguage(language);
+        for (bool sideBySide : {true, false}) {
+            prefs.Write(kUseSplitterHandV, sideBySide);
+            Counter references2;
+            CountingWindow window(references2, &hotKeys);
+            window.CreateFrame(nullptr);
+            window.resize(520, 320);
+            window.show();
+            window.SetSourceText(u"The weather is nice today.\nLet's go for a walk.");
+            window.TranslationPane()->ReplaceAllText(u"今日は天気が良いです。\n散歩に行きましょう。");
+            QTest::qWait(20);
+            SaveScreenshot(&window, std::string("quick_main_window_") + (language ? "ja" : "en") +
+                                        (sideBySide ? "_side" : "_stacked"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mv::quick

@@ -1,0 +1,626 @@
+#include "quick/window/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QSystemTrayIcon>
+
+#include "clientbase/appbase/shared_pref_files.h"
+#include "clientbase/appbase/ui_language.h"
+#include "clientbase/engine/engine_configurations.h"
+#include "clientbase/qt/alert_dialogs.h"
+#include "clientbase/qt/app_base.h"
+#include "clientbase/qt/engine_chooser_controls.h"
+#include "clientbase/qt/fonts.h"
+#include "clientbase/qt/window_utilities.h"
+#include "platform/com/activation.h"
+#include "quick/window/dropped_text.h"
+#include "quick/window/menu_resources.h"
+
+namespace mv::quick {
+
+namespace {
+
+constexpr int kMinimumWidth = 300;
+constexpr int kMinimumHeight = 120;
+constexpr int kMinimumPaneSize = 16;
+constexpr DWORD kNotifyNameAndValue = 5;  // REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET
+constexpr const char* kDefaultLanguagePair = "English to Japanese";
+
+// The system menu's entries, offered as a pop-up of the status bar's menu.
+struct SystemEntry {
+    int id;
+    const char* text[3];
+};
+constexpr SystemEntry kSystemEntries[] = {
+    {ID_SYS_OPTIONS, {"Edit &TenzoQuick Options...", "クイック翻訳の環境設定(&Q)...", "Editar opciones de &TenzoQuick..."}},
+    {ID_SYS_SHARED_OPTIONS, {"Edit &Shared Options...", "共通環境設定(&F)...", "Editar opciones &compartidas..."}},
+    {0, {}},
+    {ID_SYS_RESIDENT, {"Resi&dent", "常駐する(&D)", "Resi&dent"}},
+    {0, {}},
+    {ID_SYS_HELP, {"&Help", "ヘルプ(&H)", "&Ayuda"}},
+    {ID_SYS_ABOUT, {"&About TenzoQuick...", "バージョン情報(&A)...", "&Acerca de TenzoQuick..."}},
+};
+
+const char* const kPickwellMissing[3] = {"The Pickwell application was not found.",
+                                         "Pickwell アプリケーションが見つかりませんでした。",
+                                         "No se encontró la aplicación Pickwell."};
+
+int UiLanguageIndex() {
+    const int language = client::CurrentUILanguage();
+    return language >= 0 && language <= 2 ? language : 0;
+}
+
+// The program's picture (icons 128 and 133): a blue square with a white "Q".
+QIcon QuickIcon() {
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap picture(size, size);
+        picture.fill(QColor(0x1F, 0x4E, 0x9A));
+        QPainter painter(&picture);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(size * 3 / 4);
+        painter.setFont(font);
+        painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Q"));
+        painter.end();
+        icon.addPixmap(picture);
+    }
+    return icon;
+}
+
+// The engine options key, or the connector's own when its product is installed.
+std::string EngineOptionsKeyPath() {
+    std::string path = client::kTranslationEnginePreferencesPath;
+    client::TenzoConnectorPrefFile connector;
+    std::string progId;
+    if (!connector.ReadString("InstalledCheckProgID", progId) || progId.empty()) return path;
+    CLSID clsid{};
+    const std::u16string wide(progId.begin(), progId.end());
+    if (FAILED(CLSIDFromProgID(wide.c_str(), &clsid))) return path;
+    std::string topLevel;
+    if (connector.ReadString("TopLevelCommonPrefs", topLevel) && !topLevel.empty()) path = topLevel;
+    return path;
+}
+
+// The editing commands of a menu, enabled as the pane allows them now.
+void EnableEditCommands(QMenu* menu, const MainWindowEditView& pane) {
+    for (QAction* action : menu->actions()) {
+        switch (client::CommandId(action)) {
+            case 57643: action->setEnabled(pane.CanUndo()); break;
+            case 57644: action->setEnabled(pane.CanRedo()); break;
+            case 57635: action->setEnabled(pane.CanCut()); break;
+            case 57634: action->setEnabled(pane.CanCopy()); break;
+            case 57637: action->setEnabled(pane.CanPaste()); break;
+            case 57632: action->setEnabled(pane.CanClear()); break;
+            default: break;
+        }
+    }
+}
+
+}  // namespace
+
+std::string QuickDisplayTitle(int uiLanguage) {
+    return uiLanguage == client::kUILanguageJapanese ? "マルチリンガル クイック翻訳" : "TenzoQuick";
+}
+
+RegistryKeyWatcherHelper::RegistryKeyWatcherHelper(std::string keyPath, std::function<void()> wake)
+    : keyPath_(std::move(keyPath)), wake_(std::move(wake)) {}
+
+RegistryKeyWatcherHelper::~RegistryKeyWatcherHelper() { watcher_.Stop(); }
+
+void RegistryKeyWatcherHelper::SetActive(bool on) {
+    if (on == active_) return;
+    try {
+        if (on) {
+            watcher_ = client::RegistryKeyWatcher::Start(*this, HKEY_CURRENT_USER, keyPath_, true, kNotifyNameAndValue);
+        } else {
+            watcher_.Stop();
+        }
+        active_ = on;
+    } catch (...) {
+    }
+}
+
+void RegistryKeyWatcherHelper::KeyChanged() {
+    changed_ = true;
+    if (wake_) wake_();
+}
+
+MainWindow::MainWindow(AppReferences& references, GlobalHotKeys* hotKeys, TickClock clock)
+    : references_(references),
+      hotKeys_(hotKeys),
+      schedule_(std::move(clock)),
+      engineOptionsWatcher_(client::kTranslationEnginePreferencesPath, [this] { Wake(); }),
+      fontWatcher_(client::kFontPreferencesPath, [this] { Wake(); }) {
+    try {
+        engineOptionsWatcher_.SetKeyPath(EngineOptionsKeyPath());
+    } catch (...) {
+    }
+    try {
+        if (CurrentLanguagePair().empty() && !client::ResolveEngineSpecification(kDefaultLanguagePair).IsEmpty()) {
+            prefs_.WriteString(kCurrentLanguagePair, kDefaultLanguagePair);
+        }
+        // Starts the engine; a failure shows when a translation is asked for.
+        if (!CurrentLanguagePair().empty()) CurrentEngine();
+    } catch (...) {
+    }
+    if (!StoreEngineConfigurationLocally()) engineOptionsWatcher_.SetActive(true);
+    fontWatcher_.SetActive(true);
+}
+
+MainWindow::~MainWindow() {
+    if (auto* app = client::AppBase::Instance()) app->RemoveIdler(this);
+    try {
+        StopTranslation();
+        ReleaseEngine();
+    } catch (...) {
+    }
+    if (hotKeys_ && hotKeyBound_) hotKeys_->Unregister(kHotKeyId);
+    if (trayIcon_) client::RemoveTrayIcon(trayIcon_);
+    fontWatcher_.SetActive(false);
+    engineOptionsWatcher_.SetActive(false);
+}
+
+void MainWindow::Wake() {
+    // Any event wakes the idle step; this one crosses from the watcher's thread.
+    QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+}
+
+std::unique_ptr<client::RegistryInterface> MainWindow::CreatePreferenceFile() {
+    return std::make_unique<ViderAvovoPrefFile>();
+}
+
+void MainWindow::PreparePreferences(IDispatch* /*preferences*/) {}
+
+bool MainWindow::EditEngineConfiguration(const client::EngineSpecWrapper& /*spec*/, IDispatch* /*preferences*/,
+                                         QWidget* /*ownerWindow*/) {
+    return false;
+}
+
+bool MainWindow::CreateFrame(QWidget* parent) {
+    if (created_) return true;
+    int left = static_cast<int>(prefs_.Read(kMainWindowLeft));
+    int top = static_cast<int>(prefs_.Read(kMainWindowTop));
+    int width = static_cast<int>(prefs_.Read(kMainWindowWidth));
+    int height = static_cast<int>(prefs_.Read(kMainWindowHeight));
+    const bool defaultPlace = static_cast<DWORD>(left) == kUseDefaultPosition || static_cast<DWORD>(top) == kUseDefaultPosition;
+    if (defaultPlace) {
+        left = 0;
+        top = 0;
+    }
+    client::ClampWindowRectToWorkArea(left, top, width, height);
+    if (parent) setParent(parent, windowFlags());
+    setWindowTitle(QString::fromStdString(QuickDisplayTitle(client::CurrentUILanguage())));
+    setWindowIcon(QuickIcon());
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    resize(width, height);
+    if (!defaultPlace) move(left, top);
+    if (auto* app = client::AppBase::Instance()) app->AddIdler(this);
+
+    CreatePanes();
+    statusBar_ = new client::EngineChooserStatusBar(-1, this);
+    setStatusBar(statusBar_);
+    try {
+        statusBar_->SetChooserOwner(this, true);
+    } catch (...) {
+    }
+    statusBar_->installEventFilter(this);
+    setAcceptDrops(true);
+    created_ = true;
+    ApplyWindowOptions();
+    if (!source_.Empty()) {
+        const std::u16string kept = source_.PaneText();
+        source_.Clear();
+        SetSourceText(kept);
+    }
+    if (prefs_.Read(kTaskBarIcon)) AddTaskBarIcon();
+    return true;
+}
+
+void MainWindow::CreatePanes() {
+    central_ = new QWidget(this);
+    layout_ = new QStackedLayout(central_);
+    sideBySide_ = new QSplitter(Qt::Horizontal, central_);
+    stacked_ = new QSplitter(Qt::Vertical, central_);
+    for (int i = 0; i < 4; ++i) {
+        QSplitter* splitter = i < 2 ? sideBySide_ : stacked_;
+        panes_[i] = new MainWindowEditView(this, i % 2 == 0, splitter);
+        splitter->addWidget(panes_[i]);
+        splitter->setCollapsible(i % 2, false);
+    }
+    for (QSplitter* splitter : {sideBySide_, stacked_}) layout_->addWidget(splitter);
+    setCentralWidget(central_);
+    sideBySideInUse_ = prefs_.Read(kUseSplitterHandV);
+    sourcePane_ = panes_[sideBySideInUse_ ? 0 : 2];
+    translationPane_ = panes_[sideBySideInUse_ ? 1 : 3];
+    for (MainWindowEditView* pane : panes_) pane->SetPaneReadOnly(!pane->IsSourcePane());
+    layout_->setCurrentWidget(ActiveSplitter());
+    SetPaneFonts();
+}
+
+QSplitter* MainWindow::ActiveSplitter() const { return sideBySideInUse_ ? sideBySide_ : stacked_; }
+
+MainWindowEditView* MainWindow::TranslationPane() const {
+    return translationOnly_ ? translationOnly_ : translationPane_;
+}
+
+void MainWindow::SetPaneFonts() {
+    const QFont source = client::QFontFromLogFont(client::GetSharedFontForLanguage(std::string("English"), true));
+    const QFont target = client::QFontFromLogFont(client::GetSharedFontForLanguage(std::string("Japanese"), true));
+    for (MainWindowEditView* pane : panes_) {
+        if (pane) pane->setFont(pane->IsSourcePane() ? source : target);
+    }
+    if (translationOnly_) translationOnly_->setFont(target);
+}
+
+void MainWindow::SplitInHalf(QSplitter* splitter) {
+    const int whole = splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
+    const int half = std::max(kMinimumPaneSize, whole / 2 - 3);
+    splitter->setSizes({half, std::max(kMinimumPaneSize, whole - half)});
+}
+
+void MainWindow::ApplyWindowOptions() {
+    if (!created_) return;
+    try {
+        // Only an engine in use can differ from the chosen one.
+        if (HasEngine() && !engineFailed && RefreshIfEngineNameChanged()) schedule_.SetPending(true);
+    } catch (...) {
+    }
+    tickCount_ = prefs_.Read(kTickCount);
+    const bool wasSideBySide = sideBySideInUse_;
+    const std::u16string text = GetSourceText();
+    sideBySideInUse_ = prefs_.Read(kUseSplitterHandV);
+    sourcePane_ = panes_[sideBySideInUse_ ? 0 : 2];
+    translationPane_ = panes_[sideBySideInUse_ ? 1 : 3];
+    const bool showSource = prefs_.Read(kShowSrcWindow);
+    if (showSource) {
+        SetPaneFonts();
+        if (wasSideBySide != sideBySideInUse_) {
+            // The text moves into the other splitter's panes and is translated again.
+            StopTranslation();
+            SetSourceText(u"");
+            panes_[wasSideBySide ? 1 : 3]->ReplaceAllText(u"");
+            SetSourceText(text);
+        }
+    }
+    SetFloats(prefs_.Read(kAppFloats));
+    UpdateSourceInputState();
+    if (statusBar_) statusBar_->setVisible(prefs_.Read(kShowStatusBar));
+    if (showSource) {
+        if (translationOnly_) {
+            translationPane_->ReplaceAllText(translationOnly_->Text());
+            layout_->removeWidget(translationOnly_);
+            delete translationOnly_;
+            translationOnly_ = nullptr;
+        }
+        layout_->setCurrentWidget(ActiveSplitter());
+        sourcePane_->setFocus();
+        const QList<int> sizes = ActiveSplitter()->sizes();
+        if (sizes.isEmpty() || sizes.front() == 0 || prefs_.Read(kAutoResizeCommand)) SplitInHalf(ActiveSplitter());
+    } else if (!translationOnly_) {
+        translationOnly_ = new MainWindowEditView(this, false, central_);
+        translationOnly_->SetPaneReadOnly(true);
+        translationOnly_->ReplaceAllText(translationPane_->Text());
+        translationOnly_->ClearUndoHistory();
+        layout_->addWidget(translationOnly_);
+        layout_->setCurrentWidget(translationOnly_);
+        translationOnly_->setFocus();
+        SetPaneFonts();
+    }
+    UpdateMenuBar();
+    UpdateHotKey();
+}
+
+void MainWindow::SetFloats(bool floats) {
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == floats) return;
+    // Changing the flags hides the window for a moment; that is no close.
+    const bool visible = isVisible();
+    changingFlags_ = true;
+    setWindowFlag(Qt::WindowStaysOnTopHint, floats);
+    if (visible) show();
+    changingFlags_ = false;
+}
+
+void MainWindow::SetSourceReadOnly(bool readOnly) {
+    sourceReadOnly_ = readOnly;
+    UpdateSourceInputState();
+}
+
+void MainWindow::UpdateSourceInputState() {
+    if (!sourcePane_) return;
+    sourcePane_->SetPaneReadOnly(sourceReadOnly_ || prefs_.Read(kSrcFromClipboard));
+}
+
+void MainWindow::UpdateMenuBar() {
+    if (!prefs_.Read(kShowMenuBar)) {
+        setMenuBar(nullptr);  // the old bar is deleted
+        return;
+    }
+    auto* bar = new QMenuBar(this);
+    const int menu = prefs_.Read(kAutoTranslate) != 0 ? kMenuBarAutoTranslate : kMenuBarManual;
+    LoadMenuBar(bar, menu, UiLanguageIndex());
+    bar->setProperty("menuResource", menu);
+    for (QAction* popup : bar->actions()) {
+        if (QMenu* sub = popup->menu()) {
+            connect(sub, &QMenu::aboutToShow, this, [this, sub] { UpdateEditCommands(sub); });
+        }
+    }
+    connect(bar, &QMenuBar::triggered, this, [this](QAction* action) {
+        if (const int id = client::CommandId(action)) OnCommand(id);
+    });
+    setMenuBar(bar);
+    bar->setVisible(true);
+}
+
+void MainWindow::UpdateHotKey() {
+    if (!hotKeys_) return;
+    if (hotKeyBound_) {
+        hotKeys_->Unregister(kHotKeyId);
+        hotKeyBound_ = false;
+    }
+    const HotKeyBinding binding = HotKeyFromPreferences(prefs_.Read(kUseHotKey), prefs_.Read(kHotKey));
+    if (binding.virtualKey != 0) hotKeyBound_ = hotKeys_->Register(kHotKeyId, binding);
+}
+
+void MainWindow::SetSourceText(const std::u16string& text) {
+    if (text == GetSourceText()) return;
+    source_.Set(text);
+    if (!sourcePane_) return;  // kept until the window exists
+    const std::u16string paneText = source_.PaneText();
+    sourcePane_->ReplaceAllText(paneText);
+    TranslationPane()->ReplaceAllText(u"");
+    schedule_.NoteTextSet();
+    sourcePane_->ClearUndoHistory();
+}
+
+std::u16string MainWindow::GetSourceText() {
+    if (created_ && source_.Empty() && sourcePane_) source_.Set(sourcePane_->Text());
+    return source_.PaneText();
+}
+
+std::u16string MainWindow::GetTranslatableText() {
+    GetSourceText();
+    return source_.EngineText();
+}
+
+std::u16string MainWindow::ReadSourceChunk(std::size_t count) {
+    GetTranslatableText();
+    return source_.ReadChunk(count);
+}
+
+std::u16string MainWindow::GetTranslatedText() const {
+    return TranslationPane() ? TranslationPane()->Text() : std::u16string();
+}
+
+void MainWindow::NoteSourceChanged() {
+    schedule_.NoteEdit();
+    source_.Clear();
+    StopTranslation();
+}
+
+bool MainWindow::OnIdle() {
+    if (engineOptionsWatcher_.TakeChanged()) {
+        ReloadEngineConfiguration();
+        return true;
+    }
+    if (fontWatcher_.TakeChanged()) {
+        SetPaneFonts();
+        return true;
+    }
+    if (stopRequest_) {
+        stopRequest_ = false;
+        StopTranslation();
+    }
+    if (prefs_.Read(kAutoTranslate) != 0) {
+        if (schedule_.Due(tickCount_)) {
+            try {
+                StartTranslation();
+                schedule_.Started();
+            } catch (...) {
+                client::AppBase::ReportCurrentException();
+            }
+        }
+        return schedule_.Pending();
+    }
+    return false;
+}
+
+void MainWindow::Reveal() {
+    if (isMinimized() && !isVisible()) {
+        references_.TakeReference();
+        showNormal();
+    } else if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    try {
+        if (!CurrentLanguagePair().empty()) CurrentEngine();
+    } catch (...) {
+    }
+}
+
+bool MainWindow::FetchSelection() { return false; }
+
+void MainWindow::OnHotKey() {
+    const bool reached = FetchSelection();
+    Reveal();
+    raise();
+    activateWindow();
+    if (!reached) client::ShowAlert(304, kPickwellMissing[UiLanguageIndex()], "");
+}
+
+void MainWindow::OnResidentCommand() {
+    const bool resident = !ResidentEntryExists();
+    prefs_.Write(kResidentCommand, resident ? 1 : 0);
+    SetResident(references_, resident, true, true);
+}
+
+MainWindowEditView* MainWindow::FocusedPane() const {
+    for (MainWindowEditView* pane : {sourcePane_, TranslationPane()}) {
+        if (pane && pane->hasFocus()) return pane;
+    }
+    return translationOnly_ ? translationOnly_ : sourcePane_;
+}
+
+void MainWindow::UpdateEditCommands(QMenu* menu) {
+    if (MainWindowEditView* pane = FocusedPane()) EnableEditCommands(menu, *pane);
+}
+
+void MainWindow::OnCommand(int id) {
+    MainWindowEditView* pane = FocusedPane();
+    switch (id) {
+        case ID_APP_EXIT: close(); break;
+        case ID_SYS_RESIDENT: OnResidentCommand(); break;
+        case ID_SYS_HELP:
+        case 57670:
+            if (auto* app = client::AppBase::Instance()) app->WinHelp();
+            break;
+        case 57643: if (pane) pane->Undo(); break;
+        case 57644: if (pane) pane->Redo(); break;
+        case 57635: if (pane) pane->Cut(); break;
+        case 57634: if (pane) pane->Copy(); break;
+        case 57637: if (pane) pane->Paste(); break;
+        case 57632: if (pane) pane->Clear(); break;
+        case 57642: if (pane) pane->selectAll(); break;
+        case 5013: SetSourceText(u""); break;
+        case 5003:
+            try {
+                StartTranslation();
+                schedule_.Started();
+            } catch (...) {
+                client::AppBase::ReportCurrentException();
+            }
+            break;
+        default: break;
+    }
+}
+
+void MainWindow::PaneSelectionChanged(MainWindowEditView& /*pane*/) {}
+
+void MainWindow::PaneWritesClipboard() {
+    if (prefs_.Read(kSrcFromClipboard)) ignoreNextClipboardChange = true;
+}
+
+void MainWindow::PaneContextMenu(MainWindowEditView& pane, const QPoint& globalPosition) {
+    QMenu menu(this);
+    LoadPopupMenu(&menu, kMenuContext, UiLanguageIndex());
+    EnableEditCommands(&menu, pane);
+    if (QAction* chosen = menu.exec(globalPosition)) {
+        pane.setFocus();
+        OnCommand(client::CommandId(chosen));
+    }
+}
+
+void MainWindow::ShowStatusBarMenu(const QPoint& globalPosition) {
+    QMenu menu(this);
+    QMenu* system = menu.addMenu(windowTitle());
+    const int language = UiLanguageIndex();
+    for (const SystemEntry& entry : kSystemEntries) {
+        if (entry.id == 0) {
+            system->addSeparator();
+        } else {
+            client::SetCommandId(system->addAction(QString::fromUtf8(entry.text[language])), entry.id);
+        }
+    }
+    if (QAction* chosen = menu.exec(globalPosition)) OnCommand(client::CommandId(chosen));
+}
+
+void MainWindow::AddTaskBarIcon() {
+    if (trayIcon_) return;
+    trayIcon_ = client::AddTrayIcon(this, QuickIcon(), QString::fromStdString(QuickDisplayTitle(client::CurrentUILanguage())));
+    connect(trayIcon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { OnTrayActivated(reason); });
+}
+
+void MainWindow::OnTrayActivated(int reason) {
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
+    Reveal();
+    raise();
+    activateWindow();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == statusBar_ && event->type() == QEvent::ContextMenu) {
+        ShowStatusBarMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (ResidentEntryExists()) {
+        hide();
+        return;
+    }
+    try {
+        StopTranslation();
+    } catch (...) {
+    }
+    if (!isMinimized()) {
+        const QRect frame = frameGeometry();
+        prefs_.Write(kMainWindowTop, static_cast<DWORD>(frame.top()));
+        prefs_.Write(kMainWindowLeft, static_cast<DWORD>(frame.left()));
+        prefs_.Write(kMainWindowWidth, static_cast<DWORD>(width()));
+        prefs_.Write(kMainWindowHeight, static_cast<DWORD>(height()));
+    }
+    SetResident(references_, false, true, false);
+    hide();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous() && !changingFlags_) references_.TakeReference();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    if (!event->spontaneous() && !changingFlags_) references_.DropReference();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (OffersText(*event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (OffersText(*event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    if (!OffersText(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    SetSourceText(GetDroppedText(*event->mimeData()));
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (created_ && !translationOnly_ && !isMinimized() && prefs_.Read(kAutoResizeCommand)) SplitInHalf(ActiveSplitter());
+}
+
+}  // namespace mv::quick

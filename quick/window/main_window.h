@@ -1,0 +1,201 @@
+#pragma once
+// TenzoQuick's one frame window: a source pane and a translation pane side
+// by side or one above the other (two splitters, one in use), a stand-alone
+// translation pane while the source pane is hidden, the status bar with the
+// engine chooser, the menu bar chosen by AutomaticTranslation, the task-bar
+// icon, the drop target and the global hot key. It also keeps the source
+// text in its two forms and, in the idle time, starts the automatic
+// translation TickCount ms after the last edit.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include "clientbase/appbase/idle_owner.h"
+#include "clientbase/appbase/registry_key_watcher.h"
+#include "clientbase/engine/translation_engine_suite_owner.h"
+#include "quick/app/hot_key.h"
+#include "quick/app/resident_mode.h"
+#include "quick/prefs/vider_avovo_pref_file.h"
+#include "quick/window/auto_translation.h"
+#include "quick/window/main_window_edit_view.h"
+#include "quick/window/source_text.h"
+
+class QMenu;
+class QSplitter;
+class QStackedLayout;
+class QSystemTrayIcon;
+
+namespace mv::client {
+class EngineChooserStatusBar;
+}
+
+namespace mv::quick {
+
+// Commands of the window's own entries (the system menu's five are offered
+// by the status bar's context menu).
+inline constexpr int ID_SYS_ABOUT = 16;
+inline constexpr int ID_SYS_HELP = 32;
+inline constexpr int ID_SYS_OPTIONS = 48;
+inline constexpr int ID_SYS_SHARED_OPTIONS = 64;
+inline constexpr int ID_SYS_RESIDENT = 80;
+inline constexpr int ID_APP_EXIT = 57665;
+
+// The title and tip: Japanese, or "TenzoQuick".
+std::string QuickDisplayTitle(int uiLanguage);
+
+// Watches one shared key: the watcher's thread only sets the flag and wakes
+// the window's idle step.
+class RegistryKeyWatcherHelper : public client::RegistryKeyWatcher::Notifier {
+public:
+    RegistryKeyWatcherHelper(std::string keyPath, std::function<void()> wake);
+    ~RegistryKeyWatcherHelper();
+
+    // Starts or stops the watch; a failure leaves the state as it was.
+    void SetActive(bool on);
+    bool Active() const { return active_; }
+    void KeyChanged() override;
+    // True once after a change.
+    bool TakeChanged() { return changed_.exchange(false); }
+    void SetKeyPath(std::string keyPath) { keyPath_ = std::move(keyPath); }
+
+private:
+    std::string keyPath_;
+    std::function<void()> wake_;
+    std::atomic<bool> changed_{false};
+    bool active_ = false;
+    client::RegistryKeyWatcher watcher_;
+};
+
+class MainWindow : public QMainWindow,
+                   public client::TranslationEngineSuiteOwner,
+                   public client::IdleOwner::Idler,
+                   public EditViewOwner {
+    Q_OBJECT
+
+public:
+    // references: what keeps the process alive (the application object);
+    // hotKeys: where the hot key is bound (null: nowhere).
+    MainWindow(AppReferences& references, GlobalHotKeys* hotKeys, TickClock clock = SystemTickClock());
+    ~MainWindow() override;
+
+    // Builds the window at the stored (clamped) place with its panes, status
+    // bar, menu and task-bar icon, and lays it out from the preferences.
+    bool CreateFrame(QWidget* parent);
+    bool FrameCreated() const { return created_; }
+    // Lays the window out again from the preferences.
+    void ApplyWindowOptions();
+    void UpdateSourceInputState();
+    void UpdateMenuBar();
+    void UpdateHotKey();
+
+    MainWindowEditView* SourcePane() const { return sourcePane_; }
+    // The translation-only pane while it exists.
+    MainWindowEditView* TranslationPane() const;
+    bool SideBySide() const { return sideBySideInUse_; }
+    QSplitter* ActiveSplitter() const;
+    QSystemTrayIcon* TrayIcon() const { return trayIcon_; }
+    client::EngineChooserStatusBar* ChooserStatusBar() const { return statusBar_; }
+
+    // The source text: pane form in, the engine's CR LF form kept beside it.
+    void SetSourceText(const std::u16string& text);
+    std::u16string GetSourceText();
+    std::u16string GetTranslatableText();
+    std::u16string ReadSourceChunk(std::size_t count);
+    std::u16string GetTranslatedText() const;
+    void SetSourceReadOnly(bool readOnly);
+
+    // One idle step; true when more idle time is wanted.
+    bool OnIdle() override;
+    bool TranslationPending() const { return schedule_.Pending(); }
+    // Set when the engine reported its run as done.
+    void RequestStop() { stopRequest_ = true; }
+
+    // Shows the window from the background.
+    void Reveal();
+    // The hot key was pressed.
+    void OnHotKey();
+    // The Resident command: toggles the Run entry and ResidentCommand.
+    void OnResidentCommand();
+    // A command of a menu, the status bar or the icon.
+    void OnCommand(int id);
+
+    // EditViewOwner
+    void NoteSourceChanged() override;
+    void PaneSelectionChanged(MainWindowEditView& pane) override;
+    void PaneWritesClipboard() override;
+    void PaneContextMenu(MainWindowEditView& pane, const QPoint& globalPosition) override;
+
+    // The translation road; the base starts and stops nothing.
+    virtual void StartTranslation() {}
+    virtual void StopTranslation() {}
+    // Fetches the foreground program's selection into the source text; false
+    // when the selection component cannot be had.
+    virtual bool FetchSelection();
+
+    // TranslationEngineSuiteOwner
+    std::unique_ptr<client::RegistryInterface> CreatePreferenceFile() override;
+    void PreparePreferences(IDispatch* preferences) override;
+    // The engine preferences editor comes with the engine commands; until
+    // then nothing is edited.
+    bool EditEngineConfiguration(const client::EngineSpecWrapper& spec, IDispatch* preferences,
+                                 QWidget* ownerWindow) override;
+
+    bool ignoreNextClipboardChange = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Wake();
+    void CreatePanes();
+    void SetPaneFonts();
+    void SplitInHalf(QSplitter* splitter);
+    void ShowStatusBarMenu(const QPoint& globalPosition);
+    void AddTaskBarIcon();
+    void OnTrayActivated(int reason);
+    MainWindowEditView* FocusedPane() const;
+    void UpdateEditCommands(QMenu* menu);
+    void SetFloats(bool floats);
+
+    AppReferences& references_;
+    GlobalHotKeys* hotKeys_;
+    ViderAvovoPrefFile prefs_;
+    AutoTranslationSchedule schedule_;
+    SourceTextCache source_;
+    DWORD tickCount_ = 750;
+    bool stopRequest_ = false;
+    bool created_ = false;
+    bool sourceReadOnly_ = false;
+    bool sideBySideInUse_ = true;
+    bool changingFlags_ = false;
+    bool hotKeyBound_ = false;
+
+    QWidget* central_ = nullptr;
+    QStackedLayout* layout_ = nullptr;
+    QSplitter* sideBySide_ = nullptr;
+    QSplitter* stacked_ = nullptr;
+    MainWindowEditView* panes_[4] = {};  // side source, side translation, stacked source, stacked translation
+    MainWindowEditView* sourcePane_ = nullptr;
+    MainWindowEditView* translationPane_ = nullptr;
+    MainWindowEditView* translationOnly_ = nullptr;
+    client::EngineChooserStatusBar* statusBar_ = nullptr;
+    QSystemTrayIcon* trayIcon_ = nullptr;
+    QMenu* trayMenu_ = nullptr;
+
+    RegistryKeyWatcherHelper engineOptionsWatcher_;
+    RegistryKeyWatcherHelper fontWatcher_;
+};
+
+}  // namespace mv::quick

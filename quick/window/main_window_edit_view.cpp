@@ -1,0 +1,286 @@
+#include "quick/window/main_window_edit_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QUrl>
+
+#include "quick/prefs/vider_avovo_pref_file.h"
+#include "quick/window/dropped_text.h"
+#include "quick/window/source_text.h"
+
+namespace mv::quick {
+
+namespace {
+
+const QColor kReadOnlyBackground(223, 223, 223);
+
+bool IsNavigationKey(int key) {
+    switch (key) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return true;
+        default:
+            return false;
+    }
+}
+
+QString PaneText(const QString& text) {
+    return QString::fromStdU16String(PaneForm(text.toStdU16String()));
+}
+
+}  // namespace
+
+MainWindowEditView::MainWindowEditView(EditViewOwner* owner, bool sourcePane, QWidget* parent)
+    : QPlainTextEdit(parent), owner_(owner), sourcePane_(sourcePane) {
+    ViderAvovoPrefFile prefs;
+    smartCutAndPaste_ = prefs.Read(kAllowSmartCutAndPaste);
+    dragAllowed_ = prefs.Read(kAllowDragAndDropOfText);
+    // The pane keeps its own undo history (10 levels, typing steps closed
+    // when the focus leaves).
+    setUndoRedoEnabled(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(false);
+    setFrameShape(QFrame::StyledPanel);
+    connect(document(), &QTextDocument::contentsChange, this, &MainWindowEditView::OnContentsChange);
+    connect(this, &QPlainTextEdit::selectionChanged, this, [this] {
+        if (owner_) owner_->PaneSelectionChanged(*this);
+    });
+}
+
+bool MainWindowEditView::Editable() const { return isEnabled() && !isReadOnly(); }
+
+void MainWindowEditView::SetPaneReadOnly(bool readOnly) {
+    setReadOnly(readOnly);
+    // Read-only panes still show the caret and let the user select and copy.
+    setTextInteractionFlags(readOnly ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                     : Qt::TextEditorInteraction);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, readOnly ? kReadOnlyBackground : QApplication::palette().color(QPalette::Base));
+    setPalette(colours);
+    viewport()->update();
+}
+
+void MainWindowEditView::ReplaceAllText(const std::u16string& text) {
+    ++programmaticChanges_;
+    try {
+        BeginStep(Step::Other);
+        setPlainText(QString::fromStdU16String(text));
+    } catch (...) {
+        --programmaticChanges_;
+        throw;
+    }
+    --programmaticChanges_;
+}
+
+std::u16string MainWindowEditView::GetTextRange(int from, int to) const {
+    const QString text = toPlainText();
+    if (to < 0 || to > text.size()) to = static_cast<int>(text.size());
+    if (from < 0) from = 0;
+    if (from >= to) return {};
+    return text.mid(from, to - from).toStdU16String();
+}
+
+bool MainWindowEditView::CanCut() const { return textCursor().hasSelection() && Editable(); }
+bool MainWindowEditView::CanCopy() const { return textCursor().hasSelection(); }
+bool MainWindowEditView::CanClear() const { return textCursor().hasSelection() && Editable(); }
+
+bool MainWindowEditView::CanPaste() const {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return Editable() && data && OffersText(*data);
+}
+
+void MainWindowEditView::Cut() {
+    if (!CanCut()) return;
+    if (owner_) owner_->PaneWritesClipboard();
+    BeginStep(Step::Other);
+    cut();
+}
+
+void MainWindowEditView::Copy() {
+    if (!CanCopy()) return;
+    if (owner_) owner_->PaneWritesClipboard();
+    copy();
+}
+
+void MainWindowEditView::Paste() {
+    if (CanPaste()) paste();
+}
+
+void MainWindowEditView::Clear() {
+    if (!CanClear()) return;
+    BeginStep(Step::Other);
+    textCursor().removeSelectedText();
+}
+
+void MainWindowEditView::Undo() {
+    if (undo_.empty() || !Editable()) return;
+    redo_.push_back(Current());
+    const State previous = undo_.back();
+    undo_.pop_back();
+    Restore(previous);
+}
+
+void MainWindowEditView::Redo() {
+    if (redo_.empty() || !Editable()) return;
+    undo_.push_back(Current());
+    const State next = redo_.back();
+    redo_.pop_back();
+    Restore(next);
+}
+
+void MainWindowEditView::ClearUndoHistory() {
+    undo_.clear();
+    redo_.clear();
+    typingOpen_ = false;
+}
+
+MainWindowEditView::State MainWindowEditView::Current() const {
+    const QTextCursor cursor = textCursor();
+    return {toPlainText(), cursor.anchor(), cursor.position()};
+}
+
+void MainWindowEditView::Restore(const State& state) {
+    typingOpen_ = false;
+    restoring_ = true;
+    setPlainText(state.text);
+    QTextCursor cursor(document());
+    cursor.setPosition(std::min<int>(state.anchor, static_cast<int>(state.text.size())));
+    cursor.setPosition(std::min<int>(state.position, static_cast<int>(state.text.size())), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    restoring_ = false;
+}
+
+void MainWindowEditView::BeginStep(Step step) {
+    if (restoring_) return;
+    if (step == Step::Typing && typingOpen_) return;
+    undo_.push_back(Current());
+    while (undo_.size() > static_cast<std::size_t>(kUndoLevels)) undo_.pop_front();
+    redo_.clear();
+    typingOpen_ = step == Step::Typing;
+}
+
+void MainWindowEditView::OnContentsChange(int /*position*/, int removed, int added) {
+    if (removed == 0 && added == 0) return;
+    if (sourcePane_ && owner_) owner_->NoteSourceChanged();
+}
+
+void MainWindowEditView::keyPressEvent(QKeyEvent* event) {
+    const bool redoKey = event->key() == Qt::Key_R && event->modifiers() == Qt::ControlModifier;
+    const bool altBackspace = event->key() == Qt::Key_Backspace && event->modifiers() == Qt::AltModifier;
+    if (event->matches(QKeySequence::Undo) || altBackspace) return Undo();
+    if (event->matches(QKeySequence::Redo) || redoKey) return Redo();
+    if (event->matches(QKeySequence::Cut)) return Cut();
+    if (event->matches(QKeySequence::Copy)) return Copy();
+    if (event->matches(QKeySequence::Paste)) return Paste();
+    if (event->matches(QKeySequence::SelectAll)) return selectAll();
+    if (IsNavigationKey(event->key())) return QPlainTextEdit::keyPressEvent(event);
+
+    if (!Editable() || event->key() == Qt::Key_Escape) return;
+    if (mouseDown_) {
+        QApplication::beep();
+        return;
+    }
+    if (event->modifiers() & Qt::ControlModifier) return;
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            BeginStep(Step::Typing);
+            insertPlainText(QStringLiteral("\n"));
+            return;
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Tab:
+            BeginStep(Step::Typing);
+            return QPlainTextEdit::keyPressEvent(event);
+        default:
+            break;
+    }
+    const QString text = event->text();
+    if (!text.isEmpty() && text.front().isPrint()) BeginStep(Step::Typing);
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void MainWindowEditView::mousePressEvent(QMouseEvent* event) {
+    const QTextCursor selection = textCursor();
+    const int at = cursorForPosition(event->position().toPoint()).position();
+    const bool insideSelection =
+        selection.hasSelection() && at >= selection.selectionStart() && at < selection.selectionEnd();
+    if (event->button() == Qt::RightButton) {
+        if (!dragAllowed_ || !insideSelection) {
+            QTextCursor caret = textCursor();
+            caret.setPosition(at);
+            setTextCursor(caret);
+        }
+        return;
+    }
+    mouseDown_ = true;
+    typingOpen_ = false;
+    if (event->button() == Qt::LeftButton && insideSelection && !dragAllowed_) {
+        // No drag may start: the press only places the caret.
+        QTextCursor caret = textCursor();
+        caret.setPosition(at);
+        setTextCursor(caret);
+    }
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void MainWindowEditView::mouseReleaseEvent(QMouseEvent* event) {
+    mouseDown_ = false;
+    QPlainTextEdit::mouseReleaseEvent(event);
+}
+
+void MainWindowEditView::focusOutEvent(QFocusEvent* event) {
+    typingOpen_ = false;
+    QPlainTextEdit::focusOutEvent(event);
+}
+
+void MainWindowEditView::contextMenuEvent(QContextMenuEvent* event) {
+    if (owner_) owner_->PaneContextMenu(*this, event->globalPos());
+}
+
+QString MainWindowEditView::DroppedTextFile(const QMimeData* source) {
+    if (!source->hasUrls()) return {};
+    const QList<QUrl> urls = source->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+    const QString path = urls.front().toLocalFile();
+    if (QFileInfo(path).suffix().compare(QStringLiteral("txt"), Qt::CaseInsensitive) != 0) return {};
+    return path;
+}
+
+bool MainWindowEditView::canInsertFromMimeData(const QMimeData* source) const {
+    if (!Editable()) return false;
+    if (source->hasUrls()) return sourcePane_ && !DroppedTextFile(source).isEmpty();
+    return source->hasText();
+}
+
+void MainWindowEditView::insertFromMimeData(const QMimeData* source) {
+    if (!canInsertFromMimeData(source)) return;
+    QString text;
+    if (source->hasUrls()) {
+        QFile file(DroppedTextFile(source));
+        if (!file.open(QIODevice::ReadOnly)) return;
+        text = QString::fromUtf8(file.readAll());
+    } else {
+        text = source->text();
+    }
+    BeginStep(Step::Other);
+    textCursor().insertText(PaneText(text));
+    ensureCursorVisible();
+}
+
+}  // namespace mv::quick

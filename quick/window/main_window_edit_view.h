@@ -1,0 +1,110 @@
+#pragma once
+// One text pane of the main window: the source pane the user types into, or
+// the translation pane the translation is written into. Typing follows the
+// program's own rules (no character with Control, Enter gives LF, Escape
+// and input while dragging do nothing), a read-only pane has a light grey
+// background, and the undo history keeps 10 levels, typing after the focus
+// came back being a step of its own. Changes are told to the owner.
+
+#include <deque>
+#include <string>
+
+#include <QPlainTextEdit>
+
+namespace mv::quick {
+
+class MainWindowEditView;
+
+// What a pane tells the main window.
+class EditViewOwner {
+public:
+    virtual ~EditViewOwner() = default;
+    // The text of a source pane changed (by the user or the program).
+    virtual void NoteSourceChanged() = 0;
+    // The selection moved: the hover window goes.
+    virtual void PaneSelectionChanged(MainWindowEditView& pane) = 0;
+    // Text of a pane goes to the clipboard.
+    virtual void PaneWritesClipboard() = 0;
+    // The user asked for the pane's context menu.
+    virtual void PaneContextMenu(MainWindowEditView& pane, const QPoint& globalPosition) = 0;
+};
+
+class MainWindowEditView : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    static constexpr int kUndoLevels = 10;
+
+    // The preferences AllowSmartCutAndPaste and AllowDragAndDropOfText are
+    // read here.
+    MainWindowEditView(EditViewOwner* owner, bool sourcePane, QWidget* parent = nullptr);
+
+    bool IsSourcePane() const { return sourcePane_; }
+    // Neither disabled nor read-only.
+    bool Editable() const;
+    // Read-only panes get the grey background.
+    void SetPaneReadOnly(bool readOnly);
+
+    // The whole text replaced by the program; undo history is kept.
+    void ReplaceAllText(const std::u16string& text);
+    // Characters [from, to); to -1 is the end.
+    std::u16string GetTextRange(int from, int to) const;
+    std::u16string Text() const { return GetTextRange(0, -1); }
+    // Non-zero while the program itself writes into the pane.
+    int ProgrammaticChanges() const { return programmaticChanges_; }
+
+    // The editing commands and whether each may run now.
+    bool CanCut() const;
+    bool CanCopy() const;
+    bool CanPaste() const;
+    bool CanClear() const;
+    bool CanUndo() const { return !undo_.empty(); }
+    bool CanRedo() const { return !redo_.empty(); }
+    void Cut();
+    void Copy();
+    void Paste();
+    void Clear();
+    void Undo();
+    void Redo();
+    void ClearUndoHistory();
+
+    bool DragOfTextAllowed() const { return dragAllowed_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    enum class Step { Typing, Other };
+    struct State {
+        QString text;
+        int anchor = 0;
+        int position = 0;
+    };
+
+    State Current() const;
+    void Restore(const State& state);
+    // Keeps the state before an edit; typing joins the open typing step.
+    void BeginStep(Step step);
+    void OnContentsChange(int position, int removed, int added);
+    // Dropping a single ".txt" file on a source pane inserts its text.
+    static QString DroppedTextFile(const QMimeData* source);
+
+    EditViewOwner* owner_;
+    const bool sourcePane_;
+    bool dragAllowed_ = true;
+    bool smartCutAndPaste_ = true;
+    int programmaticChanges_ = 0;
+    bool mouseDown_ = false;
+    bool typingOpen_ = false;
+    bool restoring_ = false;
+    std::deque<State> undo_;
+    std::deque<State> redo_;
+};
+
+}  // namespace mv::quick
