@@ -1,0 +1,20 @@
+#pragma once
+// The editor's about box (dialog 100): the suite's product name (control
+// 1072, or "取得できません。") and the program's version.
+
+#include <QDialog>
+
+class QLabel;
+
+namespace mv::examples {
+
+class CAboutDlg final : public QDialog {
+public:
+    explicit CAboutDlg(QWidget* parent);
+    QString ProductNameText() const;
+
+private:
+    QLabel* productName_;
+};
+
+}  // namespace mv::examples

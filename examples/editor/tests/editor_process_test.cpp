@@ -1,0 +1,148 @@
+// The real program in real processes, with this test as the browser: the
+// registration, a start by COM without a window, and the browser's calls
+// with its engine and edit callback living in this process.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "examples/applet/tests/applet_test_support.h"
+#include "examples/editor/tests/editor_doubles.h"
+#include "interfaces/exmeditor.h"
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/bstr.h"
+#include "platform/com/remote/remote.h"
+#include "testsupport/built_programs.h"
+
+namespace mv::examples {
+namespace {
+
+using namespace std::chrono_literals;
+using applet::testing::KeyExists;
+using testing::FakeCallback;
+using testing::FakeEngine;
+
+std::string EndpointPath() {
+    const char* runtime = std::getenv("MEROVANCE_COM_RUNTIME");
+    return std::string(runtime ? runtime : "") + "/{0264C0E0-7336-4890-B5C1-5C86A3510BB3}";
+}
+
+bool ServerListening() {
+    const std::string path = EndpointPath();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
+bool WaitUntil(bool listening, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ServerListening() == listening) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+class EditorProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ASSERT_EQ(mv::testing::RunBuiltProgram("PiloExampleEditor", {"/RegServer"}), 0);
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+        com::SetLocalServersRunApart(true);
+    }
+    void TearDown() override { CoUninitialize(); }
+
+    ComPtr<IPiloExampleEditor> Create() {
+        ComPtr<IPiloExampleEditor> editor;
+        EXPECT_EQ(CoCreateInstance(CLSID_PiloExampleEditorCom, nullptr, CLSCTX_LOCAL_SERVER, IID_IPiloExampleEditor,
+                                   editor.ReleaseAndGetVoidAddressOf()),
+                  S_OK);
+        return editor;
+    }
+};
+
+TEST_F(EditorProcessTest, RegistrationWritesTheScriptAndUnregistrationTakesItBack) {
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\{0264C0E0-7336-4890-B5C1-5C86A3510BB3}\\LocalServer32"));
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "PiloExampleEditor.Application\\CurVer"));
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "AppID\\{677CCFE0-8F5F-4b4b-8852-7FED376B8A85}"));
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "AppID\\PiloExampleEditor.exe"));
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "TypeLib\\{610F4F5D-6D67-47C1-A03F-C67F71D80D1A}\\5.0"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Merovance\\Tenzo\\Component\\PiloExampleEditor.Application"));
+    ASSERT_EQ(mv::testing::RunBuiltProgram("PiloExampleEditor", {"-UnregServer"}), 0);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\{0264C0E0-7336-4890-B5C1-5C86A3510BB3}"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Merovance\\Tenzo\\Component\\PiloExampleEditor.Application"));
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "TypeLib\\{610F4F5D-6D67-47C1-A03F-C67F71D80D1A}\\5.0"));
+}
+
+TEST_F(EditorProcessTest, AStartByComWithoutShowEndsAtTheRelease) {
+    {
+        ComPtr<IPiloExampleEditor> editor = Create();
+        ASSERT_TRUE(editor);
+        LONG value = -1;
+        ASSERT_EQ(editor->GetHwnd(&value), S_OK);
+        EXPECT_EQ(value, 0);
+        ASSERT_EQ(editor->IsDirty(&value), S_OK);
+        EXPECT_EQ(value, 0);
+        Bstr a(u"a"), b(u"b");
+        EXPECT_EQ(editor->SetModifiedID(a.Get(), b.Get(), a.Get()), S_OK);
+        EXPECT_TRUE(ServerListening());
+    }
+    EXPECT_TRUE(WaitUntil(false, 30s));
+}
+
+TEST_F(EditorProcessTest, TheBrowsersCallsWithItsEngineAndCallback) {
+    auto engine = MakeComObject<FakeEngine>();
+    auto callback = MakeComObject<FakeCallback>();
+    {
+        ComPtr<IPiloExampleEditor> editor = Create();
+        ASSERT_TRUE(editor);
+        LONG value = -1;
+        ASSERT_EQ(editor->IsDialog(&value), S_OK);
+        EXPECT_EQ(value, 0);
+        ASSERT_EQ(editor->Show(), S_OK);
+        ASSERT_EQ(editor->GetHwnd(&value), S_OK);
+        EXPECT_NE(value, 0);
+        EXPECT_EQ(editor->CommandEx(1, nullptr, engine.Get()), S_OK);
+        EXPECT_EQ(editor->CommandEx(2, nullptr, callback.Get()), S_OK);
+        Bstr id(u"ID1"), db(u"T2"), m(u"X"), s(u"x1"), tj(u"和題"), te(u"Title"), xj(u"和文。"), xe(u"Text."),
+            memo(u"");
+        EXPECT_EQ(editor->SetModifyObject(0, 1, id.Get(), db.Get(), m.Get(), s.Get(), tj.Get(), te.Get(), xj.Get(),
+                                          xe.Get(), memo.Get()),
+                  S_OK);
+        ASSERT_EQ(editor->IsDirty(&value), S_OK);
+        EXPECT_EQ(value, 0);
+        // An object that is no engine.
+        EXPECT_EQ(editor->CommandEx(1, nullptr, callback.Get()), E_OUTOFMEMORY);
+        // The handed-over engine was never initialised or terminated here.
+        EXPECT_TRUE(engine->calls.empty());
+        // Closed while held: the program goes on until the release.
+        EXPECT_EQ(editor->CommandEx(3, nullptr, nullptr), S_OK);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(ServerListening());
+        ASSERT_EQ(editor->GetHwnd(&value), S_OK);
+        EXPECT_EQ(value, 0);
+    }
+    EXPECT_TRUE(WaitUntil(false, 30s));
+    for (const auto& call : engine->calls) EXPECT_NE(call, "TerminateEngine");
+}
+
+}  // namespace
+}  // namespace mv::examples
