@@ -95,7 +95,8 @@ def adjective_codes(degree="0", comparison="0", position="0", inf="0", that="0",
     return [pad("00000000000" + degree + flags, 24), prep, ""]
 
 
-ADVERB_KINDS = "MTPDFSNCQ"  # manner, time, place, degree, frequency, sentence, negative, conjunctive, question
+ADVERB_KINDS = "MTPDFSNCQR"  # manner, time (when), place, degree, frequency, sentence, negative, conjunctive,
+# question, relative time (already, soon: said next to the verb)
 
 
 def adverb_codes(kind="M"):

@@ -1,5 +1,6 @@
 #include "engine/generation/transfer/generation_driver.h"
 
+#include "engine/generation/transfer/adverb_placement.h"
 #include "engine/generation/transfer/case_frame.h"
 #include "engine/generation/transfer/generation_grammar.h"
 #include "engine/generation/transfer/number_units.h"
@@ -40,6 +41,7 @@ void RunGenerationPasses(GenerationNode* root, const GenerationPassContext& cont
     ResolveGrammarTraces(root, grammar);
     RunConversionPass(root, 0, grammar, context.sourceText);
     RunConversionPass(root, 1, grammar, context.sourceText);
+    FrontSceneAdverbs(root);
     TransferAndSynthesize(root, context);
 }
 

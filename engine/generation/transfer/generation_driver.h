@@ -25,7 +25,7 @@ void TransferAndSynthesize(GenerationNode* root, const GenerationPassContext& co
 
 // Flat reading: GLOM marks and the one-element transfer rules. Otherwise:
 // parse-internal nodes dissolved, the generation grammar, traces, the two
-// conversion passes, then TransferAndSynthesize.
+// conversion passes, the scene adverbs put in front, then TransferAndSynthesize.
 void RunGenerationPasses(GenerationNode* root, const GenerationPassContext& context);
 
 }  // namespace mv

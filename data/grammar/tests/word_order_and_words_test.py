@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""The general rules of word order and word choice, each checked through the real engine on
+sentences of word_order_and_words.tsv: what the Japanese must hold and what it must not.
+
+usage: word_order_and_words_test.py PATH/TO/mvtranslate
+"""
+import os
+import sys
+import unittest
+
+import translation_test
+
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "word_order_and_words.tsv")
+
+
+def read_cases():
+    cases = []
+    with open(TABLE, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            rule, english, wanted, *unwanted = line.rstrip("\n").split("\t")
+            required = [[a.strip() for a in part.split("|")] for part in wanted.split(";") if part.strip()]
+            forbidden = [part.strip() for part in (unwanted[0] if unwanted else "").split(";") if part.strip()]
+            cases.append((rule, english, required, forbidden))
+    return cases
+
+
+class WordOrderAndWords(unittest.TestCase):
+    def test_each_rule_gives_its_japanese(self):
+        cases = read_cases()
+        outputs, _ = translation_test.translate([english for _, english, _, _ in cases])
+        for (rule, english, required, forbidden), output in zip(cases, outputs):
+            with self.subTest(rule=rule, english=english, output=output):
+                for alternatives in required:
+                    self.assertTrue(any(a in output for a in alternatives), f"wants {' | '.join(alternatives)}")
+                for text in forbidden:
+                    self.assertNotIn(text, output)
+
+
+if __name__ == "__main__":
+    translation_test.PROGRAM = sys.argv.pop(1)
+    unittest.main()
