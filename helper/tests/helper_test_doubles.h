@@ -388,6 +388,17 @@ public:
         StringsToVariantArray(script_->userNames, names);
         return S_OK;
     }
+    HRESULT GetPreferences(IDispatch** out) override { return GetTranslationPreferences(out); }
+    HRESULT get_TechnicalDictionaryCount(LONG* count) override {
+        *count = static_cast<LONG>(script_->technicalNames.size());
+        return S_OK;
+    }
+    HRESULT get_UserDictionaryCount(LONG* count) override {
+        *count = static_cast<LONG>(script_->userNames.size());
+        return S_OK;
+    }
+    HRESULT ResetPreferences() override { return S_OK; }
+    HRESULT SetPreferences(IDispatch*) override { return S_OK; }
 
 private:
     std::shared_ptr<Script> script_;

@@ -173,9 +173,46 @@ HRESULT JEPreferences::GetTranslationPreferences(IDispatch** translationPreferen
     if (!translationPreferences) return E_POINTER;
     *translationPreferences = nullptr;
     ComPtr<ITranslationEngine3> engine;
-    const HRESULT result = CreateInstance(u"PiloJEEngine.TranslationEngine", CLSCTX_ALL, &engine);
+    const HRESULT result = CreateInstance(u"PiloJETransEngine.TranslationEngine", CLSCTX_ALL, &engine);
     if (FAILED(result)) return result;
     return engine->GetDefaultPreferences(translationPreferences);
+}
+
+HRESULT JEPreferences::GetPreferences(IDispatch** preferences) {
+    if (!preferences) return E_POINTER;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (preferences_) return preferences_.CopyTo(preferences);
+    }
+    const HRESULT result = GetTranslationPreferences(preferences);
+    if (SUCCEEDED(result)) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        preferences_ = *preferences;
+    }
+    return result;
+}
+
+HRESULT JEPreferences::ResetPreferences() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    preferences_.Reset();
+    return S_OK;
+}
+
+HRESULT JEPreferences::SetPreferences(IDispatch* preferences) {
+    if (!preferences) return E_INVALIDARG;
+    std::lock_guard<std::mutex> guard(mutex_);
+    preferences_ = preferences;
+    return S_OK;
+}
+
+HRESULT DictionaryCount(PairKind kind, bool user, LONG* count) {
+    if (!count) return E_POINTER;
+    try {
+        *count = static_cast<LONG>(ReadDictionaryNames(kind, user).names.size());
+        return S_OK;
+    } catch (HRESULT failure) {
+        return failure;
+    }
 }
 
 HRESULT JEPreferences::get_LanguagePair(BSTR* pair) {

@@ -6,6 +6,7 @@
 // (mailproxy/ejprefs), which serves these lists through the functions
 // below; "PiloJETransPref.JEPreferences" is here.
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,11 @@ HRESULT GetDictionaryLists(PairKind kind, bool user, VARIANT* displayNames, VARI
 HRESULT SetDictionaryLists(PairKind kind, bool user, const VARIANT& displayNames, const VARIANT& names);
 HRESULT AddUserDictionaryName(PairKind kind, BSTR displayName, BSTR name);
 HRESULT RemoveUserDictionaryName(PairKind kind, BSTR name);
+HRESULT DictionaryCount(PairKind kind, bool user, LONG* count);
 
-// "PiloJETransPref.JEPreferences". No Japanese-to-English engine is part of
-// the suite, so its translation preferences are those of whatever engine
-// "PiloJEEngine.TranslationEngine" names, when one is registered.
+// "PiloJETransPref.JEPreferences": the translation preferences are the
+// defaults of the Japanese-to-English engine
+// "PiloJETransEngine.TranslationEngine", or those a client handed in.
 class JEPreferences final
     : public ComObject<atl::DispatchImpl<IPiloTransPreferences>, atl::DispatchImpl<IPiloTransPrefDictionaries>> {
 public:
@@ -68,6 +70,19 @@ public:
     HRESULT GetUserDictionaries(VARIANT* displayNames, VARIANT* names) override {
         return GetDictionaryLists(PairKind::JapaneseToEnglish, true, displayNames, names);
     }
+    HRESULT get_TechnicalDictionaryCount(LONG* count) override {
+        return DictionaryCount(PairKind::JapaneseToEnglish, false, count);
+    }
+    HRESULT get_UserDictionaryCount(LONG* count) override {
+        return DictionaryCount(PairKind::JapaneseToEnglish, true, count);
+    }
+    HRESULT GetPreferences(IDispatch** preferences) override;
+    HRESULT ResetPreferences() override;
+    HRESULT SetPreferences(IDispatch* preferences) override;
+
+private:
+    std::mutex mutex_;
+    ComPtr<IDispatch> preferences_;  // handed in by a client, else none
 };
 
 // The class object of JEPreferences; CLASS_E_CLASSNOTAVAILABLE for others.

@@ -42,6 +42,7 @@ HRESULT EJPreferences::GetPreferences(IDispatch** preferences) {
     if (!preferences) return E_POINTER;
     *preferences = nullptr;
     try {
+        std::lock_guard<std::mutex> guard(mutex_);
         if (!preferences_) {
             const HRESULT result = EngineDefaults(preferences_);
             if (FAILED(result)) return result;
@@ -52,6 +53,19 @@ HRESULT EJPreferences::GetPreferences(IDispatch** preferences) {
     } catch (...) {
         return E_FAIL;
     }
+}
+
+HRESULT EJPreferences::ResetPreferences() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    preferences_.Reset();
+    return S_OK;
+}
+
+HRESULT EJPreferences::SetPreferences(IDispatch* preferences) {
+    if (!preferences) return E_INVALIDARG;
+    std::lock_guard<std::mutex> guard(mutex_);
+    preferences_ = preferences;
+    return S_OK;
 }
 
 HRESULT EJPreferences::get_LanguagePair(BSTR* pair) {

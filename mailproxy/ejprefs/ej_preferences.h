@@ -4,6 +4,8 @@
 // the same object afterwards, so that what a caller sets on it stays. The
 // helper module reads the same object as the English-to-Japanese pair's
 // preferences, with the pair's dictionary lists.
+#include <mutex>
+
 #include "helper/transpref/pair_preferences.h"
 #include "interfaces/ejprefs_dispatch.h"
 #include "platform/atl/dispatch/dispatch_impl.h"
@@ -40,11 +42,20 @@ public:
     HRESULT GetUserDictionaries(VARIANT* displayNames, VARIANT* names) override {
         return transpref::GetDictionaryLists(kPair, true, displayNames, names);
     }
+    HRESULT get_TechnicalDictionaryCount(LONG* count) override {
+        return transpref::DictionaryCount(kPair, false, count);
+    }
+    HRESULT get_UserDictionaryCount(LONG* count) override { return transpref::DictionaryCount(kPair, true, count); }
+    // The next GetPreferences makes the engine's defaults again.
+    HRESULT ResetPreferences() override;
+    // The preferences a client's engine translates with become the ones handed out.
+    HRESULT SetPreferences(IDispatch* preferences) override;
 
 private:
     static constexpr transpref::PairKind kPair = transpref::PairKind::EnglishToJapanese;
 
     atl::ServerLock lock_;
+    std::mutex mutex_;
     ComPtr<IDispatch> preferences_;
 };
 
