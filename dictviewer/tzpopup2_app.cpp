@@ -67,6 +67,11 @@ bool CTZPopup2App::EnsureMainWindow() {
     return true;
 }
 
+void CTZPopup2App::DestroyMainWindow() {
+    delete frame_.data();
+    frame_ = nullptr;
+}
+
 void CTZPopup2App::ActivateMainWindow() {
     if (frame_) frame_->ActivateMainWindow();
 }

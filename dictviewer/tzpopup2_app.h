@@ -35,6 +35,8 @@ public:
     // Shown (restored when minimized), on top, active.
     void ActivateMainWindow();
     CMainFrame* MainFrame() const { return frame_; }
+    // The window goes (before the Qt application does).
+    void DestroyMainWindow();
 
     // The applet's Command: window, forward, then the pair (validated; a pair
     // that is not installed beeps and ends the call) and the text, whose

@@ -45,6 +45,7 @@ CXX_PREFIX = {"method": "", "propget": "get_", "propput": "put_", "propputref": 
 GUID_RE = re.compile(r"^\{([0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12})\}$")
 NAME_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 MEMBER_RE = re.compile(r"^(\d+)\s+(-|0x[0-9A-Fa-f]+|\d+)\s+(\w+)\s+([A-Za-z_]\w*)\s*\((.*)\)\s*$")
+ENUM_VALUE_RE = re.compile(r"^([A-Za-z_]\w*)\s*=\s*(-?(?:0x[0-9A-Fa-f]+|\d+))$")
 PARAM_RE = re.compile(r"^\[([^\]]*)\]\s*([A-Za-z_][A-Za-z_ ]*?)\s*(\**)\s*([A-Za-z_]\w*)$")
 
 
@@ -103,6 +104,15 @@ class CoClass:
         self.where = where
 
 
+class Enum:
+    """An enumeration of the type library: named LONG values in their order."""
+
+    def __init__(self, name, where):
+        self.name = name
+        self.where = where
+        self.values = []  # (name, value)
+
+
 class Library:
     def __init__(self, name, where):
         self.name = name
@@ -116,6 +126,7 @@ class Family:
         self.library = None
         self.interfaces = []
         self.coclasses = []
+        self.enums = []
         self.imports = []  # (stem, Family) of the families whose interfaces this one builds on
 
     def interface(self, name):
@@ -240,6 +251,11 @@ def parse(path):
             elif head == "coclass":
                 block = CoClass(words[1], words[2:], where)
                 family.coclasses.append(block)
+            elif head == "enum":
+                if len(words) != 2 or not NAME_RE.match(words[1]):
+                    raise DescriptionError(f"{where}: expected 'enum <Name>'")
+                block = Enum(words[1], where)
+                family.enums.append(block)
             else:
                 raise DescriptionError(f"{where}: unexpected '{head}'")
             continue
@@ -248,7 +264,14 @@ def parse(path):
             block = None
             continue
 
-        if head in family.lines:
+        if isinstance(block, Enum):
+            match = ENUM_VALUE_RE.match(line)
+            if not match:
+                raise DescriptionError(f"{where}: expected '<Name> = <number>'")
+            if any(name == match.group(1) for name, _ in block.values):
+                raise DescriptionError(f"{where}: '{match.group(1)}' named twice")
+            block.values.append((match.group(1), int(match.group(2), 0)))
+        elif head in family.lines:
             parse_line_identity(block, tokens, head, where)
         elif head == "help":
             if tokens[1][0] != "string":
@@ -485,6 +508,11 @@ def header(family, stem, product_line, source_name):
     for cls in family.coclasses:
         out.append(f"inline constexpr CLSID CLSID_{cls.name} = {guid_expr(cls.guids[product_line])};")
     out.append("")
+    for enum in family.enums:
+        values = ", ".join(f"{name} = {value}" for name, value in enum.values)
+        out.append(f"enum {enum.name} : LONG {{ {values} }};")
+    if family.enums:
+        out.append("")
     for itf in family.interfaces:
         out.append(f"struct {itf.name};")
     out.append("")

@@ -1,5 +1,8 @@
 #include "dictviewer/control/trans_dict_control.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QVBoxLayout>
 
@@ -14,8 +17,25 @@ struct TransDictControl::Mailbox {
 };
 
 namespace {
+
 using Table = atl::DispatchImpl<ITransDictControl>;
+
+// With MEROVANCE_DICTCONTROL_LOG naming a file, every finished look-up adds
+// a line to it: the text, a tab and what the window shows (lines joined by
+// " | "), so that a look-up in another process can be followed.
+void LogLookup(const std::u16string& text, const QString& shown) {
+    const char* path = std::getenv("MEROVANCE_DICTCONTROL_LOG");
+    if (!path || !*path) return;
+    QString line = QString::fromStdU16String(text) + "\t" + shown;
+    line.replace("\n", " | ");
+    if (std::FILE* file = std::fopen(path, "a")) {
+        const QByteArray bytes = (line + "\n").toUtf8();
+        std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), file);
+        std::fclose(file);
+    }
 }
+
+}  // namespace
 
 TransDictControl::TransDictControl() : mailbox_(std::make_shared<Mailbox>()) { mailbox_->owner = this; }
 
@@ -73,6 +93,7 @@ void TransDictControl::Finish(unsigned generation, DictLookupOutcome outcome) {
         } else {
             view_->ShowEntries(text_, outcome.entries);
         }
+        LogLookup(text_, view_->toPlainText());
     }
     NotifyFinished();
 }

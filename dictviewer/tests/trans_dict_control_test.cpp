@@ -19,7 +19,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
-#include "testsupport/built_programs.h"
+#include "dictviewer/tests/viewer_fixture.h"
 
 namespace mv::dictviewer::testing {
 namespace {
@@ -58,12 +58,7 @@ protected:
     void SetUp() override {
         QtTest::SetUp();
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        using mv::testing::BuiltFile;
-        using mv::testing::RunBuiltProgram;
-        ASSERT_EQ(0, RunBuiltProgram("mvregsvr", {BuiltFile("libTZTranslationEngineLocator.so")}));
-        ASSERT_EQ(0, RunBuiltProgram("mvregsvr", {BuiltFile("libTZDictTools.so")}));
-        ASSERT_EQ(0, RunBuiltProgram("mvregsvr", {BuiltFile("libTZHelper.so")}));
-        ASSERT_EQ(0, RunBuiltProgram("TenzoEngine", {"/RegServer"}));
+        ASSERT_NO_FATAL_FAILURE(RegisterBuiltComponents());
         host = std::make_unique<QWidget>();
         host->setObjectName("TestHost");
         host->resize(320, 300);

@@ -4,8 +4,17 @@
 
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
+#include "testsupport/built_programs.h"
 
 namespace mv::dictviewer::testing {
+
+void RegisterBuiltComponents() {
+    using mv::testing::BuiltFile;
+    using mv::testing::RunBuiltProgram;
+    for (const char* library : {"libTZTranslationEngineLocator.so", "libTZDictTools.so", "libTZHelper.so"})
+        ASSERT_EQ(0, RunBuiltProgram("mvregsvr", {BuiltFile(library)})) << library;
+    ASSERT_EQ(0, RunBuiltProgram("TenzoEngine", {"/RegServer"}));
+}
 
 void ViewerFixture::SetUp() {
     QtTest::SetUp();

@@ -12,6 +12,9 @@
 
 namespace mv::dictviewer::testing {
 
+// Registers the built locator, control and helper libraries and the engine.
+void RegisterBuiltComponents();
+
 class ViewerFixture : public client::testing::QtTest {
 protected:
     void SetUp() override;

@@ -1,0 +1,78 @@
+// The whole viewer in one process with the registered control, helper,
+// locator and engine: a Command shows the entry, a double click on a word of
+// the result is the next look-up; screenshots of the viewer with a result.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include "clientbase/qt/tests/qt_test_support.h"
+#include "dictviewer/ctx_popup.h"
+#include "dictviewer/dictionary_view.h"
+#include "dictviewer/tzpopup2_app.h"
+#include "platform/com/apartment.h"
+#include "platform/com/bstr.h"
+#include "dictviewer/tests/viewer_fixture.h"
+
+namespace mv::dictviewer::testing {
+namespace {
+
+class ViewerRealEngineTest : public client::testing::QtTest {
+protected:
+    void SetUp() override {
+        QtTest::SetUp();
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        ASSERT_NO_FATAL_FAILURE(RegisterBuiltComponents());
+        CTZPopup2App::SetInstance(&app);
+        applet = MakeComObject<CTXPopup>();
+    }
+    void TearDown() override {
+        applet.Reset();
+        app.DestroyMainWindow();
+        CTZPopup2App::SetInstance(nullptr);
+        CoUninitialize();
+        QtTest::TearDown();
+    }
+
+    // Turns the loop until the viewer is idle again.
+    bool WaitIdle() {
+        for (int i = 0; i < 3000; ++i) {
+            QTest::qWait(10);
+            if (app.MainFrame() && !app.MainFrame()->IsBusy()) return true;
+        }
+        return false;
+    }
+    QTextBrowser* Result() const { return app.MainFrame()->findChild<QTextBrowser*>("TransDictControlView"); }
+    std::string Shown() const { return Result()->toPlainText().toStdString(); }
+
+    CTZPopup2App app;
+    ComPtr<CTXPopup> applet;
+};
+
+TEST_F(ViewerRealEngineTest, ACommandShowsTheEntryAndADoubleClickLooksTheWordUpNext) {
+    Bstr dog(u"dog");
+    Bstr pair(u"English to Japanese");
+    ASSERT_EQ(S_OK, static_cast<ITenzoDictViewer*>(applet.Get())->Command(0, dog.Get(), pair.Get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.MainFrame()));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(nullptr, Result());
+    EXPECT_NE(Shown().find("犬"), std::string::npos) << Shown();
+    client::testing::SaveScreenshot(app.MainFrame(), "dictviewer_viewer_dog");
+
+    QTextBrowser* view = Result();
+    const QTextCursor found = view->document()->find(QString::fromUtf8("犬"));
+    ASSERT_FALSE(found.isNull());
+    QTextCursor at(view->document());
+    at.setPosition(found.selectionStart() + 1);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(at).center() - QPoint(4, 0));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Shown().rfind("犬", 0), 0u) << "the clicked word was looked up: " << Shown();
+
+    app.MainFrame()->SelectEnginePair("Japanese to English", false);
+    client::testing::SaveScreenshot(app.MainFrame(), "dictviewer_viewer_after_click");
+}
+
+}  // namespace
+}  // namespace mv::dictviewer::testing
