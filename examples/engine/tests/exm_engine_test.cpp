@@ -385,6 +385,33 @@ TEST_F(EngineObject, UpdatesRemovalsAndCategories) {
     EXPECT_EQ(Get(engine.Get(), "S1").code, kEWExmDataNotFound);
 }
 
+TEST_F(EngineObject, TerminateSavesTheUsersPartOnly) {
+    ComPtr<IEWExmEngine> engine = NewEngine();
+    ASSERT_EQ(Init(engine.Get()), 0);
+    LONG code = -1;
+    ASSERT_EQ(engine->CreateCategory(B("ユーザ").Get(), B("空").Get(), B("").Get(), &code), S_OK);
+    BSTR same = nullptr;
+    ASSERT_EQ(engine->UpdateExmData(B("S1").Get(), B("").Get(), B("").Get(), B("").Get(), B("").Get(), B("").Get(),
+                                    B("").Get(), B("").Get(), B("覚え書き きょう").Get(), &same, &code),
+              S_OK);
+    SysFreeString(same);
+    ASSERT_EQ(Terminate(engine.Get()), 0);
+    std::vector<std::string> lines;
+    std::string text = mv::testing::Utf8(FromDiskText(ReadFile(DataFolder() / "user.txt")));
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 3u);
+    // The placeholder keeps the empty category; the user's row of a system
+    // example is saved, the system example and its 場面別 row are not.
+    const std::string id = lines[0].substr(std::min(lines[0].find("#User-"), lines[0].size()), 18);
+    EXPECT_THAT(id, ::testing::MatchesRegex("#User-[0-9a-f]{12}"));
+    EXPECT_EQ(lines[0], "事例文\tUser\t" + id + "\t \t \t \t ");
+    EXPECT_EQ(lines[1], "カテゴリー\tユーザ\t私の\t例\tmeet again\t再会\tS2");
+    EXPECT_EQ(lines[2], "カテゴリー\tユーザ\t空\t \t \t \t" + id);
+    // The memo of a system example goes to the memo file.
+    EXPECT_EQ(mv::testing::Utf8(ReadFile(DataFolder() / "memo.txt")), "S1\t覚え書き きょう\r\n");
+}
+
 TEST_F(EngineObject, TextsThatWouldNotReadBackAreRefused) {
     ComPtr<IEWExmEngine> engine = NewEngine();
     ASSERT_EQ(Init(engine.Get()), 0);
