@@ -38,7 +38,11 @@ bool HostMatchesList(std::string_view list, std::string_view host) {
         const std::size_t end = lowerList.find_first_of(kSeparators, start);
         const std::string_view entry =
             std::string_view(lowerList).substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!entry.empty() && HostMatchesPattern(entry, lowerHost)) return true;
+        // An entry without "*" names a domain: it matches every host ending with it.
+        if (!entry.empty() && (entry.find('*') != std::string_view::npos
+                                   ? HostMatchesPattern(entry, lowerHost)
+                                   : lowerHost.ends_with(entry)))
+            return true;
         if (end == std::string::npos) break;
         start = end + 1;
     }

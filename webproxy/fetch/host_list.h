@@ -1,7 +1,9 @@
 #pragma once
 // Host lists of the settings (OuterProxyExclude, ProxyExcludeDomains):
-// entries separated by blanks, ";", ",", tabs or line ends, "*" matching any
-// run of characters, letter case ignored, the whole host matched.
+// entries separated by blanks, ";", ",", tabs or line ends, letter case
+// ignored. An entry with "*" (any run of characters) must match the whole
+// host; an entry without one matches every host that ends with it, so
+// "example.com" covers "www.example.com" (and "badexample.com" too).
 
 #include <string_view>
 

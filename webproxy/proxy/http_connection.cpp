@@ -3,11 +3,24 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/base/location_prefixes.h"
+#include "engine/pipeline/markup/markup_scheme_loader.h"
+#include "engine/pipeline/markup/markup_scheme_reader.h"
+#include "engine/pipeline/markup/sgml_markup_tags.h"
+#include "platform/com/apartment.h"
+#include "platform/win32/codepage.h"
 #include "platform/net/socket_io.h"
+#include "webproxy/engine/engine_inline_translator.h"
+#include "webproxy/engine/html_translation_engine.h"
 #include "webproxy/fetch/host_list.h"
 #include "webproxy/http/buffered_write_socket.h"
 #include "webproxy/http/error_pages.h"
 #include "webproxy/http/narrow_text.h"
+#include "webproxy/page/charset_names.h"
+#include "webproxy/page/html_inserter_chain.h"
+#include "webproxy/page/socket_terminal_consumer.h"
+#include "webproxy/page/url_fetcher_producer.h"
+#include "webproxy/proxy/translated_page.h"
 
 namespace mv::webproxy {
 
@@ -36,6 +49,21 @@ std::string_view WithoutFrameMarker(std::string_view hostText) {
 }
 
 constexpr std::size_t kPassThroughPiece = 32768;
+constexpr int kOutputCodePage = 65001;
+
+// The connection thread's part in COM while a page is translated.
+class ApartmentOfThisThread {
+public:
+    ApartmentOfThisThread() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ~ApartmentOfThisThread() {
+        if (SUCCEEDED(result_)) CoUninitialize();
+    }
+    ApartmentOfThisThread(const ApartmentOfThisThread&) = delete;
+    ApartmentOfThisThread& operator=(const ApartmentOfThisThread&) = delete;
+
+private:
+    HRESULT result_;
+};
 
 }  // namespace
 
@@ -200,8 +228,13 @@ void HTTPConnectionThread::DispatchRequest(HTTPMessage& request, const std::stri
             const std::shared_ptr<BodyReader> reader = OpenReader(request, body, true);
             HTTPMessage head;
             head.ReadFromBody(*reader);
-            // The translating displays come with the page pipeline.
-            if (IsTranslatable(request, head)) throw RouteNotServed();
+            if (IsTranslatable(request, head)) {
+                reader->KeepInRecentPages(false);
+                // The translated and interlinear displays come with the engine's page run.
+                if (code != kCommandTranslatePageHAndA) throw RouteNotServed();
+                TranslatePageHeadersAndAnchors(*reader, request, head);
+                return;
+            }
             reader->KeepInRecentPages(false);
             PassThrough(*reader, request, head);
             return;
@@ -281,6 +314,50 @@ void HTTPConnectionThread::PassThrough(BodyReader& reader, const HTTPMessage&, c
         total += count;
         if (length > 0 && total >= static_cast<unsigned long long>(length)) break;
     }
+}
+
+void HTTPConnectionThread::TranslatePageHeadersAndAnchors(BodyReader& reader, const HTTPMessage& request,
+                                                          const HTTPMessage& head) {
+    ApartmentOfThisThread apartment;
+    ComPtr<ITranslationEngine3> engine = CreateHTMLTranslationEngine(enginePairName_, enginePairNumber_);
+    SetCurrentPageTranslationMode('H');
+    const int socket = connection_.Socket();
+    {
+        BufferedWriteSocketWrapper writer(socket);
+        writer.Write(MakeTranslatedResponseHead(head, kOutputCodePage));
+        answerStarted_ = true;
+    }
+    const std::string lengthText = head.GetHeader("Content-Length");
+    const std::uint64_t length = lengthText.empty() ? page::UNICODESimpleURLFetcherProducer::kNoContentLength
+                                                    : std::strtoull(lengthText.c_str(), nullptr, 10);
+    {
+        TokenIdGenerator generator;
+        TokenTextStore store;
+        BodyReaderSource body(reader);
+        page::PageTextDecoder decoder(&body, nullptr);
+        int codePage = decoder.CodePage();
+        if (page::ReadContentTypeCharset(head.GetHeader("Content-Type"), codePage)) {
+            decoder.SetCodePage(codePage);
+            decoder.MarkCodePageKnown();
+        }
+        page::UNICODESimpleURLFetcherProducer producer(&generator, &decoder, &store, length);
+        SGMLMarkupTags tags;
+        MarkupSchemeReader schemeReader;
+        LoadMarkupScheme(schemeReader, tags, std::string(kBuiltinURLPrefix) + "HTMLMarkup", &store, nullptr);
+        EngineInlineTranslator translator(engine.Get());
+        page::HTMLHandAChain chain(&producer, &tags, &generator, &store, &translator);
+        std::u16string charsetName;
+        page::CharsetNameForCodePageW(kOutputCodePage, charsetName);
+        chain.TagTranslator().SetRewriteMetaCharset(true);
+        chain.TagTranslator().SetOutputCharsetName(charsetName);
+        ConfigureStartOfBodyFilter(chain.StartOfBodyFilter(),
+                                   StartOfBodyTextsFor(request, u"127.0.0.1:" + ToWide(std::to_string(ownPort_), CP_UTF8) + u"/"));
+        page::SocketTerminalConsumer consumer(socket, &chain, &store);
+        consumer.SetCodePage(kOutputCodePage);
+        while (consumer.Pump()) {
+        }
+    }
+    // The connection's owner closes the socket.
 }
 
 void HTTPConnectionThread::Send(const std::string& bytes) {

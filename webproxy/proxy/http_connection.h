@@ -63,6 +63,9 @@ private:
                                       const std::string& prefix);
     void SendUntranslatedPage(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head);
     void PassThrough(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head);
+    // The page with the translation of its title, headings, terms and links
+    // after their text, as UTF-8.
+    void TranslatePageHeadersAndAnchors(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head);
     void Send(const std::string& bytes);
 
     net::Connection& connection_;

@@ -72,6 +72,15 @@ TEST(DispatchTest, HostMatchesList) {
         {"a;b,c d", "c", true},
         {"**a", "ba", true},
         {"*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        // An entry without "*" matches the hosts that end with it.
+        {"example.com", "WWW.example.com", true},
+        {"example.com", "badexample.com", true},
+        {"example.com", "example.com.evil", false},
+        {"*.example.com", "example.com", false},
+        {"ab*", "ab", true},
+        {"a*c", "ab", false},
+        {"*b", "bab", true},
+        {" ;,", "x", false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.matches, HostMatchesList(c.list, c.host)) << c.list << " / " << c.host;
 }

@@ -1,0 +1,31 @@
+#include "webproxy/engine/engine_inline_translator.h"
+
+#include "platform/com/bstr.h"
+
+namespace mv::webproxy {
+
+EngineInlineTranslator::EngineInlineTranslator(IUnknown* engine) {
+    if (engine == nullptr) return;
+    if (SUCCEEDED(engine->QueryInterface(IID_ITranslationEngine3, engine3_.ReleaseAndGetVoidAddressOf())) && engine3_)
+        return;
+    if (SUCCEEDED(engine->QueryInterface(IID_ITranslationEngine2, engine2_.ReleaseAndGetVoidAddressOf())) && engine2_)
+        return;
+    engine->QueryInterface(IID_ITranslationEngine, engine1_.ReleaseAndGetVoidAddressOf());
+}
+
+std::u16string EngineInlineTranslator::Translate(const std::u16string& text) {
+    const Bstr source(text);
+    Bstr translated;
+    HRESULT result = E_NOINTERFACE;
+    if (engine3_) {
+        result = engine3_->Translate(source.Get(), translated.ReleaseAndGetAddressOf());
+    } else if (engine2_) {
+        result = engine2_->Translate(source.Get(), translated.ReleaseAndGetAddressOf());
+    } else if (engine1_) {
+        result = engine1_->Translate(source.Get(), translated.ReleaseAndGetAddressOf());
+    }
+    if (FAILED(result)) throw static_cast<HRESULT>(result);
+    return std::u16string(translated.View());
+}
+
+}  // namespace mv::webproxy

@@ -1,0 +1,79 @@
+#include "webproxy/proxy/translated_page.h"
+
+#include <atomic>
+
+#include "platform/win32/codepage.h"
+#include "webproxy/http/buffered_write_socket.h"
+#include "webproxy/http/narrow_text.h"
+#include "webproxy/page/start_of_body_addresses.h"
+
+namespace mv::webproxy {
+namespace {
+
+std::atomic<char> g_mode{'E'};
+
+// Collects what a writer would send.
+class StringWriter final : public AbstractBufferedWriteSocketWrapper {
+public:
+    explicit StringWriter(std::string& out) : out_(out) {}
+    ~StringWriter() override { FlushQuietly(); }
+
+private:
+    void SendBytes(const char* bytes, std::size_t count) override { out_.append(bytes, count); }
+    std::string& out_;
+};
+
+}  // namespace
+
+std::string MakeTranslatedResponseHead(const HTTPMessage& response, int outputCodePage) {
+    HTTPMessage head = response;
+    head.RemoveHeader("content-length");
+    head.RemoveHeader("transfer-encoding");
+    const std::string type = head.GetHeader("content-type");
+    const std::size_t semicolon = type.find(';');
+    if (semicolon != std::string::npos) {
+        head.SetHeader("content-type", type.substr(0, semicolon) + (outputCodePage == 65001 ? ";charset=UTF-8" : ""));
+    }
+    std::string bytes;
+    {
+        StringWriter writer(bytes);
+        writer.Write(head.FirstLine());
+        writer.Write("\r\n");
+        head.WriteHeaders(writer);
+        writer.Write("\r\n");
+    }
+    return bytes;
+}
+
+char CurrentPageTranslationMode() { return g_mode.load(); }
+void SetCurrentPageTranslationMode(char mode) { g_mode.store(mode); }
+
+std::u16string StartOfBodyInsertionText() { return {}; }
+
+std::u16string StripFrameMarker(std::u16string_view address) {
+    std::u16string out(address);
+    const std::size_t at = out.find(u"f|");
+    if (at != std::u16string::npos) out.erase(at, 2);
+    return out;
+}
+
+StartOfBodyTexts StartOfBodyTextsFor(const HTTPMessage& request, std::u16string_view proxyAddress) {
+    StartOfBodyTexts texts;
+    texts.startOfBody = StartOfBodyInsertionText();
+    texts.baseAddress = u"http://" + ToWide(request.TargetHostPortPath(), 1252);
+    texts.pageAddress = page::EscapeURL(u"http://" + ToWide(request.HostPortPath(), 1252));
+    if (!page::IsDHTMLEnabled()) {
+        texts.framePrefix = std::u16string(proxyAddress) + u"f|";
+        texts.frameMarker = StripFrameMarker(ToWide(request.CommandPrefix(), 1252));
+    }
+    return texts;
+}
+
+void ConfigureStartOfBodyFilter(HTMLStartOfBodyFilter& filter, const StartOfBodyTexts& texts) {
+    filter.SetBodyStartText(texts.startOfBody);
+    filter.SetBaseURL(texts.baseAddress);
+    filter.SetPageURL(texts.pageAddress);
+    filter.SetFramePrefix(texts.framePrefix, texts.frameMarker);
+}
+
+}  // namespace mv::webproxy

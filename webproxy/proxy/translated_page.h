@@ -1,0 +1,58 @@
+#pragma once
+// What every translated page shares: its response head, the display mode
+// the proxy last served, the start-of-body filter's texts taken from the
+// request, and the fetched body as the page decoder's source.
+
+#include <string>
+#include <string_view>
+
+#include "engine/pipeline/markup/html_start_of_body_filter.h"
+#include "webproxy/fetch/body_reader.h"
+#include "webproxy/http/http_message.h"
+#include "webproxy/page/page_text_decoder.h"
+
+namespace mv::webproxy {
+
+// The fetched response's head for a page sent in the output code page: no
+// Content-Length or Transfer-Encoding, a Content-Type with parameters cut
+// before its first ";" (and, for 65001, given ";charset=UTF-8"); the status
+// line, the header lines and the empty line.
+std::string MakeTranslatedResponseHead(const HTTPMessage& response, int outputCodePage);
+
+// 'E' untranslated, 'J' translated, 'B' both, 'H' headers and anchors.
+char CurrentPageTranslationMode();
+void SetCurrentPageTranslationMode(char mode);
+
+// Inserted where the body starts; nothing fills it in this build.
+std::u16string StartOfBodyInsertionText();
+
+// The address with its first "f|" taken out.
+std::u16string StripFrameMarker(std::u16string_view address);
+
+struct StartOfBodyTexts {
+    std::u16string startOfBody;
+    std::u16string baseAddress;  // the page's real address on its server
+    std::u16string pageAddress;  // the request's address, escaped
+    std::u16string framePrefix;  // empty when frames are left alone
+    std::u16string frameMarker;
+};
+
+// The texts for the request. Frames come back through the proxy unless
+// EnableDHTML is on; `proxyAddress` ("127.0.0.1:<port>/", or empty for the
+// host form) goes before their command text, since browsers refuse "|" in a
+// host name.
+StartOfBodyTexts StartOfBodyTextsFor(const HTTPMessage& request, std::u16string_view proxyAddress);
+void ConfigureStartOfBodyFilter(HTMLStartOfBodyFilter& filter, const StartOfBodyTexts& texts);
+
+// The fetched body as the page decoder reads it.
+class BodyReaderSource final : public page::PageBodySource {
+public:
+    explicit BodyReaderSource(BodyReader& reader) : reader_(reader) {}
+    std::int64_t Remaining() override { return reader_.Remaining(); }
+    std::size_t Read(char* buffer, std::size_t maximum) override { return reader_.Read(buffer, maximum); }
+
+private:
+    BodyReader& reader_;
+};
+
+}  // namespace mv::webproxy

@@ -1,0 +1,136 @@
+// The headers-and-anchors display through the PiloWebProxy program in its
+// own process, with the add-in line's real engine reached through the
+// registered helper library and engine locator: pages come back with the
+// translations of their titles, headings and links, as UTF-8.
+
+#include <gtest/gtest.h>
+
+#include "engine/server/tests/program_test_support.h"
+#include "interfaces/webserver.h"
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/remote/remote.h"
+#include "testsupport/cp932_text.h"
+#include "webproxy/prefs/proxy_pref_files.h"
+#include "webproxy/tests/test_http_server.h"
+
+namespace mv::webproxy {
+namespace {
+
+using mv::testing::BuiltProgramPath;
+using mv::testing::RunProgram;
+using testing::TestHttpServer;
+
+constexpr const char* kFont = "<FONT COLOR=\"#803030\"> ";
+
+std::string Response(const std::string& type, const std::string& body) {
+    return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+// The text between `before` and the next `after`; "(missing)" when absent.
+std::string Between(const std::string& text, const std::string& before, const std::string& after) {
+    const std::size_t start = text.find(before);
+    if (start == std::string::npos) return "(missing)";
+    const std::size_t end = text.find(after, start + before.size());
+    if (end == std::string::npos) return "(missing)";
+    return text.substr(start + before.size(), end - start - before.size());
+}
+
+bool HasJapanese(const std::string& utf8) {
+    for (unsigned char c : utf8) {
+        if (c >= 0xE3 && c <= 0xE9) return true;  // lead bytes of kana and kanji
+    }
+    return false;
+}
+
+class HeadersAndAnchorsProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        testing::UseOwnPortRange();
+        for (const auto& [program, argument] :
+             std::vector<std::pair<std::string, std::string>>{{"PiloWebProxy", "-RegServer"},
+                                                              {"PiloEngine", "/RegServer"},
+                                                              {"mvregsvr", BuiltProgramPath("libTenzoEngineLocator.so")},
+                                                              {"mvregsvr", BuiltProgramPath("libTenzoHelper.so")}}) {
+            ASSERT_EQ(0, RunProgram(BuiltProgramPath(program), argument)) << program << " " << argument;
+        }
+        BrowserPrefFile().WriteString("ProxyExcludeDomains", "");
+        com::SetLocalServersRunApart(true);
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_PiloWebProxyApp, nullptr, CLSCTX_LOCAL_SERVER, IID_IPiloWebProxy,
+                                         proxy_.ReleaseAndGetVoidAddressOf()));
+        ComPtr<IPiloWebProxy2> port;
+        ASSERT_EQ(S_OK, proxy_->QueryInterface(IID_IPiloWebProxy2, port.ReleaseAndGetVoidAddressOf()));
+        ASSERT_EQ(S_OK, proxy_->put_Running(1));
+        INT value = -1;
+        ASSERT_EQ(S_OK, port->get_ServerPort(&value));
+        port_ = static_cast<std::uint16_t>(value);
+    }
+    void TearDown() override {
+        if (proxy_) proxy_->put_Running(0);
+        proxy_.Reset();
+        com::SetLocalServersRunApart(false);
+        CoUninitialize();
+    }
+
+    // The page served as given, asked for through the proxy in the path form.
+    std::string ThroughProxy(const std::string& response, const std::string& command = "TranslatePageHAndA|") {
+        TestHttpServer server(TestHttpServer::Fixed(response));
+        serverPort_ = server.Port();
+        const std::string own = "127.0.0.1:" + std::to_string(port_);
+        return testing::Exchange(port_, "GET http://" + own + "/English_toJapanese|" + command + "127.0.0.1:" +
+                                            std::to_string(server.Port()) + "/d/page.html HTTP/1.0\r\n\r\n");
+    }
+
+    ComPtr<IPiloWebProxy> proxy_;
+    std::uint16_t port_ = 0;
+    std::uint16_t serverPort_ = 0;
+};
+
+TEST_F(HeadersAndAnchorsProgramTest, APageComesBackWithTranslatedHeadingsAndLinks) {
+    const std::string page =
+        "<HTML><HEAD><TITLE>My books</TITLE></HEAD><BODY><H1>Welcome</H1><P>\xE6\x97\xA5\xE6\x9C\xAC stays, "
+        "and so does this sentence.<H2>See <A HREF=\"more.html\">the new books</A></H2></BODY></HTML>";
+    const std::string response = ThroughProxy(Response("text/html; charset=utf-8", page));
+    const std::string head = response.substr(0, response.find("\r\n\r\n") + 4);
+    const std::string body = testing::Body(response);
+    EXPECT_EQ(0u, head.find("HTTP/1.0 200 OK\r\n")) << head;
+    EXPECT_NE(std::string::npos, head.find("Content-Type: text/html;charset=UTF-8\r\n")) << head;
+    EXPECT_EQ(std::string::npos, head.find("Content-Length")) << head;
+
+    // The title gets its translation without FONT, the headings with it; the link
+    // inside the heading gets none of its own; the paragraph stays as it was.
+    EXPECT_TRUE(HasJapanese(Between(body, "<TITLE>My books ", "</TITLE>"))) << body;
+    EXPECT_TRUE(HasJapanese(Between(body, std::string("<H1>Welcome") + kFont, "</FONT></H1>"))) << body;
+    EXPECT_TRUE(HasJapanese(Between(body, std::string("<A HREF=\"more.html\">the new books</A>") + kFont,
+                                    "</FONT></H2>")))
+        << body;
+    EXPECT_NE(std::string::npos, body.find("<P>\xE6\x97\xA5\xE6\x9C\xAC stays, and so does this sentence.<H2>"))
+        << body;
+    EXPECT_NE(std::string::npos, body.find("charset=unicode")) << body;
+    EXPECT_NE(std::string::npos,
+              body.find("<BASE href=\"http://127.0.0.1:" + std::to_string(serverPort_) + "/d/page.html\">"))
+        << body;
+}
+
+TEST_F(HeadersAndAnchorsProgramTest, JapanesePagesArriveAsUTF8) {
+    const std::string text = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8";
+    const std::string page = "<HTML><BODY><P>" + text + "<H1>Hello</H1></BODY></HTML>";
+    for (const char* charset : {"Shift_JIS", "EUC-JP", "ISO-2022-JP"}) {
+        const std::optional<std::string> encoded = mv::testing::Iconv(page, charset, "UTF-8");
+        ASSERT_TRUE(encoded.has_value());
+        const std::string body =
+            testing::Body(ThroughProxy(Response(std::string("text/html; charset=") + charset, *encoded)));
+        EXPECT_NE(std::string::npos, body.find("<P>" + text + "<H1>Hello")) << charset << ": " << body;
+        EXPECT_TRUE(HasJapanese(Between(body, std::string("<H1>Hello") + kFont, "</FONT></H1>"))) << charset;
+    }
+}
+
+TEST_F(HeadersAndAnchorsProgramTest, PagesThatAreNotTextPassUnchanged) {
+    const std::string image = "GIF89a\x01\x02<H1>x</H1>";
+    EXPECT_EQ(image, testing::Body(ThroughProxy(Response("image/gif", image))));
+}
+
+}  // namespace
+}  // namespace mv::webproxy
