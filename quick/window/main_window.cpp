@@ -16,6 +16,7 @@
 
 #include "clientbase/appbase/shared_pref_files.h"
 #include "clientbase/appbase/ui_language.h"
+#include "clientbase/engine/dictionary_browser_link.h"
 #include "clientbase/engine/engine_configurations.h"
 #include "clientbase/qt/alert_dialogs.h"
 #include "clientbase/qt/app_base.h"
@@ -155,6 +156,16 @@ MainWindow::MainWindow(AppReferences& references, GlobalHotKeys* hotKeys, TickCl
         if (!CurrentLanguagePair().empty()) CurrentEngine();
     } catch (...) {
     }
+    try {
+        client::DictionaryBrowserLink& link = client::GetDictionaryBrowserLink();
+        link.SetHostProvider([this] {
+            const bool japanese = client::CurrentUILanguage() == client::kUILanguageJapanese;
+            return client::DictionaryBrowserHost{"TenzoQuick", japanese ? "クイック翻訳" : "TenzoQuick",
+                                                 created_ ? static_cast<LONG>(winId()) : 0};
+        });
+        if (HasEngine()) link.SetEngine(CurrentSpecification(), CurrentPreferences().Get());
+    } catch (...) {
+    }
     if (!StoreEngineConfigurationLocally()) engineOptionsWatcher_.SetActive(true);
     fontWatcher_.SetActive(true);
 }
@@ -166,6 +177,11 @@ MainWindow::~MainWindow() {
         ReleaseEngine();
     } catch (...) {
     }
+    try {
+        client::GetDictionaryBrowserLink().Close(true);
+    } catch (...) {
+    }
+    client::GetDictionaryBrowserLink().SetHostProvider({});
     if (hotKeys_ && hotKeyBound_) hotKeys_->Unregister(kHotKeyId);
     if (trayIcon_) client::RemoveTrayIcon(trayIcon_);
     fontWatcher_.SetActive(false);
