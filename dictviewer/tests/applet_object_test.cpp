@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QLabel>
+
 #include "clientbase/qt/beep.h"
+#include "examples/applet/version_strings.h"
 #include "dictviewer/ctx_popup.h"
 #include "dictviewer/tests/viewer_fixture.h"
 #include "dictviewer/tzpopup2_app.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
+#include "testsupport/built_programs.h"
 
 namespace mv::dictviewer::testing {
 namespace {
@@ -143,6 +148,31 @@ TEST_F(AppletObjectTest, QuitClosesAnIdleViewerAndErrorInfoIsClaimedForBothInter
     LONG window = -1;
     ASSERT_EQ(S_OK, applet->GetHwnd(&window));
     EXPECT_EQ(window, 0);
+}
+
+TEST_F(AppletObjectTest, TheAboutBoxNamesTheVersionAndHelpOpensTheProgramsChmFile) {
+    EXPECT_EQ(AboutBoxText(mv::testing::BuiltFile("TenzoDictViewer")), "マルチリンガル 翻訳辞書ビューワ (1, 0, 0, 1)");
+    EXPECT_EQ(AboutBoxText("/nowhere/TenzoDictViewer"), "マルチリンガル 翻訳辞書ビューワ");
+    ASSERT_EQ(S_OK, Command(u"", nullptr));
+    std::string shown;
+    client::testing::WhenModalShows([&](QDialog* dialog) {
+        ASSERT_NE(nullptr, dialog);
+        EXPECT_EQ(dialog->windowTitle().toStdString(), "バージョン情報");
+        if (auto* text = dialog->findChild<QLabel*>("control1001")) shown = text->text().toStdString();
+        client::testing::SaveScreenshot(dialog, "dictviewer_about_box");
+        dialog->accept();
+    });
+    Frame().OnCommand(ID_APP_ABOUT);
+    EXPECT_EQ(shown, AboutBoxText(applet::ProgramFilePath()));
+
+    std::string opened;
+    CTZPopup2App::SetHelpOpener([&](const std::string& path) {
+        opened = path;
+        return true;
+    });
+    Frame().OnCommand(ID_HELP);
+    CTZPopup2App::SetHelpOpener({});
+    EXPECT_EQ(opened, applet::ProgramFilePath() + ".chm");
 }
 
 TEST(AppletHelp, TheHelpFileIsTheProgramWithTheChmExtension) {
