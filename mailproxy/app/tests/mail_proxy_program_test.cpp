@@ -18,6 +18,7 @@
 #include "platform/com/remote/remote.h"
 #include "platform/com/running_objects.h"
 #include "mailproxy/app/tests/loopback_probe.h"
+#include "testsupport/process_tools.h"
 #include "platform/net/loopback_listener.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/sync.h"
@@ -58,6 +59,70 @@ TEST(MailProxyProgramTest, RegistrationWritesAndRemovesItsKeys) {
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kComponent));
         // The type library stays registered.
         EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "TypeLib\\{27999DC1-C79C-11D2-AB92-00E0292B5795}"));
+    }
+}
+
+using Sections = mv::testing::RegistrySections;
+using mv::testing::ExportRegistry;
+
+// What `after` has that `before` lacks: new keys whole, new value lines of others.
+Sections AddedSections(const Sections& before, const Sections& after) {
+    Sections added;
+    for (const auto& [section, lines] : after) {
+        auto it = before.find(section);
+        if (it == before.end()) {
+            added[section] = lines;
+            continue;
+        }
+        for (const auto& line : lines)
+            if (!it->second.count(line)) added[section].insert(line);
+    }
+    return added;
+}
+
+TEST(MailProxyProgramTest, UnregServerUndoesTheRegistrationButForTheTypeLibrary) {
+    const Sections classesBefore = ExportRegistry("HKCR");
+    const Sections machineBefore = ExportRegistry("HKLM\\SOFTWARE\\Merovance");
+    ASSERT_EQ(0, RunProgram(ProgramPath(), "/RegServer"));
+    const Sections classes = AddedSections(classesBefore, ExportRegistry("HKCR"));
+    const Sections machine = AddedSections(machineBefore, ExportRegistry("HKLM\\SOFTWARE\\Merovance"));
+    const auto has = [](const Sections& sections, const std::string& key, const std::string& line) {
+        auto it = sections.find("[" + key + "]");
+        return it != sections.end() && it->second.count(line) > 0;
+    };
+    const std::string clsidKey = "HKEY_CLASSES_ROOT\\CLSID\\" + kClsid;
+    EXPECT_TRUE(has(classes, "HKEY_CLASSES_ROOT\\PiloMailProxy.Application\\CurVer", "@=\"PiloMailProxy.Application.4\""));
+    EXPECT_TRUE(has(classes, "HKEY_CLASSES_ROOT\\PiloMailProxy.Application.4\\CLSID", "@=\"" + kClsid + "\""));
+    EXPECT_TRUE(has(classes, clsidKey, "\"AppID\"=\"" + kAppId + "\""));
+    EXPECT_TRUE(has(classes, clsidKey + "\\LocalServer32", "@=\"" + ProgramPath() + "\""));
+    EXPECT_TRUE(has(classes, "HKEY_CLASSES_ROOT\\AppID\\PiloMailProxy.EXE", "\"AppID\"=\"" + kAppId + "\""));
+    EXPECT_TRUE(has(classes, "HKEY_CLASSES_ROOT\\AppID\\" + kAppId, "@=\"PiloMailProxy\""));
+    EXPECT_TRUE(machine.count("[HKEY_LOCAL_MACHINE\\" + kComponent + "]"));
+
+    ASSERT_EQ(0, RunProgram(ProgramPath(), "/UnregServer"));
+    const Sections classesAfter = ExportRegistry("HKCR");
+    const Sections machineAfter = ExportRegistry("HKLM\\SOFTWARE\\Merovance");
+    // Nothing of what was there before is gone ...
+    EXPECT_TRUE(AddedSections(classesAfter, classesBefore).empty());
+    EXPECT_TRUE(AddedSections(machineAfter, machineBefore).empty());
+    // ... and what stays is the type library with its interfaces, and the
+    // empty keys that held the removed ones.
+    const auto emptyHolder = [](const Sections& added, const std::string& key) {
+        if (!added.at(key).empty()) return false;
+        const std::string below = key.substr(0, key.size() - 1) + "\\";
+        for (const auto& entry : added)
+            if (entry.first.rfind(below, 0) == 0) return true;
+        return false;
+    };
+    for (const auto& [key, lines] : AddedSections(classesBefore, classesAfter)) {
+        const bool typeLibrary =
+            key.rfind("[HKEY_CLASSES_ROOT\\TypeLib\\{27999DC1-C79C-11D2-AB92-00E0292B5795}", 0) == 0 ||
+            key.rfind("[HKEY_CLASSES_ROOT\\Interface\\", 0) == 0;
+        EXPECT_TRUE(typeLibrary || emptyHolder(classes, key)) << key;
+    }
+    for (const auto& [key, lines] : AddedSections(machineBefore, machineAfter)) {
+        EXPECT_TRUE(lines.empty()) << key;
+        EXPECT_NE("[HKEY_LOCAL_MACHINE\\" + kComponent + "]", key);
     }
 }
 

@@ -2,113 +2,37 @@
 // in the test's folder, with the engine stand-in for translation.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "mailproxy/server/pop3_server_thread.h"
+#include "mailproxy/server/tests/dovecot_server.h"
 #include "mailproxy/server/tests/pop3_peers.h"
 #include "mailproxy/translate/mail_proxy_prefs.h"
 #include "mailproxy/translate/testing/fake_engine.h"
 #include "platform/com/apartment.h"
-#include "testsupport/cp932_text.h"
-#include "testsupport/temp_dir.h"
 
 namespace mv::mail {
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-constexpr const char* kDovecot = "/usr/sbin/dovecot";
-
-std::string Jis(const std::string& utf8) { return *mv::testing::Iconv(utf8, "ISO-2022-JP", "UTF-8"); }
-
-// The mails of alice's Maildir, CR LF line ends.
-std::vector<std::string> Mails() {
-    const std::string english = "We will meet at the station at noon.\r\nPlease bring the map.\r\n";
-    return {
-        "Message-ID: <m1@example.com>\r\nFrom: carol@example.com\r\nSubject: Meeting\r\n"
-        "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" + english,
-        "Message-ID: <m2@example.com>\r\nFrom: dave@example.com\r\nSubject: Two kinds\r\nMIME-Version: 1.0\r\n"
-        "Content-Type: multipart/alternative; boundary=\"alt\"\r\n\r\n--alt\r\n"
-        "Content-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" +
-            Jis("こんにちは。") + "\r\n--alt\r\nContent-Type: text/html; charset=us-ascii\r\n\r\n"
-            "<html><body><p>Hello.</p></body></html>\r\n--alt--\r\n",
-        "Message-ID: <m3@example.com>\r\nFrom: erin@example.com\r\nSubject: Quoted\r\n"
-        "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
-        "A long line that goes on and on=\r\n and is cut softly.\r\n.A line with a dot.\r\n",
-        "Message-ID: <m4@example.com>\r\nFrom: frank@example.com\r\nSubject: Encoded\r\n"
-        "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: base64\r\n\r\n"
-        "SGVsbG8gZnJvbSBiYXNlNjQuDQpTZWUgeW91Lg0K\r\n",
-        "Message-ID: <m5@example.com>\r\nFrom: grace@example.com\r\nSubject: Files\r\nMIME-Version: 1.0\r\n"
-        "Content-Type: multipart/mixed; boundary=\"mix\"\r\n\r\n--mix\r\n"
-        "Content-Type: text/plain; charset=us-ascii\r\n\r\nThe files are attached.\r\n--mix\r\n"
-        "Content-Type: application/octet-stream; name=\"data.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
-        "AAECA/8A/v0=\r\n--mix\r\nContent-Type: application/x-sh; name=\"run.sh\"\r\n"
-        "Content-Transfer-Encoding: 7bit\r\n\r\necho hello\r\n--mix--\r\n",
-        "Message-ID: <m6@example.com>\r\nFrom: hiro@example.jp\r\nSubject: Japanese\r\n"
-        "Content-Type: text/plain; charset=Shift_JIS\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
-            mv::testing::Sjis("今日は良い天気です。明日も晴れるでしょう。") + "\r\n",
-    };
-}
 
 class DovecotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kDovecot)) {
+        if (!testing::DovecotServer::Installed()) {
             GTEST_SKIP() << "dovecot-pop3d is installed by tools/setup";
         }
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
         engine = std::make_unique<testing::FakeEngineInstallation>();
-        folder = fs::temp_directory_path() / ("mv-dovecot-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        const fs::path maildir = folder / "mail" / "alice" / "Maildir";
-        for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir / sub);
-        fs::create_directories(folder / "mail" / "bob" / "Maildir" / "new");
-        fs::create_directories(folder / "run");
-        fs::create_directories(folder / "state");
-        const std::vector<std::string> mails = Mails();
-        for (std::size_t i = 0; i < mails.size(); ++i)
-            mv::testing::WriteFile(maildir / "cur" / (std::to_string(1000 + i) + ".M" + std::to_string(i) + ".test:2,"),
-                                   mails[i]);
-        mv::testing::WriteFile(folder / "users", "alice:{PLAIN}secret\nbob:{PLAIN}secret\n");
-        const bool root = geteuid() == 0;
-        const std::string uid = root ? "65534" : std::to_string(geteuid());
-        const std::string gid = root ? "65534" : std::to_string(getegid());
-        serverPort = testing::FreePort();
-        const std::string f = folder.string();
-        mv::testing::WriteFile(folder / "dovecot.conf",
-                               "base_dir = " + f + "/run\nstate_dir = " + f + "/state\nlog_path = " + f +
-                                   "/dovecot.log\nprotocols = pop3\nlisten = 127.0.0.1\nssl = no\n"
-                                   "disable_plaintext_auth = no\nauth_mechanisms = plain\nmail_location = maildir:" +
-                                   f + "/mail/%u/Maildir\nfirst_valid_uid = 1\n"
-                                   "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " +
-                                   f + "/users\n}\nuserdb {\n  driver = static\n  args = uid=" + uid + " gid=" + gid +
-                                   " home=" + f + "/home/%u\n}\nservice pop3-login {\n  inet_listener pop3 {\n"
-                                   "    address = 127.0.0.1\n    port = " + std::to_string(serverPort) +
-                                   "\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n}\n"
-                                   "service anvil {\n  chroot =\n}\npop3_uidl_format = %08Xu%08Xv\n");
-        if (root) {
-            ASSERT_EQ(0, std::system(("chown -R 65534:65534 '" + f + "/mail' && chmod 755 '" + f + "'").c_str()));
-        }
-        ASSERT_EQ(0, std::system((std::string(kDovecot) + " -c '" + f + "/dovecot.conf'").c_str()));
-        started = true;
-        for (int i = 0; i < 200; ++i) {
-            testing::LineSocket probe = testing::LineSocket::Connect(serverPort);
-            if (probe.Handle() >= 0) break;
-            std::this_thread::sleep_for(50ms);
-        }
+        ASSERT_TRUE(dovecot.Start(testing::SampleMails()));
         ProxyServerPrefs prefs;
         prefs.WriteInt(kProxyPortValue, static_cast<LONG>(proxyPort));
         prefs.WriteString(kMailServerAddressValue, "127.0.0.1");
-        prefs.WriteInt(kMailServerPortValue, static_cast<LONG>(serverPort));
+        prefs.WriteInt(kMailServerPortValue, static_cast<LONG>(dovecot.Port()));
         MailerRulePrefs rules;
         rules.WriteInt(kMailLimitSizeValue, 1024);
         proxy = std::make_unique<Pop3ServerThread>();
@@ -117,30 +41,16 @@ protected:
     void TearDown() override {
         if (proxy) proxy->Stop();
         proxy.reset();
-        if (started) std::system(("doveadm -c '" + folder.string() + "/dovecot.conf' stop >/dev/null 2>&1").c_str());
         engine.reset();
-        if (!folder.empty()) {
-            std::error_code error;
-            fs::remove_all(folder, error);
-        }
         CoUninitialize();
     }
 
-    // Runs a phase of the session script; its output on failure.
     void Phase(const std::string& phase, const std::string& extra = "") {
-        const std::string log = (folder / ("phase-" + phase + ".log")).string();
-        const std::string command = "python3 '" + std::string(MV_TEST_SOURCE_DIR) + "/pop3_sessions.py' " + phase +
-                                    " " + std::to_string(serverPort) + " " + std::to_string(proxyPort) + " '" +
-                                    folder.string() + "' " + extra + " >'" + log + "' 2>&1";
-        const int status = std::system(command.c_str());
-        std::ifstream in(log);
-        const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(0, status) << phase << ": " << output;
+        std::string output;
+        EXPECT_TRUE(dovecot.RunPhase(phase, proxyPort, extra, output)) << phase << ": " << output;
     }
 
-    fs::path folder;
-    bool started = false;
-    unsigned serverPort = 0;
+    testing::DovecotServer dovecot;
     unsigned proxyPort = testing::FreePort();
     std::unique_ptr<testing::FakeEngineInstallation> engine;
     std::unique_ptr<Pop3ServerThread> proxy;
@@ -154,6 +64,20 @@ TEST_F(DovecotTest, RelayedThenTranslatedThenRelayedAgain) {
     ASSERT_TRUE(proxy->HaveTranslateMail());
     Phase("other");
     Phase("two", "5");  // every mail but the Shift_JIS one
+    Phase("three");
+}
+
+// The same with a real mail program.
+TEST_F(DovecotTest, FetchmailGetsTheRelayedMailsThenTheTranslatedOnes) {
+    if (!std::filesystem::exists("/usr/bin/fetchmail")) GTEST_SKIP() << "fetchmail is installed by tools/setup";
+    ASSERT_TRUE(proxy && proxy->Listening());
+    Phase("originals");
+    Phase("fetchmail-one");
+    for (int i = 0; i < 1000 && (proxy->IsTranslating() || !proxy->HaveTranslateMail()); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(proxy->HaveTranslateMail());
+    Phase("fetchmail-two", "5");
+    EXPECT_FALSE(proxy->HaveTranslateMail());
     Phase("three");
 }
 

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """POP3 sessions against the mail server and through the proxy, for the
-proxy's tests: pop3_sessions.py PHASE SERVER_PORT PROXY_PORT FOLDER."""
+proxy's tests: pop3_sessions.py PHASE SERVER_PORT PROXY_PORT FOLDER; Python's
+poplib is the mail program, or fetchmail in the phases named after it."""
 import email
 import email.policy
+import os
 import poplib
 import re
 import socket
+import subprocess
 import sys
 
 
@@ -117,7 +120,87 @@ def session_three(server_port, proxy_port, folder):
     proxy.quit()
 
 
+def save_originals(server_port, proxy_port, folder):
+    """alice's mails straight from the server, for later comparison."""
+    direct = poplib.POP3("127.0.0.1", server_port)
+    direct.user("alice")
+    direct.pass_("secret")
+    count = direct.stat()[0]
+    for i in range(1, count + 1):
+        with open("%s/original-%d.eml" % (folder, i), "wb") as f:
+            f.write(b"\r\n".join(direct.retr(i)[1]))
+    direct.quit()
+    print("%d originals" % count)
+
+
+def deliver(out):
+    """fetchmail's delivery agent: the mail on stdin, numbered in order."""
+    number = len(os.listdir(out)) + 1
+    with open(os.path.join(out, "%03d.eml" % number), "wb") as f:
+        f.write(sys.stdin.buffer.read())
+
+
+def fetchmail(proxy_port, folder, name):
+    """alice's mails fetched through the proxy by fetchmail, as parsed messages."""
+    home = os.path.join(folder, "fetchmail-" + name)
+    out = os.path.join(home, "mails")
+    os.makedirs(out)
+    rc = os.path.join(home, "fetchmailrc")
+    with open(rc, "w") as f:
+        f.write("set no syslog\nset no bouncemail\nset invisible\n"
+                "poll 127.0.0.1 with protocol pop3 port %d auth password\n"
+                "  user \"alice\" there with password \"secret\" is \"%s\" here\n"
+                "  options keep fetchall no rewrite sslproto \"\"\n"
+                "  mda \"python3 %s deliver %s\"\n"
+                % (proxy_port, os.environ.get("USER", "root"), os.path.abspath(__file__), out))
+    os.chmod(rc, 0o600)
+    env = dict(os.environ, HOME=home, FETCHMAILHOME=home)
+    done = subprocess.run(["fetchmail", "-v", "-f", rc, "--pidfile", os.path.join(home, "pid")], env=env,
+                          capture_output=True, text=True, timeout=60)
+    if done.returncode not in (0, 1):
+        sys.exit("fetchmail %d: %s %s" % (done.returncode, done.stdout[-2000:], done.stderr[-2000:]))
+    mails = []
+    for entry in sorted(os.listdir(out)):
+        with open(os.path.join(out, entry), "rb") as f:
+            mails.append(f.read())
+    return mails
+
+
+def normalized(data):
+    return data.replace(b"\r\n", b"\n").rstrip(b"\n")
+
+
+def fetchmail_one(server_port, proxy_port, folder):
+    """Relayed: fetchmail gets every mail as the server has it."""
+    mails = fetchmail(proxy_port, folder, "one")
+    originals = []
+    for i in range(1, 100):
+        try:
+            with open("%s/original-%d.eml" % (folder, i), "rb") as f:
+                originals.append(f.read())
+        except FileNotFoundError:
+            break
+    if [normalized(m) for m in mails] != [normalized(o) for o in originals]:
+        sys.exit("fetchmail got %d mails, not the %d originals: %r" % (len(mails), len(originals), mails[:1]))
+    print("fetchmail session 1: %d mails relayed unchanged" % len(mails))
+
+
+def fetchmail_two(server_port, proxy_port, folder, translated):
+    """Served by the proxy: fetchmail gets the translated copies."""
+    mails = fetchmail(proxy_port, folder, "two")
+    if len(mails) != translated:
+        sys.exit("fetchmail got %d mails, %d translated" % (len(mails), translated))
+    for data in mails:
+        message = email.message_from_bytes(data, policy=email.policy.default)
+        if not str(message["Subject"]).startswith("TR: ") or message.defects:
+            sys.exit("mail %r %r" % (message["Subject"], message.defects))
+    print("fetchmail session 2: %d translated mails" % len(mails))
+
+
 if __name__ == "__main__":
+    if sys.argv[1] == "deliver":
+        deliver(sys.argv[2])
+        sys.exit(0)
     phase, server_port, proxy_port, folder = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
     if phase == "one":
         session_one(server_port, proxy_port, folder)
@@ -125,5 +208,11 @@ if __name__ == "__main__":
         session_other_user(server_port, proxy_port, folder)
     elif phase == "two":
         session_two(server_port, proxy_port, folder, int(sys.argv[5]))
+    elif phase == "originals":
+        save_originals(server_port, proxy_port, folder)
+    elif phase == "fetchmail-one":
+        fetchmail_one(server_port, proxy_port, folder)
+    elif phase == "fetchmail-two":
+        fetchmail_two(server_port, proxy_port, folder, int(sys.argv[5]))
     else:
         session_three(server_port, proxy_port, folder)

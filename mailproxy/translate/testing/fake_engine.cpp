@@ -109,6 +109,15 @@ private:
     ComPtr<IDispatch> preferences_;
 };
 
+void SetDefault(const std::string& path, const char* name, const std::string& value) {
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                    &key, nullptr);
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+}
+
 void RegisterProgId(const char* progId, const char* clsid) {
     HKEY key = nullptr;
     RegCreateKeyExA(HKEY_CLASSES_ROOT, (std::string(progId) + "\\CLSID").c_str(), 0, nullptr,
@@ -123,6 +132,24 @@ void RegisterProgId(const char* progId, const char* clsid) {
 FakeEngineState& FakeEngine() {
     static FakeEngineState state;
     return state;
+}
+
+HRESULT GetFakeEngineClassObject(REFCLSID clsid, REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (clsid == kFakeEngineClsid) return atl::ClassFactory<FakeTranslationEngine>::Create()->QueryInterface(riid, object);
+    if (clsid == kFakeComponentClsid) return atl::ClassFactory<FakeComponent>::Create()->QueryInterface(riid, object);
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+void RegisterFakeEngineLibrary(const std::string& libraryPath) {
+    RegisterProgId("PiloEngine.TranslationEngine", "{5D0E7A41-9C2B-4F83-A1E6-3B7C9D2E4F01}");
+    RegisterProgId("PiloEJTransPref.EJPreferences", "{5D0E7A42-9C2B-4F83-A1E6-3B7C9D2E4F01}");
+    for (const char* clsid : {"{5D0E7A41-9C2B-4F83-A1E6-3B7C9D2E4F01}", "{5D0E7A42-9C2B-4F83-A1E6-3B7C9D2E4F01}"}) {
+        const std::string key = std::string("CLSID\\") + clsid + "\\InprocServer32";
+        SetDefault(key, nullptr, libraryPath);
+        SetDefault(key, "ThreadingModel", "Both");
+    }
 }
 
 FakeEngineInstallation::FakeEngineInstallation() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/guid.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/types.h"
 
@@ -26,6 +27,12 @@ struct FakeEngineState {
 };
 
 FakeEngineState& FakeEngine();
+
+// The class objects of both classes, as an in-process library hands them out.
+HRESULT GetFakeEngineClassObject(REFCLSID clsid, REFIID riid, void** object);
+// Registers both classes as the in-process library at `libraryPath`
+// (libmv_fake_mail_engine.so) with their ProgIDs, for programs the tests start.
+void RegisterFakeEngineLibrary(const std::string& libraryPath);
 
 // Registers both classes and their ProgIDs; Uninstall revokes the class objects.
 class FakeEngineInstallation {
