@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "examples/editor/tests/qt_test_application.h"
+
 #include "examples/applet/tests/applet_test_support.h"
 #include "examples/editor/com_pilo_example_editor.h"
 #include "examples/editor/program/editor_about_dialog.h"
@@ -32,12 +34,7 @@ using applet::testing::RecordingReporter;
 using testing::FakeCallback;
 using testing::FakeEngine;
 
-std::filesystem::path ScreenshotFolder() {
-    const char* binary = std::getenv("MV_BINARY_DIR");
-    std::filesystem::path folder = std::filesystem::path(binary ? binary : ".") / "screenshots";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+using testing::ScreenshotFolder;
 
 void Screenshot(QWidget& widget, const std::string& name) {
     widget.show();
@@ -65,15 +62,7 @@ void WhenModal(std::function<void()> step) {
 
 class EditorWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "mv_example_editor_qt_tests";
-        static char* argv[] = {name, nullptr};
-        // Never destroyed: Qt's own globals may go first at exit.
-        static auto* app = new QApplication(argc, argv);
-        static_cast<void>(app);
-    }
+    static void SetUpTestSuite() { testing::EnsureQApplication(); }
     void SetUp() override {
         CoInitialize(nullptr);
         host_.SetApp(&app_);
