@@ -40,10 +40,9 @@ bool HTMLHeadersAndAnchorsFilter::ClosesOpenElement(Token token) const {
     // breaking tags; the end of the page closes.
     if (TokenTypeOf(token) == tokentype::EndOfFile) return true;
     if (!tags_->IsMarkupToken(token)) return false;
-    std::u16string_view openText;
     std::u16string_view text;
-    if (!tags_->TokenText(open_, &openText) || !tags_->TokenText(token, &text)) return true;
-    return tags_->IsEndTagOf(openText, text) || !tags_->CanContain(openText, text);
+    if (!tags_->TokenText(token, &text)) return true;
+    return tags_->IsEndTagOf(openText_, text) || !tags_->CanContain(openText_, text);
 }
 
 bool HTMLHeadersAndAnchorsFilter::OpensElement(Token token) const {
@@ -62,14 +61,18 @@ Token HTMLHeadersAndAnchorsFilter::NextToken() {
         return token;
     }
     const Token token = Link()->NextToken();
-    if (open_ != 0) {
+    if (open_) {
         if (!ClosesOpenElement(token)) return token;
         pending_ = token;
-        open_ = 0;
+        open_ = false;
+        openText_.clear();
         return tokenIdGenerator_->NewToken(tokentype::StopTranslating);
     }
     if (OpensElement(token)) {
-        open_ = token;
+        open_ = true;
+        std::u16string_view text;
+        tags_->TokenText(token, &text);
+        openText_ = text;
         pending_ = tokenIdGenerator_->NewToken(tokentype::StartTranslating);
     }
     return token;
@@ -91,8 +94,7 @@ Token TranslationEngineInlineFilter::NewToken(std::uint32_t type, const std::u16
 }
 
 void TranslationEngineInlineFilter::TranslateCollected() {
-    std::u16string text;
-    for (Token token : collected_) text += tokenTextStore_->TextOf(token);
+    const std::u16string text = std::move(collected_);
     collected_.clear();
     try {
         if (translator_ == nullptr) return;
@@ -115,14 +117,16 @@ Token TranslationEngineInlineFilter::NextToken() {
             TranslateCollected();
             output_.push_back(token);
         } else if (type == tokentype::StopTranslating) {
+            Drop(token);
             if (depth_ > 0 && --depth_ == 0) TranslateCollected();
         } else if (type == tokentype::StartTranslating) {
+            Drop(token);
             ++depth_;
         } else {
             if (!inBody_ && !MayStandInHead(*tags_, token)) inBody_ = true;
             if (depth_ > 0 && IsTextTokenType(type) && type != tokentype::Newline && type != tokentype::Space &&
                 type != tokentype::Tab) {
-                collected_.push_back(token);
+                collected_ += tokenTextStore_->TextOf(token);
             }
             output_.push_back(token);
         }

@@ -42,7 +42,10 @@ private:
 
     MarkupTags* tags_;
     Token pending_ = 0;
-    Token open_ = 0;
+    // The open element's start tag; its token goes on before the element
+    // closes, so its text is kept here.
+    bool open_ = false;
+    std::u16string openText_;
     std::set<std::u16string> elementNames_;
 };
 
@@ -70,7 +73,8 @@ private:
     InlineTranslator* translator_;
     bool inBody_ = false;
     unsigned depth_ = 0;
-    std::vector<Token> collected_;
+    // The bracketed text so far (its tokens go on before it is translated).
+    std::u16string collected_;
     std::deque<Token> output_;
 };
 

@@ -21,7 +21,11 @@ HTMLInserterChain::HTMLInserterChain(Producer* source, MarkupTags* tags, TokenId
     SetLink(source);
     SetTokenIdGenerator(generator);
     SetTokenTextStore(store);
+    // A page's tokens are released once written or dropped, so the store
+    // holds only what is still on its way, however long the page.
+    generator_->SetRecycling(true);
     tokenizer_ = std::make_unique<SGMLTokenizer>(source, tags, generator, store);
+    tokenizer_->SetDropConsumedTokens(true);
     startOfBody_ = std::make_unique<HTMLStartOfBodyFilter>(tokenizer_.get(), tags, generator, store);
 }
 

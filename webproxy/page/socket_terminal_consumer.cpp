@@ -1,6 +1,7 @@
 #include "webproxy/page/socket_terminal_consumer.h"
 
 #include "engine/pipeline/producer.h"
+#include "engine/pipeline/token_id_generator.h"
 #include "engine/pipeline/token_text_store.h"
 #include "platform/win32/codepage.h"
 
@@ -63,6 +64,10 @@ bool SocketTerminalConsumer::Pump() {
     if (tokenTextStore_ != nullptr && tokenTextStore_->GetTextAndLength(token, &text, &length)) {
         Write(std::u16string(text, length));
     }
+    // Written: nothing refers to it any more.
+    TokenIdGenerator* generator = Source()->GetTokenIdGenerator();
+    if (generator != nullptr && tokenTextStore_ != nullptr && generator->Recycling())
+        ReleaseToken(token, *generator, *tokenTextStore_);
     return true;
 }
 

@@ -145,6 +145,7 @@ void SGMLTokenizer::ScanMarkupToken(Scanned& first, Scanned& second) {
                 break;
             }
             first.text += next.text;
+            DropConsumed(next.token);
             if (nextType == static_cast<std::uint32_t>(kCommentClose)) {
                 break;
             }
@@ -169,6 +170,7 @@ void SGMLTokenizer::ScanMarkupToken(Scanned& first, Scanned& second) {
             return;
         }
         first.text += next.text;
+        DropConsumed(next.token);
     }
 }
 
@@ -204,6 +206,8 @@ void SGMLTokenizer::ReassembleTag(Scanned& first, Scanned& second) {
         bool closes = next.text == u">";
         collected.push_back(std::move(next));
         if (closes) {
+            // The pieces live on in the first one's text.
+            for (std::size_t k = 1; k < collected.size(); ++k) DropConsumed(collected[k].token);
             first.token = RetypeToken(first.token, tagType);
             first.text = std::move(tagText);
             first.hasText = true;
@@ -255,6 +259,7 @@ int SGMLTokenizer::LexerInput(char* buffer, int maximum) {
         std::uint32_t type = TokenTypeOf(token);
         if (type == tokentype::EndOfFile) {
             inputEnded_ = true;
+            DropConsumed(token);
             break;
         }
         const char16_t* text = nullptr;
@@ -266,6 +271,8 @@ int SGMLTokenizer::LexerInput(char* buffer, int maximum) {
         }
         std::size_t count = give(text, length);
         leftover_.assign(text + count, text + length);
+        // Its text now lives in the scanner's buffer.
+        DropConsumed(token);
         return static_cast<int>(count);
     }
     return 0;

@@ -36,6 +36,10 @@ public:
 
     Token NextToken() override;
     void SetTokenTextStore(TokenTextStore* store) override;
+    // A chain that recycles tokens lets the tokenizer drop the input tokens
+    // whose text it has taken and the pieces it joins into one token; off
+    // by default, since an upstream stage may still refer to its tokens.
+    void SetDropConsumedTokens(bool drop) { dropConsumed_ = drop; }
 
     // The generated matcher: the type of the next lexeme, 0 at the end.
     int yylex() override;
@@ -57,6 +61,11 @@ protected:
     bool LeavesRawContent(std::u16string_view endTag);
 
 private:
+    void DropConsumed(Token token) {
+        if (dropConsumed_) Drop(token);
+    }
+
+    bool dropConsumed_ = false;
     struct Scanned {
         Token token = 0;
         std::u16string text;

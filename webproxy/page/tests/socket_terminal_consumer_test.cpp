@@ -152,5 +152,43 @@ TEST(SocketTerminalConsumerTest, JapanesePagesArriveAsShiftJis) {
     EXPECT_EQ(ServePage(sjis, "", 3), sjis);
 }
 
+// Whatever the page's length, a written token is released: the store and
+// the serials in use stay small while the output is the whole page.
+TEST(SocketTerminalConsumerTest, WrittenTokensAreReleased) {
+    class Echo final : public InlineTranslator {
+    public:
+        std::u16string Translate(const std::u16string& text) override { return text; }
+    };
+    std::string page = "<html><head><title>T</title></head><body>";
+    for (int k = 0; page.size() < 300000; ++k)
+        page += "<h2>Part " + std::to_string(k) + "</h2><p>Some <b>words</b> and <a href=x>a link</a>.<!-- c -->\n";
+    TokenIdGenerator generator;
+    TokenTextStore store;
+    StringBody body(page, 4096);
+    PageTextDecoder decoder(&body, nullptr);
+    UNICODESimpleURLFetcherProducer producer(&generator, &decoder, &store,
+                                             UNICODESimpleURLFetcherProducer::kNoContentLength);
+    SGMLMarkupTags tags;
+    MarkupSchemeReader reader;
+    LoadMarkupScheme(reader, tags, "builtin://HTMLMarkup", &store, nullptr);
+    Echo translator;
+    HTMLHandAChain chain(&producer, &tags, &generator, &store, &translator);
+    std::string sent;
+    std::size_t mostTexts = 0;
+    std::uint32_t mostSerials = 0;
+    {
+        SocketTerminalConsumer consumer(std::make_unique<RecordingWriter>(sent), &chain, &store);
+        consumer.SetCodePage(65001);
+        while (consumer.Pump()) {
+            mostTexts = std::max(mostTexts, store.Count());
+            mostSerials = std::max(mostSerials, generator.SerialsInUse());
+        }
+    }
+    EXPECT_LT(mostTexts, 200u);
+    EXPECT_LT(mostSerials, 200u);
+    EXPECT_NE(std::string::npos, sent.find("<h2>Part 4000<FONT COLOR=\"#803030\"> Part 4000</FONT></h2>"));
+    EXPECT_NE(std::string::npos, sent.find("<p>Some <b>words</b> and <a href=x>a link<FONT")) << sent.substr(0, 400);
+}
+
 }  // namespace
 }  // namespace mv::page
