@@ -14,7 +14,9 @@
 // "<!DOCTYPE html" or "<html" (after blanks, ignoring case); --text reads
 // it as plain text whatever it begins with. --user-dictionary puts a user
 // dictionary file in front of the engine's dictionaries (it may be given
-// more than once). Options come before the text.
+// more than once). Options come before the text. The text is UTF-8: at the
+// first byte that is not, the reading stops, the text before it is
+// translated and the program ends with an error.
 //
 // The engine is the one built beside this program: its server library is
 // loaded and asked for the engine's class object directly, so nothing is
@@ -199,6 +201,42 @@ std::size_t WholeSequencesLength(std::string_view bytes) {
     return size;
 }
 
+// The offset of the first byte that does not begin or continue a well-formed
+// UTF-8 sequence (overlong forms, surrogates and cut sequences included), or npos.
+std::size_t FirstInvalidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    const std::size_t size = bytes.size();
+    const auto at = [&bytes](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    while (i < size) {
+        const unsigned char lead = at(i);
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return i;
+        }
+        if (i + length > size) return i;
+        if (at(i + 1) < low || at(i + 1) > high) return i;
+        for (std::size_t k = 2; k < length; ++k) {
+            if ((at(i + k) & 0xC0) != 0x80) return i;
+        }
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
 // Hands the text to the engine piece by piece. Line breaks at the very end
 // of the text are left out; a piece never ends inside a UTF-8 sequence.
 class StreamingSource final : public atl::DispatchObject<atl::DispatchImpl<ITranslationSource>> {
@@ -207,6 +245,9 @@ public:
 
     // Byte offset of a NUL that stopped the reading, or npos.
     std::size_t NulOffset() const { return nulOffset_.load(); }
+    // Byte offset and value of a byte that is not UTF-8 and stopped the reading (npos: none).
+    std::size_t InvalidOffset() const { return invalidOffset_.load(); }
+    unsigned InvalidByte() const { return invalidByte_.load(); }
 
     HRESULT ReadCharacters(BSTR* data) override {
         if (!data) return E_POINTER;
@@ -240,6 +281,15 @@ public:
             piece = held_.substr(0, keep);
             held_.erase(0, keep);
         }
+        // Text that is not UTF-8 would come out as something else: the input ends before it.
+        if (const std::size_t bad = FirstInvalidUtf8(piece); bad != std::string::npos) {
+            invalidByte_.store(static_cast<unsigned char>(piece[bad]));
+            invalidOffset_.store(emitted_ + bad);
+            piece.resize(bad);
+            held_.clear();
+            ended_ = true;
+        }
+        emitted_ += piece.size();
         const std::u16string wide = ToWide(piece, CP_UTF8);
         *data = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
         return *data ? S_OK : E_OUTOFMEMORY;
@@ -251,6 +301,9 @@ private:
     std::size_t consumed_ = 0;
     bool ended_ = false;
     std::atomic<std::size_t> nulOffset_{std::string::npos};
+    std::size_t emitted_ = 0;
+    std::atomic<std::size_t> invalidOffset_{std::string::npos};
+    std::atomic<unsigned> invalidByte_{0};
 };
 
 // Prints every sentence in UTF-8 as it arrives.
@@ -385,6 +438,14 @@ int Translate(ByteInput input, InputKind kind, bool localServer,
                      "mvtranslate: the input holds a NUL character at byte %zu; NUL is not text, so the input "
                      "from there on was not translated\n",
                      source->NulOffset());
+        return 1;
+    }
+    if (source->InvalidOffset() != std::string::npos) {
+        std::fprintf(stderr,
+                     "mvtranslate: the input is not UTF-8 text: byte %zu (0x%02X) does not begin or continue a "
+                     "UTF-8 character, so the input from there on was not translated; convert the text to UTF-8 "
+                     "first (for example with iconv)\n",
+                     source->InvalidOffset(), source->InvalidByte());
         return 1;
     }
     return errors->SawError() ? 1 : 0;

@@ -77,6 +77,33 @@ class PlainText(unittest.TestCase):
         self.assertIn(b"NUL character at byte 27", result.stderr)
 
 
+    def test_text_that_is_not_utf8_is_refused_and_the_text_before_it_is_kept(self):
+        # (text, offset of the first byte that is not UTF-8)
+        cases = [
+            (b"I like caf\xe9 au lait.", 10),                            # Latin-1
+            (b"Good day. \x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd", 10),  # code page 932
+            (b"A stray \x80 byte.", 8),                                  # a lone continuation byte
+            (b"Overlong \xc0\xaf slash.", 9),
+            (b"A surrogate \xed\xa0\x80 here.", 12),
+            (b"Cut at the end \xe6\x97", 15),
+        ]
+        for text, offset in cases:
+            for through in ("standard input", "arguments"):
+                with self.subTest(text=text, through=through):
+                    result = run((), text) if through == "standard input" else run_with_byte_argument(text)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(b"not UTF-8", result.stderr)
+                    self.assertIn(b"byte %d (0x%02X)" % (offset, text[offset]), result.stderr)
+                    self.assertEqual(result.stdout, translated(text[:offset].rstrip()))
+
+
+def run_with_byte_argument(argument):
+    """Runs the program with one argument given as raw bytes."""
+    with tempfile.TemporaryDirectory() as registry:
+        env = dict(os.environ, MEROVANCE_REGISTRY=registry)
+        return subprocess.run([PROGRAM.encode(), argument], capture_output=True, env=env, timeout=120)
+
+
 class Html(unittest.TestCase):
     PAGE = b'<!DOCTYPE html>\n<html><body><p>I have a <b>red</b> book.</p><img alt="A cat" src="c.png"></body></html>'
 
