@@ -42,22 +42,16 @@ protected:
     }
 };
 
-class TenzoFrameTest : public ::testing::Test {
+class TenzoFrameTest : public testing::TouchQtTest {
 protected:
     void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "mv_touch_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        TouchQtTest::SetUp();
         frame = std::make_unique<RecordingFrame>();
     }
     void TearDown() override {
         frame.reset();
         registration_.reset();
-        CoUninitialize();
-        app_.reset();
+        TouchQtTest::TearDown();
     }
 
     void Script(const char* engineProgId, const char* preferencesProgId) {
@@ -78,7 +72,6 @@ protected:
     std::unique_ptr<RecordingFrame> frame;
 
 private:
-    std::unique_ptr<QApplication> app_;
     std::unique_ptr<ScriptedEngineRegistration> registration_;
 };
 

@@ -1,9 +1,13 @@
 #include "touch/tests/touch_test_engines.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include <QApplication>
 
 #include "platform/atl/server/class_factory.h"
 #include "platform/com/activation.h"
+#include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
@@ -158,6 +162,24 @@ ScriptedEngineRegistration::ScriptedEngineRegistration(std::shared_ptr<EngineScr
 ScriptedEngineRegistration::~ScriptedEngineRegistration() {
     for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
     CurrentScript().reset();
+}
+
+TouchQtTest::TouchQtTest() = default;
+TouchQtTest::~TouchQtTest() { delete app_; }
+
+void TouchQtTest::SetUp() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "mv_touch_frame_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+}
+
+void TouchQtTest::TearDown() {
+    CoUninitialize();
+    delete app_;
+    app_ = nullptr;
 }
 
 WordEntryArrays::WordEntryArrays(ULONG shared, ULONG sharedOther, ULONG words) {

@@ -15,6 +15,10 @@
 #include "interfaces/engine_dispatch.h"
 #include "platform/atl/dispatch/dispatch_impl.h"
 
+#include <gtest/gtest.h>
+
+class QApplication;
+
 namespace mv::touch::testing {
 
 struct EngineScript {
@@ -38,6 +42,20 @@ public:
 
 private:
     std::vector<DWORD> cookies_;
+};
+
+// A Qt application on the offscreen platform and the main thread in a
+// single-threaded apartment, for each test; derived fixtures release their
+// windows and objects in their own TearDown first.
+class TouchQtTest : public ::testing::Test {
+protected:
+    TouchQtTest();
+    ~TouchQtTest() override;
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    QApplication* app_ = nullptr;
 };
 
 // The ten word-entry arrays, with `shared` and `words` elements.

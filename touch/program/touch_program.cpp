@@ -1,0 +1,53 @@
+#include "touch/program/touch_program.h"
+
+#include <QApplication>
+
+#include "examples/applet/qt/com_message_pump.h"
+#include "examples/applet/qt/qt_applet_reporter.h"
+#include "examples/applet/version_strings.h"
+#include "platform/win32/module.h"
+#include "touch/touch_app.h"
+#include "touch/touch_process.h"
+
+namespace mv::touch {
+
+int RunPiloTouch(int argc, char** argv) {
+    SetCommandLine(argc, argv);
+    CPiloTouchApp app;
+    CPiloTouchApp::SetInstance(&app);
+    int status = 0;
+    {
+        // A second start and the registration switches end before any window system is needed.
+        TouchProcess process;
+        switch (process.Start(GetCommandLineA(), applet::ProgramFilePath())) {
+            case TouchStart::kEnd:
+                status = process.SecondStart() || FAILED(process.ComServer().SwitchResult()) ? 1 : 0;
+                break;
+            case TouchStart::kFail:
+                status = 1;
+                break;
+            case TouchStart::kContinue: {
+                QApplication qtApplication(argc, argv);
+                QApplication::setApplicationName(QString::fromUtf8(kTouchTitle));
+                applet::QtAppletReporter reporter;
+                applet::ComMessagePump pump;
+                app.SetEndApplication([] { QCoreApplication::quit(); });
+                if (process.StartedByCom()) {
+                    // No window until the first touch request.
+                    app.SetUserControl(false);
+                    QApplication::setQuitOnLastWindowClosed(true);
+                } else {
+                    app.PrepareWindow(true);
+                }
+                status = qtApplication.exec();
+                app.DestroyWindow();
+                break;
+            }
+        }
+        process.End();
+    }
+    CPiloTouchApp::SetInstance(nullptr);
+    return status;
+}
+
+}  // namespace mv::touch
