@@ -3,12 +3,16 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFormLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSessionManager>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 
 #include "examples/applet/applet_reporter.h"
+#include "examples/editor/frame_settings.h"
 #include "examples/editor/program/editor_about_dialog.h"
 #include "examples/editor/program/editor_dialogs.h"
 #include "examples/editor/program/editor_strings.h"
@@ -61,7 +65,15 @@ EditorMainFrame::EditorMainFrame(CPiloExampleEditorApp& app)
         connect(texts_[i], &QPlainTextEdit::textChanged, this, [this] { FieldEdited(); });
     }
     setCentralWidget(form);
-    resize(600, 638);
+    setMinimumSize(280, 460);
+    // Where the user left it, kept on the work area.
+    const QRect area = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    const FrameRect work{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+    const FrameRect placed =
+        PlaceFrame(work, app.ProductType(), app.ProductType() == 1 ? std::nullopt : ReadWindowPos());
+    setGeometry(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top);
+    // The end of the login stores the rectangle too.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { SaveSettingsOnce(); });
     UpdateCommands();
 }
 
@@ -182,6 +194,13 @@ void EditorMainFrame::ShowEngineSaveError(const std::string& text) {
     applet::ShowAppletMessage(text, Utf8(EditorString(IDS_EDITOR_CAPTION)), applet::MB_ICONWARNING);
 }
 
+void EditorMainFrame::SaveSettingsOnce() {
+    if (settingsSaved_) return;
+    settingsSaved_ = true;
+    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    WriteWindowPos({normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()});
+}
+
 void EditorMainFrame::CloseWithoutAsking() {
     closeWithoutAsking_ = true;
     close();
@@ -194,6 +213,7 @@ void EditorMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    SaveSettingsOnce();
     doc_->CanCloseFrame();
     doc_->ReleaseConnections();
     event->accept();

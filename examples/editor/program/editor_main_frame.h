@@ -38,6 +38,8 @@ public:
     CSaveQueryDlg* OpenSaveQuery() const { return saveQueryDialog_; }
     CSaveNewExampleDlg* OpenSaveNew() const { return saveNewDialog_; }
     void ShowAboutBox();
+    // The normal rectangle as "WindowPos", once per frame.
+    void SaveSettingsOnce();
 
     // EditorDocumentHost
     void PostNewDataSent() override;
@@ -67,6 +69,7 @@ private:
     QPointer<CSaveNewExampleDlg> saveNewDialog_;
     bool filling_ = false;
     bool closeWithoutAsking_ = false;
+    bool settingsSaved_ = false;
 };
 
 }  // namespace mv::examples

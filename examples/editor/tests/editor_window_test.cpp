@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +22,7 @@
 
 #include "examples/applet/tests/applet_test_support.h"
 #include "examples/editor/com_pilo_example_editor.h"
+#include "examples/editor/frame_settings.h"
 #include "examples/editor/program/editor_about_dialog.h"
 #include "examples/editor/program/editor_dialogs.h"
 #include "examples/editor/program/qt_editor_window_host.h"
@@ -146,6 +149,25 @@ TEST_F(EditorWindowTest, ExampleShownEditedAndSavedThroughTheCallback) {
     EXPECT_EQ(dirty, 0);
     frame->resize(600, 638);
     Screenshot(*frame, "example_editor_frame");
+}
+
+TEST_F(EditorWindowTest, TheFrameOpensWhereItWasAndStoresItsRectangleOnce) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    WriteWindowPos({area.left() + 30, area.top() + 40, area.left() + 330, area.top() + 540});
+    Editor()->Show();
+    EditorMainFrame* frame = host_.Frame();
+    EXPECT_EQ(frame->geometry(), QRect(area.left() + 30, area.top() + 40, 300, 500));
+    frame->resize(100, 100);
+    EXPECT_GE(frame->width(), 280);
+    EXPECT_GE(frame->height(), 460);
+    frame->setGeometry(area.left() + 200, area.top() + 100, 600, 638);
+    frame->SaveSettingsOnce();
+    const FrameRect stored{area.left() + 200, area.top() + 100, area.left() + 800, area.top() + 738};
+    EXPECT_EQ(ReadWindowPos(), stored);
+    // Stored once per frame: a later close stores nothing.
+    frame->setGeometry(area.left() + 10, area.top() + 10, 600, 638);
+    frame->CloseWithoutAsking();
+    EXPECT_EQ(ReadWindowPos(), stored);
 }
 
 TEST_F(EditorWindowTest, CommandExThreeClosesUnsavedEditsAndALaterShowBuildsAnew) {
