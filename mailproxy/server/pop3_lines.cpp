@@ -1,5 +1,7 @@
 #include "mailproxy/server/pop3_lines.h"
 
+#include <algorithm>
+
 namespace mv::mail {
 
 LineCut TakeCommandLine(std::string& buffer, std::string& line, std::size_t limit) {
@@ -12,21 +14,27 @@ LineCut TakeCommandLine(std::string& buffer, std::string& line, std::size_t limi
 }
 
 LineCut TakeReplyLine(std::deque<char>& queue, std::string& pending, std::size_t limit) {
-    while (!queue.empty()) {
-        const char c = queue.front();
-        if (c == '\r') {
-            if (queue.size() == 1) return LineCut::kNeedMore;  // its LF may come with the next reception
-            if (queue[1] == '\n') {
-                queue.pop_front();
-                queue.pop_front();
-                return LineCut::kLine;
-            }
+    for (;;) {
+        // The bytes up to the next CR move in one piece.
+        const auto cr = std::find(queue.begin(), queue.end(), '\r');
+        const auto before = static_cast<std::size_t>(cr - queue.begin());
+        if (pending.size() + before > limit) {
+            const auto taken = static_cast<std::ptrdiff_t>(limit + 1 - pending.size());
+            pending.append(queue.begin(), queue.begin() + taken);
+            queue.erase(queue.begin(), queue.begin() + taken);
+            return LineCut::kTooLong;
         }
-        pending.push_back(c);
+        pending.append(queue.begin(), cr);
+        queue.erase(queue.begin(), cr);
+        if (queue.size() < 2) return LineCut::kNeedMore;  // a CR's LF may come with the next reception
+        if (queue[1] == '\n') {
+            queue.erase(queue.begin(), queue.begin() + 2);
+            return LineCut::kLine;
+        }
+        pending.push_back('\r');
         queue.pop_front();
         if (pending.size() > limit) return LineCut::kTooLong;
     }
-    return LineCut::kNeedMore;
 }
 
 }  // namespace mv::mail

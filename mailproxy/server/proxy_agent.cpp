@@ -91,6 +91,8 @@ void ProxyAgent::OnStart() {
     } catch (...) {
         RequestStop();
     }
+    m_connectDone = true;
+    m_dataEvent.Set();
     Wake();
 }
 
@@ -114,38 +116,26 @@ void ProxyAgent::OpenProxySocket() {
     if (!StopRequested()) m_socket = descriptor;
 }
 
-void ProxyAgent::DoWork() {
-    try {
-        ReceiveLoop();
-    } catch (...) {
-    }
-    RequestStop();
-}
+// Once connected, the thread only waits to be stopped: the replies are
+// received on the connection thread that reads them, which spares a hand-over
+// between threads for every reception.
+void ProxyAgent::DoWork() {}
 
-void ProxyAgent::ReceiveLoop() {
-    while (!m_endOfData.load()) {
-        const int socket =
-            WaitOnOwnedSocket(m_lock, m_socket, *m_notifier, AsyncSocketNotifier::kRead | AsyncSocketNotifier::kClose);
-        if (socket < 0) {
-            m_endOfData = true;
-            m_dataEvent.Set();
-            return;
-        }
-        char buffer[16384];  // a 10 KB mail in one or two receptions
+bool ProxyAgent::Receive() {
+    const int socket =
+        WaitOnOwnedSocket(m_lock, m_socket, *m_notifier, AsyncSocketNotifier::kRead | AsyncSocketNotifier::kClose);
+    if (socket < 0) return false;
+    char buffer[16384];  // a 10 KB mail in one or two receptions
+    for (;;) {
         const ssize_t got = recv(socket, buffer, sizeof buffer, 0);
         if (got > 0) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_received.insert(m_received.end(), buffer, buffer + got);
-        } else if (got == 0) {
-            m_endOfData = true;
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-            continue;
-        } else {
-            m_endOfData = true;
-            m_dataEvent.Set();
-            throw ConnectFailed{};
+            return true;
         }
-        m_dataEvent.Set();
+        if (got == 0) return false;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
     }
 }
 
@@ -206,7 +196,12 @@ bool ProxyAgent::ReadReply(std::string& line) {
             // The end of data: what is left can end no line any more.
             if (m_endOfData.load() && m_received.size() <= 1) return false;
         }
-        if (!m_endOfData.load()) WaitForSingleObject(m_dataEvent.Handle(), 1000);
+        if (m_endOfData.load()) continue;
+        if (!m_connectDone.load()) {
+            WaitForSingleObject(m_dataEvent.Handle(), 1000);
+            continue;
+        }
+        if (!Receive()) m_endOfData = true;
     }
 }
 

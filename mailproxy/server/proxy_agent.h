@@ -1,6 +1,6 @@
 #pragma once
-// The relay of one session to the real POP3 server: its own thread connects
-// and receives; commands are sent and replies read on the connection thread.
+// The relay of one session to the real POP3 server: its own thread connects;
+// commands are sent and replies received and read on the connection thread.
 // Each mail fetched with RETR is also handed to the translation thread.
 #include <atomic>
 #include <deque>
@@ -43,7 +43,9 @@ protected:
 
 private:
     void OpenProxySocket();
-    void ReceiveLoop();
+    // One reception from the server on the calling thread, waiting for it;
+    // false at the end of the data.
+    bool Receive();
     // A reply line that must come, or SessionEnded; sent at once, or
     // gathered in `batch` (sent when it has grown large).
     std::string RelayLine(Pop3ConnectionThread& connection, std::string* batch = nullptr);
@@ -59,7 +61,8 @@ private:
     std::unique_ptr<AsyncSocketNotifier> m_notifier;
     std::deque<char> m_received;
     std::atomic<bool> m_endOfData{false};
-    SyncEvent m_dataEvent;
+    std::atomic<bool> m_connectDone{false};
+    SyncEvent m_dataEvent;  // set when the connection is made or has failed
     // Login as the session goes.
     std::string m_lastCommand;
     std::string m_user;

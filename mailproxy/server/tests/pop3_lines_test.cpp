@@ -1,0 +1,58 @@
+// Reply lines cut out of the server's bytes however they arrive.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "mailproxy/server/pop3_lines.h"
+
+namespace mv::mail {
+namespace {
+
+// Feeds `input` in pieces of `piece` bytes; the lines, then "<long>" when a
+// line passed the limit, then what was left over.
+std::vector<std::string> Cut(const std::string& input, std::size_t piece, std::size_t limit) {
+    std::vector<std::string> out;
+    std::deque<char> queue;
+    std::string pending;
+    for (std::size_t at = 0; at < input.size(); at += piece) {
+        queue.insert(queue.end(), input.begin() + static_cast<std::ptrdiff_t>(at),
+                     input.begin() + static_cast<std::ptrdiff_t>(std::min(input.size(), at + piece)));
+        for (;;) {
+            const LineCut cut = TakeReplyLine(queue, pending, limit);
+            if (cut == LineCut::kNeedMore) break;
+            if (cut == LineCut::kTooLong) {
+                out.push_back("<long>" + pending);
+                return out;
+            }
+            out.push_back(pending);
+            pending.clear();
+        }
+    }
+    out.push_back("<left>" + pending + std::string(queue.begin(), queue.end()));
+    return out;
+}
+
+TEST(ReplyLineTest, LinesComeWholeWhereverTheBytesAreCut) {
+    const struct {
+        const char* input;
+        std::size_t limit;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"+OK\r\nabc\r\n.\r\n", 100, {"+OK", "abc", ".", "<left>"}},
+        {"a\rb\r\n\r\n", 100, {"a\rb", "", "<left>"}},      // a lone CR stays in the line
+        {"abc\r", 100, {"<left>abc\r"}},                    // its LF may still come
+        {"abcd\r\n", 4, {"abcd", "<left>"}},                // exactly at the limit
+        {"abcde\r\n", 4, {"<long>abcde"}},                  // one past it
+        {"abc\rd\r\n", 4, {"<long>abc\rd"}},                // a lone CR counts too
+        {"ab\r\nabcdefgh", 4, {"ab", "<long>abcde"}},       // no end, too long already
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece = 1; piece <= 8; ++piece)
+            EXPECT_EQ(c.lines, Cut(c.input, piece, c.limit)) << c.input << " in pieces of " << piece;
+    }
+}
+
+}  // namespace
+}  // namespace mv::mail
