@@ -46,9 +46,22 @@ MyCommandLineInfo::MyCommandLineInfo(const client::AppTemplateCommandLine& comma
 ViderAvovoApp::ViderAvovoApp(int& argc, char** argv) : AppBase(argc, argv) {
     Module();
     setQuitOnLastWindowClosed(false);
+    SetQuickProcess(this);
 }
 
-ViderAvovoApp::~ViderAvovoApp() = default;
+ViderAvovoApp::~ViderAvovoApp() { SetQuickProcess(nullptr); }
+
+MainWindow& ViderAvovoApp::EnsureWindow() {
+    if (!window_) {
+        if (!lifetime_) lifetime_ = std::make_unique<WindowLifetime>(false);
+        if (!hotKeys_) hotKeys_ = CreateDisplayHotKeys([this] {
+            if (window_) window_->OnHotKey();
+        });
+        window_ = std::make_unique<MainWindow>(*lifetime_, hotKeys_.get());
+    }
+    window_->CreateFrame(nullptr);
+    return *window_;
+}
 
 bool ViderAvovoApp::InitApplicationInstance() {
     const client::AppTemplateCommandLine commandLine;
@@ -58,26 +71,20 @@ bool ViderAvovoApp::InitApplicationInstance() {
     server_ = std::make_unique<client::ComServerStart>(std::move(map));
     if (!InitialiseServer(*server_, kQuickRegistryScript)) return false;
     if (info.embedding || info.automation) {
+        lifetime_ = std::make_unique<WindowLifetime>(false);
         ReportState("bare server");
         return true;
     }
 
-    hotKeys_ = CreateDisplayHotKeys([this] {
-        if (window_) window_->OnHotKey();
-    });
-    startup_ = new ViderAvovoApplication();
-    window_ = std::make_unique<MainWindow>(*startup_, hotKeys_.get());
-    window_->CreateFrame(nullptr);
+    // The start-up holds the server until its window is first let go.
+    lifetime_ = std::make_unique<WindowLifetime>(true);
+    EnsureWindow();
 
     ViderAvovoPrefFile prefs;
     bool show = !info.startup;
     if (info.startup && prefs.Read(kUseHotKey) == 0 && !prefs.Read(kTaskBarIcon)) show = true;
-    if (prefs.Read(kResidentCommand) != 0) startup_->SetResident(true, false, true);
-    if (show) {
-        window_->Reveal();
-        window_->raise();
-        window_->activateWindow();
-    }
+    if (prefs.Read(kResidentCommand) != 0) ViderAvovoApplication::SetResident(true, false, true);
+    if (show) window_->SelectWindow();
     SetIdleTimer(true, 3000);
     ReportState(std::string(show ? "window shown" : "window hidden") +
                 (window_->TrayIcon() ? ", icon" : ", no icon"));
@@ -87,6 +94,7 @@ bool ViderAvovoApp::InitApplicationInstance() {
 int ViderAvovoApp::ExitApplicationInstance() {
     window_.reset();
     hotKeys_.reset();
+    lifetime_.reset();
     ReportState("ended");
     return 0;
 }
@@ -99,9 +107,7 @@ QWidget* ViderAvovoApp::InstanceWindow() const { return window_.get(); }
 
 void ViderAvovoApp::BringInstanceWindowForward(QWidget* window) {
     if (!window_ || window != window_.get()) return AppBase::BringInstanceWindowForward(window);
-    window_->Reveal();
-    window_->raise();
-    window_->activateWindow();
+    window_->SelectWindow();
     ReportState("brought forward");
 }
 

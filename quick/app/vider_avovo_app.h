@@ -11,6 +11,7 @@
 #include "clientbase/appbase/app_template_command_line.h"
 #include "clientbase/qt/app_base.h"
 #include "clientbase/qt/application_info.h"
+#include "quick/app/vider_avovo_application.h"
 
 namespace mv::client {
 class ComServerStart;
@@ -20,7 +21,6 @@ namespace mv::quick {
 
 class GlobalHotKeys;
 class MainWindow;
-class ViderAvovoApplication;
 
 inline constexpr WORD kQuickRegistryScript = 100;
 
@@ -39,7 +39,7 @@ struct MyCommandLineInfo {
     bool automation = false;
 };
 
-class ViderAvovoApp : public client::AppBase {
+class ViderAvovoApp : public client::AppBase, public QuickProcess {
     Q_OBJECT
 
 public:
@@ -52,13 +52,16 @@ public:
     QWidget* InstanceWindow() const override;
     void BringInstanceWindowForward(QWidget* window) override;
 
-    MainWindow* Window() const { return window_.get(); }
+    // QuickProcess
+    MainWindow* Window() override { return window_.get(); }
+    MainWindow& EnsureWindow() override;
+    WindowLifetime& Lifetime() override { return *lifetime_; }
 
 private:
     std::unique_ptr<client::ComServerStart> server_;
     std::unique_ptr<GlobalHotKeys> hotKeys_;
+    std::unique_ptr<WindowLifetime> lifetime_;
     std::unique_ptr<MainWindow> window_;
-    ViderAvovoApplication* startup_ = nullptr;  // lives by its own references
 };
 
 // Lines for the process tests, written to the file that TENZOQUICK_REPORT

@@ -168,7 +168,7 @@ TEST_F(QuickWindowTest, SourceTextFormsAndRepeatedSets) {
     EXPECT_EQ(window->GetTranslatableText(), u"a\r\nb\r\nc");
     window->OnIdle();
     EXPECT_EQ(window->starts, 1);
-    window->SetSourceText(u"a\nb\nc");  // the same text: nothing
+    window->SetSourceText(u"a\r\nb\rc");  // the same text: nothing
     EXPECT_FALSE(window->TranslationPending());
     window->OnIdle();
     EXPECT_EQ(window->starts, 1);

@@ -390,7 +390,8 @@ void MainWindow::UpdateHotKey() {
 }
 
 void MainWindow::SetSourceText(const std::u16string& text) {
-    if (text == GetSourceText()) return;
+    // Compared in pane form, so the same text with CR LF is the same text.
+    if (PaneForm(text) == GetSourceText()) return;
     source_.Set(text);
     if (!sourcePane_) return;  // kept until the window exists
     const std::u16string paneText = source_.PaneText();
@@ -469,6 +470,44 @@ void MainWindow::Reveal() {
 
 bool MainWindow::FetchSelection() { return false; }
 
+void MainWindow::SelectWindow() {
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void MainWindow::TranslateNow() {
+    try {
+        StartTranslation();
+        schedule_.Started();
+    } catch (...) {
+        client::AppBase::ReportCurrentException();
+    }
+}
+
+void MainWindow::SelectLanguagePair(const std::string& pair) {
+    StopTranslation();
+    SetCurrentLanguagePair(pair);
+    if (engineFailed && TranslationPane()) TranslationPane()->ReplaceAllText(u"");
+}
+
+client::ScreenRect MainWindow::WindowRect() {
+    if (created_) rect_ = {x(), y(), x() + width(), y() + height()};
+    return rect_;
+}
+
+void MainWindow::SetWindowRect(const client::ScreenRect& rect) {
+    rect_ = rect;
+    if (!created_) return;
+    move(rect.left, rect.top);
+    resize(rect.Width(), rect.Height());
+    update();
+}
+
 void MainWindow::OnHotKey() {
     const bool reached = FetchSelection();
     Reveal();
@@ -511,14 +550,7 @@ void MainWindow::OnCommand(int id) {
         case 57632: if (pane) pane->Clear(); break;
         case 57642: if (pane) pane->selectAll(); break;
         case 5013: SetSourceText(u""); break;
-        case 5003:
-            try {
-                StartTranslation();
-                schedule_.Started();
-            } catch (...) {
-                client::AppBase::ReportCurrentException();
-            }
-            break;
+        case 5003: TranslateNow(); break;
         default: break;
     }
 }
@@ -530,6 +562,7 @@ void MainWindow::PaneWritesClipboard() {
 }
 
 void MainWindow::PaneContextMenu(MainWindowEditView& pane, const QPoint& globalPosition) {
+    if (!showContextMenu) return;
     QMenu menu(this);
     LoadPopupMenu(&menu, kMenuContext, UiLanguageIndex());
     EnableEditCommands(&menu, pane);
@@ -540,6 +573,7 @@ void MainWindow::PaneContextMenu(MainWindowEditView& pane, const QPoint& globalP
 }
 
 void MainWindow::ShowStatusBarMenu(const QPoint& globalPosition) {
+    if (!showSysMenu) return;
     QMenu menu(this);
     QMenu* system = menu.addMenu(windowTitle());
     const int language = UiLanguageIndex();

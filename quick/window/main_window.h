@@ -18,6 +18,7 @@
 #include "clientbase/appbase/idle_owner.h"
 #include "clientbase/appbase/registry_key_watcher.h"
 #include "clientbase/engine/translation_engine_suite_owner.h"
+#include "clientbase/qt/window_utilities.h"
 #include "quick/app/hot_key.h"
 #include "quick/app/resident_mode.h"
 #include "quick/prefs/vider_avovo_pref_file.h"
@@ -146,6 +147,22 @@ public:
                                  QWidget* ownerWindow) override;
 
     bool ignoreNextClipboardChange = false;
+    // Set by automation clients: the panes' context menu, the status bar's
+    // menu of the window's own entries, the help file to open.
+    bool showContextMenu = true;
+    bool showSysMenu = true;
+    std::string helpFilePath;
+
+    bool SourceReadOnly() const { return sourceReadOnly_; }
+    // Restores the window and brings it to the front.
+    void SelectWindow();
+    // Starts the translation at once; nothing stays pending.
+    void TranslateNow();
+    // The engine of that pair; the translation pane empties when none can be had.
+    void SelectLanguagePair(const std::string& pair);
+    // The window's rectangle on the screen (the last one set while there is no window).
+    client::ScreenRect WindowRect();
+    void SetWindowRect(const client::ScreenRect& rect);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -181,6 +198,7 @@ private:
     bool sideBySideInUse_ = true;
     bool changingFlags_ = false;
     bool hotKeyBound_ = false;
+    client::ScreenRect rect_;
 
     QWidget* central_ = nullptr;
     QStackedLayout* layout_ = nullptr;
