@@ -165,6 +165,24 @@ std::vector<std::u16string> EngineLocatorWrapper::LanguagePairsW(LONG flag) {
 
 std::vector<std::string> EngineLocatorWrapper::LanguagePairsA(LONG flag) { return AnsiList(LanguagePairsW(flag)); }
 
+std::vector<std::u16string> EngineLocatorWrapper::SourceLanguagesW(LONG flag) {
+    ITranslationEngineLocator& locator = Locator();
+    Variant languages;
+    Check(locator.SourceLanguages(flag, &languages));
+    return SafeArrayToStringVector(languages);
+}
+
+std::vector<std::string> EngineLocatorWrapper::SourceLanguagesA(LONG flag) { return AnsiList(SourceLanguagesW(flag)); }
+
+std::vector<std::u16string> EngineLocatorWrapper::TargetLanguagesW(LONG flag) {
+    ITranslationEngineLocator& locator = Locator();
+    Variant languages;
+    Check(locator.TargetLanguages(flag, &languages));
+    return SafeArrayToStringVector(languages);
+}
+
+std::vector<std::string> EngineLocatorWrapper::TargetLanguagesA(LONG flag) { return AnsiList(TargetLanguagesW(flag)); }
+
 std::vector<std::u16string> EngineLocatorWrapper::EngineNamesForPairW(const std::u16string& pair, LONG flag) {
     ITranslationEngineLocator& locator = Locator();
     Variant names;

@@ -58,6 +58,12 @@ public:
 
     std::vector<std::u16string> LanguagePairsW(LONG flag);
     std::vector<std::string> LanguagePairsA(LONG flag);
+    // Every source (target) language of the installed engines, in the
+    // locator's order, duplicates kept.
+    std::vector<std::u16string> SourceLanguagesW(LONG flag);
+    std::vector<std::string> SourceLanguagesA(LONG flag);
+    std::vector<std::u16string> TargetLanguagesW(LONG flag);
+    std::vector<std::string> TargetLanguagesA(LONG flag);
     std::vector<std::u16string> EngineNamesForPairW(const std::u16string& pair, LONG flag);
     std::vector<std::string> EngineNamesForPairA(const std::string& pair, LONG flag);
     std::vector<EngineSpecWrapper> EngineSpecificationsForW(const std::u16string& engineName);

@@ -99,8 +99,9 @@ public:
         TextArray(list, g_state.pairElements).Detach(pairs);
         return S_OK;
     }
-    HRESULT SourceLanguages(LONG, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT TargetLanguages(LONG, VARIANT*) override { return E_NOTIMPL; }
+    // One language per installed engine, duplicates kept, as a locator may send them.
+    HRESULT SourceLanguages(LONG, VARIANT* languages) override { return Languages(true, languages); }
+    HRESULT TargetLanguages(LONG, VARIANT* languages) override { return Languages(false, languages); }
     HRESULT EngineNames(LONG, VARIANT*) override { return E_NOTIMPL; }
     HRESULT EngineNamesForLanguagePair(BSTR pair, LONG, VARIANT* names) override {
         g_state.namesAskedFor.emplace_back(BstrView(pair));
@@ -113,6 +114,15 @@ public:
         return S_OK;
     }
     HRESULT LanguagePairsForEngine(BSTR, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT Languages(bool source, VARIANT* languages) {
+        std::vector<std::u16string> list;
+        for (const Installed& e : g_state.engines) {
+            const std::size_t to = e.pair.find(u" to ");
+            list.push_back(source ? e.pair.substr(0, to) : e.pair.substr(to + 4));
+        }
+        TextArray(list, VT_BSTR).Detach(languages);
+        return S_OK;
+    }
     HRESULT EngineSpecificationsForLanguagePair(BSTR, VARIANT*) override { return E_NOTIMPL; }
     HRESULT EngineSpecifications(BSTR name, VARIANT* specifications) override {
         std::vector<Installed> versions;
@@ -188,6 +198,14 @@ TEST_F(EngineLocatorWrapperTest, EngineChooserListsTheLocatorsPairs) {
     EXPECT_EQ(chooser.Pairs(), (std::vector<std::string>{"English to Japanese", "English to Korean"}));
     EXPECT_EQ(chooser.CurrentPair(), "English to Japanese");
     EXPECT_EQ(chooser.ShortLabel(), "E->J");
+}
+
+TEST_F(EngineLocatorWrapperTest, SourceAndTargetLanguagesKeepTheLocatorsOrderAndDuplicates) {
+    InstallLocator();
+    EngineLocatorWrapper locator;
+    EXPECT_EQ(locator.SourceLanguagesA(1), (std::vector<std::string>(4, "English")));
+    EXPECT_EQ(locator.TargetLanguagesA(1), (std::vector<std::string>{"Japanese", "Japanese", "Japanese", "Korean"}));
+    EXPECT_EQ(locator.TargetLanguagesW(1).back(), u"Korean");
 }
 
 TEST_F(EngineLocatorWrapperTest, TheDefaultEngineOfAPairOrOfTheFirstPair) {
