@@ -11,7 +11,12 @@ CPiloTouchApp* g_instance = nullptr;
 CPiloTouchApp* CPiloTouchApp::Instance() { return g_instance; }
 void CPiloTouchApp::SetInstance(CPiloTouchApp* app) { g_instance = app; }
 
-CPiloTouchApp::~CPiloTouchApp() { delete frame_.data(); }
+CPiloTouchApp::~CPiloTouchApp() { DestroyWindow(); }
+
+void CPiloTouchApp::DestroyWindow() {
+    endApplication_ = nullptr;
+    delete frame_.data();
+}
 
 bool CPiloTouchApp::PrepareWindow(bool show) {
     if (frame_) return true;
@@ -19,6 +24,10 @@ bool CPiloTouchApp::PrepareWindow(bool show) {
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->SetIdleHandler([this] { return OnIdle(); });
     frame_ = frame;
+    // The program lives until its window is gone and no client holds an object.
+    QObject::connect(frame, &QObject::destroyed, [this] {
+        if (locks_ == 0 && endApplication_) endApplication_();
+    });
     if (show) frame->show();
     return true;
 }
@@ -56,7 +65,7 @@ bool CPiloTouchApp::OnIdle() {
 }
 
 void CPiloTouchApp::UnlockApp() {
-    if (--locks_ == 0 && !userControl_ && endApplication_) endApplication_();
+    if (--locks_ == 0 && (!userControl_ || !frame_) && endApplication_) endApplication_();
 }
 
 }  // namespace mv::touch

@@ -36,7 +36,7 @@ public:
     bool PrepareWindow(bool show);
     CMainFrame* Frame() const { return frame_; }
     // Before the window system goes.
-    void DestroyWindow() { delete frame_.data(); }
+    void DestroyWindow();
     long WindowNumber() const { return frame_ ? 1 : 0; }
 
     bool UserControl() const { return userControl_; }

@@ -31,11 +31,12 @@ int RunPiloTouch(int argc, char** argv) {
                 QApplication::setApplicationName(QString::fromUtf8(kTouchTitle));
                 applet::QtAppletReporter reporter;
                 applet::ComMessagePump pump;
+                // The application ends itself: not while a client holds an object.
+                QApplication::setQuitOnLastWindowClosed(false);
                 app.SetEndApplication([] { QCoreApplication::quit(); });
                 if (process.StartedByCom()) {
                     // No window until the first touch request.
                     app.SetUserControl(false);
-                    QApplication::setQuitOnLastWindowClosed(true);
                 } else {
                     app.PrepareWindow(true);
                 }

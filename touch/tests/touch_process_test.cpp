@@ -1,0 +1,117 @@
+// The real program in real processes: a second start while one runs only
+// hands over, and the applet members across processes.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "examples/applet/tests/applet_test_support.h"
+#include "interfaces/touch.h"
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/bstr.h"
+#include "platform/com/remote/remote.h"
+#include "testsupport/built_programs.h"
+
+extern char** environ;
+
+namespace mv::touch {
+namespace {
+
+using namespace std::chrono_literals;
+
+pid_t Spawn(const std::vector<std::string>& arguments) {
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> argv;
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return child;
+}
+
+// The exit status, or -1 when the process did not end in time (it is killed then).
+int WaitFor(pid_t child, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        std::this_thread::sleep_for(10ms);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
+
+// The running program offers its class at its endpoint.
+bool WaitUntilServing(std::chrono::milliseconds limit) {
+    const char* runtime = std::getenv("MEROVANCE_COM_RUNTIME");
+    const std::string path = std::string(runtime ? runtime : "") + "/{395E7E66-032A-4142-9A67-4E67F5ED290B}";
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) return false;
+        std::copy(path.begin(), path.end(), address.sun_path);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        if (connected) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+TEST(TouchProcessTest, ASecondStartOnlyHandsOverAndTheMembersWorkAcrossProcesses) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_EQ(0, mv::testing::RunBuiltProgram("PiloTouch", {"/RegServer"}));
+    const pid_t first = Spawn({mv::testing::BuiltFile("PiloTouch")});
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitUntilServing(30s));
+
+    // A second start, with the registration switch too, ends without registering.
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "PiloTouch.Application.4");
+    EXPECT_EQ(1, mv::testing::RunBuiltProgram("PiloTouch", {}));
+    EXPECT_EQ(1, mv::testing::RunBuiltProgram("PiloTouch", {"/RegServer"}));
+    EXPECT_FALSE(applet::testing::KeyExists(HKEY_CLASSES_ROOT, "PiloTouch.Application.4"));
+    EXPECT_EQ(0, waitpid(first, nullptr, WNOHANG));
+
+    ASSERT_EQ(S_OK, CoInitialize(nullptr));
+    com::SetLocalServersRunApart(true);
+    {
+        ComPtr<IPiloTouch> touch;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_PiloTouch, nullptr, CLSCTX_LOCAL_SERVER, IID_IPiloTouch,
+                                         touch.ReleaseAndGetVoidAddressOf()));
+        LONG window = 0;
+        ASSERT_EQ(S_OK, touch->GetHwnd(&window));
+        EXPECT_NE(window, 0);  // started by the user: the popup is there
+        Bstr title, path, version;
+        ASSERT_EQ(S_OK, touch->GetVersion(title.ReleaseAndGetAddressOf(), path.ReleaseAndGetAddressOf(),
+                                          version.ReleaseAndGetAddressOf()));
+        EXPECT_EQ(title.View(), u"タッチウィンドウ");
+        EXPECT_EQ(version.View(), u"5, 0, 6, 1605");
+        // Closed while a client holds the object, the program goes on.
+        EXPECT_EQ(S_OK, touch->Command(1, nullptr));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(0, waitpid(first, nullptr, WNOHANG));
+        ASSERT_EQ(S_OK, touch->GetHwnd(&window));
+        EXPECT_EQ(window, 0);
+    }
+    // The last release ends it.
+    EXPECT_EQ(0, WaitFor(first, 30s));
+    CoUninitialize();
+}
+
+}  // namespace
+}  // namespace mv::touch
