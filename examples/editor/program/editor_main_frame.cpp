@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QApplication>
+#include <QClipboard>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,6 +17,7 @@
 #include "examples/editor/frame_settings.h"
 #include "examples/editor/program/editor_about_dialog.h"
 #include "examples/editor/program/editor_dialogs.h"
+#include "examples/editor/example_text.h"
 #include "examples/editor/program/editor_strings.h"
 
 namespace mv::examples {
@@ -45,24 +48,61 @@ EditorMainFrame::EditorMainFrame(CPiloExampleEditorApp& app)
     overwrite_ = file->addAction(QString::fromUtf8("上書き保存(&S)"), this, [this] { OnCommand(ID_FILE_OVERWRITE); });
     overwrite_->setShortcut(QKeySequence("Ctrl+S"));
     saveNew_ = file->addAction(QString::fromUtf8("新規保存(&H)"), this, [this] { OnCommand(ID_FILE_SAVE_NEW); });
+    const struct {
+        UINT id;
+        const char* caption;
+        int menu;  // 0 ファイル, 1 編集
+    } textCommands[] = {
+        {ID_EXPORT_JAPANESE, "和文を書き出し(&J)", 0}, {ID_EXPORT_ENGLISH, "英文を書き出し(&E)", 0},
+        {ID_EXPORT_BOTH, "和文、英文を書き出し(&W)", 0}, {ID_COPY_JAPANESE, "和文コピー(&J)", 1},
+        {ID_COPY_ENGLISH, "英文コピー(&E)", 1},        {ID_COPY_BOTH, "和英文コピー(&B)", 1},
+    };
+    QMenu* edit = menuBar()->addMenu(QString::fromUtf8("編集(&E)"));
+    file->addSeparator();
+    for (int i = 0; i < 6; ++i) {
+        const UINT id = textCommands[i].id;
+        commands_[i] = (textCommands[i].menu == 0 ? file : edit)
+                           ->addAction(QString::fromUtf8(textCommands[i].caption), this, [this, id] { OnCommand(id); });
+        commands_[i]->setData(id);
+    }
     connect(file, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
+    connect(edit, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
     QMenu* help = menuBar()->addMenu(QString::fromUtf8("ヘルプ(&H)"));
     help->addAction(QString::fromUtf8("バージョン情報(&A)..."), this, [this] { OnCommand(ID_APP_ABOUT); });
 
     auto* form = new QWidget;
     auto* layout = new QFormLayout(form);
-    const char* lineLabels[] = {"データベース", "カテゴリ", "サブカテゴリ", "和文タイトル", "英文タイトル"};
-    for (int i = 0; i < 5; ++i) {
-        lines_[i] = new QLineEdit;
-        lines_[i]->setReadOnly(i < 3);
-        layout->addRow(QString::fromUtf8(lineLabels[i]), lines_[i]);
-        connect(lines_[i], &QLineEdit::textEdited, this, [this] { FieldEdited(); });
-    }
-    const char* textLabels[] = {"和文", "英文", "メモ"};
+    const char* lineLabels[] = {"データベース", "カテゴリ", "サブカテゴリ"};
     for (int i = 0; i < 3; ++i) {
-        texts_[i] = new QPlainTextEdit;
-        layout->addRow(QString::fromUtf8(textLabels[i]), texts_[i]);
-        connect(texts_[i], &QPlainTextEdit::textChanged, this, [this] { FieldEdited(); });
+        lines_[i] = new QLineEdit;
+        lines_[i]->setReadOnly(true);
+        layout->addRow(QString::fromUtf8(lineLabels[i]), lines_[i]);
+    }
+    // Per field: label, kind, single line, limit, input method open on focus.
+    const struct {
+        const char* label;
+        int kind;
+        bool singleLine;
+        long limit;
+        bool inputMethod;
+    } fieldSettings[] = {
+        {"和文タイトル", -1, true, 64, true},   {"和文", 0, false, 2048, true}, {"英文タイトル", -1, true, 64, false},
+        {"英文", 1, false, 2048, false},        {"メモ", 2, false, 1024, true},
+    };
+    for (int i = 0; i < 5; ++i) {
+        const auto& f = fieldSettings[i];
+        fields_[i] = new ExampleEditCtrl(f.kind, f.singleLine);
+        fields_[i]->setObjectName(QString("control%1").arg(1009 + i));
+        fields_[i]->SetTextLimit(f.limit);
+        fields_[i]->SetInputMethodSwitch(&inputMethod_);
+        if (f.singleLine) fields_[i]->setFixedHeight(fields_[i]->fontMetrics().height() + 12);
+        ExampleEditCtrl* field = fields_[i];
+        const bool open = f.inputMethod;
+        field->SetCommandSink([this, field, open](UINT command) {
+            if (command == 0) inputMethod_.SetOpen(field, open);
+        });
+        layout->addRow(QString::fromUtf8(f.label), fields_[i]);
+        connect(fields_[i], &QPlainTextEdit::textChanged, this, [this] { FieldEdited(); });
     }
     setCentralWidget(form);
     setMinimumSize(280, 460);
@@ -86,6 +126,25 @@ QAction* EditorMainFrame::Action(UINT command) const {
 void EditorMainFrame::UpdateCommands() {
     overwrite_->setEnabled(doc_->CanOverwrite() && doc_->IsModified());
     saveNew_->setEnabled(doc_->CanSave());
+    const bool japanese = !fields_[1]->document()->isEmpty();
+    const bool english = !fields_[3]->document()->isEmpty();
+    const bool enabled[] = {japanese, english, japanese && english, japanese, english, japanese && english};
+    for (int i = 0; i < 6; ++i) commands_[i]->setEnabled(enabled[i]);
+}
+
+std::string EditorMainFrame::FieldText(int index) const {
+    std::string bytes;
+    FieldBytes(fields_[index]->toPlainText().toStdU16String(), bytes);
+    return bytes;
+}
+
+void EditorMainFrame::CopyTexts(bool japanese, bool english) {
+    QApplication::clipboard()->setMimeData(
+        CreateExampleMimeData(japanese ? FieldText(1) : std::string(), english ? FieldText(3) : std::string()));
+}
+
+void EditorMainFrame::ExportTexts(bool japanese, bool english) {
+    exporter_.ExportExampleText(this, japanese ? FieldText(1) : std::string(), english ? FieldText(3) : std::string());
 }
 
 void EditorMainFrame::OnCommand(UINT command) {
@@ -104,6 +163,26 @@ void EditorMainFrame::OnCommand(UINT command) {
         case ID_APP_ABOUT:
             ShowAboutBox();
             break;
+        case ID_COPY_JAPANESE:
+        case ID_COPY_ENGLISH:
+        case ID_COPY_BOTH:
+        case ID_EXPORT_JAPANESE:
+        case ID_EXPORT_ENGLISH:
+        case ID_EXPORT_BOTH: {
+            UpdateCommands();
+            const bool copy = command == ID_COPY_JAPANESE || command == ID_COPY_ENGLISH || command == ID_COPY_BOTH;
+            const bool japanese = command != ID_COPY_ENGLISH && command != ID_EXPORT_ENGLISH;
+            const bool english = command != ID_COPY_JAPANESE && command != ID_EXPORT_JAPANESE;
+            for (QAction* action : commands_) {
+                if (action->data().toUInt() == command && !action->isEnabled()) return;
+            }
+            if (copy) {
+                CopyTexts(japanese, english);
+            } else {
+                ExportTexts(japanese, english);
+            }
+            break;
+        }
         default:
             break;
     }
@@ -125,12 +204,12 @@ void EditorMainFrame::Fill(int hint) {
         lines_[2]->setText(Text(e->SubCategory));
     }
     if (e && hint == kHintWholeExample) {
-        lines_[3]->setText(Text(e->TitleJ));
-        lines_[4]->setText(Text(e->TitleE));
-        texts_[0]->setPlainText(Text(e->TextJ));
-        texts_[1]->setPlainText(Text(e->TextE));
+        fields_[0]->setPlainText(Text(e->TitleJ));
+        fields_[1]->setPlainText(Text(e->TextJ));
+        fields_[2]->setPlainText(Text(e->TitleE));
+        fields_[3]->setPlainText(Text(e->TextE));
     }
-    if (e && (hint == kHintWholeExample || hint == kHintMemo)) texts_[2]->setPlainText(Text(e->Memo));
+    if (e && (hint == kHintWholeExample || hint == kHintMemo)) fields_[4]->setPlainText(Text(e->Memo));
     filling_ = false;
     UpdateCommands();
 }
@@ -138,8 +217,9 @@ void EditorMainFrame::Fill(int hint) {
 void EditorMainFrame::FieldEdited() {
     if (filling_ || !doc_->Current()) return;
     doc_->SetExampleTexts(Utf8(lines_[0]->text()), Utf8(lines_[1]->text()), Utf8(lines_[2]->text()),
-                          Utf8(lines_[3]->text()), Utf8(lines_[4]->text()), Utf8(texts_[0]->toPlainText()),
-                          Utf8(texts_[1]->toPlainText()), Utf8(texts_[2]->toPlainText()));
+                          Utf8(fields_[0]->toPlainText()), Utf8(fields_[2]->toPlainText()),
+                          Utf8(fields_[1]->toPlainText()), Utf8(fields_[3]->toPlainText()),
+                          Utf8(fields_[4]->toPlainText()));
     doc_->SetModifiedFlag(true);
     UpdateCommands();
 }

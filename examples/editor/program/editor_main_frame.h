@@ -10,6 +10,8 @@
 #include "examples/editor/editor_app.h"
 #include "examples/editor/editor_document.h"
 #include "examples/editor/program/editor_dialogs.h"
+#include "examples/editor/program/example_edit_ctrl.h"
+#include "examples/editor/program/example_text_export.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -20,6 +22,13 @@ namespace mv::examples {
 inline constexpr UINT ID_FILE_OVERWRITE = 33005;
 inline constexpr UINT ID_FILE_SAVE_NEW = 33006;
 inline constexpr UINT ID_APP_ABOUT = 57664;
+// Copy and export of the example's texts.
+inline constexpr UINT ID_COPY_JAPANESE = 32777;
+inline constexpr UINT ID_COPY_ENGLISH = 32778;
+inline constexpr UINT ID_COPY_BOTH = 32773;
+inline constexpr UINT ID_EXPORT_JAPANESE = 33002;
+inline constexpr UINT ID_EXPORT_ENGLISH = 33003;
+inline constexpr UINT ID_EXPORT_BOTH = 33004;
 
 class EditorMainFrame final : public QMainWindow, public EditorDocumentHost {
 public:
@@ -31,9 +40,13 @@ public:
     // Closes without a question (Quit, CommandEx 3).
     void CloseWithoutAsking();
     QAction* Action(UINT command) const;
-    // The fields: DB, category, sub-category, titles J/E, texts J/E, memo.
+    // The place: DB, category, sub-category.
     QLineEdit* LineField(int index) const { return lines_[index]; }
-    QPlainTextEdit* TextField(int index) const { return texts_[index]; }
+    // The five fields: Japanese title, Japanese text, English title, English text, memo.
+    ExampleEditCtrl* Field(int index) const { return fields_[index]; }
+    // The texts: Japanese, English, memo.
+    ExampleEditCtrl* TextField(int index) const { return fields_[index == 0 ? 1 : index == 1 ? 3 : 4]; }
+    ExampleTextExporter& Exporter() { return exporter_; }
     // The dialogs open now (tests reach them).
     CSaveQueryDlg* OpenSaveQuery() const { return saveQueryDialog_; }
     CSaveNewExampleDlg* OpenSaveNew() const { return saveNewDialog_; }
@@ -61,8 +74,16 @@ private:
 
     CPiloExampleEditorApp& app_;
     std::unique_ptr<CPiloExampleEditorDoc> doc_;
-    QLineEdit* lines_[5] = {};
-    QPlainTextEdit* texts_[3] = {};
+    // The texts for copy and export: code page 932 with CR LF.
+    std::string FieldText(int index) const;
+    void CopyTexts(bool japanese, bool english);
+    void ExportTexts(bool japanese, bool english);
+
+    QLineEdit* lines_[3] = {};
+    ExampleEditCtrl* fields_[5] = {};
+    QtInputMethodSwitch inputMethod_;
+    ExampleTextExporter exporter_;
+    QAction* commands_[6] = {};
     QAction* overwrite_ = nullptr;
     QAction* saveNew_ = nullptr;
     QPointer<CSaveQueryDlg> saveQueryDialog_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -133,7 +134,9 @@ TEST_F(EditorWindowTest, MembersBeforeAndAfterTheFirstShow) {
 TEST_F(EditorWindowTest, ExampleShownEditedAndSavedThroughTheCallback) {
     HandOverAndSend(0, "ID1");
     EditorMainFrame* frame = host_.Frame();
-    EXPECT_EQ(frame->LineField(3)->text(), QString::fromUtf8("和題"));
+    EXPECT_EQ(frame->Field(0)->toPlainText(), QString::fromUtf8("和題"));
+    EXPECT_EQ(frame->Field(0)->TextLimit(), 64);
+    EXPECT_EQ(frame->Field(4)->TextLimit(), 1024);
     EXPECT_EQ(frame->TextField(0)->toPlainText(), QString::fromUtf8("和文。"));
     LONG dirty = -1;
     Editor()->IsDirty(&dirty);
@@ -147,6 +150,9 @@ TEST_F(EditorWindowTest, ExampleShownEditedAndSavedThroughTheCallback) {
     EXPECT_EQ(callback_->saved[8], "Text!");
     Editor()->IsDirty(&dirty);
     EXPECT_EQ(dirty, 0);
+    // The copy commands take the fields' texts.
+    frame->OnCommand(ID_COPY_BOTH);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("和文。\n\nText!"));
     frame->resize(600, 638);
     Screenshot(*frame, "example_editor_frame");
 }
