@@ -85,25 +85,29 @@ void Pop3TranslateThread::OnStop() {
 void Pop3TranslateThread::DoWork() {
     try {
         m_engine.Open();
+        // One reading of the settings for the whole pass; changes count from the next one.
+        TranslationDecision decision;
+        const MailCoder coder;
         for (;;) {
-            EMail2* mail = nullptr;
+            QueuedMail* front = nullptr;
             {
                 std::lock_guard<std::mutex> guard(m_csMail);
                 if (m_queMailPtr.empty()) break;
-                // Only this thread changes the front of the queue, so it stays put.
-                QueuedMail& front = m_queMailPtr.front();
-                if (!front.mail) {
-                    auto made = std::make_unique<EMail2>();
-                    made->SetMail(front.lines);
-                    front.lines.clear();
-                    front.mail = std::move(made);
-                }
-                mail = front.mail.get();
+                // Only this thread changes the front of the queue, and adding at the
+                // back moves no element, so the front stays put outside the lock.
+                front = &m_queMailPtr.front();
             }
-            const MailCoder coder;
+            if (!front->mail) {
+                // Read outside the lock, so that the relay never waits for it to enqueue.
+                auto made = std::make_unique<EMail2>();
+                made->SetMail(front->lines);
+                front->lines.clear();
+                front->mail = std::move(made);
+            }
+            EMail2* mail = front->mail.get();
             if (mail->m_kind == kFlatKindTextPlain) mail->SetFlat(true);
-            const bool done = coder.DecodeTextParts(*mail) && ShouldTranslate(*mail) && BuildTranslatedMail(*mail) &&
-                              coder.EncodeTextParts(*mail);
+            const bool done = coder.DecodeTextParts(*mail) && decision.ShouldTranslate(*mail) &&
+                              BuildTranslatedMail(*mail) && coder.EncodeTextParts(*mail);
             QueuedMail taken;
             {
                 std::lock_guard<std::mutex> guard(m_csMail);

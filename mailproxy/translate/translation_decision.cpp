@@ -5,49 +5,12 @@
 
 #include "mailproxy/mail/japanese_code_converter.h"
 #include "mailproxy/translate/mail_proxy_prefs.h"
-#include "mailproxy/translate/mail_rules.h"
 
 namespace mv::mail {
 namespace {
 
 bool HasPlainText(const EMail2& mail, bool flat) {
     return flat ? mail.m_kind == kFlatKindTextPlain : mail.HasPartKind(1) == 1;
-}
-
-bool PassesEnglishRateOf(const EMail2& mail, bool flat) {
-    DWORD least = 0;
-    {
-        MailerRulePrefs prefs;
-        least = ReadNumberWithDefault(prefs, kEnglishRateValue, 50);
-    }
-    if (!HasPlainText(mail, flat)) return false;
-    if (mail.m_charset == kCharsetIso8859_1 || mail.m_charset == kCharsetUsAscii) return true;
-    return EnglishRate(mail) >= static_cast<std::int32_t>(least);
-}
-
-bool Decide(const EMail2& mail, bool flat) {
-    try {
-        MailRuleList rules;
-        bool autoRecognize = true;
-        bool allMail = false;
-        DWORD limitKb = 32;
-        {
-            MailerRulePrefs prefs;
-            std::string text;
-            if (prefs.ReadString(kMailerRuleValue, text)) rules.Parse(text);  // rules before an error count
-            autoRecognize = ReadBoolWithDefault(prefs, kAutoRecognizeValue, true);
-            allMail = ReadBoolWithDefault(prefs, kAllMailValue, false);
-            limitKb = ReadNumberWithDefault(prefs, kMailLimitSizeValue, 32);
-        }
-        if (!HasPlainText(mail, flat)) return false;
-        if (static_cast<std::int64_t>(mail.m_size) > static_cast<std::int64_t>(static_cast<std::int32_t>(limitKb)) * 1024)
-            return false;
-        if (allMail) return true;
-        if (autoRecognize && PassesEnglishRateOf(mail, flat)) return true;
-        return rules.MatchAny(mail);
-    } catch (...) {
-        return false;
-    }
 }
 
 }  // namespace
@@ -57,8 +20,9 @@ int EnglishRate(const Email& mail) {
     std::int64_t doubleBytes = 0;
     JapaneseCodeConverter converter;
     std::lock_guard<std::recursive_mutex> guard(mail.m_lock);
+    std::string line;  // one buffer for every line
     for (const MailBody& body : mail.m_bodies) {
-        const std::string line = body.GetLine();
+        line.assign(body.m_prefix).append(body.m_text);
         bytes += static_cast<std::int64_t>(line.size()) + 2;
         int pairs = 0;
         if (converter.CountShiftJISPairsInString(line, pairs)) doubleBytes += 2 * static_cast<std::int64_t>(pairs);
@@ -67,12 +31,57 @@ int EnglishRate(const Email& mail) {
     return static_cast<int>((bytes - doubleBytes) * 100 / bytes);
 }
 
-bool ShouldTranslate(const EMail2& mail) { return mail.m_flat ? ShouldTranslateFlat(mail) : Decide(mail, false); }
+bool ShouldTranslate(const EMail2& mail) { return TranslationDecision().ShouldTranslate(mail); }
 
-bool ShouldTranslateFlat(const EMail2& mail) { return Decide(mail, true); }
+bool ShouldTranslateFlat(const EMail2& mail) { return TranslationDecision().ShouldTranslate(mail, true); }
 
-bool PassesEnglishRate(const EMail2& mail) { return PassesEnglishRateOf(mail, false); }
+bool PassesEnglishRate(const EMail2& mail) { return TranslationDecision().PassesEnglishRate(mail, false); }
 
-bool PassesEnglishRateFlat(const EMail2& mail) { return PassesEnglishRateOf(mail, true); }
+bool PassesEnglishRateFlat(const EMail2& mail) { return TranslationDecision().PassesEnglishRate(mail, true); }
+
+bool TranslationDecision::ShouldTranslate(const EMail2& mail) { return ShouldTranslate(mail, mail.m_flat); }
+
+bool TranslationDecision::ShouldTranslate(const EMail2& mail, bool flat) {
+    try {
+        const Switches& switches = ReadSwitches();
+        if (!HasPlainText(mail, flat)) return false;
+        if (static_cast<std::int64_t>(mail.m_size) >
+            static_cast<std::int64_t>(static_cast<std::int32_t>(switches.limitKb)) * 1024)
+            return false;
+        if (switches.allMail) return true;
+        if (switches.autoRecognize && PassesEnglishRate(mail, flat)) return true;
+        return m_rules.MatchAny(mail);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TranslationDecision::PassesEnglishRate(const EMail2& mail, bool flat) {
+    const DWORD least = EnglishRateLeast();
+    if (!HasPlainText(mail, flat)) return false;
+    if (mail.m_charset == kCharsetIso8859_1 || mail.m_charset == kCharsetUsAscii) return true;
+    return EnglishRate(mail) >= static_cast<std::int32_t>(least);
+}
+
+const TranslationDecision::Switches& TranslationDecision::ReadSwitches() {
+    if (m_switches) return *m_switches;
+    m_rules.Clear();
+    Switches switches;
+    MailerRulePrefs prefs;
+    std::string text;
+    if (prefs.ReadString(kMailerRuleValue, text)) m_rules.Parse(text);  // rules before an error count
+    switches.autoRecognize = ReadBoolWithDefault(prefs, kAutoRecognizeValue, true);
+    switches.allMail = ReadBoolWithDefault(prefs, kAllMailValue, false);
+    switches.limitKb = ReadNumberWithDefault(prefs, kMailLimitSizeValue, 32);
+    return m_switches.emplace(switches);
+}
+
+DWORD TranslationDecision::EnglishRateLeast() {
+    if (!m_englishRate) {
+        MailerRulePrefs prefs;
+        m_englishRate = ReadNumberWithDefault(prefs, kEnglishRateValue, 50);
+    }
+    return *m_englishRate;
+}
 
 }  // namespace mv::mail
