@@ -151,6 +151,15 @@ TEST_F(QuickWindowTest, AppFloatsActsAtOnce) {
     EXPECT_EQ(references.count, 1);  // the flag change is no close
 }
 
+TEST_F(QuickWindowTest, TaskBarIconShowsTheHiddenWindow) {
+    auto window = MakeWindow();
+    ASSERT_NE(window->TrayIcon(), nullptr);
+    EXPECT_FALSE(window->isVisible());
+    emit window->TrayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(references.count, 1);
+}
+
 TEST_F(QuickWindowTest, MenuBarFollowsAutoTranslateAndShowMenuBar) {
     prefs.Write(kAutoTranslate, 0);
     auto window = MakeWindow();
