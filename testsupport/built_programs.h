@@ -3,9 +3,6 @@
 
 #include <sys/types.h>
 
-#include <chrono>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,18 +18,8 @@ std::string BuiltFile(const std::string& name);
 int RunBuiltProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 // Starts <build>/bin/<program> with the arguments and this process's
-// environment without waiting; -1 when it could not be started.
+// environment without waiting; -1 when it could not be started. See process_tools.h for waiting,
+// registry exports and class checks.
 pid_t SpawnBuiltProgram(const std::string& program, const std::vector<std::string>& arguments);
-// The child's exit status; -2 when it did not exit normally, -1 when it did
-// not end within the limit (it is killed then).
-int WaitForChild(pid_t child, std::chrono::milliseconds limit);
-
-// Whether a local server of the class ("{…}" as registered) accepts calls
-// from other processes now, at its endpoint in MEROVANCE_COM_RUNTIME.
-bool LocalServerListening(const std::string& clsid);
-
-// The registry below the key as "mvreg export" writes it: each "[key]" line
-// with the set of its value lines.
-std::map<std::string, std::set<std::string>> ExportRegistry(const std::string& key);
 
 }  // namespace mv::testing

@@ -17,6 +17,7 @@
 #include "platform/com/remote/remote.h"
 #include "dictviewer/tests/viewer_fixture.h"
 #include "testsupport/built_programs.h"
+#include "testsupport/process_tools.h"
 #include "testsupport/temp_dir.h"
 
 namespace mv::dictviewer::testing {
@@ -28,12 +29,12 @@ using Sections = std::map<std::string, std::set<std::string>>;
 constexpr char kProgram[] = "TenzoDictViewer";
 
 int RunToEnd(const std::vector<std::string>& arguments) {
-    return mv::testing::WaitForChild(mv::testing::SpawnBuiltProgram(arguments[0], {arguments.begin() + 1, arguments.end()}), 60s);
+    return mv::testing::WaitForExit(mv::testing::SpawnBuiltProgram(arguments[0], {arguments.begin() + 1, arguments.end()}), 60s);
 }
 
 Sections Export(const std::string& key) { return mv::testing::ExportRegistry(key); }
 
-bool ViewerListening() { return mv::testing::LocalServerListening("{3BD4DF1E-550D-45D7-9CD1-DEA1228ABC75}"); }
+bool ViewerListening() { return mv::testing::ClassOffered("{3BD4DF1E-550D-45D7-9CD1-DEA1228ABC75}"); }
 
 bool WaitUntilListening(bool listening) {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
