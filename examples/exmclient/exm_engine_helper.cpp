@@ -139,4 +139,93 @@ LONG CEWExmEngineHelper::CreateCategory(const std::string& tab, const std::strin
     });
 }
 
+LONG CEWExmEngineHelper::RemoveCategory(const std::string& tab, const std::string& category,
+                                        const std::string& subCategory) {
+    return Run("RemoveCategory", [&](LONG& code) {
+        return engine_->RemoveCategory(Wide(tab).Get(), Wide(category).Get(), Wide(subCategory).Get(), &code);
+    });
+}
+
+LONG CEWExmEngineHelper::GetAllExmData(const std::string& tab, const std::string& category,
+                                       const std::string& subCategory, std::vector<std::string>& ids,
+                                       std::vector<std::string>& titlesJ, std::vector<std::string>& titlesE,
+                                       std::vector<LONG>& dataTypes) {
+    ids.clear();
+    titlesJ.clear();
+    titlesE.clear();
+    dataTypes.clear();
+    return Run("GetAllExmData", [&](LONG& code) {
+        Variant idList;
+        Variant titleJList;
+        Variant titleEList;
+        Variant typeList;
+        const HRESULT hr = engine_->GetAllExmData(Wide(tab).Get(), Wide(category).Get(), Wide(subCategory).Get(),
+                                                  &idList, &titleJList, &titleEList, &typeList, &code);
+        if (FAILED(hr)) return hr;
+        NarrowList(idList, ids);
+        NarrowList(titleJList, titlesJ);
+        NarrowList(titleEList, titlesE);
+        dataTypes = VariantToLongs(typeList);
+        return hr;
+    });
+}
+
+LONG CEWExmEngineHelper::GetExmData(const std::string& id, std::string& titleJ, std::string& titleE,
+                                    std::string& textJ, std::string& textE, std::string& memo, LONG& dataType) {
+    return Run("GetExmData", [&](LONG& code) {
+        Bstr tj;
+        Bstr te;
+        Bstr xj;
+        Bstr xe;
+        Bstr m;
+        LONG type = 0;
+        const HRESULT hr =
+            engine_->GetExmData(Wide(id).Get(), tj.ReleaseAndGetAddressOf(), te.ReleaseAndGetAddressOf(),
+                                xj.ReleaseAndGetAddressOf(), xe.ReleaseAndGetAddressOf(), m.ReleaseAndGetAddressOf(),
+                                &type, &code);
+        if (SUCCEEDED(hr)) {
+            titleJ = Narrow(tj);
+            titleE = Narrow(te);
+            textJ = Narrow(xj);
+            textE = Narrow(xe);
+            memo = Narrow(m);
+            dataType = type;
+        }
+        return hr;
+    });
+}
+
+LONG CEWExmEngineHelper::GetExmTree(const std::string& id, std::vector<std::string>& tabs,
+                                    std::vector<std::string>& categories, std::vector<std::string>& subCategories) {
+    tabs.clear();
+    categories.clear();
+    subCategories.clear();
+    return Run("GetExmTree", [&](LONG& code) {
+        Variant tabList;
+        Variant categoryList;
+        Variant subList;
+        const HRESULT hr = engine_->GetExmTree(Wide(id).Get(), &tabList, &categoryList, &subList, &code);
+        if (FAILED(hr)) return hr;
+        NarrowList(tabList, tabs);
+        NarrowList(categoryList, categories);
+        NarrowList(subList, subCategories);
+        return hr;
+    });
+}
+
+LONG CEWExmEngineHelper::RemoveExmData(const std::string& id) {
+    return Run("RemoveExmData", [&](LONG& code) { return engine_->RemoveExmData(Wide(id).Get(), &code); });
+}
+
+LONG CEWExmEngineHelper::StartSearch(IDispatch* callback, LONG searchType, const std::string& query,
+                                     const std::string& tab) {
+    return Run("StartSearch", [&](LONG& code) {
+        return engine_->StartSearch(callback, searchType, Wide(query).Get(), Wide(tab).Get(), &code);
+    });
+}
+
+LONG CEWExmEngineHelper::StopSearch() {
+    return Run("StopSearch", [&](LONG& code) { return engine_->StopSearch(&code); });
+}
+
 }  // namespace mv::examples

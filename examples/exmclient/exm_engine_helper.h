@@ -48,6 +48,19 @@ public:
                        const std::string& textJ, const std::string& textE, const std::string& memo,
                        std::string& newId);
     LONG CreateCategory(const std::string& tab, const std::string& category, const std::string& subCategory);
+    LONG RemoveCategory(const std::string& tab, const std::string& category, const std::string& subCategory);
+    // The four lists are emptied first and walked in step by the callers.
+    LONG GetAllExmData(const std::string& tab, const std::string& category, const std::string& subCategory,
+                       std::vector<std::string>& ids, std::vector<std::string>& titlesJ,
+                       std::vector<std::string>& titlesE, std::vector<LONG>& dataTypes);
+    LONG GetExmData(const std::string& id, std::string& titleJ, std::string& titleE, std::string& textJ,
+                    std::string& textE, std::string& memo, LONG& dataType);
+    // The example's locations: three lists in step.
+    LONG GetExmTree(const std::string& id, std::vector<std::string>& tabs, std::vector<std::string>& categories,
+                    std::vector<std::string>& subCategories);
+    LONG RemoveExmData(const std::string& id);
+    LONG StartSearch(IDispatch* callback, LONG searchType, const std::string& query, const std::string& tab);
+    LONG StopSearch();
 
 private:
     template <class Call>
