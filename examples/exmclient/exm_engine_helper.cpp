@@ -79,7 +79,8 @@ LONG CEWExmEngineHelper::GetAllTabs(std::vector<std::string>& names, std::vector
         Variant tabs;
         Variant tabTypes;
         const HRESULT hr = engine_->GetAllTabs(&tabs, &tabTypes, &code);
-        if (FAILED(hr)) return hr;
+        // Lists are read only from an answer without an error code.
+        if (FAILED(hr) || code != 0) return hr;
         NarrowList(tabs, names);
         types = VariantToLongs(tabTypes);
         return hr;
@@ -95,7 +96,8 @@ LONG CEWExmEngineHelper::GetAllCategories(const std::string& tab, const std::str
         Variant categoryTypes;
         const HRESULT hr =
             engine_->GetAllCategories(Wide(tab).Get(), Wide(category).Get(), &categories, &categoryTypes, &code);
-        if (FAILED(hr)) return hr;
+        // Lists are read only from an answer without an error code.
+        if (FAILED(hr) || code != 0) return hr;
         NarrowList(categories, names);
         types = VariantToLongs(categoryTypes);
         return hr;
@@ -161,7 +163,8 @@ LONG CEWExmEngineHelper::GetAllExmData(const std::string& tab, const std::string
         Variant typeList;
         const HRESULT hr = engine_->GetAllExmData(Wide(tab).Get(), Wide(category).Get(), Wide(subCategory).Get(),
                                                   &idList, &titleJList, &titleEList, &typeList, &code);
-        if (FAILED(hr)) return hr;
+        // Lists are read only from an answer without an error code.
+        if (FAILED(hr) || code != 0) return hr;
         NarrowList(idList, ids);
         NarrowList(titleJList, titlesJ);
         NarrowList(titleEList, titlesE);
@@ -205,7 +208,8 @@ LONG CEWExmEngineHelper::GetExmTree(const std::string& id, std::vector<std::stri
         Variant categoryList;
         Variant subList;
         const HRESULT hr = engine_->GetExmTree(Wide(id).Get(), &tabList, &categoryList, &subList, &code);
-        if (FAILED(hr)) return hr;
+        // Lists are read only from an answer without an error code.
+        if (FAILED(hr) || code != 0) return hr;
         NarrowList(tabList, tabs);
         NarrowList(categoryList, categories);
         NarrowList(subList, subCategories);

@@ -35,7 +35,8 @@ public:
     LONG TerminateEngine();
     // `text` is set only when the engine answered; 0 also without an engine.
     LONG GetErrorMessage(LONG language, LONG code, std::string& text);
-    // Both lists are emptied first, so names and types stay in step.
+    // Lists are emptied first, so names and types stay in step, and filled
+    // only when the engine answers code 0.
     LONG GetAllTabs(std::vector<std::string>& names, std::vector<LONG>& types);
     LONG GetAllCategories(const std::string& tab, const std::string& category, std::vector<std::string>& names,
                           std::vector<LONG>& types);

@@ -1,0 +1,103 @@
+#include "examples/browser/document/example_editor_helper.h"
+
+#include "examples/exmclient/com_error_box.h"
+#include "platform/com/activation.h"
+#include "platform/com/bstr.h"
+#include "platform/win32/codepage.h"
+
+namespace mv::examples {
+
+namespace {
+
+Bstr Wide(const std::string& text) { return Bstr(ToWide(text, CP_ACP)); }
+
+}  // namespace
+
+bool CPiloExampleEditorHelper::Start() {
+    if (editor_) return true;
+    CLSID clsid;
+    if (FAILED(CLSIDFromProgID(kExmEditorProgId, &clsid))) return false;
+    ComPtr<IPiloExampleEditor> editor;
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_INPROC_SERVER,
+                                IID_IPiloExampleEditor, editor.ReleaseAndGetVoidAddressOf())) ||
+        !editor) {
+        return false;
+    }
+    editor_ = std::move(editor);
+    return true;
+}
+
+template <class Call>
+bool CPiloExampleEditorHelper::Run(const char* operation, Call&& call) {
+    HRESULT result = E_FAIL;
+    try {
+        result = call();
+    } catch (...) {
+        result = E_FAIL;
+    }
+    if (FAILED(result)) {
+        ComErrorBox(editor_.Get(), &IID_IPiloExampleEditor, result,
+                    std::string("CPiloExampleEditorHelper::") + operation + "()");
+        return false;
+    }
+    return true;
+}
+
+bool CPiloExampleEditorHelper::Show() {
+    return Start() && Run("Show", [&] { return editor_->Show(); });
+}
+
+bool CPiloExampleEditorHelper::GetHwnd(LONG& window) {
+    return Start() && Run("GetHwnd", [&] { return editor_->GetHwnd(&window); });
+}
+
+bool CPiloExampleEditorHelper::CommandEx(LONG command, const std::string& text, IDispatch* argument) {
+    return Start() && Run("CommandEx", [&] { return editor_->CommandEx(command, Wide(text).Get(), argument); });
+}
+
+bool CPiloExampleEditorHelper::Quit() {
+    LONG answer = 0;
+    return Start() && Run("Quit", [&] { return editor_->Quit(&answer); });
+}
+
+bool CPiloExampleEditorHelper::SetModifyObject(LONG create, LONG system, const std::string& id,
+                                               const std::string& database, const std::string& mainCategory,
+                                               const std::string& subCategory, const std::string& titleJ,
+                                               const std::string& titleE, const std::string& textJ,
+                                               const std::string& textE, const std::string& memo) {
+    return Start() && Run("SetModifyObject", [&] {
+               return editor_->SetModifyObject(create, system, Wide(id).Get(), Wide(database).Get(),
+                                               Wide(mainCategory).Get(), Wide(subCategory).Get(),
+                                               Wide(titleJ).Get(), Wide(titleE).Get(), Wide(textJ).Get(),
+                                               Wide(textE).Get(), Wide(memo).Get());
+           });
+}
+
+bool CPiloExampleEditorHelper::SetModifiedID(const std::string& oldId, const std::string& newId,
+                                             const std::string& memo) {
+    return editor_ && Run("SetModifiedID", [&] {
+               return editor_->SetModifiedID(Wide(oldId).Get(), Wide(newId).Get(), Wide(memo).Get());
+           });
+}
+
+bool CPiloExampleEditorHelper::SetDeletedID(const std::string& database, const std::string& mainCategory,
+                                            const std::string& subCategory, const std::string& id) {
+    return editor_ && Run("SetDeletedID", [&] {
+               return editor_->SetDeletedID(Wide(database).Get(), Wide(mainCategory).Get(),
+                                            Wide(subCategory).Get(), Wide(id).Get());
+           });
+}
+
+LONG CPiloExampleEditorHelper::IsDirty() {
+    LONG dirty = 0;
+    if (!editor_ || !Run("IsDirty", [&] { return editor_->IsDirty(&dirty); })) return 0;
+    return dirty;
+}
+
+LONG CPiloExampleEditorHelper::IsDialog() {
+    LONG dialog = 0;
+    if (!editor_ || !Run("IsDialog", [&] { return editor_->IsDialog(&dialog); })) return 0;
+    return dialog;
+}
+
+}  // namespace mv::examples
