@@ -9,29 +9,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "mailproxy/server/pop3_server_thread.h"
-#include "mailproxy/server/tests/pop3_peers.h"
-#include "mailproxy/translate/mail_proxy_prefs.h"
-#include "mailproxy/translate/testing/fake_engine.h"
-#include "platform/com/apartment.h"
-#include "platform/win32/registry.h"
+#include "bench/mailproxy/pop3_bench_world.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using mv::mail::bench::kMails;
 using mv::mail::testing::LineSocket;
-using mv::mail::testing::ScriptedServer;
-
-constexpr int kMails = 50;
 
 double ResidentMegabytes() {
     std::ifstream status("/proc/self/status");
@@ -41,68 +33,10 @@ double ResidentMegabytes() {
     return 0;
 }
 
-void Pop3Script(LineSocket& client) {
-    static const std::string mail = [] {
-        std::string text = "From: sender@example.com\r\nSubject: Report\r\n\r\n";
-        while (text.size() < 10 * 1024) text += "The figures for this week are in the table below, as usual.\r\n";
-        return text;
-    }();
-    client.SendLine("+OK ready");
-    for (;;) {
-        const std::string line = client.ReadLine();
-        if (line.rfind("<", 0) == 0) return;
-        if (line == "QUIT") {
-            client.SendLine("+OK");
-            return;
-        }
-        client.Send(line.rfind("RETR", 0) == 0 ? "+OK\r\n" + mail + ".\r\n" : "+OK\r\n");
-    }
-}
+bool FetchAll(unsigned port) { return mv::mail::bench::FetchAll(port, "polite"); }
 
-bool FetchAll(unsigned port) {
-    LineSocket client = LineSocket::Connect(port);
-    if (client.ReadLine().rfind("+OK", 0) != 0) return false;
-    client.SendLine("USER polite");
-    client.ReadLine();
-    client.SendLine("PASS secret");
-    client.ReadLine();
-    bool all = true;
-    for (int i = 1; i <= kMails; ++i) {
-        client.SendLine("RETR " + std::to_string(i));
-        if (client.ReadUntilDot().back() != ".") all = false;
-    }
-    client.SendLine("QUIT");
-    client.ReadLine();
-    return all;
-}
-
-struct World {
-    World() {
-        static char folder[] = "/tmp/mv-pop3-hostile-XXXXXX";
-        if (!mkdtemp(folder)) abort();
-        mv::registry::UseFolder(folder);
-        registry = folder;
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        engine = std::make_unique<mv::mail::testing::FakeEngineInstallation>();
-        server = std::make_unique<ScriptedServer>(Pop3Script);
-        proxyPort = mv::mail::testing::FreePort();
-        mv::mail::ProxyServerPrefs prefs;
-        prefs.WriteInt(mv::mail::kProxyPortValue, static_cast<LONG>(proxyPort));
-        prefs.WriteString(mv::mail::kMailServerAddressValue, "127.0.0.1");
-        prefs.WriteInt(mv::mail::kMailServerPortValue, static_cast<LONG>(server->Port()));
-        proxy = std::make_unique<mv::mail::Pop3ServerThread>();
-        while (!proxy->Listening()) std::this_thread::sleep_for(5ms);
-        startMegabytes = ResidentMegabytes();
-    }
-    ~World() {
-        proxy->Stop();
-        proxy.reset();
-        server.reset();
-        engine.reset();
-        CoUninitialize();
-        std::error_code error;
-        std::filesystem::remove_all(registry, error);
-    }
+struct World : mv::mail::bench::ProxyWorld {
+    World() : ProxyWorld("mv-pop3-hostile"), startMegabytes(ResidentMegabytes()) {}
     // Lets the proxy reclaim ended sessions.
     void Collect() {
         for (int i = 0; i < 200 && proxy->LiveConnections() > 0; ++i) {
@@ -111,11 +45,6 @@ struct World {
         }
     }
 
-    std::string registry;
-    std::unique_ptr<mv::mail::testing::FakeEngineInstallation> engine;
-    std::unique_ptr<ScriptedServer> server;
-    unsigned proxyPort = 0;
-    std::unique_ptr<mv::mail::Pop3ServerThread> proxy;
     double startMegabytes = 0;
 };
 
