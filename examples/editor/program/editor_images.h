@@ -1,16 +1,13 @@
 #pragma once
-// The pictures of the editor's dialogs, drawn here: the category tree's eight
-// images (16 x 15: 0/1 a system category closed/open, 3/7 the database
-// closed/open, 4/5 a user category closed/open) and the create button's.
+// The pictures of the editor's dialogs: the category tree's shared images
+// and the create button's, drawn here.
 
 #include <QIcon>
-#include <QPixmap>
+
+#include "examples/applet/qt/category_images.h"
 
 namespace mv::examples {
 
-inline constexpr int kTreeImageCount = 8;
-
-QPixmap CategoryTreeImage(int index);
 QIcon CreateCategoryImage();
 
 }  // namespace mv::examples

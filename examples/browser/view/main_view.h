@@ -1,0 +1,162 @@
+#pragma once
+// The browser's navigation pane: a tab control with the category tab (a
+// database selector over one lazily filled tree per database) and the
+// phrase-search tab (a search field, its buttons and the hits). Whatever is
+// selected becomes the document's selection; all data comes from the
+// document.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "examples/browser/document/browser_document.h"
+#include "clientbase/qt/window_utilities.h"
+#include "examples/browser/view/category_tree_ctrl.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTabBar;
+
+namespace mv::examples {
+
+using ViewRect = client::ScreenRect;
+
+class CMainView final : public QWidget,
+                        public BrowserDocumentObserver,
+                        public ExampleTreeModel,
+                        public EditCallbackTarget,
+                        public SearchProgressView {
+public:
+    static constexpr int kTreeCount = 8;
+    static constexpr int kSearchTextLimit = 32;
+
+    // Control ids.
+    static constexpr int kIdButtonFirst = 1000;
+    static constexpr int kIdTab = 1001;
+    static constexpr int kIdButtonSecond = 1002;
+    static constexpr int kIdSelector = 1003;
+    static constexpr int kIdSearchField = 1004;
+    static constexpr int kIdLabel = 1012;
+    static constexpr int kIdResultList = 1014;
+    static constexpr int kIdFirstTree = 3001;
+
+    // Commands the frame routes here.
+    static constexpr UINT kCommandChangeExample = 32772;
+    static constexpr UINT kCommandCreateCategory = 32773;
+    static constexpr UINT kCommandCreateExample = 32774;
+    static constexpr UINT kCommandAddBookmark = 32807;
+    static constexpr UINT kCommandReadAloud = 32900;
+    static constexpr UINT kCommandClear = 57632;
+    static constexpr UINT kCommandCopy = 57634;
+    static constexpr UINT kCommandCut = 57635;
+    static constexpr UINT kCommandPaste = 57637;
+    static constexpr UINT kCommandSelectAll = 57642;
+    static constexpr UINT kCommandUndo = 57643;
+
+    explicit CMainView(CPiloExampleBrowserDoc& document, QWidget* parent = nullptr);
+    ~CMainView() override;
+
+    void InitView(int width, int height);
+    // Reads the databases, fills the current tree and shows the remembered tab.
+    void LoadData();
+    bool IsInitialized() const { return initialized_; }
+
+    void ShowCategoryTab();
+    void ShowSearchTab();
+    // Shows the tree of database `index` (or none) and hands on its caret item.
+    void ShowDatabaseTree(int index);
+    void SelectDatabase(int index);
+    void SelectItem(QTreeWidgetItem* item);
+    void ExpandAll();
+    void CollapseAll();
+    void EnsureLoaded(const std::string& mainCategory, const std::string* subCategory);
+    void RestoreSelectionPath();
+
+    void AutoSearch(const std::string& text);
+    void StartPhraseSearch(const std::string& text);
+
+    bool IsCommandEnabled(UINT command) const;
+    void OnCommand(UINT command);
+    std::vector<QWidget*> CollectFocusWindows() const;
+
+    // Controls, for the frame and the tests.
+    QTabBar* TabControl() const { return tab_; }
+    QLabel* Label() const { return label_; }
+    QComboBox* DatabaseSelector() const { return selector_; }
+    QComboBox* SearchField() const { return searchField_; }
+    QPushButton* FirstButton() const { return first_; }
+    QPushButton* SecondButton() const { return second_; }
+    QListWidget* ResultList() const { return results_; }
+    CCategoryTreeCtrl* Tree(int index) const { return trees_[static_cast<std::size_t>(index)]; }
+    CCategoryTreeCtrl* CurrentTree() const;
+    const std::vector<ExampleTreeItem*>& Databases() const { return databases_; }
+    // The tab control's display area.
+    ViewRect DisplayArea() const;
+    static ViewRect RectOf(const QWidget* widget);
+
+    // BrowserDocumentObserver
+    void OnDocumentHint(const BrowserNotification& notification) override;
+    // ExampleTreeModel, on the trees of the databases.
+    TreeNode Root(const ExampleTreeItem& database) override;
+    TreeNode FindChild(TreeNode parent, const std::string& text) override;
+    std::vector<TreeNode> Children(TreeNode parent) override;
+    TreeNode AddNode(TreeNode parent, const std::string& text, int image) override;
+    void SetNodeText(TreeNode node, const std::string& text) override;
+    void SetRecord(TreeNode node, ExampleTreeItem* record) override;
+    ExampleTreeItem* Record(TreeNode node) override;
+    // EditCallbackTarget
+    std::string SaveData(bool overwrite, const std::string& id, const std::string& database,
+                         const std::string& mainCategory, const std::string& subCategory, const std::string& titleJ,
+                         const std::string& titleE, const std::string& textJ, const std::string& textE,
+                         const std::string& memo) override;
+    void CreateCategory(const std::string& database, const std::string& mainCategory,
+                        const std::string& subCategory) override;
+    // SearchProgressView
+    LONG OnPreSearch(LONG count) override;
+    void OnNotifyCount(LONG progress) override;
+    void OnSearchDone(LONG finishType) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void LayOut(int width, int height);
+    // The document's tab, the tab control and the texts of the label and buttons.
+    void SwitchTab(int index, const QString& label, const QString& first, const QString& second);
+    void FillDatabaseTree(CCategoryTreeCtrl& tree, ExampleTreeItem& database);
+    void LoadSubcategories(CCategoryTreeCtrl& tree, QTreeWidgetItem* item);
+    void LoadExamples(CCategoryTreeCtrl& tree, QTreeWidgetItem* item);
+    void LoadItem(CCategoryTreeCtrl& tree, QTreeWidgetItem* item);
+    void OnItemExpanded(CCategoryTreeCtrl& tree, QTreeWidgetItem* item);
+    void OnItemCollapsed(QTreeWidgetItem* item);
+    void UpdateToolTips();
+    void UpdateSearchButton();
+    void AddSearchHit(const ExampleData& hit);
+    LONG DatabaseType(const std::string& name) const;
+    // The database's index by name, else the last; -1 when there is none.
+    int ChooseDatabase(const std::string& name);
+    QTreeWidgetItem* SelectedItem() const;
+    bool ResultListFocused() const;
+    CCategoryTreeCtrl* TreeOf(QTreeWidgetItem* item) const;
+
+    CPiloExampleBrowserDoc& document_;
+    QTabBar* tab_;
+    QFrame* pane_;
+    QLabel* label_;
+    QComboBox* selector_;
+    QComboBox* searchField_;
+    QPushButton* first_;
+    QPushButton* second_;
+    QListWidget* results_;
+    std::array<CCategoryTreeCtrl*, kTreeCount> trees_{};
+    std::vector<ExampleTreeItem*> databases_;
+    bool initialized_ = false;
+    bool expandingAll_ = false;
+};
+
+}  // namespace mv::examples
