@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QTabBar>
 
+#include "examples/applet/applet_reporter.h"
 #include "examples/applet/qt/category_images.h"
 #include "examples/browser/view/browser_strings.h"
 
@@ -378,6 +379,38 @@ void CMainView::RestoreSelectionPath() {
     tree->setCurrentItem(deepest);
     tree->scrollToItem(deepest);
     SelectItem(deepest);
+}
+
+ListJump CMainView::JumpToListEntry(const CBookmarkObject& entry, bool memo) {
+    ShowCategoryTab();
+    const int index = selector_->findText(QString::fromStdString(entry.Tab()), Qt::MatchStartsWith);
+    if (index >= 0) SelectDatabase(index);
+    CCategoryTreeCtrl* tree = index >= 0 ? CurrentTree() : nullptr;
+    QTreeWidgetItem* root = tree ? tree->Root() : nullptr;
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        QTreeWidgetItem* mainItem = root->child(i);
+        if (CCategoryTreeCtrl::Text(mainItem) != entry.MainCategory()) continue;
+        LoadItem(*tree, mainItem);
+        for (int j = 0; j < mainItem->childCount(); ++j) {
+            QTreeWidgetItem* subItem = mainItem->child(j);
+            if (CCategoryTreeCtrl::Text(subItem) != entry.SubCategory()) continue;
+            LoadItem(*tree, subItem);
+            for (int k = 0; k < subItem->childCount(); ++k) {
+                QTreeWidgetItem* example = subItem->child(k);
+                if (CCategoryTreeCtrl::Text(example) != entry.Title()) continue;
+                mainItem->setExpanded(true);
+                subItem->setExpanded(true);
+                tree->setCurrentItem(example);
+                tree->scrollToItem(example);
+                SelectItem(example);
+                return ListJump::kFound;
+            }
+        }
+    }
+    const int answer = applet::ShowAppletMessage(BrowserString(memo ? 10009 : 10008).toStdString(),
+                                                 BrowserString(145).toStdString(),
+                                                 applet::MB_YESNO | applet::MB_ICONQUESTION);
+    return answer == applet::IDYES ? ListJump::kDelete : ListJump::kKeep;
 }
 
 void CMainView::AutoSearch(const std::string& text) {

@@ -26,6 +26,9 @@ namespace mv::examples {
 
 using ViewRect = client::ScreenRect;
 
+// What became of a jump to a bookmark's or memo's example.
+enum class ListJump { kFound, kKeep, kDelete };
+
 class CMainView final : public QWidget,
                         public BrowserDocumentObserver,
                         public ExampleTreeModel,
@@ -76,6 +79,10 @@ public:
     void CollapseAll();
     void EnsureLoaded(const std::string& mainCategory, const std::string* subCategory);
     void RestoreSelectionPath();
+
+    // Selects the entry's example, found by the texts of its location and
+    // title; when it is gone, asks whether the list should drop the entry.
+    ListJump JumpToListEntry(const CBookmarkObject& entry, bool memo);
 
     void AutoSearch(const std::string& text);
     void StartPhraseSearch(const std::string& text);

@@ -2,6 +2,7 @@
 // Doubles of what the browser's document talks to: an example engine over a
 // small table of examples, and an example editor that records its calls.
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,17 +76,42 @@ public:
         LongsToVariant(t, types);
         return S_OK;
     }
-    HRESULT GetAllCategories(BSTR, BSTR, VARIANT* names, VARIANT* types, LONG* code) override {
+    // The main categories of a tab, or the subcategories of one, from the
+    // examples' locations in first-seen order.
+    HRESULT GetAllCategories(BSTR tab, BSTR main, VARIANT* names, VARIANT* types, LONG* code) override {
         if (!Ready(code)) return S_OK;
-        TextsToVariant({}, names);
-        LongsToVariant({}, types);
+        const std::string mainName = Utf8(main);
+        std::vector<std::string> list;
+        for (const auto& [id, example] : examples) {
+            for (const Location& l : example.locations) {
+                if (l.tab != Utf8(tab) || (!mainName.empty() && l.main != mainName)) continue;
+                const std::string& name = mainName.empty() ? l.main : l.sub;
+                if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+            }
+        }
+        TextsToVariant(list, names);
+        LongsToVariant(std::vector<LONG>(list.size(), 0), types);
         return S_OK;
     }
-    HRESULT GetAllExmData(BSTR, BSTR, BSTR, VARIANT* ids, VARIANT* tj, VARIANT* te, VARIANT* types,
+    HRESULT GetAllExmData(BSTR tab, BSTR main, BSTR sub, VARIANT* ids, VARIANT* tj, VARIANT* te, VARIANT* types,
                           LONG* code) override {
         if (!Ready(code)) return S_OK;
-        for (VARIANT* list : {ids, tj, te}) TextsToVariant({}, list);
-        LongsToVariant({}, types);
+        std::vector<std::string> idList, titlesJ, titlesE;
+        std::vector<LONG> typeList;
+        for (const auto& [id, example] : examples) {
+            for (const Location& l : example.locations) {
+                if (l.tab != Utf8(tab) || l.main != Utf8(main) || l.sub != Utf8(sub)) continue;
+                idList.push_back(id);
+                titlesJ.push_back(example.titleJ);
+                titlesE.push_back(example.titleE);
+                typeList.push_back(example.dataType);
+                break;
+            }
+        }
+        TextsToVariant(idList, ids);
+        TextsToVariant(titlesJ, tj);
+        TextsToVariant(titlesE, te);
+        LongsToVariant(typeList, types);
         return S_OK;
     }
     HRESULT GetExmData(BSTR id, BSTR* tj, BSTR* te, BSTR* xj, BSTR* xe, BSTR* memo, LONG* type, LONG* code) override {
