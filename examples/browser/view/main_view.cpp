@@ -17,6 +17,7 @@
 #include "examples/applet/applet_reporter.h"
 #include "examples/applet/qt/category_images.h"
 #include "examples/browser/view/browser_strings.h"
+#include "examples/browser/view/search_config.h"
 
 namespace mv::examples {
 
@@ -50,7 +51,7 @@ CMainView::CMainView(CPiloExampleBrowserDoc& document, QWidget* parent)
       pane_(new QFrame(this)),
       label_(new QLabel(this)),
       selector_(new QComboBox(this)),
-      searchField_(new QComboBox(this)),
+      searchField_(new CHistoryComboBox(this)),
       first_(new QPushButton(this)),
       second_(new QPushButton(this)),
       results_(new QListWidget(this)) {
@@ -64,8 +65,9 @@ CMainView::CMainView(CPiloExampleBrowserDoc& document, QWidget* parent)
     pane_->setFrameShape(QFrame::StyledPanel);
     pane_->lower();
     tab_->setDrawBase(false);
-    searchField_->setEditable(true);
-    searchField_->setInsertPolicy(QComboBox::NoInsert);
+    searchField_->SetOnEnter([this] {
+        QMetaObject::invokeMethod(this, [this] { StartPhraseSearch(nullptr); }, Qt::QueuedConnection);
+    });
     searchField_->hide();
     results_->hide();
     results_->setIconSize(QSize(16, 15));
@@ -82,9 +84,10 @@ CMainView::CMainView(CPiloExampleBrowserDoc& document, QWidget* parent)
             ExpandAll();
         } else {
             document_.Select(nullptr, nullptr, nullptr, nullptr, nullptr);
-            StartPhraseSearch(searchField_->currentText().toStdString());
+            StartPhraseSearch(nullptr);
         }
     });
+    connect(results_, &QListWidget::itemSelectionChanged, this, [this] { OnResultSelectionChanged(); });
     connect(second_, &QPushButton::clicked, this, [this] {
         if (document_.SelectedTab() == 0) CollapseAll();
     });
@@ -96,6 +99,7 @@ CMainView::CMainView(CPiloExampleBrowserDoc& document, QWidget* parent)
 }
 
 CMainView::~CMainView() {
+    if (trees_[0]) SaveSearchHistory(searchField_->GetHistory());
     document_.SetEditCallbackTarget(nullptr);
     document_.SetSearchView(nullptr);
     document_.SetTreeModel(nullptr);
@@ -121,6 +125,7 @@ void CMainView::InitView(int width, int height) {
             if (record && record->kind == TreeItemKind::kExample) document_.EditSelectedExample();
         });
     }
+    searchField_->SetHistory(LoadSearchHistory(historyMaximum_));
     searchField_->lineEdit()->setMaxLength(kSearchTextLimit);
     LayOut(width, height);
 }
@@ -198,6 +203,7 @@ void CMainView::ShowSearchTab() {
     ShowDatabaseTree(-1);
     UpdateSearchButton();
     UpdateToolTips();
+    OnResultSelectionChanged();
 }
 
 void CMainView::ShowDatabaseTree(int index) {
@@ -419,20 +425,76 @@ void CMainView::AutoSearch(const std::string& text) {
     document_.Select(nullptr, nullptr, nullptr, nullptr, nullptr);
     searchField_->lineEdit()->setMaxLength(kSearchTextLimit);
     searchField_->setEditText(query);
-    StartPhraseSearch(query.toStdString());
+    const std::string search = query.toStdString();
+    StartPhraseSearch(&search);
 }
 
-void CMainView::StartPhraseSearch(const std::string& text) {
+void CMainView::StartPhraseSearch(const std::string* text) {
+    const std::string query = text ? *text : searchField_->currentText().toStdString();
+    if (query.empty()) return;
+    searchField_->AddToHistory(historyMaximum_, query);
     results_->clear();
     document_.ClearSearchHits();
-    document_.StartSearch(text, "", true, true, false, false);
+    const SearchConditions conditions = ReadSearchConditions();
+    // A stored target past the database list searches them all, as the
+    // condition dialog then shows.
+    std::string target;
+    if (conditions.target != 0 && conditions.target <= databases_.size())
+        target = databases_[conditions.target - 1]->keyText;
+    document_.StartSearch(query, target, conditions.content != 0, conditions.title != 0, conditions.memo != 0,
+                          conditions.matchCase != 0);
 }
 
-LONG CMainView::OnPreSearch(LONG count) { return count / 20; }
+QTreeWidgetItem* CMainView::LocateHitInTree(const ExampleData& hit) {
+    for (std::size_t i = 0; i < databases_.size(); ++i) {
+        if (databases_[i]->keyText != hit.database) continue;
+        SelectDatabase(static_cast<int>(i));
+        CCategoryTreeCtrl& tree = *trees_[i];
+        QTreeWidgetItem* root = tree.Root();
+        for (int m = 0; root && m < root->childCount(); ++m) {
+            QTreeWidgetItem* mainItem = root->child(m);
+            if (CCategoryTreeCtrl::Text(mainItem) != hit.mainCategory) continue;
+            LoadItem(tree, mainItem);
+            for (int n = 0; n < mainItem->childCount(); ++n) {
+                QTreeWidgetItem* subItem = mainItem->child(n);
+                if (CCategoryTreeCtrl::Text(subItem) != hit.subCategory) continue;
+                LoadItem(tree, subItem);
+                for (int k = 0; k < subItem->childCount(); ++k) {
+                    QTreeWidgetItem* example = subItem->child(k);
+                    const std::string title = CCategoryTreeCtrl::Text(example);
+                    if (title != hit.titleJ && title != hit.titleE) continue;
+                    mainItem->setExpanded(true);
+                    subItem->setExpanded(true);
+                    tree.setCurrentItem(example);
+                    tree.scrollToItem(example);
+                    return example;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+void CMainView::OnResultSelectionChanged() {
+    const QList<QListWidgetItem*> selected = results_->selectedItems();
+    if (selected.isEmpty()) {
+        SelectItem(nullptr);
+        return;
+    }
+    const auto* hit = reinterpret_cast<const ExampleData*>(selected.first()->data(kHitRole).value<quintptr>());
+    SelectItem(hit ? LocateHitInTree(*hit) : nullptr);
+}
+
+LONG CMainView::OnPreSearch(LONG count) {
+    first_->setEnabled(false);
+    // About twenty notifications a search.
+    return count * 10 / 200;
+}
 
 void CMainView::OnNotifyCount(LONG) {}
 
 void CMainView::OnSearchDone(LONG) {
+    UpdateSearchButton();
     if (results_->count() > 0) results_->setCurrentRow(0);
 }
 

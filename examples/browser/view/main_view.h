@@ -14,6 +14,7 @@
 #include "examples/browser/document/browser_document.h"
 #include "clientbase/qt/window_utilities.h"
 #include "examples/browser/view/category_tree_ctrl.h"
+#include "examples/browser/view/history_combo_box.h"
 
 class QComboBox;
 class QFrame;
@@ -85,7 +86,11 @@ public:
     ListJump JumpToListEntry(const CBookmarkObject& entry, bool memo);
 
     void AutoSearch(const std::string& text);
-    void StartPhraseSearch(const std::string& text);
+    // Searches `text` (none: the field's text) with the stored conditions.
+    void StartPhraseSearch(const std::string* text);
+    // The tree item of the hit's example, selected in its database's tree
+    // with its branches open; null when the tree holds no such example.
+    QTreeWidgetItem* LocateHitInTree(const ExampleData& hit);
 
     bool IsCommandEnabled(UINT command) const;
     void OnCommand(UINT command);
@@ -95,7 +100,7 @@ public:
     QTabBar* TabControl() const { return tab_; }
     QLabel* Label() const { return label_; }
     QComboBox* DatabaseSelector() const { return selector_; }
-    QComboBox* SearchField() const { return searchField_; }
+    CHistoryComboBox* SearchField() const { return searchField_; }
     QPushButton* FirstButton() const { return first_; }
     QPushButton* SecondButton() const { return second_; }
     QListWidget* ResultList() const { return results_; }
@@ -144,6 +149,7 @@ private:
     void UpdateToolTips();
     void UpdateSearchButton();
     void AddSearchHit(const ExampleData& hit);
+    void OnResultSelectionChanged();
     LONG DatabaseType(const std::string& name) const;
     // The database's index by name, else the last; -1 when there is none.
     int ChooseDatabase(const std::string& name);
@@ -156,7 +162,7 @@ private:
     QFrame* pane_;
     QLabel* label_;
     QComboBox* selector_;
-    QComboBox* searchField_;
+    CHistoryComboBox* searchField_;
     QPushButton* first_;
     QPushButton* second_;
     QListWidget* results_;
@@ -164,6 +170,7 @@ private:
     std::vector<ExampleTreeItem*> databases_;
     bool initialized_ = false;
     bool expandingAll_ = false;
+    DWORD historyMaximum_ = 0;
 };
 
 }  // namespace mv::examples

@@ -10,7 +10,10 @@
 
 #include "examples/applet/tests/applet_test_support.h"
 #include "examples/browser/document/tests/browser_doubles.h"
+#include "examples/browser/browser_settings.h"
 #include "examples/browser/view/main_view.h"
+#include "examples/browser/view/search_config.h"
+#include "platform/win32/registry.h"
 #include "platform/com/apartment.h"
 
 namespace mv::examples {
@@ -113,6 +116,62 @@ TEST_F(MainViewTableTest, JumpsSelectTheExampleOrAskWhetherToDropTheEntry) {
         EXPECT_EQ(reporter_.messages[0].caption, "例文ブラウザ");
         EXPECT_EQ(reporter_.messages[0].style, applet::MB_YESNO | applet::MB_ICONQUESTION);
     }
+}
+
+void WriteHistoryValue(const char* name, const std::string* text, DWORD number = 0) {
+    HKEY key = CreateSettingsKey("SearchConfig");
+    ASSERT_NE(key, nullptr);
+    if (text)
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text->c_str()),
+                       static_cast<DWORD>(text->size() + 1));
+    else
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(key);
+}
+
+TEST_F(MainViewTableTest, TheHistoryKeepsEachTextOnceNewestFirstWithinItsMaximum) {
+    const std::string a = "alpha", b = "beta", c = "gamma", empty;
+    WriteHistoryValue("SrchWord", nullptr, 3);
+    WriteHistoryValue("SrchWord00", &a);
+    WriteHistoryValue("SrchWord01", &b);
+    WriteHistoryValue("SrchWord02", &empty);
+    WriteHistoryValue("SrchWord03", &c);
+    DWORD maximum = 0;
+    EXPECT_EQ(LoadSearchHistory(maximum), (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_EQ(maximum, 3u);
+
+    struct Step {
+        const char* text;
+        std::vector<std::string> history;
+    };
+    const Step steps[] = {
+        {"gamma", {"gamma", "alpha", "beta"}},
+        {"beta", {"beta", "gamma", "alpha"}},
+        {"beta", {"beta", "gamma", "alpha"}},
+        {"delta", {"delta", "beta", "gamma"}},
+        {"", {"delta", "beta", "gamma"}},
+    };
+    Load();
+    CHistoryComboBox& field = *view_->SearchField();
+    EXPECT_EQ(field.GetHistory(), (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_TRUE(field.currentText().isEmpty());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        field.AddToHistory(maximum, step.text);
+        EXPECT_EQ(field.GetHistory(), step.history);
+    }
+    view_.reset();
+    EXPECT_EQ(LoadSearchHistory(maximum), (std::vector<std::string>{"delta", "beta", "gamma"}));
+}
+
+TEST_F(MainViewTableTest, ConditionsReadTheirDefaultsAndWhatWasWritten) {
+    EXPECT_EQ(ReadSearchConditions(), (SearchConditions{0, 1, 1, 1, 1}));
+    const std::string wrongType = "0";
+    WriteHistoryValue("Title", &wrongType);
+    EXPECT_EQ(ReadSearchConditions().title, 1u);
+    WriteSearchConditions({3, 0, 1, 0, 0});
+    EXPECT_EQ(ReadSearchConditions(), (SearchConditions{3, 0, 1, 0, 0}));
+    WriteSearchConditions({});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // its own process) on the sample examples, offscreen, with screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "examples/applet/tests/applet_test_support.h"
 #include "examples/browser/view/main_view.h"
+#include "examples/browser/view/search_config.h"
 #include "platform/com/apartment.h"
 #include "platform/com/remote/remote.h"
 #include "platform/win32/messages.h"
@@ -67,6 +69,7 @@ protected:
         // the one before left in the registry.
         document_->SetSelectedTab(0);
         document_->SetSelectedTitle(0);
+        WriteSearchConditions({});
         view_.emplace(*document_);
         view_->resize(360, 480);
         view_->InitView(360, 480);
@@ -318,10 +321,65 @@ TEST_F(MainViewTest, AutoSearchSearchesTheFirst32CharactersAndSelectsTheFirstHit
     EXPECT_TRUE(view_->IsCommandEnabled(CMainView::kCommandCopy));
 
     // A search without hits selects nothing.
-    view_->StartPhraseSearch("zzzqqq");
+    const std::string nothing = "zzzqqq";
+    view_->StartPhraseSearch(&nothing);
     ASSERT_TRUE(PumpUntilSearchDone());
     EXPECT_EQ(view_->ResultList()->count(), 0);
     EXPECT_EQ(view_->ResultList()->currentItem(), nullptr);
+}
+
+TEST_F(MainViewTest, TheStoredConditionsChooseTheDatabasesAndHitsShowTheirExample) {
+    struct Case {
+        const char* what;
+        DWORD target;
+        const char* text;
+        std::vector<std::string> databases;  // of the hits, in order
+        const char* firstTitle;
+    };
+    ASSERT_EQ(view_->Databases()[1]->keyText, "場面別");
+    const Case cases[] = {
+        {"all databases", 0, "打ち合わせ", {"場面別", "メール", "表現別"}, "打ち合わせの依頼"},
+        {"not in the second database", 2, "注文", {}, nullptr},
+        {"in the second database, listed at every location", 2, "打ち合わせ", {"場面別", "メール", "表現別"},
+         "打ち合わせの依頼"},
+        {"not in the second database, searched everywhere", 0, "注文", {"ひな形", "メール", "表現別"}, "注文へのお礼"},
+        {"a target past the list searches all", 99, "打ち合わせ", {"場面別", "メール", "表現別"}, "打ち合わせの依頼"},
+        {"a switch-type database by English title", 0, "締め切り", {"重要語"}, "Deadline"},
+        {"no hits", 0, "zzzqqq", {}, nullptr},
+    };
+    view_->ShowSearchTab();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SearchConditions conditions;
+        conditions.target = c.target;
+        WriteSearchConditions(conditions);
+        const std::string text = c.text;
+        view_->StartPhraseSearch(&text);
+        ASSERT_TRUE(PumpUntilSearchDone());
+        std::vector<std::string> databases;
+        for (const auto& hit : document_->SearchHits()) databases.push_back(hit->database);
+        std::sort(databases.begin(), databases.end());
+        std::vector<std::string> expected = c.databases;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(databases, expected);
+        if (!c.firstTitle) {
+            if (databases.empty()) {
+                EXPECT_EQ(view_->ResultList()->currentItem(), nullptr);
+                EXPECT_EQ(document_->Selection().record, nullptr);
+            }
+            continue;
+        }
+        ASSERT_NE(view_->ResultList()->currentItem(), nullptr);
+        EXPECT_EQ(view_->ResultList()->currentRow(), 0);
+        EXPECT_EQ(view_->ResultList()->item(0)->text().toStdString(), c.firstTitle);
+        // The first hit's example is selected in its database's tree.
+        const ExampleData& first = *document_->SearchHits().front();
+        const ExampleTreeItem* example = document_->Selection().example;
+        ASSERT_NE(example, nullptr);
+        EXPECT_EQ(example->keyText, first.id);
+        EXPECT_EQ(document_->Selection().tab->keyText, first.database);
+        EXPECT_EQ(document_->SelectedTab(), 1);
+    }
 }
 
 TEST_F(MainViewTest, ProgressNotificationsComeEveryTwentiethRecord) {
