@@ -89,7 +89,10 @@ CMainView::CMainView(CPiloExampleBrowserDoc& document, QWidget* parent)
     });
     connect(results_, &QListWidget::itemSelectionChanged, this, [this] { OnResultSelectionChanged(); });
     connect(second_, &QPushButton::clicked, this, [this] {
-        if (document_.SelectedTab() == 0) CollapseAll();
+        if (document_.SelectedTab() == 0)
+            CollapseAll();
+        else
+            ShowSearchConditions();
     });
 
     document_.Subscribe(this);
@@ -187,6 +190,7 @@ void CMainView::ShowCategoryTab() {
     }
     searchField_->hide();
     results_->hide();
+    if (conditionDialog_) conditionDialog_->hide();
     const int current = document_.SelectedTitle();
     if (current >= 0 && current < static_cast<int>(databases_.size())) {
         selector_->setCurrentIndex(current);
@@ -485,16 +489,46 @@ void CMainView::OnResultSelectionChanged() {
     SelectItem(hit ? LocateHitInTree(*hit) : nullptr);
 }
 
+void CMainView::ShowSearchConditions() {
+    const bool first = !conditionDialog_;
+    if (first) {
+        conditionDialog_ = new CSearchConditionDlg(this);
+        conditionDialog_->setWindowFlag(Qt::Tool);
+        conditionDialog_->SetOnChange([this] { WriteSearchConditions(conditionDialog_->Conditions()); });
+    }
+    std::vector<std::string> names;
+    for (const ExampleTreeItem* database : databases_) names.push_back(database->keyText);
+    conditionDialog_->Fill(names, ReadSearchConditions());
+    if (first) {
+        conditionDialog_->adjustSize();
+        const QPoint corner = results_->mapToGlobal(QPoint(results_->width(), 0));
+        conditionDialog_->move(corner.x() - conditionDialog_->width(), corner.y());
+    }
+    conditionDialog_->show();
+    conditionDialog_->Targets()->setFocus();
+}
+
 LONG CMainView::OnPreSearch(LONG count) {
     first_->setEnabled(false);
+    if (!progressDialog_) {
+        progressDialog_ = new CSearchProgressDlg(this, [this] { document_.StopSearch(); });
+        progressDialog_->setWindowFlag(Qt::Tool);
+    }
+    progressDialog_->Begin();
+    const QPoint centre = mapToGlobal(rect().center());
+    progressDialog_->move(centre - progressDialog_->rect().center());
+    progressDialog_->show();
     // About twenty notifications a search.
     return count * 10 / 200;
 }
 
-void CMainView::OnNotifyCount(LONG) {}
+void CMainView::OnNotifyCount(LONG) {
+    if (progressDialog_) progressDialog_->Step();
+}
 
 void CMainView::OnSearchDone(LONG) {
     UpdateSearchButton();
+    if (progressDialog_) progressDialog_->hide();
     if (results_->count() > 0) results_->setCurrentRow(0);
 }
 

@@ -15,6 +15,7 @@
 #include "clientbase/qt/window_utilities.h"
 #include "examples/browser/view/category_tree_ctrl.h"
 #include "examples/browser/view/history_combo_box.h"
+#include "examples/browser/view/search_dialogs.h"
 
 class QComboBox;
 class QFrame;
@@ -91,6 +92,10 @@ public:
     // The tree item of the hit's example, selected in its database's tree
     // with its branches open; null when the tree holds no such example.
     QTreeWidgetItem* LocateHitInTree(const ExampleData& hit);
+    // Button "条件": the condition dialog by the result list's top-right corner.
+    void ShowSearchConditions();
+    CSearchConditionDlg* ConditionDialog() const { return conditionDialog_; }
+    CSearchProgressDlg* ProgressDialog() const { return progressDialog_; }
 
     bool IsCommandEnabled(UINT command) const;
     void OnCommand(UINT command);
@@ -171,6 +176,8 @@ private:
     bool initialized_ = false;
     bool expandingAll_ = false;
     DWORD historyMaximum_ = 0;
+    CSearchConditionDlg* conditionDialog_ = nullptr;
+    CSearchProgressDlg* progressDialog_ = nullptr;
 };
 
 }  // namespace mv::examples

@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
@@ -383,8 +385,51 @@ TEST_F(MainViewTest, TheStoredConditionsChooseTheDatabasesAndHitsShowTheirExampl
 }
 
 TEST_F(MainViewTest, ProgressNotificationsComeEveryTwentiethRecord) {
+    view_->ShowSearchTab();
+    view_->SearchField()->setEditText("x");
     EXPECT_EQ(view_->OnPreSearch(100), 5);
     EXPECT_EQ(view_->OnPreSearch(10), 0);
+    CSearchProgressDlg* progress = view_->ProgressDialog();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(view_->FirstButton()->isEnabled());
+    for (int i = 0; i < 8; ++i) view_->OnNotifyCount(i);
+    EXPECT_EQ(progress->Bar()->value(), 40);
+    QApplication::processEvents();
+    progress->grab().save(QString::fromStdString((ScreenshotFolder() / "example_browser_search_progress.png").string()));
+    for (int i = 0; i < 30; ++i) view_->OnNotifyCount(i);
+    EXPECT_EQ(progress->Bar()->value(), 100);
+    view_->OnSearchDone(0);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(view_->FirstButton()->isEnabled());
+}
+
+TEST_F(MainViewTest, TheConditionDialogWritesEveryChangeAndKeepsATargetPastTheList) {
+    SearchConditions stored;
+    stored.target = 99;
+    stored.memo = 0;
+    WriteSearchConditions(stored);
+    view_->ShowSearchTab();
+    view_->ShowSearchConditions();
+    CSearchConditionDlg* dialog = view_->ConditionDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(dialog->Targets()->count(), static_cast<int>(view_->Databases().size()) + 1);
+    EXPECT_EQ(dialog->Targets()->currentText().toStdString(), "すべてのデータベース");
+    EXPECT_EQ(dialog->Targets()->itemText(2).toStdString(), view_->Databases()[1]->keyText);
+    EXPECT_FALSE(dialog->Box(CSearchConditionDlg::kIdMemo)->isChecked());
+    EXPECT_TRUE(dialog->Box(CSearchConditionDlg::kIdTitle)->isChecked());
+    EXPECT_EQ(ReadSearchConditions(), stored);
+    QApplication::processEvents();
+    dialog->grab().save(QString::fromStdString((ScreenshotFolder() / "example_browser_search_conditions.png").string()));
+
+    dialog->Box(CSearchConditionDlg::kIdMemo)->click();
+    EXPECT_EQ(ReadSearchConditions(), (SearchConditions{99, 1, 1, 1, 1}));
+    dialog->Targets()->setCurrentIndex(2);
+    EXPECT_EQ(ReadSearchConditions(), (SearchConditions{2, 1, 1, 1, 1}));
+    // The category tab hides the dialog.
+    view_->ShowCategoryTab();
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST_F(MainViewTest, TheEditorsSaveGoesIntoTheNamedDatabasesTree) {
