@@ -142,6 +142,9 @@ public:
     std::vector<CBookmarkObject>& Bookmarks() { return bookmarks_; }
     std::size_t MemoCount() const { return memoCount_; }
     const std::vector<CBookmarkObject>& MemoList() const { return memoList_; }
+    // The memo list window keeps the list in step with the memos it shows.
+    std::vector<CBookmarkObject>& MemoList() { return memoList_; }
+    void SetMemoCount(std::size_t count) { memoCount_ = count; }
     const std::string& BookmarkPath() const { return bookmarkPath_; }
     BookmarkLoad BookmarkFileState() const { return bookmarkLoad_; }
 

@@ -162,7 +162,32 @@ void CMainView::LoadData() {
         ShowSearchTab();
     }
     UpdateToolTips();
+    memoList_ = MakeListWindow(document_.MemoList(), ExampleListKind::kMemos, "メモ一覧");
     initialized_ = true;
+}
+
+CExampleListDlg* CMainView::MakeListWindow(std::vector<CBookmarkObject>& entries, ExampleListKind kind,
+                                           const char* caption) {
+    auto* window = new CExampleListDlg(this, entries, kind, QString::fromUtf8(caption));
+    const bool memo = kind == ExampleListKind::kMemos;
+    window->SetOnJump([this, window, memo] {
+        if (JumpToListEntry(window->ChosenEntry(), memo) == ListJump::kDelete) window->DeleteSelectedEntry(false);
+    });
+    if (memo) window->SetOnDeleteMemo([this, window] { document_.DeleteMemo(window->ChosenEntry().ID()); });
+    return window;
+}
+
+void CMainView::ShowBookmarkList() {
+    if (!bookmarkList_)
+        bookmarkList_ = MakeListWindow(document_.Bookmarks(), ExampleListKind::kBookmarks, "しおり一覧");
+    bookmarkList_->show();
+    bookmarkList_->raise();
+}
+
+void CMainView::ShowMemoList() {
+    if (!memoList_) return;
+    memoList_->show();
+    memoList_->raise();
 }
 
 CCategoryTreeCtrl* CMainView::CurrentTree() const {
@@ -663,6 +688,16 @@ void CMainView::OnDocumentHint(const BrowserNotification& notification) {
         case BrowserHint::kExpandedPath: RestoreSelectionPath(); break;
         case BrowserHint::kSearchHitAdded:
             if (notification.hit) AddSearchHit(*notification.hit);
+            break;
+        case BrowserHint::kBookmarkAdded:
+            if (bookmarkList_ && notification.bookmark) bookmarkList_->AddEntry(*notification.bookmark);
+            break;
+        case BrowserHint::kExampleSaved:
+            if (memoList_) {
+                const BrowserLastChange& change = document_.LastChange();
+                memoList_->RefreshMemos(change.locations, change.oldId, change.newId, change.memo);
+                document_.SetMemoCount(document_.MemoList().size());
+            }
             break;
         default: break;
     }

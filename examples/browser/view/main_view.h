@@ -14,6 +14,7 @@
 #include "examples/browser/document/browser_document.h"
 #include "clientbase/qt/window_utilities.h"
 #include "examples/browser/view/category_tree_ctrl.h"
+#include "examples/browser/view/example_list_dlg.h"
 #include "examples/browser/view/history_combo_box.h"
 #include "examples/browser/view/search_dialogs.h"
 
@@ -94,6 +95,12 @@ public:
     QTreeWidgetItem* LocateHitInTree(const ExampleData& hit);
     // Button "条件": the condition dialog by the result list's top-right corner.
     void ShowSearchConditions();
+    // Commands 32808 and 32809: the list windows, the bookmarks' made at
+    // their first showing.
+    void ShowBookmarkList();
+    void ShowMemoList();
+    CExampleListDlg* BookmarkList() const { return bookmarkList_; }
+    CExampleListDlg* MemoListWindow() const { return memoList_; }
     CSearchConditionDlg* ConditionDialog() const { return conditionDialog_; }
     CSearchProgressDlg* ProgressDialog() const { return progressDialog_; }
 
@@ -155,6 +162,7 @@ private:
     void UpdateSearchButton();
     void AddSearchHit(const ExampleData& hit);
     void OnResultSelectionChanged();
+    CExampleListDlg* MakeListWindow(std::vector<CBookmarkObject>& entries, ExampleListKind kind, const char* caption);
     LONG DatabaseType(const std::string& name) const;
     // The database's index by name, else the last; -1 when there is none.
     int ChooseDatabase(const std::string& name);
@@ -178,6 +186,8 @@ private:
     DWORD historyMaximum_ = 0;
     CSearchConditionDlg* conditionDialog_ = nullptr;
     CSearchProgressDlg* progressDialog_ = nullptr;
+    CExampleListDlg* bookmarkList_ = nullptr;
+    CExampleListDlg* memoList_ = nullptr;
 };
 
 }  // namespace mv::examples

@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include "examples/applet/tests/applet_test_support.h"
 #include "examples/browser/document/tests/browser_doubles.h"
 #include "examples/browser/browser_settings.h"
 #include "examples/browser/view/main_view.h"
+#include "examples/browser/view/tests/view_test_support.h"
 #include "examples/browser/view/search_config.h"
 #include "platform/win32/registry.h"
 #include "platform/com/apartment.h"
@@ -19,17 +25,13 @@
 namespace mv::examples {
 namespace {
 
+using testing::ScreenshotFolder;
 using testing::TableEngine;
 
 class MainViewTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "mv_example_browser_view_table_tests";
-        static char* argv[] = {name, nullptr};
-        static auto* app = new QApplication(argc, argv);
-        static_cast<void>(app);
+        testing::EnsureQApplication();
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
         engine_ = MakeComObject<TableEngine>();
         engine_->examples["A"] = {"甲", "Alpha", "", 0, {{"T0", "M", "S"}, {"T1", "M", "S"}}};
@@ -116,6 +118,137 @@ TEST_F(MainViewTableTest, JumpsSelectTheExampleOrAskWhetherToDropTheEntry) {
         EXPECT_EQ(reporter_.messages[0].caption, "例文ブラウザ");
         EXPECT_EQ(reporter_.messages[0].style, applet::MB_YESNO | applet::MB_ICONQUESTION);
     }
+}
+
+std::vector<std::string> Titles(const CExampleListDlg& window) {
+    std::vector<std::string> titles;
+    for (int i = 0; i < window.List()->topLevelItemCount(); ++i)
+        titles.push_back(window.List()->topLevelItem(i)->text(0).toStdString());
+    return titles;
+}
+
+std::vector<CBookmarkObject> SampleEntries() {
+    return {{"場面別", "来客", "受付", "S0001", "来客への挨拶"},
+            {"メール", "依頼", "打ち合わせ", "S0002", "打ち合わせの依頼"},
+            {"表現別", "感謝", "取引", "S0003", "注文へのお礼"},
+            {"メール", "お礼", "注文", "S0003", "注文へのお礼"}};
+}
+
+TEST_F(MainViewTableTest, TheListFilterLooksAtCategoriesAndTitlesOnly) {
+    std::vector<CBookmarkObject> entries = SampleEntries();
+    CExampleListDlg window(nullptr, entries, ExampleListKind::kBookmarks, "しおり一覧");
+    window.show();
+    EXPECT_EQ(window.minimumSize(), QSize(240, 240));
+    EXPECT_EQ(Titles(window).size(), 4u);
+    EXPECT_EQ(window.Line(CExampleListDlg::kIdDatabase)->text().toStdString(), "場面別");
+    EXPECT_FALSE(window.Button(CExampleListDlg::kIdSearch)->isEnabled());
+    struct Case {
+        const char* filter;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"受付", {"来客への挨拶"}},
+        {"依頼", {"打ち合わせの依頼"}},
+        {"注文", {"注文へのお礼", "注文へのお礼"}},
+        {"お礼", {"注文へのお礼", "注文へのお礼"}},
+        {"メール", {}},
+        {"S0002", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        window.Filter()->setText(QString::fromUtf8(c.filter));
+        EXPECT_TRUE(window.Button(CExampleListDlg::kIdSearch)->isEnabled());
+        window.Search();
+        EXPECT_EQ(Titles(window), c.titles);
+        EXPECT_TRUE(window.Button(CExampleListDlg::kIdAll)->isEnabled());
+        if (c.titles.empty()) {
+            EXPECT_EQ(window.Line(CExampleListDlg::kIdDatabase)->text().toStdString(),
+                      "検索文字列を含む例文はありません。");
+            EXPECT_TRUE(window.Line(CExampleListDlg::kIdMainCategory)->text().isEmpty());
+        } else {
+            EXPECT_NE(window.List()->currentItem(), nullptr);
+        }
+    }
+    // Enter in an empty filter field shows every entry again.
+    window.Filter()->clear();
+    window.activateWindow();
+    window.Filter()->setFocus();
+    QApplication::processEvents();
+    window.PressEnter();
+    EXPECT_EQ(Titles(window).size(), 4u);
+    EXPECT_FALSE(window.IsFiltered());
+
+    // Hidden and shown again, the window keeps its filter and selection.
+    window.Filter()->setText(QStringLiteral("お礼"));
+    window.Search();
+    window.List()->setCurrentItem(window.List()->topLevelItem(1));
+    window.Button(CExampleListDlg::kIdClose)->click();
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+    EXPECT_EQ(window.Filter()->text().toStdString(), "お礼");
+    EXPECT_EQ(window.List()->currentItem(), window.List()->topLevelItem(1));
+    EXPECT_EQ(window.Line(CExampleListDlg::kIdDatabase)->text().toStdString(), "メール");
+    QApplication::processEvents();
+    window.grab().save(QString::fromStdString((ScreenshotFolder() / "example_browser_bookmark_list.png").string()));
+}
+
+TEST_F(MainViewTableTest, DeletingEmptiesTheListOrTakesAMemosEntriesTogether) {
+    std::vector<CBookmarkObject> bookmarks = SampleEntries();
+    bookmarks.resize(1);
+    CExampleListDlg bookmarkWindow(nullptr, bookmarks, ExampleListKind::kBookmarks, "しおり一覧");
+    bookmarkWindow.Button(CExampleListDlg::kIdDelete)->click();
+    EXPECT_TRUE(bookmarks.empty());
+    for (int id : {CExampleListDlg::kIdDelete, CExampleListDlg::kIdSearch, CExampleListDlg::kIdAll,
+                   CExampleListDlg::kIdJump})
+        EXPECT_FALSE(bookmarkWindow.Button(id)->isEnabled()) << id;
+    EXPECT_FALSE(bookmarkWindow.Filter()->isEnabled());
+    EXPECT_TRUE(bookmarkWindow.Button(CExampleListDlg::kIdClose)->isEnabled());
+    for (int id : {CExampleListDlg::kIdDatabase, CExampleListDlg::kIdMainCategory, CExampleListDlg::kIdSubCategory})
+        EXPECT_TRUE(bookmarkWindow.Line(id)->text().isEmpty()) << id;
+
+    std::vector<CBookmarkObject> memos = SampleEntries();
+    CExampleListDlg memoWindow(nullptr, memos, ExampleListKind::kMemos, "メモ一覧");
+    std::vector<std::string> deleted;
+    memoWindow.SetOnDeleteMemo([&] { deleted.push_back(memoWindow.ChosenEntry().ID()); });
+    memoWindow.List()->setCurrentItem(memoWindow.List()->topLevelItem(2));
+    memoWindow.show();
+    QApplication::processEvents();
+    memoWindow.grab().save(QString::fromStdString((ScreenshotFolder() / "example_browser_memo_list.png").string()));
+    memoWindow.Button(CExampleListDlg::kIdDelete)->click();
+    EXPECT_EQ(deleted, (std::vector<std::string>{"S0003"}));
+    EXPECT_EQ(memos.size(), 2u);
+    EXPECT_EQ(Titles(memoWindow), (std::vector<std::string>{"来客への挨拶", "打ち合わせの依頼"}));
+
+    // A memo written anew joins the list; an emptied memo leaves it.
+    memoWindow.RefreshMemos({{"表現別", "感謝", "取引", "S0009", "新しい"}}, "S0009", "S0009", "覚え");
+    EXPECT_EQ(memos.size(), 3u);
+    memoWindow.RefreshMemos({}, "S0001", "S0001", "");
+    EXPECT_EQ(Titles(memoWindow), (std::vector<std::string>{"打ち合わせの依頼", "新しい"}));
+}
+
+TEST_F(MainViewTableTest, AJumpFromTheBookmarkListToAGoneExampleMayDropTheEntry) {
+    Load();
+    document_->Bookmarks() = {{"T0", "M", "S", "A", "甲"}, {"T0", "M", "S", "A", "丙"}};
+    view_->ShowBookmarkList();
+    CExampleListDlg* window = view_->BookmarkList();
+    ASSERT_NE(window, nullptr);
+    window->Button(CExampleListDlg::kIdJump)->click();
+    QApplication::processEvents();
+    ASSERT_NE(document_->Selection().example, nullptr);
+    EXPECT_EQ(document_->Selection().example->keyText, "A");
+    EXPECT_TRUE(reporter_.messages.empty());
+
+    window->List()->setCurrentItem(window->List()->topLevelItem(1));
+    reporter_.answer = applet::IDNO;
+    window->Button(CExampleListDlg::kIdJump)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(document_->BookmarkCount(), 2u);
+    reporter_.answer = applet::IDYES;
+    window->Button(CExampleListDlg::kIdJump)->click();
+    QApplication::processEvents();
+    ASSERT_EQ(reporter_.messages.size(), 2u);
+    EXPECT_EQ(document_->BookmarkCount(), 1u);
+    EXPECT_EQ(Titles(*window), (std::vector<std::string>{"甲"}));
 }
 
 void WriteHistoryValue(const char* name, const std::string* text, DWORD number = 0) {

@@ -22,6 +22,7 @@
 
 #include "examples/applet/tests/applet_test_support.h"
 #include "examples/browser/view/main_view.h"
+#include "examples/browser/view/tests/view_test_support.h"
 #include "examples/browser/view/search_config.h"
 #include "platform/com/apartment.h"
 #include "platform/com/remote/remote.h"
@@ -35,22 +36,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using applet::testing::WriteString;
-
-void EnsureQApplication() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "mv_example_browser_view_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    static_cast<void>(app);
-}
-
-std::filesystem::path ScreenshotFolder() {
-    const char* binary = std::getenv("MV_BINARY_DIR");
-    std::filesystem::path folder = std::filesystem::path(binary ? binary : ".") / "screenshots";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+using testing::EnsureQApplication;
+using testing::ScreenshotFolder;
 
 class MainViewTest : public ::testing::Test {
 protected:
