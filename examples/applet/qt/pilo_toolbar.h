@@ -1,0 +1,96 @@
+#pragma once
+// The example programs' toolbar: a label under every button (the tooltip
+// part of the command's string), buttons the user may remove and move with
+// Reset back to the loaded set, and the arrangement and label choice kept
+// in the registry. The context-menu bar adds the two commands that switch
+// the labels and rearrange the buttons.
+
+#include <string>
+#include <vector>
+
+#include <QIcon>
+#include <QToolBar>
+
+#include "platform/win32/types.h"
+
+class QMenu;
+
+namespace mv::applet {
+
+struct PiloToolButton {
+    UINT command = 0;  // 0 for a separator
+    QIcon icon;
+};
+
+class CPiloToolBar2 : public QToolBar {
+public:
+    static constexpr int kPlainWidth = 24;
+    static constexpr int kPlainHeight = 22;
+
+    explicit CPiloToolBar2(QWidget* parent = nullptr);
+
+    // Takes the buttons as the saved set and shows them.
+    bool LoadToolBar(const std::vector<PiloToolButton>& buttons);
+    // The label of a command: its string after the last line break, " "
+    // when that is empty or there is no string.
+    static QString GetButtonText(UINT command);
+
+    void SetShowLabel(bool show);
+    bool IsShowLabel() const { return showLabel_; }
+    QSize LabelButtonSize() const { return labelSize_; }
+
+    // The current arrangement, as command ids (0 a separator).
+    std::vector<UINT> Arrangement() const;
+    void SetArrangement(const std::vector<UINT>& commands);
+    void RemoveButton(int index);
+    void MoveButton(int from, int to);
+    // Reset: the buttons and order of the last LoadToolBar.
+    void RestoreSavedButtons();
+    const std::vector<PiloToolButton>& SavedButtons() const { return saved_; }
+
+    // "BarState" (the arrangement) and "ShowLabel" under `key` (HKCU); a
+    // missing value leaves the current state.
+    void RestoreBarState(const std::string& key);
+    void SaveBarState(const std::string& key) const;
+
+    // The button of a command, for its size and tooltip.
+    QWidget* ButtonOf(UINT command) const;
+    bool ShowsToolTips() const { return !showLabel_; }
+
+    // Eats the buttons' tooltips while labels show.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Rebuild(const std::vector<UINT>& commands);
+    void ApplyButtonSizes();
+    const PiloToolButton* Saved(UINT command) const;
+
+    std::vector<PiloToolButton> saved_;
+    std::vector<UINT> current_;
+    bool showLabel_ = false;
+    QSize labelSize_{kPlainWidth, kPlainHeight};
+};
+
+class CPiloContextToolBar : public CPiloToolBar2 {
+public:
+    explicit CPiloContextToolBar(QWidget* parent = nullptr);
+
+    void SetCommandIds(UINT showLabel, UINT customize) {
+        showLabelCommand_ = showLabel;
+        customizeCommand_ = customize;
+    }
+    // The bar's menu; none while either command id is 0.
+    QMenu* BuildContextMenu();
+    // The label command: labels switched, then the hook.
+    void ToggleShowLabel();
+    virtual void OnShowLabelChanged(bool) {}
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    UINT showLabelCommand_ = 0;
+    UINT customizeCommand_ = 0;
+};
+
+}  // namespace mv::applet
