@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "examples/applet/qt/tests/qt_test_application.h"
 #include "examples/applet/qt/font_settings.h"
 #include "examples/applet/registry_helpers.h"
 #include "platform/win32/registry.h"
@@ -17,13 +18,7 @@ constexpr char kProfileKey[] = "Software\\Merovance\\PiloExampleBrowser";
 class FontSettingsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "mv_applet_qt_tests";
-        static char* argv[] = {name, nullptr};
-        // Never destroyed: Qt's own globals may go first at exit.
-        static auto* app = new QApplication(argc, argv);
-        static_cast<void>(app);
+        testing::EnsureQApplication();
     }
     void TearDown() override { FontSettings::SetFontChooser(nullptr); }
 

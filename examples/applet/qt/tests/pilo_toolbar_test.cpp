@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
+#include "examples/applet/qt/tests/qt_test_application.h"
 #include "examples/applet/qt/pilo_toolbar.h"
 #include "platform/win32/registry.h"
 
@@ -24,12 +25,7 @@ constexpr UINT kChange = 32772, kBookmark = 32807, kStatusOnly = 32808, kEmptyTi
 class PiloToolBarTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "mv_applet_qt_tests";
-        static char* argv[] = {name, nullptr};
-        static auto* app = new QApplication(argc, argv);
-        static_cast<void>(app);
+        testing::EnsureQApplication();
     }
     void SetUp() override {
         RegDeleteTreeA(HKEY_CURRENT_USER, kSection);
