@@ -67,4 +67,24 @@ ComPtr<IDispatch> EngineInterfaceSet::Specification() const {
     return specification;
 }
 
+void EngineInterfaceSet::SetErrorInterface(IDispatch* errors) {
+    if (newest_) Check(newest_->put_ErrorInterface(errors));
+    else errors_ = ComPtr<IDispatch>(errors);
+}
+
+ComPtr<IDispatch> EngineInterfaceSet::StartTranslation(IDispatch* source, IDispatch* sink, IDispatch* progress,
+                                                       IDispatch* startContext) const {
+    ComPtr<IDispatch> background;
+    if (newest_) {
+        Check(newest_->StartTranslation(source, sink, progress, startContext, background.ReleaseAndGetAddressOf()));
+    } else if (second_) {
+        Check(second_->StartTranslation(source, sink, progress, errors_.Get(), background.ReleaseAndGetAddressOf()));
+    } else if (oldest_) {
+        Check(oldest_->StartTranslation(source, sink, progress, errors_.Get(), background.ReleaseAndGetAddressOf()));
+    } else {
+        throw E_NOINTERFACE;
+    }
+    return background;
+}
+
 }  // namespace mv::client

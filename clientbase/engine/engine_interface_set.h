@@ -21,11 +21,19 @@ public:
     // for older engines.
     ComPtr<IDispatch> Specification() const;
 
+    // Where the engine reports errors: the engine's own ErrorInterface for
+    // ITranslationEngine3, else kept here and handed to StartTranslation.
+    void SetErrorInterface(IDispatch* errors);
+    // Starts a background translation; the result carries a reference.
+    ComPtr<IDispatch> StartTranslation(IDispatch* source, IDispatch* sink, IDispatch* progress,
+                                       IDispatch* startContext) const;
+
 private:
     ComPtr<IDispatch> engine_;
     ComPtr<ITranslationEngine3> newest_;
     ComPtr<ITranslationEngine2> second_;
     ComPtr<ITranslationEngine> oldest_;
+    ComPtr<IDispatch> errors_;
 };
 
 }  // namespace mv::client

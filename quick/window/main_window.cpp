@@ -18,12 +18,14 @@
 #include "clientbase/appbase/ui_language.h"
 #include "clientbase/engine/dictionary_browser_link.h"
 #include "clientbase/engine/engine_configurations.h"
+#include "clientbase/engine/engine_interface_set.h"
 #include "clientbase/qt/alert_dialogs.h"
 #include "clientbase/qt/app_base.h"
 #include "clientbase/qt/engine_chooser_controls.h"
 #include "clientbase/qt/fonts.h"
 #include "clientbase/qt/window_utilities.h"
 #include "platform/com/activation.h"
+#include "platform/com/bstr.h"
 #include "quick/window/dropped_text.h"
 #include "quick/window/menu_resources.h"
 
@@ -142,6 +144,7 @@ MainWindow::MainWindow(AppReferences& references, GlobalHotKeys* hotKeys, TickCl
     : references_(references),
       hotKeys_(hotKeys),
       schedule_(std::move(clock)),
+      alert_(client::ShowAlert),
       engineOptionsWatcher_(client::kTranslationEnginePreferencesPath, [this] { Wake(); }),
       fontWatcher_(client::kFontPreferencesPath, [this] { Wake(); }) {
     try {
@@ -423,7 +426,140 @@ std::u16string MainWindow::GetTranslatedText() const {
 void MainWindow::NoteSourceChanged() {
     schedule_.NoteEdit();
     source_.Clear();
+    records_.clear();
     StopTranslation();
+}
+
+void MainWindow::SetAlert(client::AlertFunction alert) {
+    alert_ = alert;
+    SetAlertFunction(std::move(alert));
+}
+
+int MainWindow::EngineState() const {
+    if (backgroundTranslation_) return 2;
+    return HasEngine() ? 1 : 0;
+}
+
+namespace {
+
+void CheckResult(HRESULT result) {
+    if (FAILED(result)) throw result;
+}
+
+// The engine's preferences seen through the newest interface it answers.
+void SetPreference(IDispatch* preferences, const char16_t* name, const char16_t* value) {
+    if (!preferences) throw E_NOINTERFACE;
+    Bstr bstrName(name), bstrValue(value);
+    if (ComPtr<ITranslationPreferences2> second = ComPtr<IDispatch>(preferences).As<ITranslationPreferences2>()) {
+        CheckResult(second->put_Preference(bstrName.Get(), bstrValue.Get()));
+    } else if (ComPtr<ITranslationPreferences> first = ComPtr<IDispatch>(preferences).As<ITranslationPreferences>()) {
+        CheckResult(first->SetPreference(bstrName.Get(), bstrValue.Get()));
+    } else {
+        throw E_NOINTERFACE;
+    }
+}
+
+}  // namespace
+
+void MainWindow::StartTranslation() {
+    if (engineFailed) return;
+    StopTranslation();
+    if (TranslationPane()) TranslationPane()->ReplaceAllText(u"");
+    const std::u16string text = GetTranslatableText();
+    if (text.empty()) return;
+    ComPtr<IDispatch> engine;
+    try {
+        const bool had = HasEngine();
+        engine = CurrentEngine();
+        if (!had) UpdateEngineState();
+    } catch (...) {
+        engineFailed = true;
+        throw;
+    }
+    if (!engine) {
+        engineFailed = true;
+        throw E_FAIL;
+    }
+    client::EngineInterfaceSet engines(engine.Get());
+
+    records_.clear();
+    sentenceRecords_ = true;
+    source_.ResetReadOffset();
+
+    ComPtr<ErrorLoggingAlerter> alerter = MakeComObject<ErrorLoggingAlerter>(alert_);
+    engines.SetErrorInterface(static_cast<IDispatch*>(static_cast<atl::DispatchImpl<ITranslationError>*>(alerter.Get())));
+
+    ComPtr<IDispatch> preferences = CurrentPreferences();
+    SetPreference(preferences.Get(), u"HTML", u"0");
+    SetPreference(preferences.Get(), u"SGML", u"0");
+
+    ComPtr<MyComboSourceSinkProgressGuy> callbacks = MakeComObject<MyComboSourceSinkProgressGuy>(this);
+    callbacks_ = callbacks.Get();
+    callbacksDispatch_ = callbacks.As<IDispatch>();
+    callbacks_->SetText(text);
+
+    backgroundTranslation_.Reset();
+    IDispatch* all = callbacksDispatch_.Get();
+    backgroundTranslation_ = engines.StartTranslation(all, all, all, nullptr);
+    UpdateEngineState();
+}
+
+void MainWindow::StopTranslation() {
+    if (backgroundTranslation_) {
+        try {
+            if (auto second = backgroundTranslation_.As<IBackgroundTranslation2>()) {
+                static_cast<void>(second->Terminate());
+            } else if (auto first = backgroundTranslation_.As<IBackgroundTranslation>()) {
+                static_cast<void>(first->Terminate());
+            }
+        } catch (...) {
+        }
+    }
+    backgroundTranslation_.Reset();
+    if (callbacks_) {
+        callbacks_->SetOwner(nullptr);
+        callbacks_ = nullptr;
+        callbacksDispatch_.Reset();
+    }
+    if (engineState_ == 2) UpdateEngineState();
+}
+
+void MainWindow::UpdateEngineState() {
+    const int state = EngineState();
+    if (state == engineState_) return;
+    engineState_ = state;
+    Wake();
+}
+
+void MainWindow::AppendTranslatedSentence(std::vector<DictSourceInfo> entries, std::uint32_t inputTextConsumed,
+                                          const std::u16string& outputText) {
+    if (sentenceRecords_ && inputTextConsumed != 0) {
+        TranslatedSentence record;
+        record.source = ReadSourceChunk(inputTextConsumed);
+        KeepEntriesInside(entries, record.source.size(), outputText.size());
+        record.translation = outputText;
+        record.entries = std::move(entries);
+        records_.push_back(std::move(record));
+    } else {
+        sentenceRecords_ = false;
+    }
+    if (TranslationPane()) TranslationPane()->AppendText(PaneForm(outputText));
+}
+
+void MainWindow::TranslationWriteFailed() {
+    // Blocks further runs before the alert's own loop can start one.
+    engineFailed = true;
+    alert_(304, WriteFailureText(), "");
+}
+
+bool MainWindow::FindWordAt(WordHit& hit, MainWindowEditView* pane, int position) {
+    PaneSide side = PaneSide::Other;
+    if (pane && pane == sourcePane_) side = PaneSide::Source;
+    else if (pane && pane == TranslationPane()) side = PaneSide::Translation;
+    if (side == PaneSide::Other) return false;
+    if (position < 0) position = pane->textCursor().selectionStart();
+    return quick::FindWordAt(records_, GetSourceText(), GetTranslatedText(), side,
+                             static_cast<std::uint32_t>(position), hit);
 }
 
 bool MainWindow::OnIdle() {

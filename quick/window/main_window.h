@@ -25,6 +25,8 @@
 #include "quick/window/auto_translation.h"
 #include "quick/window/main_window_edit_view.h"
 #include "quick/window/source_text.h"
+#include "quick/window/translated_sentence.h"
+#include "quick/window/translation_callbacks.h"
 
 class QMenu;
 class QSplitter;
@@ -75,7 +77,8 @@ private:
 class MainWindow : public QMainWindow,
                    public client::TranslationEngineSuiteOwner,
                    public client::IdleOwner::Idler,
-                   public EditViewOwner {
+                   public EditViewOwner,
+                   public TranslationCallbackOwner {
     Q_OBJECT
 
 public:
@@ -114,7 +117,8 @@ public:
     bool OnIdle() override;
     bool TranslationPending() const { return schedule_.Pending(); }
     // Set when the engine reported its run as done.
-    void RequestStop() { stopRequest_ = true; }
+    void RequestStop() override { stopRequest_ = true; }
+    bool StopRequested() const { return stopRequest_; }
 
     // Shows the window from the background.
     void Reveal();
@@ -131,9 +135,24 @@ public:
     void PaneWritesClipboard() override;
     void PaneContextMenu(MainWindowEditView& pane, const QPoint& globalPosition) override;
 
-    // The translation road; the base starts and stops nothing.
-    virtual void StartTranslation() {}
-    virtual void StopTranslation() {}
+    // The translation road: a new run of the whole source supersedes the
+    // running one. Failures are thrown as HRESULTs.
+    virtual void StartTranslation();
+    // Terminates and lets go of the running translation; never fails.
+    virtual void StopTranslation();
+    // 0 no engine, 1 idle, 2 a background translation is held.
+    int EngineState() const;
+    bool TranslationHeld() const { return static_cast<bool>(backgroundTranslation_); }
+    const std::vector<TranslatedSentence>& SentenceRecords() const { return records_; }
+    // The word entry at a position of a pane (-1: the selection's start).
+    bool FindWordAt(WordHit& hit, MainWindowEditView* pane, int position);
+    // What the window shows as alerts (alert number, two texts).
+    void SetAlert(client::AlertFunction alert);
+
+    // TranslationCallbackOwner
+    void AppendTranslatedSentence(std::vector<DictSourceInfo> entries, std::uint32_t inputTextConsumed,
+                                  const std::u16string& outputText) override;
+    void TranslationWriteFailed() override;
     // Fetches the foreground program's selection into the source text; false
     // when the selection component cannot be had.
     virtual bool FetchSelection();
@@ -176,6 +195,7 @@ protected:
 
 private:
     void Wake();
+    void UpdateEngineState();
     void CreatePanes();
     void SetPaneFonts();
     void SplitInHalf(QSplitter* splitter);
@@ -192,6 +212,13 @@ private:
     AutoTranslationSchedule schedule_;
     SourceTextCache source_;
     DWORD tickCount_ = 750;
+    client::AlertFunction alert_;
+    ComPtr<IDispatch> backgroundTranslation_;
+    MyComboSourceSinkProgressGuy* callbacks_ = nullptr;
+    ComPtr<IDispatch> callbacksDispatch_;
+    bool sentenceRecords_ = false;
+    std::vector<TranslatedSentence> records_;
+    int engineState_ = 0;
     bool stopRequest_ = false;
     bool created_ = false;
     bool sourceReadOnly_ = false;

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QUrl>
 
 #include "quick/prefs/vider_avovo_pref_file.h"
@@ -80,6 +81,19 @@ void MainWindowEditView::ReplaceAllText(const std::u16string& text) {
     try {
         BeginStep(Step::Other);
         setPlainText(QString::fromStdU16String(text));
+    } catch (...) {
+        --programmaticChanges_;
+        throw;
+    }
+    --programmaticChanges_;
+}
+
+void MainWindowEditView::AppendText(const std::u16string& text) {
+    ++programmaticChanges_;
+    try {
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QString::fromStdU16String(text));
     } catch (...) {
         --programmaticChanges_;
         throw;

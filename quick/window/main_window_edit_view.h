@@ -47,6 +47,8 @@ public:
 
     // The whole text replaced by the program; undo history is kept.
     void ReplaceAllText(const std::u16string& text);
+    // Text added at the end by the program.
+    void AppendText(const std::u16string& text);
     // Characters [from, to); to -1 is the end.
     std::u16string GetTextRange(int from, int to) const;
     std::u16string Text() const { return GetTextRange(0, -1); }

@@ -1,0 +1,462 @@
+// The translation road of the main window: the sentence records and the
+// word search over them, the engine's error reports as alerts, and whole
+// runs against a scripted engine that keeps the engine's calling contract.
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "clientbase/appbase/ui_language.h"
+#include "clientbase/qt/tests/qt_test_support.h"
+#include "engine/pipeline/client/word_entry_arrays.h"
+#include "platform/com/apartment.h"
+#include "platform/com/bstr.h"
+#include "platform/com/com_object.h"
+#include "platform/com/variant.h"
+#include "platform/win32/registry.h"
+#include "quick/window/main_window.h"
+#include "quick/window/translated_sentence.h"
+#include "quick/window/translation_callbacks.h"
+
+namespace mv::quick {
+namespace {
+
+DictSourceInfo Entry(std::vector<TextRange> source, std::vector<TextRange> target, std::uint32_t dictID = 7) {
+    return DictSourceInfo(source, target, SharedWordEntryInfo{dictID, 3, 11, 22});
+}
+
+// ---------------------------------------------------------------- FindWordAt
+
+struct FindCase {
+    const char* name;
+    std::vector<TranslatedSentence> records;
+    std::u16string sourcePane;
+    std::u16string translationPane;
+    PaneSide side;
+    std::uint32_t position;
+    bool found;
+    int sentenceIndex;
+    std::uint32_t sentenceSourceStart, sentenceTranslationStart;
+    std::uint32_t wordSourceStart, wordTranslationStart;
+    std::u16string sourceWord, targetWord;
+    std::uint32_t dictID;
+};
+
+std::vector<FindCase> FindCases() {
+    // Two sentences on two lines: the first keeps its CR LF.
+    std::vector<TranslatedSentence> lines = {
+        {u"Hi.\r\n", u"やあ。\r\n", {Entry({{0, 2}}, {{0, 2}})}},
+        {u"Bye.", u"さよなら。", {Entry({{0, 3}}, {{0, 4}}, 9)}},
+    };
+    std::vector<TranslatedSentence> flat = {
+        {u"Hi. ", u"やあ。", {Entry({{0, 2}}, {{0, 2}})}},
+        {u"Bye.", u"さよなら。", {Entry({{0, 3}}, {{0, 4}}, 9)}},
+    };
+    std::vector<TranslatedSentence> separated = {
+        {u"Turn it on.", u"それをつけて。", {Entry({{0, 4}, {8, 2}}, {{3, 3}}), Entry({}, {{0, 2}})}},
+    };
+    return {
+        {"no line ends", flat, u"Hi. Bye.", u"やあ。さよなら。", PaneSide::Source, 1, true, 0, 0, 0, 0, 0, u"Hi",
+         u"やあ", 7},
+        {"boundary goes to the later sentence", flat, u"Hi. Bye.", u"やあ。さよなら。", PaneSide::Source, 4, true, 1,
+         4, 3, 4, 3, u"Bye", u"さよなら", 9},
+        {"caret after a line end", lines, u"Hi.\nBye.", u"やあ。\nさよなら。", PaneSide::Source, 4, true, 1, 4, 4, 4,
+         4, u"Bye", u"さよなら", 9},
+        {"from the translation pane", lines, u"Hi.\nBye.", u"やあ。\nさよなら。", PaneSide::Translation, 6, true, 1,
+         4, 4, 4, 4, u"Bye", u"さよなら", 9},
+        {"past the last record", flat, u"Hi. Bye. More", u"やあ。さよなら。", PaneSide::Source, 11, false, -1, 0, 0,
+         0, 0, u"", u"", 0},
+        {"two source spans", separated, u"Turn it on.", u"それをつけて。", PaneSide::Source, 9, true, 0, 0, 0, 0, 3,
+         u"Turn", u"つけて", 0},
+        {"an entry without source spans", separated, u"Turn it on.", u"それをつけて。", PaneSide::Translation, 0,
+         false, 0, 0, 0, 0, 0, u"", u"", 0},
+        {"another pane", flat, u"Hi. Bye.", u"やあ。さよなら。", PaneSide::Other, 1, false, -1, 0, 0, 0, 0, u"", u"",
+         0},
+    };
+}
+
+TEST(FindWordAtTest, CasesOfPositionsAndRecords) {
+    for (const FindCase& c : FindCases()) {
+        SCOPED_TRACE(c.name);
+        WordHit hit;
+        EXPECT_EQ(c.found, FindWordAt(c.records, c.sourcePane, c.translationPane, c.side, c.position, hit));
+        EXPECT_EQ(c.sentenceIndex, hit.sentenceIndex);
+        EXPECT_EQ(c.sentenceSourceStart, hit.sentenceSourceStart);
+        EXPECT_EQ(c.sentenceTranslationStart, hit.sentenceTranslationStart);
+        EXPECT_EQ(c.wordSourceStart, hit.wordSourceStart);
+        EXPECT_EQ(c.wordTranslationStart, hit.wordTranslationStart);
+        EXPECT_EQ(c.sourceWord, hit.word.sourceText);
+        EXPECT_EQ(c.targetWord, hit.word.targetText);
+        EXPECT_EQ(c.dictID, hit.word.dictID);
+        if (c.found) {
+            // The pane positions name the words in the panes' own texts.
+            EXPECT_EQ(c.sourceWord, c.sourcePane.substr(hit.wordSourceStart, c.sourceWord.size()));
+            EXPECT_EQ(c.targetWord, c.translationPane.substr(hit.wordTranslationStart, c.targetWord.size()));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- alerter
+
+using Alerts = std::vector<std::pair<int, std::string>>;
+
+client::AlertFunction Recorder(Alerts& alerts) {
+    return [&alerts](int number, const std::string& text0, const std::string&) {
+        alerts.emplace_back(number, text0);
+        return 1;
+    };
+}
+
+void Log(ITranslationError* errors, LONG severity, LONG code, const char16_t* arg1 = u"") {
+    Variant first;
+    V_VT(&first) = VT_BSTR;
+    V_BSTR(&first) = SysAllocString(arg1);
+    Variant empty;
+    EXPECT_EQ(S_OK, errors->LogError(severity, code, first, empty, empty, empty, Bstr(u"summary").Get()));
+}
+
+TEST(ErrorLoggingAlerterTest, ShowsEachReportButTheQuietSeverities) {
+    client::SetCurrentUILanguage(client::kUILanguageEnglish);
+    Alerts alerts;
+    ComPtr<ErrorLoggingAlerter> alerter = MakeComObject<ErrorLoggingAlerter>(Recorder(alerts));
+    Log(alerter.Get(), 2, 7);
+    Log(alerter.Get(), 1, 1, u"quiet.dic");
+    EXPECT_TRUE(alerts.empty());
+    Log(alerter.Get(), 3, 1, u"user.dic");
+    Log(alerter.Get(), 3, 4711, u"odd");
+    Log(alerter.Get(), 0, 1, u"third.dic");
+    ASSERT_EQ(3u, alerts.size());
+    for (const auto& alert : alerts) EXPECT_EQ(304, alert.first);
+    EXPECT_NE(std::string::npos, alerts[0].second.find("user.dic")) << alerts[0].second;
+    EXPECT_EQ(0u, alerts[1].second.find("Unknown error message (#4711,odd")) << alerts[1].second;
+    EXPECT_NE(std::string::npos, alerts[1].second.find("summary"));
+    EXPECT_NE(std::string::npos, alerts[2].second.find("third.dic"));
+}
+
+TEST(ErrorLoggingAlerterTest, CollectingShowsTheHighestSeverityOnce) {
+    Alerts alerts;
+    ComPtr<SimpleErrorLoggingAlerter> alerter = MakeComObject<SimpleErrorLoggingAlerter>(Recorder(alerts), true);
+    Log(alerter.Get(), 2, 4711, u"a");
+    Log(alerter.Get(), 3, 4711, u"b");
+    Log(alerter.Get(), 3, 4711, u"c");
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(3, alerter->ReportHighestSeverity());
+    ASSERT_EQ(1u, alerts.size());
+    EXPECT_NE(std::string::npos, alerts[0].second.find("\r\n"));
+    alerter.Reset();  // the rest shows as it goes
+    ASSERT_EQ(2u, alerts.size());
+    EXPECT_NE(std::string::npos, alerts[1].second.find("#4711,a"));
+}
+
+// ---------------------------------------------------------------- scripted engine
+
+struct EngineScript {
+    ComPtr<ITranslationSource> source;
+    ComPtr<IFancyTranslationSink> sink;
+    ComPtr<ITranslationSink> plainSink;
+    ComPtr<ISimpleTranslationProgress> progress;
+    ComPtr<ITranslationError> errors;
+    int starts = 0;
+    int terminations = 0;
+    HRESULT startResult = S_OK;
+    std::vector<std::pair<std::u16string, std::u16string>> preferences;
+};
+
+// A run terminates as the engine does: with its cancellation notice.
+class ScriptedRun final : public atl::DispatchObject<atl::DispatchImpl<IBackgroundTranslation2>> {
+public:
+    ScriptedRun(EngineScript& script, ComPtr<ITranslationError> errors) : script_(script), errors_(errors) {}
+    HRESULT Terminate() override {
+        ++script_.terminations;
+        if (errors_) {
+            Variant empty;
+            errors_->LogError(2, 7, empty, empty, empty, empty, nullptr);
+        }
+        return S_OK;
+    }
+    HRESULT get_Progress(int* progress) override {
+        *progress = 0;
+        return S_OK;
+    }
+    HRESULT get_Running(LONG* running) override {
+        *running = 0;
+        return S_OK;
+    }
+    HRESULT Start(IDispatch*, IDispatch*, IDispatch*, IDispatch*, IDispatch*, IDispatch*) override { return E_NOTIMPL; }
+    HRESULT get_TranslationContextResult(IDispatch** context) override {
+        *context = nullptr;
+        return S_OK;
+    }
+
+private:
+    EngineScript& script_;
+    ComPtr<ITranslationError> errors_;
+};
+
+class ScriptedPreferences final : public atl::DispatchObject<atl::DispatchImpl<ITranslationPreferences2>> {
+public:
+    explicit ScriptedPreferences(EngineScript& script) : script_(script) {}
+    HRESULT get_Preference(BSTR, BSTR* value) override {
+        *value = SysAllocString(u"");
+        return S_OK;
+    }
+    HRESULT put_Preference(BSTR name, BSTR value) override {
+        script_.preferences.emplace_back(std::u16string(BstrView(name)), std::u16string(BstrView(value)));
+        return S_OK;
+    }
+    HRESULT ClearPreference(BSTR) override { return S_OK; }
+    HRESULT ClearAllPreferences() override { return S_OK; }
+    HRESULT get_PreferenceTags(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT get_ChangeCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT IncrementChangeCount() override { return S_OK; }
+    HRESULT Clone(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT MergeInPreferences(IDispatch*) override { return S_OK; }
+    HRESULT Validate(IDispatch*) override { return S_OK; }
+    HRESULT ValidateDictionary(BSTR, IDispatch*) override { return S_OK; }
+    HRESULT get_DictionarySuffixes(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT IsSystemDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT IsTechnicalDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT IsUserDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT IsTMADictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
+
+private:
+    EngineScript& script_;
+};
+
+class ScriptedEngine final : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine3>> {
+public:
+    explicit ScriptedEngine(EngineScript& script) : script_(script) {}
+    HRESULT get_TranslationEngineSpecification(IDispatch** specification) override {
+        *specification = nullptr;
+        return S_OK;
+    }
+    HRESULT ShallowClone(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT get_Preferences(IDispatch** preferences) override {
+        *preferences = nullptr;
+        return S_OK;
+    }
+    HRESULT put_Preferences(IDispatch*) override { return S_OK; }
+    HRESULT get_ErrorInterface(IDispatch** errors) override {
+        *errors = nullptr;
+        return S_OK;
+    }
+    HRESULT put_ErrorInterface(IDispatch* errors) override {
+        script_.errors = ComPtr<IDispatch>(errors).As<ITranslationError>();
+        return S_OK;
+    }
+    HRESULT GetDefaultPreferences(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT Translate(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT TranslateOneSentence(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT StartTranslation(IDispatch* source, IDispatch* sink, IDispatch* progress, IDispatch*,
+                             IDispatch** background) override {
+        ++script_.starts;
+        if (FAILED(script_.startResult)) return script_.startResult;
+        script_.source = ComPtr<IDispatch>(source).As<ITranslationSource>();
+        script_.sink = ComPtr<IDispatch>(sink).As<IFancyTranslationSink>();
+        script_.plainSink = ComPtr<IDispatch>(sink).As<ITranslationSink>();
+        script_.progress = ComPtr<IDispatch>(progress).As<ISimpleTranslationProgress>();
+        ComPtr<ScriptedRun> run = MakeComObject<ScriptedRun>(script_, script_.errors);
+        *background = static_cast<IDispatch*>(static_cast<atl::DispatchImpl<IBackgroundTranslation2>*>(run.Detach()));
+        return S_OK;
+    }
+
+private:
+    EngineScript& script_;
+};
+
+// What the engine reads of the source, chunk by chunk until the empty one.
+std::vector<std::u16string> ReadAll(ITranslationSource* source) {
+    std::vector<std::u16string> chunks;
+    for (int guard = 0; guard < 1000; ++guard) {
+        Bstr chunk;
+        EXPECT_EQ(S_OK, source->ReadCharacters(chunk.ReleaseAndGetAddressOf()));
+        if (SysStringLen(chunk.Get()) == 0) break;
+        chunks.emplace_back(BstrView(chunk.Get()));
+    }
+    return chunks;
+}
+
+HRESULT WriteSentence(IFancyTranslationSink* sink, const std::vector<DictSourceInfo>& entries, int consumed,
+                      const char16_t* output) {
+    Variant v[10];
+    PackDictSourceInfoToVariants(entries, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]);
+    return sink->WriteSentence(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], consumed,
+                               Bstr(output).Get());
+}
+
+class TranslationRoadTest : public client::testing::QtTest {
+protected:
+    void SetUp() override {
+        QtTest::SetUp();
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Merovance\\TenzoMulti\\TenzoQuick");
+        client::SetCurrentUILanguage(client::kUILanguageEnglish);
+        window = std::make_unique<MainWindow>(references, nullptr, [this] { return now; });
+        window->SetAlert(Recorder(alerts));
+        window->CreateFrame(nullptr);
+        window->resolutionDisabled = true;  // only the scripted engine
+        ComPtr<ScriptedEngine> engine = MakeComObject<ScriptedEngine>(script);
+        ComPtr<ScriptedPreferences> preferences = MakeComObject<ScriptedPreferences>(script);
+        window->SetEngineObjects(static_cast<IDispatch*>(static_cast<atl::DispatchImpl<ITranslationEngine3>*>(engine.Get())),
+                                 static_cast<IDispatch*>(static_cast<atl::DispatchImpl<ITranslationPreferences2>*>(preferences.Get())),
+                                 nullptr);
+        alerts.clear();
+    }
+    void TearDown() override {
+        window.reset();
+        script = EngineScript();
+        CoUninitialize();
+        QtTest::TearDown();
+    }
+
+    std::u16string Shown() const { return window->GetTranslatedText(); }
+
+    struct Counter : AppReferences {
+        void TakeReference() override {}
+        void DropReference() override {}
+    } references;
+    DWORD now = 1000;
+    EngineScript script;
+    Alerts alerts;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(TranslationRoadTest, SentencesBecomeRecordsOfTheEngineFormAndLinesOfThePane) {
+    window->SetSourceText(u"Hi there.\nBye now.\nRest");
+    window->TranslateNow();
+    ASSERT_EQ(1, script.starts);
+    EXPECT_EQ(2, window->EngineState());
+    EXPECT_EQ((std::vector<std::pair<std::u16string, std::u16string>>{{u"HTML", u"0"}, {u"SGML", u"0"}}),
+              script.preferences);
+    EXPECT_EQ(std::vector<std::u16string>{u"Hi there.\r\nBye now.\r\nRest"}, ReadAll(script.source.Get()));
+
+    // Inside, past its segment, past its output.
+    ASSERT_EQ(S_OK, WriteSentence(script.sink.Get(),
+                                  {Entry({{0, 2}}, {{0, 2}}), Entry({{3, 9}}, {{0, 1}}), Entry({{0, 2}}, {{4, 2}})},
+                                  11, u"やあ。\r\n"));
+    ASSERT_EQ(S_OK, WriteSentence(script.sink.Get(), {}, 10, u"またね。\r\n"));
+    ASSERT_EQ(S_OK, script.plainSink->WriteCharacters(Bstr(u"残り").Get()));
+    ASSERT_EQ(S_OK, script.plainSink->WriteCharacters(Bstr(u"!").Get()));
+    EXPECT_EQ(u"やあ。\nまたね。\n残り!", Shown());
+
+    const auto& records = window->SentenceRecords();
+    ASSERT_EQ(4u, records.size());
+    EXPECT_EQ(u"Hi there.\r\n", records[0].source);
+    EXPECT_EQ(u"やあ。\r\n", records[0].translation);
+    ASSERT_EQ(1u, records[0].entries.size());
+    EXPECT_EQ(u"Bye now.\r\n", records[1].source);
+    EXPECT_EQ(u"Rest", records[2].source);
+    EXPECT_EQ(u"", records[3].source);
+
+    ASSERT_EQ(S_OK, script.progress->Done(1));
+    EXPECT_TRUE(window->StopRequested());
+    window->OnIdle();
+    EXPECT_EQ(1, script.terminations);
+    EXPECT_EQ(1, window->EngineState());
+    EXPECT_TRUE(alerts.empty());  // the cancellation notice is quiet
+}
+
+TEST_F(TranslationRoadTest, NothingConsumedEndsTheRecordsButNotTheText) {
+    window->SetSourceText(u"One. Two.");
+    window->TranslateNow();
+    ReadAll(script.source.Get());
+    ASSERT_EQ(S_OK, WriteSentence(script.sink.Get(), {}, 5, u"一。"));
+    ASSERT_EQ(S_OK, WriteSentence(script.sink.Get(), {}, 0, u"二"));
+    ASSERT_EQ(S_OK, WriteSentence(script.sink.Get(), {}, 4, u"。"));
+    EXPECT_EQ(u"一。二。", Shown());
+    EXPECT_EQ(1u, window->SentenceRecords().size());
+}
+
+TEST_F(TranslationRoadTest, LongSourcesAreReadInChunks) {
+    window->SetSourceText(std::u16string(kSourceChunk + 10, u'a'));
+    window->TranslateNow();
+    const std::vector<std::u16string> chunks = ReadAll(script.source.Get());
+    ASSERT_EQ(2u, chunks.size());
+    EXPECT_EQ(kSourceChunk, chunks[0].size());
+    EXPECT_EQ(10u, chunks[1].size());
+}
+
+TEST_F(TranslationRoadTest, AMalformedSentenceAlertsOnceAndBlocksRunsUntilTheEngineChanges) {
+    window->SetSourceText(u"Hi.");
+    window->TranslateNow();
+    Variant v[10];
+    EXPECT_EQ(S_OK, script.sink->WriteSentence(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], 3,
+                                               Bstr(u"x").Get()));
+    ASSERT_EQ(1u, alerts.size());
+    EXPECT_EQ(304, alerts[0].first);
+    EXPECT_EQ("Unknown error processing WriteSentece callback from translation engine", alerts[0].second);
+    EXPECT_EQ(u"", Shown());
+    window->SetSourceText(u"Again.");
+    window->TranslateNow();
+    EXPECT_EQ(1, script.starts);
+    window->engineFailed = false;  // as new preferences or a new engine do
+    window->TranslateNow();
+    EXPECT_EQ(2, script.starts);
+}
+
+TEST_F(TranslationRoadTest, ANewRequestDetachesTheOldRunBeforeThePaneEmpties) {
+    window->SetSourceText(u"First.");
+    window->TranslateNow();
+    ComPtr<IFancyTranslationSink> oldSink = script.sink;
+    ComPtr<ISimpleTranslationProgress> oldProgress = script.progress;
+    ComPtr<ITranslationError> oldErrors = script.errors;
+    ReadAll(script.source.Get());
+    ASSERT_EQ(S_OK, WriteSentence(oldSink.Get(), {}, 6, u"最初。"));
+
+    window->SetSourceText(u"Second.");
+    window->TranslateNow();
+    EXPECT_EQ(1, script.terminations);
+    EXPECT_EQ(u"", Shown());
+    ASSERT_EQ(S_OK, WriteSentence(oldSink.Get(), {}, 6, u"遅い。"));
+    ASSERT_EQ(S_OK, oldProgress->Done(1));
+    EXPECT_EQ(u"", Shown());
+    EXPECT_FALSE(window->StopRequested());
+    EXPECT_TRUE(window->SentenceRecords().empty());
+    EXPECT_TRUE(alerts.empty());
+
+    // The new run's engine errors each show, in order.
+    Log(script.errors.Get(), 3, 1, u"gone.dic");
+    Log(script.errors.Get(), 3, 4711, u"odd");
+    Log(script.errors.Get(), 4, 4712, u"odder");
+    ASSERT_EQ(3u, alerts.size());
+    EXPECT_NE(std::string::npos, alerts[0].second.find("gone.dic"));
+    EXPECT_NE(std::string::npos, alerts[2].second.find("#4712"));
+}
+
+TEST_F(TranslationRoadTest, AFailedStartKeepsNoRunAndEmptySourceStartsNothing) {
+    window->SetSourceText(u"");
+    window->TranslateNow();
+    EXPECT_EQ(0, script.starts);
+    script.startResult = E_ACCESSDENIED;
+    window->SetSourceText(u"Hi.");
+    try {
+        window->StartTranslation();
+        ADD_FAILURE() << "no failure";
+    } catch (HRESULT failure) {
+        EXPECT_EQ(E_ACCESSDENIED, failure);
+    }
+    EXPECT_FALSE(window->TranslationHeld());
+    EXPECT_EQ(1, window->EngineState());
+}
+
+TEST_F(TranslationRoadTest, TheWindowFindsTheWordOfItsRecords) {
+    window->SetSourceText(u"Hi.\nBye.");
+    window->TranslateNow();
+    ReadAll(script.source.Get());
+    ASSERT_EQ(S_OK, WriteSentence(script.sink.Get(), {Entry({{0, 2}}, {{0, 2}})}, 5, u"やあ。\r\n"));
+    ASSERT_EQ(S_OK, WriteSentence(script.sink.Get(), {Entry({{0, 3}}, {{0, 4}})}, 4, u"さよなら。"));
+    WordHit hit;
+    ASSERT_TRUE(window->FindWordAt(hit, window->TranslationPane(), 5));
+    EXPECT_EQ(u"Bye", hit.word.sourceText);
+    EXPECT_EQ(4u, hit.wordSourceStart);
+    EXPECT_EQ(1, hit.sentenceIndex);
+}
+
+}  // namespace
+}  // namespace mv::quick
