@@ -83,7 +83,8 @@ TEST_F(QuickRealEngineTest, TypingTranslatesTickCountAfterTheLastKeystroke) {
     EXPECT_EQ(1, window->EngineState());
 
     const auto& records = window->SentenceRecords();
-    ASSERT_EQ(2u, records.size()) << QString::fromStdU16String(window->GetTranslatedText()).toStdString();
+    ASSERT_EQ(2u, records.size()) << QString::fromStdU16String(window->GetTranslatedText()).toStdString()
+                                  << (alerts.empty() ? "" : alerts.front());
     EXPECT_EQ(u"Hello world. Bye.", records[0].source + records[1].source);
     EXPECT_EQ(records[0].translation + records[1].translation, window->GetTranslatedText());
     EXPECT_FALSE(records[0].translation.empty());

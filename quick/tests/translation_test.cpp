@@ -17,6 +17,8 @@
 #include "platform/com/com_object.h"
 #include "platform/com/variant.h"
 #include "platform/win32/registry.h"
+#include "clientbase/engine/dictionary_list_prefs.h"
+#include "quick/prefs/vider_avovo_pref_file.h"
 #include "quick/window/main_window.h"
 #include "quick/window/translated_sentence.h"
 #include "quick/window/translation_callbacks.h"
@@ -163,6 +165,8 @@ struct EngineScript {
     int terminations = 0;
     HRESULT startResult = S_OK;
     std::vector<std::pair<std::u16string, std::u16string>> preferences;
+    int validations = 0;
+    ComPtr<ITranslationError> validationErrors;
 };
 
 // A run terminates as the engine does: with its cancellation notice.
@@ -199,9 +203,15 @@ private:
 class ScriptedPreferences final : public atl::DispatchObject<atl::DispatchImpl<ITranslationPreferences2>> {
 public:
     explicit ScriptedPreferences(EngineScript& script) : script_(script) {}
-    HRESULT get_Preference(BSTR, BSTR* value) override {
-        *value = SysAllocString(u"");
-        return S_OK;
+    HRESULT get_Preference(BSTR name, BSTR* value) override {
+        *value = nullptr;
+        for (auto it = script_.preferences.rbegin(); it != script_.preferences.rend(); ++it) {
+            if (it->first == BstrView(name)) {
+                *value = Bstr(std::u16string_view(it->second)).Detach();
+                return S_OK;
+            }
+        }
+        return E_INVALIDARG;
     }
     HRESULT put_Preference(BSTR name, BSTR value) override {
         script_.preferences.emplace_back(std::u16string(BstrView(name)), std::u16string(BstrView(value)));
@@ -217,8 +227,15 @@ public:
     HRESULT IncrementChangeCount() override { return S_OK; }
     HRESULT Clone(IDispatch**) override { return E_NOTIMPL; }
     HRESULT MergeInPreferences(IDispatch*) override { return S_OK; }
-    HRESULT Validate(IDispatch*) override { return S_OK; }
-    HRESULT ValidateDictionary(BSTR, IDispatch*) override { return S_OK; }
+    HRESULT Validate(IDispatch* errors) override {
+        ++script_.validations;
+        script_.validationErrors = ComPtr<IDispatch>(errors).As<ITranslationError>();
+        return S_OK;
+    }
+    // A dictionary whose name says it is broken does not load.
+    HRESULT ValidateDictionary(BSTR name, IDispatch*) override {
+        return BstrView(name).find(u"broken") == std::u16string_view::npos ? S_FALSE : E_FAIL;
+    }
     HRESULT get_DictionarySuffixes(VARIANT*) override { return E_NOTIMPL; }
     HRESULT IsSystemDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
     HRESULT IsTechnicalDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
@@ -303,9 +320,9 @@ protected:
         window->resolutionDisabled = true;  // only the scripted engine
         ComPtr<ScriptedEngine> engine = MakeComObject<ScriptedEngine>(script);
         ComPtr<ScriptedPreferences> preferences = MakeComObject<ScriptedPreferences>(script);
-        window->SetEngineObjects(static_cast<IDispatch*>(static_cast<atl::DispatchImpl<ITranslationEngine3>*>(engine.Get())),
-                                 static_cast<IDispatch*>(static_cast<atl::DispatchImpl<ITranslationPreferences2>*>(preferences.Get())),
-                                 nullptr);
+        preferencesObject = static_cast<atl::DispatchImpl<ITranslationPreferences2>*>(preferences.Get());
+        window->SetEngineObjects(static_cast<atl::DispatchImpl<ITranslationEngine3>*>(engine.Get()),
+                                 preferencesObject.Get(), nullptr);
         alerts.clear();
     }
     void TearDown() override {
@@ -324,8 +341,51 @@ protected:
     DWORD now = 1000;
     EngineScript script;
     Alerts alerts;
+    ComPtr<IDispatch> preferencesObject;
     std::unique_ptr<MainWindow> window;
 };
+
+TEST_F(TranslationRoadTest, PreparedPreferencesLoseBrokenDictionariesAndTranslatePlainText) {
+    script.preferences = {{u"Dictionary_0", u"file:///first.dic"},
+                          {u"Dictionary_1", u"file:///broken.dic"},
+                          {u"Dictionary_2", u"builtin://third.dic"},
+                          {u"Dictionary_3", u""}};
+    window->engineFailed = true;
+    window->PreparePreferences(preferencesObject.Get());
+    client::DictionaryListPrefs list(preferencesObject.Get());
+    EXPECT_EQ((std::vector<std::u16string>{u"file:///first.dic", u"builtin://third.dic"}), list.ReadDictionaryList());
+    ASSERT_EQ(1u, alerts.size());
+    EXPECT_EQ(302, alerts[0].first);
+    EXPECT_EQ("Attempt to load dictionary broken.dic failed. It is damaged or missing.", alerts[0].second);
+    EXPECT_EQ(u"0", list.GetPreference(u"HTML"));
+    EXPECT_EQ(u"0", list.GetPreference(u"SGML"));
+    EXPECT_EQ(1, script.validations);
+    EXPECT_FALSE(window->engineFailed);
+    // Validation reports reach the user through the window's alerter.
+    ASSERT_TRUE(script.validationErrors);
+    Log(script.validationErrors.Get(), 3, 1, u"lost.dic");
+    ASSERT_EQ(2u, alerts.size());
+    EXPECT_NE(std::string::npos, alerts[1].second.find("lost.dic"));
+}
+
+TEST_F(TranslationRoadTest, TheIdleStepStartsTickCountAfterTheLastEditOnlyWithAutoTranslate) {
+    for (DWORD autoTranslate : {1u, 0u}) {
+        SCOPED_TRACE(autoTranslate);
+        ViderAvovoPrefFile().Write(kAutoTranslate, autoTranslate);
+        const int startsBefore = script.starts;
+        window->SourcePane()->insertPlainText("Hi");
+        now += 100;
+        window->SourcePane()->insertPlainText(".");
+        const DWORD lastEdit = now;
+        now = lastEdit + 749;
+        window->OnIdle();
+        EXPECT_EQ(startsBefore, script.starts);
+        now = lastEdit + 750;
+        window->OnIdle();
+        window->OnIdle();
+        EXPECT_EQ(startsBefore + static_cast<int>(autoTranslate), script.starts);
+    }
+}
 
 TEST_F(TranslationRoadTest, SentencesBecomeRecordsOfTheEngineFormAndLinesOfThePane) {
     window->SetSourceText(u"Hi there.\nBye now.\nRest");

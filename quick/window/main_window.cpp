@@ -18,6 +18,7 @@
 #include "clientbase/appbase/ui_language.h"
 #include "clientbase/engine/dictionary_browser_link.h"
 #include "clientbase/engine/engine_configurations.h"
+#include "clientbase/engine/dictionary_list_prefs.h"
 #include "clientbase/engine/engine_interface_set.h"
 #include "clientbase/qt/alert_dialogs.h"
 #include "clientbase/qt/app_base.h"
@@ -26,6 +27,7 @@
 #include "clientbase/qt/window_utilities.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
+#include "platform/win32/codepage.h"
 #include "quick/window/dropped_text.h"
 #include "quick/window/menu_resources.h"
 
@@ -200,7 +202,95 @@ std::unique_ptr<client::RegistryInterface> MainWindow::CreatePreferenceFile() {
     return std::make_unique<ViderAvovoPrefFile>();
 }
 
-void MainWindow::PreparePreferences(IDispatch* /*preferences*/) {}
+namespace {
+
+// The dictionary's name as the user knows it.
+std::u16string DictionaryDisplayName(std::u16string name) {
+    for (std::u16string_view prefix : {std::u16string_view(u"file:///"), std::u16string_view(u"builtin://")}) {
+        if (name.starts_with(prefix)) name.erase(0, prefix.size());
+    }
+    return name;
+}
+
+std::string DictionaryLoadFailureText(const std::u16string& displayName) {
+    const std::string name = ToNarrow(displayName, CP_ACP);
+    switch (client::CurrentUILanguage()) {
+    case client::kUILanguageEnglish:
+        return "Attempt to load dictionary " + name + " failed. It is damaged or missing.";
+    case client::kUILanguageJapanese:
+        return "辞書 " + name + " のロードに失敗しました。この辞書は壊れているか、あるいは存在しません。";
+    default:
+        return "Falló el intento de cargar el diccionario " + name + ". Falta o está dañado.";
+    }
+}
+
+HRESULT ValidateDictionary(IDispatch* preferences, const std::u16string& name) {
+    Bstr bstrName{std::u16string_view(name)};
+    ComPtr<IDispatch> object(preferences);
+    if (auto second = object.As<ITranslationPreferences2>()) return second->ValidateDictionary(bstrName.Get(), nullptr);
+    if (auto first = object.As<ITranslationPreferences>()) return first->ValidateDictionary(bstrName.Get(), nullptr);
+    return E_NOINTERFACE;
+}
+
+HRESULT Validate(IDispatch* preferences, IDispatch* errors) {
+    ComPtr<IDispatch> object(preferences);
+    if (auto second = object.As<ITranslationPreferences2>()) return second->Validate(errors);
+    if (auto first = object.As<ITranslationPreferences>()) return first->Validate(errors);
+    return E_NOINTERFACE;
+}
+
+}  // namespace
+
+void MainWindow::PreparePreferences(IDispatch* preferences) {
+    if (!preferences) return;
+    if (preferences == suite.GetPreferences().Get()) {
+        client::DictionaryListPrefs list(preferences);
+        std::vector<std::u16string> kept;
+        for (std::u16string& name : list.ReadDictionaryList()) {
+            if (SUCCEEDED(ValidateDictionary(preferences, name))) {
+                kept.push_back(std::move(name));
+            } else {
+                alert_(302, DictionaryLoadFailureText(DictionaryDisplayName(name)), "");
+            }
+        }
+        list.WriteNumbered(u"Dictionary_", kept);
+    }
+    SetPlainTextPreferences(preferences);
+    ComPtr<ErrorLoggingAlerter> alerter = MakeComObject<ErrorLoggingAlerter>(alert_);
+    const HRESULT validated =
+        Validate(preferences, static_cast<IDispatch*>(static_cast<atl::DispatchImpl<ITranslationError>*>(alerter.Get())));
+    if (FAILED(validated)) throw validated;
+    engineFailed = false;
+    UpdateEngineState();
+}
+
+ComPtr<IDispatch> MainWindow::CurrentEngine() {
+    try {
+        const bool had = HasEngine();
+        ComPtr<IDispatch> engine = TranslationEngineSuiteOwner::CurrentEngine();
+        if (!had && HasEngine()) UpdateEngineState();
+        return engine;
+    } catch (...) {
+        engineFailed = true;
+        throw;
+    }
+}
+
+void MainWindow::EngineConfigurationChanged(const client::EngineSpecWrapper& spec) {
+    if (!spec.IsEmpty()) {
+        if (suite.Specification().IsEmpty() || suite.Specification().FullNameA() != spec.FullNameA()) {
+            suite = client::TranslationEngineObjectSuite(spec);
+        }
+        NoteSourceChanged();
+        engineFailed = false;
+        if (statusBar_) statusBar_->update();
+        UpdateEngineState();
+    }
+    try {
+        client::GetDictionaryBrowserLink().SetEngine(CurrentSpecification(), CurrentPreferences().Get());
+    } catch (...) {
+    }
+}
 
 bool MainWindow::EditEngineConfiguration(const client::EngineSpecWrapper& /*spec*/, IDispatch* /*preferences*/,
                                          QWidget* /*ownerWindow*/) {
@@ -461,21 +551,18 @@ void SetPreference(IDispatch* preferences, const char16_t* name, const char16_t*
 
 }  // namespace
 
+void MainWindow::SetPlainTextPreferences(IDispatch* preferences) {
+    SetPreference(preferences, u"HTML", u"0");
+    SetPreference(preferences, u"SGML", u"0");
+}
+
 void MainWindow::StartTranslation() {
     if (engineFailed) return;
     StopTranslation();
     if (TranslationPane()) TranslationPane()->ReplaceAllText(u"");
     const std::u16string text = GetTranslatableText();
     if (text.empty()) return;
-    ComPtr<IDispatch> engine;
-    try {
-        const bool had = HasEngine();
-        engine = CurrentEngine();
-        if (!had) UpdateEngineState();
-    } catch (...) {
-        engineFailed = true;
-        throw;
-    }
+    ComPtr<IDispatch> engine = CurrentEngine();
     if (!engine) {
         engineFailed = true;
         throw E_FAIL;
@@ -489,9 +576,7 @@ void MainWindow::StartTranslation() {
     ComPtr<ErrorLoggingAlerter> alerter = MakeComObject<ErrorLoggingAlerter>(alert_);
     engines.SetErrorInterface(static_cast<IDispatch*>(static_cast<atl::DispatchImpl<ITranslationError>*>(alerter.Get())));
 
-    ComPtr<IDispatch> preferences = CurrentPreferences();
-    SetPreference(preferences.Get(), u"HTML", u"0");
-    SetPreference(preferences.Get(), u"SGML", u"0");
+    SetPlainTextPreferences(CurrentPreferences().Get());
 
     ComPtr<MyComboSourceSinkProgressGuy> callbacks = MakeComObject<MyComboSourceSinkProgressGuy>(this);
     callbacks_ = callbacks.Get();

@@ -159,7 +159,16 @@ public:
 
     // TranslationEngineSuiteOwner
     std::unique_ptr<client::RegistryInterface> CreatePreferenceFile() override;
+    // Plain text only; dictionaries that fail to load are dropped from the
+    // engine's own preferences with an alert each; then validated with the
+    // window's alerter. A preferences object that passes clears the
+    // engine-error mark.
     void PreparePreferences(IDispatch* preferences) override;
+    // A failure to have the engine marks the engine as failed.
+    ComPtr<IDispatch> CurrentEngine() override;
+    // A new engine spec: the suite is rebuilt on it, the text is due for a
+    // new translation and the engine-error mark is cleared.
+    void EngineConfigurationChanged(const client::EngineSpecWrapper& spec) override;
     // The engine preferences editor comes with the engine commands; until
     // then nothing is edited.
     bool EditEngineConfiguration(const client::EngineSpecWrapper& spec, IDispatch* preferences,
@@ -196,6 +205,7 @@ protected:
 private:
     void Wake();
     void UpdateEngineState();
+    static void SetPlainTextPreferences(IDispatch* preferences);
     void CreatePanes();
     void SetPaneFonts();
     void SplitInHalf(QSplitter* splitter);
