@@ -3,8 +3,10 @@
 // runs against a scripted engine that keeps the engine's calling contract.
 
 #include <QApplication>
+#include <QDialog>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,7 +19,9 @@
 #include "platform/com/com_object.h"
 #include "platform/com/variant.h"
 #include "platform/win32/registry.h"
+#include "clientbase/appbase/app_exceptions.h"
 #include "clientbase/engine/dictionary_list_prefs.h"
+#include "clientbase/engine/engine_access_errors.h"
 #include "quick/prefs/vider_avovo_pref_file.h"
 #include "quick/window/main_window.h"
 #include "quick/window/translated_sentence.h"
@@ -516,6 +520,96 @@ TEST_F(TranslationRoadTest, TheWindowFindsTheWordOfItsRecords) {
     EXPECT_EQ(u"Bye", hit.word.sourceText);
     EXPECT_EQ(4u, hit.wordSourceStart);
     EXPECT_EQ(1, hit.sentenceIndex);
+}
+
+// ---------------------------------------------------------------- the idle start's guard
+
+// A window whose engine fails as the case says.
+class FailingWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    ComPtr<IDispatch> CurrentEngine() override {
+        ++engineRequests;
+        failure();
+        return nullptr;
+    }
+    std::function<void()> failure;
+    int engineRequests = 0;
+};
+
+struct GuardCase {
+    const char* name;
+    std::function<void()> failure;
+    std::string text;  // empty: no alert
+};
+
+std::vector<GuardCase> GuardCases() {
+    return {
+        {"cannot be started, code 5",
+         [] { throw client::TranslationEngineCreationError_CannotBeStarted{{}, 5}; },
+         "An error occurred finding or starting the translation engine: a required component is missing or damaged "
+         "(Error code 5). Please re-install the translation software."},
+        {"cannot be started, no code",
+         [] { throw client::TranslationEngineCreationError_CannotBeStarted{{}, -1}; },
+         "An error occurred finding or starting the translation engine: a required component is missing or damaged. "
+         "Please re-install the translation software."},
+        {"a named applet",
+         [] { throw client::AppletCreationError_CannotBeFound{{"Dictionary Browser"}}; },
+         "An error occurred finding Merovance Dictionary Browser: a required component is missing or damaged. Please "
+         "re-install the translation software."},
+        {"an unnamed applet",
+         [] { throw client::AppletCreationError{""}; },
+         "An error occurred creating or opening an applet: a required component is missing or damaged. Please "
+         "re-install the translation software."},
+        {"silent", [] { throw client::SilentErrorException{}; }, ""},
+    };
+}
+
+class IdleGuardTest : public client::testing::QtTest {
+protected:
+    void SetUp() override {
+        QtTest::SetUp();
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Merovance\\TenzoMulti\\TenzoQuick");
+        client::SetCurrentUILanguage(client::kUILanguageEnglish);
+    }
+    struct : AppReferences {
+        void TakeReference() override {}
+        void DropReference() override {}
+    } references;
+    DWORD now = 1000;
+};
+
+TEST_F(IdleGuardTest, EachFailureAlertsOnceAndStopsTheAutomaticTranslation) {
+    for (const GuardCase& c : GuardCases()) {
+        SCOPED_TRACE(c.name);
+        FailingWindow window(references, nullptr, [this] { return now; });
+        window.CreateFrame(nullptr);
+        window.engineFailed = false;
+        window.failure = c.failure;
+        std::vector<std::string> shown;
+        client::testing::WhenModalShows([&](QDialog* dialog) {
+            if (!dialog) return;
+            shown.push_back(client::testing::DialogControlText(dialog, 667).toStdString());
+            client::testing::ClickDialogButton(dialog, 1);
+        });
+        window.SourcePane()->insertPlainText("Hi.");
+        now += 750;
+        window.OnIdle();
+        EXPECT_EQ(1, window.engineRequests);
+        EXPECT_TRUE(window.engineFailed);
+        if (c.text.empty()) {
+            EXPECT_TRUE(shown.empty());
+        } else {
+            EXPECT_EQ(std::vector<std::string>{c.text}, shown);
+        }
+        // Further edits neither alert nor ask for the engine again.
+        window.SourcePane()->insertPlainText(" Again.");
+        now += 750;
+        window.OnIdle();
+        QApplication::processEvents();
+        EXPECT_EQ(1, window.engineRequests);
+        EXPECT_LE(shown.size(), 1u);
+    }
 }
 
 }  // namespace

@@ -666,7 +666,10 @@ bool MainWindow::OnIdle() {
                 StartTranslation();
                 schedule_.Started();
             } catch (...) {
+                // One alert; until the engine is set up again requests do
+                // nothing, so the alert does not come back at every step.
                 client::AppBase::ReportCurrentException();
+                engineFailed = true;
             }
         }
         return schedule_.Pending();
