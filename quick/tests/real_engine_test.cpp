@@ -13,7 +13,10 @@
 #include "platform/com/remote/remote.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/registry.h"
+#include "clientbase/engine/engine_interface_set.h"
+#include "platform/com/com_object.h"
 #include "quick/window/main_window.h"
+#include "quick/window/translation_callbacks.h"
 #include "testsupport/built_programs.h"
 
 namespace mv::quick {
@@ -97,6 +100,103 @@ TEST_F(QuickRealEngineTest, TypingTranslatesTickCountAfterTheLastKeystroke) {
     if (window->FindWordAt(hit, window->SourcePane(), 1)) {
         EXPECT_EQ(0u, hit.wordSourceStart);
         EXPECT_FALSE(hit.word.targetText.empty());
+    }
+}
+
+TEST_F(QuickRealEngineTest, ANewRequestSupersedesTheRunningOneQuietly) {
+    std::u16string longText;
+    for (int i = 0; i < 200; ++i) longText += u"The old man read a long book in the garden. ";
+    window->SetSourceText(longText);
+    window->TranslateNow();
+    ASSERT_TRUE(window->TranslationHeld());
+    window->SetSourceText(u"Bye.");
+    window->TranslateNow();
+    ASSERT_TRUE(PumpUntilDone());
+    window->OnIdle();
+    // Late calls of the first run may still come in; they change nothing.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    const auto& records = window->SentenceRecords();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(u"Bye.", records[0].source);
+    EXPECT_EQ(records[0].translation, window->GetTranslatedText());
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// What the engine does with a run, as the scripted engine of the window's
+// tests assumes it: it reads until it gets the empty text, writes sentences
+// that consume the source in order, and ends with one Done; a terminated run
+// reports its cancellation with severity 2, code 7.
+struct RunLog : TranslationCallbackOwner {
+    void AppendTranslatedSentence(std::vector<DictSourceInfo>, std::uint32_t consumed,
+                                  const std::u16string& output) override {
+        EXPECT_EQ(0, dones) << "a write after Done";
+        consumedTotal += consumed;
+        outputs.push_back(output);
+    }
+    void RequestStop() override { ++dones; }
+    void TranslationWriteFailed() override { ++writeFailures; }
+    std::size_t consumedTotal = 0;
+    std::vector<std::u16string> outputs;
+    int dones = 0;
+    int writeFailures = 0;
+};
+
+class ErrorLog final : public atl::DispatchObject<atl::DispatchImpl<ITranslationError>> {
+public:
+    HRESULT LogError(LONG severity, LONG code, VARIANT, VARIANT, VARIANT, VARIANT, BSTR) override {
+        reports.emplace_back(severity, code);
+        return S_OK;
+    }
+    std::vector<std::pair<LONG, LONG>> reports;
+};
+
+TEST_F(QuickRealEngineTest, TheEnginesContractAsTheScriptedEngineAssumesIt) {
+    ComPtr<IDispatch> engine = window->CurrentEngine();
+    ASSERT_TRUE(engine);
+    client::EngineInterfaceSet engines(engine.Get());
+    struct Case {
+        std::u16string text;
+        bool terminate;
+    };
+    std::u16string longText;
+    for (int i = 0; i < 200; ++i) longText += u"The old man read a long book in the garden. ";
+    for (const Case& c : {Case{u"One sentence. And another.\r\nA third", false}, Case{longText, true}}) {
+        SCOPED_TRACE(c.terminate);
+        RunLog log;
+        ComPtr<ErrorLog> errors = MakeComObject<ErrorLog>();
+        engines.SetErrorInterface(static_cast<IDispatch*>(static_cast<atl::DispatchImpl<ITranslationError>*>(errors.Get())));
+        ComPtr<MyComboSourceSinkProgressGuy> callbacks = MakeComObject<MyComboSourceSinkProgressGuy>(&log);
+        callbacks->SetText(c.text);
+        ComPtr<IDispatch> all = callbacks.As<IDispatch>();
+        ComPtr<IDispatch> run = engines.StartTranslation(all.Get(), all.Get(), all.Get(), nullptr);
+        ASSERT_TRUE(run);
+        if (c.terminate) {
+            EXPECT_EQ(S_OK, run.As<IBackgroundTranslation2>()->Terminate());
+        }
+        QElapsedTimer timer;
+        timer.start();
+        while (log.dones == 0 && timer.elapsed() < 60000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        }
+        EXPECT_EQ(1, log.dones);
+        EXPECT_EQ(0, log.writeFailures);
+        if (c.terminate) {
+            EXPECT_EQ((std::vector<std::pair<LONG, LONG>>{{2, 7}}), errors->reports);
+            EXPECT_LT(log.consumedTotal, c.text.size());
+        } else {
+            EXPECT_TRUE(errors->reports.empty());
+            EXPECT_EQ(c.text.size(), log.consumedTotal);
+            EXPECT_EQ(3u, log.outputs.size());
+        }
+        callbacks->SetOwner(nullptr);
     }
 }
 
