@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -102,6 +103,22 @@ TEST(FindWordAtTest, CasesOfPositionsAndRecords) {
             EXPECT_EQ(c.sourceWord, c.sourcePane.substr(hit.wordSourceStart, c.sourceWord.size()));
             EXPECT_EQ(c.targetWord, c.translationPane.substr(hit.wordTranslationStart, c.targetWord.size()));
         }
+    }
+}
+
+TEST(FindWordAtTest, OffsetsFollowTheLineEndConversionsBothWays) {
+    const std::u16string pane = u"ab\ncd\n\ne";
+    for (std::uint32_t p = 0; p <= pane.size(); ++p) {
+        SCOPED_TRACE(p);
+        std::uint32_t position = p, second = p;
+        TextOffsetAdjuster_Offset there(&position, &second);
+        const std::u16string record = ConvertLineBreaksToCRLF(pane, there);
+        EXPECT_EQ(position, second);
+        // Before an LF the position moves past the CR that comes in.
+        EXPECT_EQ(position, p + std::count(pane.begin(), pane.begin() + std::min<std::size_t>(p + 1, pane.size()), u'\n'));
+        TextOffsetAdjuster_Offset back(&position);
+        EXPECT_EQ(pane, ConvertLineBreaksToLF(record, back));
+        EXPECT_EQ(p, position);
     }
 }
 

@@ -18,11 +18,6 @@ bool Holds(const std::vector<TextRange>& ranges, std::uint32_t at) {
                        [at](const TextRange& r) { return r.start <= at && at - r.start < r.length; });
 }
 
-std::u16string Slice(const std::u16string& text, std::uint32_t start, std::uint32_t length) {
-    if (start >= text.size()) return {};
-    return text.substr(start, length);
-}
-
 }  // namespace
 
 void TextOffsetAdjuster_Offset::AdjustOffsets(std::uint32_t position, std::uint32_t delta, bool) {
@@ -36,15 +31,57 @@ void KeepEntriesInside(std::vector<DictSourceInfo>& entries, std::size_t sourceL
     });
 }
 
+namespace {
+
+// The pane texts hold LF where the engine's form holds CR LF. The three
+// helpers below give what converting the whole text with an offset adjuster
+// gives, without making the converted text.
+
+// A pane position in the engine's form: an LF at or before it adds its CR.
+std::uint32_t ToRecordPosition(std::u16string_view pane, std::uint32_t position) {
+    const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(position) + 1, pane.size());
+    return position + static_cast<std::uint32_t>(std::count(pane.begin(), pane.begin() + end, u'\n'));
+}
+
+// A position of the engine's form in the pane: each CR before it goes.
+std::uint32_t ToPanePosition(std::u16string_view pane, std::uint32_t position) {
+    std::uint32_t removed = 0;
+    std::uint32_t at = 0;  // where the current pane character stands in the engine's form
+    for (std::size_t k = 0; k < pane.size() && at < position; ++k) {
+        if (pane[k] == u'\n') {
+            ++removed;
+            at += 2;
+        } else {
+            ++at;
+        }
+    }
+    return position - removed;
+}
+
+// Characters [start, start + length) of the pane text's engine form.
+std::u16string RecordSlice(std::u16string_view pane, std::uint32_t start, std::uint32_t length) {
+    std::u16string slice;
+    const std::size_t end = static_cast<std::size_t>(start) + length;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < pane.size() && at < end; ++k) {
+        if (pane[k] == u'\n') {
+            if (at >= start) slice.push_back(u'\r');
+            ++at;
+            if (at >= end) break;
+        }
+        if (at >= start) slice.push_back(pane[k]);
+        ++at;
+    }
+    return slice;
+}
+
+}  // namespace
+
 bool FindWordAt(const std::vector<TranslatedSentence>& records, std::u16string_view sourcePaneText,
                 std::u16string_view translationPaneText, PaneSide pane, std::uint32_t position, WordHit& hit) {
     if (pane == PaneSide::Other) return false;
     const bool fromSource = pane == PaneSide::Source;
-    std::uint32_t i = position;
-    TextOffsetAdjuster plain;
-    TextOffsetAdjuster_Offset followI(&i);
-    const std::u16string source = ConvertLineBreaksToCRLF(sourcePaneText, fromSource ? followI : plain);
-    const std::u16string translation = ConvertLineBreaksToCRLF(translationPaneText, fromSource ? plain : followI);
+    const std::uint32_t i = ToRecordPosition(fromSource ? sourcePaneText : translationPaneText, position);
 
     bool found = false;
     std::uint32_t f = 0, t = 0;
@@ -75,8 +112,10 @@ bool FindWordAt(const std::vector<TranslatedSentence>& records, std::u16string_v
                 hit.word.dictWordLen = single ? entry.DictWordLen() : 0;
                 hit.word.dictID = single ? entry.DictID() : 0;
                 hit.word.enabled = true;
-                hit.word.sourceText = Slice(source, hit.wordSourceStart, entry.SourceRanges().front().length);
-                hit.word.targetText = Slice(translation, hit.wordTranslationStart, entry.TargetRanges().front().length);
+                hit.word.sourceText =
+                    RecordSlice(sourcePaneText, hit.wordSourceStart, entry.SourceRanges().front().length);
+                hit.word.targetText =
+                    RecordSlice(translationPaneText, hit.wordTranslationStart, entry.TargetRanges().front().length);
                 found = true;
                 break;
             }
@@ -86,15 +125,12 @@ bool FindWordAt(const std::vector<TranslatedSentence>& records, std::u16string_v
     }
 
     if (found) {
-        TextOffsetAdjuster_Offset sourceSide(&hit.sentenceSourceStart, &hit.wordSourceStart);
-        TextOffsetAdjuster_Offset translationSide(&hit.sentenceTranslationStart, &hit.wordTranslationStart);
-        ConvertLineBreaksToLF(source, sourceSide);
-        ConvertLineBreaksToLF(translation, translationSide);
-    } else if (hit.sentenceSourceStart != 0) {
-        TextOffsetAdjuster_Offset sourceSide(&hit.sentenceSourceStart);
-        TextOffsetAdjuster_Offset translationSide(&hit.sentenceTranslationStart);
-        ConvertLineBreaksToLF(source, sourceSide);
-        ConvertLineBreaksToLF(translation, translationSide);
+        hit.wordSourceStart = ToPanePosition(sourcePaneText, hit.wordSourceStart);
+        hit.wordTranslationStart = ToPanePosition(translationPaneText, hit.wordTranslationStart);
+    }
+    if (found || hit.sentenceSourceStart != 0) {
+        hit.sentenceSourceStart = ToPanePosition(sourcePaneText, hit.sentenceSourceStart);
+        hit.sentenceTranslationStart = ToPanePosition(translationPaneText, hit.sentenceTranslationStart);
     }
     return found;
 }
