@@ -1,40 +1,229 @@
 #include "examples/browser/program/browser_main_frame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
 
+#include "examples/applet/applet_reporter.h"
+#include "examples/applet/registry_helpers.h"
 #include "examples/browser/example_browser_app.h"
 #include "examples/browser/program/about_dialog.h"
+#include "examples/browser/view/browser_strings.h"
+#include "examples/browser/view/main_view.h"
 
 namespace mv::examples {
 
 namespace {
-constexpr UINT ID_APP_ABOUT = 57664;
+
+constexpr int kMainHeight = 300;
+
+bool IsEditCommand(UINT command) {
+    switch (command) {
+        case CMainView::kCommandCut:
+        case CMainView::kCommandCopy:
+        case CMainView::kCommandPaste:
+        case CMainView::kCommandClear:
+        case CMainView::kCommandSelectAll:
+        case CMainView::kCommandUndo:
+        case CMainView::kCommandReadAloud: return true;
+        default: return false;
+    }
 }
 
-BrowserMainFrame::BrowserMainFrame(CPiloExampleBrowserApp& app) : app_(app) {
-    setWindowTitle(QString::fromUtf8("例文ブラウザ"));
-    resize(720, 520);
+// The status-line prompt of a command: its string up to the line break.
+QString StatusPrompt(UINT command) {
+    const QString text = BrowserString(command);
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    return end < 0 ? text : text.left(end);
+}
+
+}  // namespace
+
+BrowserMainFrame::BrowserMainFrame(CPiloExampleBrowserApp& app)
+    : app_(app), document_(std::make_unique<CPiloExampleBrowserDoc>()) {
+    setWindowTitle(BrowserString(145));
+    resize(500, 700);
+    // The document starts with the frame: engine, callbacks, view state and bookmarks.
+    document_->Initialize(applet::ReadProductType());
+
+    mainSplit_ = new QSplitter(Qt::Vertical, this);
+    mainSplit_->setChildrenCollapsible(false);
+    mainView_ = new CMainView(*document_, mainSplit_);
+    mainView_->setMinimumHeight(100);
+    mainSplit_->addWidget(mainView_);
+    mainSplit_->setSizes({kMainHeight, height() - kMainHeight});
+    setCentralWidget(mainSplit_);
+    // The view stays empty and unpainted until ID_INITIALIZE.
+    mainView_->setUpdatesEnabled(false);
+
+    BuildMenus();
+    statusBar();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && mainView_ && mainView_->isAncestorOf(now)) mainViewActive_ = true;
+    });
+}
+
+BrowserMainFrame::~BrowserMainFrame() {
+    // The view writes its history and lets go of the document before the
+    // document ends.
+    delete mainView_;
+    mainView_ = nullptr;
+    document_->Close();
+}
+
+QAction* BrowserMainFrame::AddCommand(QMenu* menu, const char* text, UINT command, const QKeySequence& key) {
+    QAction* action = menu->addAction(QString::fromUtf8(text));
+    if (!key.isEmpty()) action->setShortcut(key);
+    action->setStatusTip(StatusPrompt(command));
+    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    actions_[command] = action;
+    return action;
+}
+
+void BrowserMainFrame::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(QString::fromUtf8("ファイル(&F)"));
+    AddCommand(file, "終了(&X)", kCommandExit);
+
+    QMenu* edit = menuBar()->addMenu(QString::fromUtf8("編集(&E)"));
+    AddCommand(edit, "切り取り(&T)\tCtrl+X", CMainView::kCommandCut);
+    AddCommand(edit, "コピー(&C)\tCtrl+C", CMainView::kCommandCopy);
+    AddCommand(edit, "貼り付け(&P)\tCtrl+V", CMainView::kCommandPaste);
+    AddCommand(edit, "削除(&D)\tDel", CMainView::kCommandClear);
+    AddCommand(edit, "すべて選択(&L)\tCtrl+A", CMainView::kCommandSelectAll);
+    edit->addSeparator();
+    AddCommand(edit, "和文コピー(&J)", kCommandCopyJapanese);
+    AddCommand(edit, "英文コピー(&E)", kCommandCopyEnglish);
+    AddCommand(edit, "和英文コピー(&B)", kCommandCopyBoth);
+
+    QMenu* view = menuBar()->addMenu(QString::fromUtf8("表示(&V)"));
+    QAction* status = view->addAction(QString::fromUtf8("ステータスバー(&S)"));
+    status->setCheckable(true);
+    status->setChecked(true);
+    connect(status, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+    view->addSeparator();
+    AddCommand(view, "しおり一覧(&H)...", kCommandBookmarkList);
+    AddCommand(view, "メモ一覧(&M)...", kCommandMemoList);
+
+    QMenu* examples = menuBar()->addMenu(QString::fromUtf8("例文(&R)"));
+    QMenu* create = examples->addMenu(QString::fromUtf8("新規作成(&N)"));
+    AddCommand(create, "例文の作成(&R)", CMainView::kCommandCreateExample);
+    AddCommand(examples, "変更(&C)", CMainView::kCommandChangeExample);
+    AddCommand(examples, "しおりへ追加(&S)", CMainView::kCommandAddBookmark);
+
     QMenu* help = menuBar()->addMenu(QString::fromUtf8("ヘルプ(&H)"));
-    help->addAction(QString::fromUtf8("バージョン情報(&A)..."), this, [this] { OnCommand(ID_APP_ABOUT); });
+    AddCommand(help, "バージョン情報(&A)...", kCommandAbout);
+
+    // The accelerator table; the menu texts show the keys.
+    const struct {
+        UINT command;
+        QList<QKeySequence> keys;
+    } accelerators[] = {
+        {CMainView::kCommandSelectAll, {QKeySequence(Qt::CTRL | Qt::Key_A)}},
+        {CMainView::kCommandCopy, {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
+        {CMainView::kCommandPaste, {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
+        {CMainView::kCommandCut, {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
+        {CMainView::kCommandClear, {QKeySequence(Qt::Key_Delete)}},
+    };
+    for (const auto& accelerator : accelerators) actions_[accelerator.command]->setShortcuts(accelerator.keys);
+    QAction* undo = new QAction(this);
+    undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    connect(undo, &QAction::triggered, this, [this] { OnCommand(CMainView::kCommandUndo); });
+    addAction(undo);
+
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
+        // Between showings every item stays usable from its keys: the
+        // command tests its rule when it runs.
+        connect(menu, &QMenu::aboutToHide, this, [menu] {
+            for (QAction* action : menu->actions()) action->setEnabled(true);
+        });
+    }
+}
+
+void BrowserMainFrame::UpdateMenu(QMenu* menu) {
+    for (const auto& [command, action] : actions_)
+        if (menu->actions().contains(action)) action->setEnabled(IsCommandEnabled(command));
+}
+
+QAction* BrowserMainFrame::Action(UINT command) const {
+    const auto found = actions_.find(command);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+CMainView* BrowserMainFrame::ActiveView() const { return mainViewActive_ ? mainView_ : nullptr; }
+
+bool BrowserMainFrame::IsCommandEnabled(UINT command) const {
+    if (IsEditCommand(command)) {
+        const CMainView* view = ActiveView();
+        return view && view->IsCommandEnabled(command);
+    }
+    switch (command) {
+        case kCommandExit:
+        case kCommandAbout: return true;
+        case kCommandBookmarkList: return mainView_ && mainView_->IsInitialized() && document_->BookmarkCount() > 0;
+        case kCommandMemoList: return mainView_ && mainView_->IsInitialized() && document_->MemoCount() > 0;
+        case kCommandCopyJapanese:
+        case kCommandCopyEnglish:
+        case kCommandCopyBoth:
+            return mainView_ && mainView_->IsCommandEnabled(CMainView::kCommandChangeExample);
+        default: return mainView_ && mainView_->IsCommandEnabled(command);
+    }
 }
 
 void BrowserMainFrame::OnCommand(UINT command) {
     switch (command) {
         case ID_INITIALIZE:
             ++initializations_;
-            break;
+            InitializeViews();
+            return;
         case ID_AUTOSEARCH:
             ++autoSearches_;
             lastAutoSearch_ = app_.AutoSearchText();
-            break;
-        case ID_APP_ABOUT:
-            ShowAboutBox();
-            break;
-        default:
-            break;
+            if (mainView_ && mainView_->IsInitialized()) mainView_->AutoSearch(lastAutoSearch_);
+            return;
+        case kCommandAbout: ShowAboutBox(); return;
+        case kCommandExit:
+            if (CanClose()) QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+            return;
+        default: break;
     }
+    if (!IsCommandEnabled(command)) return;
+    switch (command) {
+        case kCommandBookmarkList: mainView_->ShowBookmarkList(); return;
+        case kCommandMemoList: mainView_->ShowMemoList(); return;
+        default: break;
+    }
+    if (IsEditCommand(command)) {
+        ActiveView()->OnCommand(command);
+        return;
+    }
+    if (mainView_) mainView_->OnCommand(command);
+}
+
+void BrowserMainFrame::InitializeViews() {
+    if (mainView_->IsInitialized()) return;
+    mainView_->InitView(mainView_->width(), mainView_->height());
+    mainView_->setUpdatesEnabled(true);
+    update();
+    mainView_->LoadData();
+    mainViewActive_ = true;
+}
+
+bool BrowserMainFrame::CanClose() {
+    // A search pumps messages while it runs: the window stays until it ends.
+    if (document_->IsSearching()) return false;
+    const std::string caption = BrowserString(145).toStdString();
+    if (document_->IsEditorBusy()) {
+        applet::ShowAppletMessage(BrowserString(10019).toStdString(), caption, applet::MB_OK | applet::MB_ICONWARNING);
+        return false;
+    }
+    if (document_->IsEditorDirty())
+        return applet::ShowAppletMessage(BrowserString(10010).toStdString(), caption,
+                                         applet::MB_YESNO | applet::MB_ICONQUESTION) == applet::IDYES;
+    return true;
 }
 
 void BrowserMainFrame::ShowAboutBox() {
@@ -43,6 +232,12 @@ void BrowserMainFrame::ShowAboutBox() {
 }
 
 void BrowserMainFrame::closeEvent(QCloseEvent* event) {
+    // The user's close obeys the close rules; a close asked for by a client
+    // (Quit) or by "終了" after its rules does not ask again.
+    if (event->spontaneous() && !CanClose()) {
+        event->ignore();
+        return;
+    }
     // While COM clients hold the application, closing hides it and hands
     // control back to them; the last release then ends it.
     if (app_.Locks() > 0) {

@@ -1,24 +1,53 @@
 #pragma once
-// The example browser's main frame: for now an empty titled frame with the
-// application menu; the frame answers the application's commands.
+// The example browser's main frame: the document, the main view in the
+// client area's splitter, the menus with their enabling, the edit commands
+// routed to the active view, the close rules and the application's commands.
 
-#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include <QMainWindow>
 
+#include "examples/browser/document/browser_document.h"
 #include "platform/win32/types.h"
+
+class QAction;
+class QMenu;
+class QSplitter;
 
 namespace mv::examples {
 
+class CMainView;
 class CPiloExampleBrowserApp;
 
 class BrowserMainFrame final : public QMainWindow {
 public:
-    explicit BrowserMainFrame(CPiloExampleBrowserApp& app);
+    // Commands of the frame's menus.
+    static constexpr UINT kCommandExit = 57665;
+    static constexpr UINT kCommandAbout = 57664;
+    static constexpr UINT kCommandCopyJapanese = 32777;
+    static constexpr UINT kCommandCopyEnglish = 32787;
+    static constexpr UINT kCommandCopyBoth = 32778;
+    static constexpr UINT kCommandBookmarkList = 32808;
+    static constexpr UINT kCommandMemoList = 32809;
 
-    // The application's commands (ID_INITIALIZE, ID_AUTOSEARCH, 57664 …).
+    explicit BrowserMainFrame(CPiloExampleBrowserApp& app);
+    ~BrowserMainFrame() override;
+
+    // The application's commands (ID_INITIALIZE, ID_AUTOSEARCH) and the menus'.
     void OnCommand(UINT command);
+    bool IsCommandEnabled(UINT command) const;
+
+    // The close rules of the window's close and "終了": refused while a search
+    // runs, while the editor shows a dialog, and when the user keeps a pending edit.
+    bool CanClose();
+
+    CPiloExampleBrowserDoc& Document() { return *document_; }
+    CMainView* MainView() const { return mainView_; }
+    QSplitter* MainSplitter() const { return mainSplit_; }
+    // The menu item of a command; null when the menus have none.
+    QAction* Action(UINT command) const;
 
     // What the frame has done so far, for the tests that drive it.
     int Initializations() const { return initializations_; }
@@ -29,9 +58,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void BuildMenus();
+    QAction* AddCommand(QMenu* menu, const char* text, UINT command, const QKeySequence& key = {});
+    void UpdateMenu(QMenu* menu);
+    void InitializeViews();
+    // The view the edit commands go to: the main view when it has had the
+    // focus last; null when no view has.
+    CMainView* ActiveView() const;
     void ShowAboutBox();
 
     CPiloExampleBrowserApp& app_;
+    std::unique_ptr<CPiloExampleBrowserDoc> document_;
+    QSplitter* mainSplit_ = nullptr;
+    CMainView* mainView_ = nullptr;
+    bool mainViewActive_ = false;
+    std::map<UINT, QAction*> actions_;
     int initializations_ = 0;
     int autoSearches_ = 0;
     std::string lastAutoSearch_;

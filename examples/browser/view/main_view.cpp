@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,13 +50,18 @@ CMainView::CMainView(CPiloExampleBrowserDoc& document, QWidget* parent)
       document_(document),
       tab_(new QTabBar(this)),
       pane_(new QFrame(this)),
+      displayBox_(new QGroupBox(this)),
       label_(new QLabel(this)),
       selector_(new QComboBox(this)),
       searchField_(new CHistoryComboBox(this)),
       first_(new QPushButton(this)),
       second_(new QPushButton(this)),
       results_(new QListWidget(this)) {
+    // The form's font, 9 points; the controls take it from the view.
+    setFont(QFont(QString::fromUtf8(kFormFontFace), 9));
     Name(tab_, kIdTab);
+    Name(displayBox_, kIdDisplayBox);
+    displayBox_->hide();
     Name(label_, kIdLabel);
     Name(selector_, kIdSelector);
     Name(searchField_, kIdSearchField);
@@ -760,6 +766,16 @@ void CMainView::CreateCategory(const std::string& database, const std::string& m
     document_.AddCategoryNode(document_.CurrentDatabase(), mainCategory, subCategory, true);
 }
 
+bool CMainView::GetSelectedExampleTexts(std::string& japanese, std::string& english) {
+    const ExampleTreeItem* selected = document_.Selection().record;
+    if (!selected || selected->kind != TreeItemKind::kExample) return false;
+    ExampleText text;
+    if (!document_.ReadExample(selected->keyText, text)) return false;
+    japanese = text.textJ;
+    english = text.textE;
+    return true;
+}
+
 ViewRect CMainView::RectOf(const QWidget* widget) {
     const QRect r = widget->geometry();
     return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
@@ -781,6 +797,7 @@ void CMainView::LayOut(int width, int height) {
     Place(tab_, 2, 2, width - 4, barHeight);
     Place(pane_, 2, 2 + barHeight, width - 4, height - 4 - barHeight);
     const ViewRect d = DisplayArea();
+    Place(displayBox_, d.left, d.top, d.right - d.left, d.bottom - d.top);
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 
     const QSize labelSize = label_->sizeHint();

@@ -20,6 +20,7 @@
 
 class QComboBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -50,6 +51,8 @@ public:
     static constexpr int kIdLabel = 1012;
     static constexpr int kIdResultList = 1014;
     static constexpr int kIdFirstTree = 3001;
+    static constexpr int kIdDisplayBox = 1038;
+    static constexpr const char* kFormFontFace = "ＭＳ Ｐゴシック";
 
     // Commands the frame routes here.
     static constexpr UINT kCommandChangeExample = 32772;
@@ -107,10 +110,13 @@ public:
     bool IsCommandEnabled(UINT command) const;
     void OnCommand(UINT command);
     std::vector<QWidget*> CollectFocusWindows() const;
+    // The frame's copy commands: true and both texts when an example is selected.
+    bool GetSelectedExampleTexts(std::string& japanese, std::string& english);
 
     // Controls, for the frame and the tests.
     QTabBar* TabControl() const { return tab_; }
     QLabel* Label() const { return label_; }
+    QGroupBox* DisplayBox() const { return displayBox_; }
     QComboBox* DatabaseSelector() const { return selector_; }
     CHistoryComboBox* SearchField() const { return searchField_; }
     QPushButton* FirstButton() const { return first_; }
@@ -173,6 +179,8 @@ private:
     CPiloExampleBrowserDoc& document_;
     QTabBar* tab_;
     QFrame* pane_;
+    // Hidden, sized to the tab's display area.
+    QGroupBox* displayBox_;
     QLabel* label_;
     QComboBox* selector_;
     CHistoryComboBox* searchField_;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -43,13 +44,7 @@ class MainViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureQApplication();
-        ASSERT_EQ(mv::testing::RunProgram({mv::testing::BuiltFile("PiloExampleEngine"), "/RegServer"}), 0);
-        WriteString(HKEY_CURRENT_USER, "Software\\Merovance\\TenzoIP", "UserPathRoot", root_.path().string() + "/");
-        WriteString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Merovance\\Application Data", "TenzoIP", "Data");
-        const char* key = "SOFTWARE\\Merovance\\PiloExampleBrowser";
-        WriteString(HKEY_LOCAL_MACHINE, key, "UserDictName", "PiloUserExamples.txt");
-        WriteString(HKEY_LOCAL_MACHINE, key, "UserMemoName", "PiloExampleMemos.txt");
-        WriteString(HKEY_LOCAL_MACHINE, key, "SysDictName", "PiloExamples.txt");
+        ASSERT_TRUE(testing::UseSampleExamples(root_.path()));
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
         com::SetLocalServersRunApart(true);
         document_.emplace();
@@ -73,31 +68,8 @@ protected:
         CoUninitialize();
     }
 
-    // Pumps COM's and Qt's messages until the search has ended and the
-    // engine is ready for the next.
     bool PumpUntilSearchDone(std::chrono::milliseconds limit = 20s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (document_->IsSearching() && std::chrono::steady_clock::now() < deadline) {
-            MSG message;
-            if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&message);
-            else
-                std::this_thread::sleep_for(1ms);
-            QApplication::processEvents();
-        }
-        if (document_->IsSearching()) return false;
-        // The engine takes the next search once its worker has returned
-        // from the last call, a moment after the browser heard it.
-        const auto settled = std::chrono::steady_clock::now() + 200ms;
-        while (std::chrono::steady_clock::now() < settled) {
-            MSG message;
-            if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&message);
-            else
-                std::this_thread::sleep_for(1ms);
-            QApplication::processEvents();
-        }
-        return true;
+        return testing::PumpUntilSearchDone(*document_, limit);
     }
     int IndexOf(const std::string& name) const {
         for (std::size_t i = 0; i < view_->Databases().size(); ++i)
@@ -235,6 +207,8 @@ TEST_F(MainViewTest, LayoutFollowsTheFormulas) {
         EXPECT_EQ(tab.right, size.width - 2);
         const ViewRect d = view_->DisplayArea();
         EXPECT_EQ(d.bottom, size.height - 4);
+        EXPECT_EQ(CMainView::RectOf(view_->DisplayBox()), d);
+        EXPECT_FALSE(view_->DisplayBox()->isVisible());
         const ViewRect label = CMainView::RectOf(view_->Label());
         EXPECT_EQ(label.left, d.left + 2);
         EXPECT_EQ(label.top, d.top + 4);

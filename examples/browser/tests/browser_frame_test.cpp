@@ -1,0 +1,148 @@
+// The main frame with the main view over the real example engine (served in
+// its own process) on the sample examples: the application's commands, the
+// menus' enabling and routing, and the close rules.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTreeWidgetItemIterator>
+#include <QSplitter>
+#include <QTabBar>
+
+#include "examples/applet/tests/applet_test_support.h"
+#include "examples/browser/example_browser_app.h"
+#include "examples/browser/program/qt_browser_window_host.h"
+#include "examples/browser/view/main_view.h"
+#include "examples/browser/view/tests/view_test_support.h"
+#include "platform/com/apartment.h"
+#include "platform/com/remote/remote.h"
+#include "platform/win32/messages.h"
+#include "testsupport/built_programs.h"
+#include "testsupport/process_tools.h"
+#include "testsupport/temp_dir.h"
+
+namespace mv::examples {
+namespace {
+
+using namespace std::chrono_literals;
+
+class BrowserFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::EnsureQApplication();
+        ASSERT_TRUE(testing::UseSampleExamples(root_.path()));
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+        com::SetLocalServersRunApart(true);
+        host_.SetApp(&app_);
+        CPiloExampleBrowserApp::SetInstance(&app_);
+    }
+    void TearDown() override {
+        host_.DestroyMainWindow();
+        CPiloExampleBrowserApp::SetInstance(nullptr);
+        CoUninitialize();
+    }
+
+    BrowserMainFrame& MakeFrame() {
+        EXPECT_TRUE(host_.CreateMainWindow());
+        host_.SendCommand(ID_INITIALIZE);
+        host_.BringMainWindowForward();
+        QApplication::processEvents();
+        return *host_.Frame();
+    }
+    static bool PumpUntilSearchDone(const CPiloExampleBrowserDoc& document) {
+        return testing::PumpUntilSearchDone(document);
+    }
+
+    applet::testing::RecordingReporter reporter_;
+    mv::testing::TempDir root_;
+    QtBrowserWindowHost host_;
+    CPiloExampleBrowserApp app_{host_};
+};
+
+TEST_F(BrowserFrameTest, InitializeLoadsTheViewAndACommandFromAClientSearchesOnTheSearchTab) {
+    BrowserMainFrame& frame = MakeFrame();
+    CMainView* view = frame.MainView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->IsInitialized());
+    EXPECT_GT(view->DatabaseSelector()->count(), 1);
+    EXPECT_EQ(frame.MainSplitter()->widget(0), view);
+
+    // The applet's Command: the search runs once the call has returned.
+    app_.Command("打ち合わせ");
+    EXPECT_EQ(frame.Initializations(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(view->TabControl()->currentIndex(), 1);
+    // A running search keeps the window open, without a message.
+    EXPECT_TRUE(frame.Document().IsSearching());
+    EXPECT_FALSE(frame.CanClose());
+    EXPECT_TRUE(reporter_.messages.empty());
+    ASSERT_TRUE(PumpUntilSearchDone(frame.Document()));
+    ASSERT_EQ(view->ResultList()->count(), 3);
+
+    // The first hit is the selection: its texts, and the commands of an example.
+    std::string japanese, english;
+    ASSERT_TRUE(view->GetSelectedExampleTexts(japanese, english));
+    EXPECT_FALSE(japanese.empty());
+    EXPECT_FALSE(english.empty());
+    for (UINT command : {BrowserMainFrame::kCommandCopyJapanese, BrowserMainFrame::kCommandCopyEnglish,
+                         BrowserMainFrame::kCommandCopyBoth, CMainView::kCommandChangeExample,
+                         CMainView::kCommandAddBookmark})
+        EXPECT_TRUE(frame.IsCommandEnabled(command)) << command;
+    frame.grab().save(QString::fromStdString((testing::ScreenshotFolder() / "example_browser_frame_search.png").string()));
+    EXPECT_TRUE(frame.CanClose());
+}
+
+TEST_F(BrowserFrameTest, EditCommandsGoToTheActiveViewAndTheListsNeedEntries) {
+    BrowserMainFrame& frame = MakeFrame();
+    CMainView* view = frame.MainView();
+    frame.activateWindow();
+    view->TabControl()->setCurrentIndex(1);
+    QLineEdit* field = view->SearchField()->lineEdit();
+    field->setFocus();
+    QApplication::processEvents();
+    field->setText("apple");
+    EXPECT_FALSE(frame.IsCommandEnabled(CMainView::kCommandCopy));
+    frame.OnCommand(CMainView::kCommandSelectAll);
+    EXPECT_EQ(field->selectedText(), "apple");
+    EXPECT_TRUE(frame.IsCommandEnabled(CMainView::kCommandCut));
+    frame.OnCommand(CMainView::kCommandCut);
+    EXPECT_TRUE(field->text().isEmpty());
+    frame.OnCommand(CMainView::kCommandUndo);
+    EXPECT_EQ(field->text(), "apple");
+
+    // The menu shows each item's rule when it opens.
+    QAction* copy = frame.Action(CMainView::kCommandCopy);
+    ASSERT_NE(copy, nullptr);
+    field->deselect();
+    for (QMenu* menu : frame.menuBar()->findChildren<QMenu*>())
+        if (menu->actions().contains(copy)) emit menu->aboutToShow();
+    EXPECT_FALSE(copy->isEnabled());
+
+    // Without bookmarks the list is not offered; once one is added it shows.
+    EXPECT_FALSE(frame.IsCommandEnabled(BrowserMainFrame::kCommandBookmarkList));
+    view->TabControl()->setCurrentIndex(0);
+    view->ExpandAll();
+    QTreeWidgetItem* example = nullptr;
+    for (QTreeWidgetItemIterator it(view->CurrentTree()); *it && !example; ++it)
+        if (const ExampleTreeItem* record = CCategoryTreeCtrl::Record(*it); record && record->kind == TreeItemKind::kExample)
+            example = *it;
+    ASSERT_NE(example, nullptr);
+    view->CurrentTree()->setCurrentItem(example);
+    frame.OnCommand(CMainView::kCommandAddBookmark);
+    ASSERT_TRUE(frame.IsCommandEnabled(BrowserMainFrame::kCommandBookmarkList));
+    frame.OnCommand(BrowserMainFrame::kCommandBookmarkList);
+    ASSERT_NE(view->BookmarkList(), nullptr);
+    EXPECT_TRUE(view->BookmarkList()->isVisible());
+}
+
+}  // namespace
+}  // namespace mv::examples
