@@ -154,6 +154,12 @@ public:
     HRESULT SetUserDictionariesToAdd(LONG, VARIANT) override { return E_NOTIMPL; }
     HRESULT SetTechnicalDictionariesToRemove(LONG, VARIANT) override { return E_NOTIMPL; }
     HRESULT SetUserDictionariesToRemove(LONG, VARIANT) override { return E_NOTIMPL; }
+    HRESULT GetEnginePair(LONG, BSTR*) override { return E_NOTIMPL; }
+    HRESULT SetEnginePair(LONG, BSTR) override { return E_NOTIMPL; }
+    HRESULT GetLayout(LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT SetLayout(LONG, LONG) override { return E_NOTIMPL; }
+    HRESULT GetNamedValue(LONG, BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT SetNamedValue(LONG, BSTR, BSTR) override { return E_NOTIMPL; }
 
 private:
     HRESULT List(int which, LONG page, VARIANT* out) {
