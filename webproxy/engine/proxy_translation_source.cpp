@@ -1,0 +1,73 @@
+#include "webproxy/engine/proxy_translation_source.h"
+
+#include "platform/com/bstr.h"
+#include "webproxy/page/charset_names.h"
+
+namespace mv::webproxy {
+
+ProxyTranslationSource::ProxyTranslationSource(page::PageBodySource* body, std::string_view contentType)
+    : decoder_(std::make_unique<page::PageTextDecoder>(body, nullptr)) {
+    int codePage = 0;
+    if (!contentType.empty() && page::CodePageFromContentType(contentType, codePage)) {
+        decoder_->SetCodePage(codePage);
+        decoder_->MarkCodePageKnown();
+    }
+}
+
+HRESULT ProxyTranslationSource::ReadCharacters(BSTR* data) {
+    if (!data) return STG_E_INVALIDPOINTER;
+    try {
+        std::lock_guard<std::mutex> hold(lock_);
+        const std::u16string piece = decoder_->ReadText();
+        copy_ += piece;
+        event_.Set();
+        *data = Bstr(piece).Detach();
+        return S_OK;
+    } catch (HRESULT result) {
+        return result;
+    } catch (...) {
+        return STG_E_READFAULT;
+    }
+}
+
+HRESULT ProxyTranslationSource::GetMoreSrcText(BSTR* s) {
+    if (!s) return E_POINTER;
+    *s = nullptr;
+    try {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (!copy_.empty()) {
+                    *s = Bstr(copy_).Detach();
+                    copy_.clear();
+                    return S_OK;
+                }
+                if (noMore_) return S_OK;
+            }
+            const HANDLE handle = event_.Handle();
+            // A wait that cannot be made would never end: take it as the end.
+            if (WaitPumpingMessages(1, &handle) == WAIT_FAILED) return S_OK;
+        }
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT ProxyTranslationSource::NoMore() {
+    try {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            noMore_ = true;
+        }
+        event_.Set();
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT ProxyTranslationSource::InterfaceSupportsErrorInfo(REFIID riid) {
+    return riid == IID_IProxyTranslationSource ? S_OK : S_FALSE;
+}
+
+}  // namespace mv::webproxy
