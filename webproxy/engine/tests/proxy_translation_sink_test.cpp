@@ -1,0 +1,111 @@
+#include "webproxy/engine/proxy_translation_sink.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "platform/com/bstr.h"
+#include "platform/com/com_object.h"
+
+namespace mv::webproxy {
+namespace {
+
+class CountingStop : public StopTranslationNotifier {
+public:
+    void StopTranslation() override { ++calls; }
+    std::atomic<int> calls{0};
+};
+
+// A socket pair: the sink writes to `ours`, the test reads `theirs`.
+struct SocketPair {
+    SocketPair() {
+        int fds[2];
+        EXPECT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+        ours = fds[0];
+        theirs = fds[1];
+    }
+    ~SocketPair() {
+        if (ours >= 0) ::close(ours);
+        if (theirs >= 0) ::close(theirs);
+    }
+    // Everything written so far (the writer has finished).
+    std::string Received() {
+        ::fcntl(theirs, F_SETFL, O_NONBLOCK);
+        std::string out;
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(theirs, buffer, sizeof buffer, 0)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+        return out;
+    }
+    int ours = -1;
+    int theirs = -1;
+};
+
+HRESULT Write(ITranslationSink* sink, std::u16string_view text) { return sink->WriteCharacters(Bstr(text).Get()); }
+
+TEST(ProxyTranslationSinkTest, ThePageArrivesAsUTF8WithTheErrorsAfterIt) {
+    SocketPair sockets;
+    CountingStop stop;
+    ComPtr<ProxyTranslationSink> sink = MakeComObject<ProxyTranslationSink>(nullptr, &stop);
+    ASSERT_EQ(S_OK, sink->SetSocket(sockets.ours));
+    ASSERT_EQ(S_OK, sink->SetSocket(sockets.ours));  // one worker all the same
+    // The engine's thread, one call per sentence.
+    std::thread engine([&] {
+        EXPECT_EQ(S_OK, Write(sink.Get(), u"<HTML><HEAD><TITLE>[J:Home]</TITLE></HEAD>"));
+        EXPECT_EQ(S_OK, Write(sink.Get(), u"<BODY><P>[J:日本語]"));
+    });
+    engine.join();
+    sink->SetTrailerText(Bstr(u"辞書 'a' が見つかりません。").Get());
+    sink->NoMoreText();
+    sink->WaitForWorker();
+    const std::string page = sockets.Received();
+    EXPECT_NE(std::string::npos, page.find("charset=unicode")) << page;
+    EXPECT_NE(std::string::npos, page.find("<TITLE>[J:Home]</TITLE>")) << page;
+    const std::string tail = std::string("<BODY><P>[J:日本語]") + kElementClosingText + "辞書 'a' が見つかりません。";
+    EXPECT_EQ(tail, page.substr(page.size() - std::min(page.size(), tail.size()))) << page;
+    EXPECT_EQ(0, stop.calls);
+}
+
+TEST(ProxyTranslationSinkTest, APageWithoutTextWritesNothing) {
+    SocketPair sockets;
+    ComPtr<ProxyTranslationSink> sink = MakeComObject<ProxyTranslationSink>(nullptr, nullptr);
+    sink->SetSocket(sockets.ours);
+    sink->NoMoreText();
+    sink->WaitForWorker();
+    EXPECT_EQ("", sockets.Received());
+}
+
+TEST(ProxyTranslationSinkTest, ABrowserThatLeavesStopsTheRun) {
+    SocketPair sockets;
+    CountingStop stop;
+    ComPtr<ProxyTranslationSink> sink = MakeComObject<ProxyTranslationSink>(nullptr, &stop);
+    ::close(sockets.theirs);
+    sockets.theirs = -1;
+    sink->SetSocket(sockets.ours);
+    std::u16string sentence;
+    for (int i = 0; i < 500; ++i) sentence += u"<P>word ";
+    EXPECT_EQ(S_OK, Write(sink.Get(), sentence));
+    sink->NoMoreText();
+    sink->WaitForWorker();
+    EXPECT_EQ(1, stop.calls);
+    EXPECT_EQ(S_OK, Write(sink.Get(), u"later"));  // accepted, never sent
+}
+
+TEST(ProxyTranslationSinkTest, ASinkLeftWithoutEndingItsInputStillStopsItsWorker) {
+    SocketPair sockets;
+    {
+        ComPtr<ProxyTranslationSink> sink = MakeComObject<ProxyTranslationSink>(nullptr, nullptr);
+        sink->SetSocket(sockets.ours);
+        Write(sink.Get(), u"<P>a");
+    }
+    // The sink ended the input and waited: the page is complete.
+    EXPECT_NE(std::string::npos, sockets.Received().find("<P>a"));
+}
+
+}  // namespace
+}  // namespace mv::webproxy

@@ -1,0 +1,56 @@
+#include "webproxy/page/mutex_string_producer.h"
+
+#include "engine/pipeline/token_id_generator.h"
+#include "engine/pipeline/token_text_store.h"
+#include "engine/pipeline/token_type_ids.h"
+
+namespace mv::page {
+
+void MutexStringProducer::Append(std::u16string_view text) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        // What the worker has taken is never read again.
+        if (position_ == text_.size()) {
+            text_.clear();
+            position_ = 0;
+        }
+        text_ += text;
+    }
+    event_.Set();
+}
+
+void MutexStringProducer::End() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        noMore_ = true;
+    }
+    event_.Set();
+}
+
+bool MutexStringProducer::InputAtHand() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return position_ < text_.size() || noMore_;
+}
+
+Token MutexStringProducer::NextToken() {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (position_ < text_.size()) {
+                const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
+                tokenTextStore_->SetText(token, &text_[position_], 1);
+                ++position_;
+                return token;
+            }
+            if (noMore_) return tokenIdGenerator_->NewToken(tokentype::EndOfFile);
+        }
+        const HANDLE handle = event_.Handle();
+        // A wait that cannot be made would never end: take it as the end.
+        if (WaitPumpingMessages(1, &handle) == WAIT_FAILED) {
+            std::lock_guard<std::mutex> hold(lock_);
+            noMore_ = true;
+        }
+    }
+}
+
+}  // namespace mv::page

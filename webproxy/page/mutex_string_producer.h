@@ -1,0 +1,35 @@
+#pragma once
+// The translated text on its way from the engine's calls to the worker that
+// writes the page: appended under a lock, handed out one Word token per
+// UTF-16 code unit, EOF once the input has ended and all is handed out.
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "engine/pipeline/producer.h"
+#include "platform/win32/sync_event.h"
+
+namespace mv::page {
+
+class MutexStringProducer : public Producer {
+public:
+    void Append(std::u16string_view text);
+    // No more text comes; a waiting NextToken wakes up.
+    void End();
+
+    // Waits, dispatching messages, until there is text or the input ended.
+    Token NextToken() override;
+    // Whether a token can be had without waiting for the engine, so that the
+    // tokenizer writes out what it has before it waits.
+    bool InputAtHand() const override;
+
+private:
+    mutable std::mutex lock_;
+    std::u16string text_;  // what has not been handed out yet begins at position_
+    std::size_t position_ = 0;
+    bool noMore_ = false;
+    SyncEvent event_;
+};
+
+}  // namespace mv::page
