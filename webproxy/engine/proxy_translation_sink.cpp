@@ -133,6 +133,9 @@ unsigned ProxySinkWithFilterChain::WorkerEntry(void* self) {
 }
 
 void ProxySinkWithFilterChain::RunChain() {
+    // The socket comes before the link texts: the chain is configured once the
+    // engine has written, by when the page handler has set them all.
+    producer_.WaitForInput();
     OnWorkerStart();
     SGMLMarkupTags tags;
     MarkupSchemeReader reader;

@@ -32,24 +32,25 @@ bool MutexStringProducer::InputAtHand() const {
     return position_ < text_.size() || noMore_;
 }
 
-Token MutexStringProducer::NextToken() {
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            if (position_ < text_.size()) {
-                const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
-                tokenTextStore_->SetText(token, &text_[position_], 1);
-                ++position_;
-                return token;
-            }
-            if (noMore_) return tokenIdGenerator_->NewToken(tokentype::EndOfFile);
-        }
+void MutexStringProducer::WaitForInput() {
+    while (!InputAtHand()) {
         const HANDLE handle = event_.Handle();
         // A wait that cannot be made would never end: take it as the end.
-        if (WaitPumpingMessages(1, &handle) == WAIT_FAILED) {
-            std::lock_guard<std::mutex> hold(lock_);
-            noMore_ = true;
+        if (WaitPumpingMessages(1, &handle) == WAIT_FAILED) End();
+    }
+}
+
+Token MutexStringProducer::NextToken() {
+    for (;;) {
+        WaitForInput();
+        std::lock_guard<std::mutex> hold(lock_);
+        if (position_ < text_.size()) {
+            const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
+            tokenTextStore_->SetText(token, &text_[position_], 1);
+            ++position_;
+            return token;
         }
+        if (noMore_) return tokenIdGenerator_->NewToken(tokentype::EndOfFile);
     }
 }
 

@@ -20,6 +20,8 @@ public:
 
     // Waits, dispatching messages, until there is text or the input ended.
     Token NextToken() override;
+    // The same wait, without taking anything.
+    void WaitForInput();
     // Whether a token can be had without waiting for the engine, so that the
     // tokenizer writes out what it has before it waits.
     bool InputAtHand() const override;

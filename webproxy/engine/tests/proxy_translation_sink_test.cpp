@@ -54,6 +54,10 @@ TEST(ProxyTranslationSinkTest, ThePageArrivesAsUTF8WithTheErrorsAfterIt) {
     ComPtr<ProxyTranslationSink> sink = MakeComObject<ProxyTranslationSink>(nullptr, &stop);
     ASSERT_EQ(S_OK, sink->SetSocket(sockets.ours));
     ASSERT_EQ(S_OK, sink->SetSocket(sockets.ours));  // one worker all the same
+    // Set after the socket, as the page handler does: still in the page.
+    sink->SetLinkText(1, Bstr(u"<DIV>top</DIV>").Get());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    sink->SetLinkText(2, Bstr(u"http://h.test/d/").Get());
     // The engine's thread, one call per sentence.
     std::thread engine([&] {
         EXPECT_EQ(S_OK, Write(sink.Get(), u"<HTML><HEAD><TITLE>[J:Home]</TITLE></HEAD>"));
@@ -66,6 +70,8 @@ TEST(ProxyTranslationSinkTest, ThePageArrivesAsUTF8WithTheErrorsAfterIt) {
     const std::string page = sockets.Received();
     EXPECT_NE(std::string::npos, page.find("charset=unicode")) << page;
     EXPECT_NE(std::string::npos, page.find("<TITLE>[J:Home]</TITLE>")) << page;
+    EXPECT_NE(std::string::npos, page.find("<DIV>top</DIV>")) << page;
+    EXPECT_NE(std::string::npos, page.find("http://h.test/d/")) << page;
     const std::string tail = std::string("<BODY><P>[J:日本語]") + kElementClosingText + "辞書 'a' が見つかりません。";
     EXPECT_EQ(tail, page.substr(page.size() - std::min(page.size(), tail.size()))) << page;
     EXPECT_EQ(0, stop.calls);
