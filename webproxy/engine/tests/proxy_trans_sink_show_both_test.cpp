@@ -1,6 +1,5 @@
 #include "webproxy/engine/proxy_trans_sink_show_both.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,32 +11,13 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "webproxy/engine/proxy_translation_source.h"
+#include "webproxy/engine/tests/page_test_support.h"
 
 namespace mv::webproxy {
 namespace {
 
-class StringBody : public page::PageBodySource {
-public:
-    explicit StringBody(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::int64_t Remaining() override { return static_cast<std::int64_t>(bytes_.size() - at_); }
-    std::size_t Read(char* buffer, std::size_t maximum) override {
-        const std::size_t count = bytes_.copy(buffer, maximum, at_);
-        at_ += count;
-        return count;
-    }
-
-private:
-    std::string bytes_;
-    std::size_t at_ = 0;
-};
-
-std::string ReadAll(int socket) {
-    ::fcntl(socket, F_SETFL, O_NONBLOCK);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-    return out;
-}
+using testing::ReadAll;
+using testing::StringBody;
 
 #define FONT "<FONT COLOR=\"#803030\">"
 

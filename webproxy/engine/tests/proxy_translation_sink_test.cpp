@@ -1,6 +1,5 @@
 #include "webproxy/engine/proxy_translation_sink.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
+#include "webproxy/engine/tests/page_test_support.h"
 
 namespace mv::webproxy {
 namespace {
@@ -35,13 +35,7 @@ struct SocketPair {
         if (theirs >= 0) ::close(theirs);
     }
     // Everything written so far (the writer has finished).
-    std::string Received() {
-        ::fcntl(theirs, F_SETFL, O_NONBLOCK);
-        std::string out;
-        char buffer[4096];
-        for (ssize_t n; (n = ::recv(theirs, buffer, sizeof buffer, 0)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-        return out;
-    }
+    std::string Received() { return testing::ReadAll(theirs); }
     int ours = -1;
     int theirs = -1;
 };

@@ -7,24 +7,12 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
+#include "webproxy/engine/tests/page_test_support.h"
 
 namespace mv::webproxy {
 namespace {
 
-class StringBody : public page::PageBodySource {
-public:
-    explicit StringBody(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::int64_t Remaining() override { return static_cast<std::int64_t>(bytes_.size() - at_); }
-    std::size_t Read(char* buffer, std::size_t maximum) override {
-        const std::size_t count = bytes_.copy(buffer, maximum, at_);
-        at_ += count;
-        return count;
-    }
-
-private:
-    std::string bytes_;
-    std::size_t at_ = 0;
-};
+using testing::StringBody;
 
 std::u16string Read(ITranslationSource* source) {
     Bstr piece;
