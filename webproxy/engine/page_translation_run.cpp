@@ -1,0 +1,91 @@
+#include "webproxy/engine/page_translation_run.h"
+
+#include "platform/com/bstr.h"
+#include "platform/win32/codepage.h"
+#include "platform/win32/sync_event.h"
+#include "webproxy/engine/engine_error_text.h"
+
+namespace mv::webproxy {
+
+namespace {
+
+// One engine's interfaces, the newest it answers.
+struct EngineInterfaceSet {
+    explicit EngineInterfaceSet(IDispatch* engine) : dispatch(engine) {
+        engine3 = dispatch.As<ITranslationEngine3>();
+        if (!engine3) engine2 = dispatch.As<ITranslationEngine2>();
+        if (!engine3 && !engine2) engine1 = dispatch.As<ITranslationEngine>();
+    }
+
+    ComPtr<IDispatch> StartTranslation(IDispatch* source, ITranslationSink* sink, IDispatch* progress) {
+        ComPtr<IDispatch> background;
+        HRESULT result = E_NOINTERFACE;
+        if (engine3) {
+            result = engine3->StartTranslation(source, sink, progress, nullptr, background.ReleaseAndGetAddressOf());
+        } else if (engine2) {
+            result = engine2->StartTranslation(source, sink, progress, errorInterface.Get(),
+                                               background.ReleaseAndGetAddressOf());
+        } else if (engine1) {
+            result = engine1->StartTranslation(source, sink, progress, errorInterface.Get(),
+                                               background.ReleaseAndGetAddressOf());
+        }
+        if (FAILED(result)) throw result;
+        return background;
+    }
+
+    ComPtr<IDispatch> dispatch;
+    ComPtr<ITranslationEngine3> engine3;
+    ComPtr<ITranslationEngine2> engine2;
+    ComPtr<ITranslationEngine> engine1;
+    ComPtr<IUnknown> errorInterface;  // for the older engines' StartTranslation
+};
+
+}  // namespace
+
+HRESULT Progress::get_NotificationFrequency(float* frequency) {
+    if (!frequency) return E_POINTER;
+    *frequency = -1.0f;
+    return S_OK;
+}
+
+HRESULT Progress::Done(LONG) {
+    SetEvent(event_);
+    return S_OK;
+}
+
+HRESULT ProxyErrorLogger::LogError(LONG severityCode, LONG errorCode, VARIANT arg1, VARIANT arg2, VARIANT arg3,
+                                   VARIANT arg4, BSTR messageSummary) {
+    if (severityCode == 1 || severityCode == 2) return S_OK;
+    try {
+        // The text is in the ANSI code page, as everything narrow here.
+        messages_ += ToWide(EngineErrorText(errorCode, arg1, arg2, arg3, arg4, BstrView(messageSummary)), CP_ACP);
+    } catch (...) {
+        // Out of memory: the error goes without its text.
+    }
+    return S_OK;
+}
+
+void TranslateInBackgroundAndWait(IDispatch* engine, IDispatch* source, ITranslationSink* sink,
+                                  std::u16string& errorText, ComPtr<IDispatch>& background) {
+    SyncEvent done;
+    const HANDLE event = done.Handle();
+    ComPtr<Progress> progress = MakeComObject<Progress>(event);
+    ComPtr<ProxyErrorLogger> logger = MakeComObject<ProxyErrorLogger>();
+    try {
+        EngineInterfaceSet engines(engine);
+        if (engines.engine3) {
+            const HRESULT result = engines.engine3->put_ErrorInterface(static_cast<ITranslationError*>(logger.Get()));
+            if (FAILED(result)) throw result;
+        } else {
+            engines.errorInterface = static_cast<ITranslationError*>(logger.Get());
+        }
+        background = engines.StartTranslation(source, sink, static_cast<ISimpleTranslationProgress*>(progress.Get()));
+        HANDLE handles[] = {event};
+        WaitPumpingMessages(1, handles);
+    } catch (...) {
+        throw ExceptionFromEngine{logger->Messages()};
+    }
+    errorText += logger->Messages();
+}
+
+}  // namespace mv::webproxy

@@ -1,0 +1,55 @@
+#pragma once
+// One page through the engine's background translation: the engine reads
+// the page from the source and writes into the sink while the connection
+// thread waits for its Done, dispatching messages. Errors the engine logs
+// become texts in the user-interface language, for the page's trailer.
+
+#include <string>
+
+#include "interfaces/engine_dispatch.h"
+#include "platform/atl/dispatch/dispatch_impl.h"
+#include "platform/com/com_ptr.h"
+#include "platform/win32/types.h"
+
+namespace mv::webproxy {
+
+// A run that failed, with the error texts logged up to then.
+struct ExceptionFromEngine {
+    std::u16string text;
+};
+
+// Sets the run's event when the engine is done.
+class Progress final : public atl::DispatchObject<atl::DispatchImpl<ISimpleTranslationProgress>> {
+public:
+    explicit Progress(HANDLE event) : event_(event) {}
+
+    // -1: the engine need not report bytes.
+    HRESULT get_NotificationFrequency(float* frequency) override;
+    HRESULT NoteBytesProcessed(int) override { return S_OK; }
+    HRESULT Done(LONG terminatedNormally) override;
+
+private:
+    HANDLE event_;
+};
+
+// Collects the texts of the errors the engine logs; cancels (severity 2)
+// and notes (severity 1) leave none. The engine calls from one thread, and
+// the run reads the texts only after Done.
+class ProxyErrorLogger final : public atl::DispatchObject<atl::DispatchImpl<ITranslationError>> {
+public:
+    HRESULT LogError(LONG severityCode, LONG errorCode, VARIANT arg1, VARIANT arg2, VARIANT arg3, VARIANT arg4,
+                     BSTR messageSummary) override;
+
+    const std::u16string& Messages() const { return messages_; }
+
+private:
+    std::u16string messages_;
+};
+
+// Runs the page and returns once the engine called Done; appends the logged
+// error texts to errorText. The engine's background-translation object is
+// left in `background` (to stop the run with). Throws ExceptionFromEngine.
+void TranslateInBackgroundAndWait(IDispatch* engine, IDispatch* source, ITranslationSink* sink,
+                                  std::u16string& errorText, ComPtr<IDispatch>& background);
+
+}  // namespace mv::webproxy

@@ -1,0 +1,166 @@
+#include "webproxy/engine/page_translation_run.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/com/bstr.h"
+#include "platform/com/com_object.h"
+#include "webproxy/engine/proxy_translation_sink.h"
+#include "webproxy/engine/proxy_translation_source.h"
+#include "webproxy/engine/tests/page_test_support.h"
+
+namespace mv::webproxy {
+namespace {
+
+using testing::ReadAll;
+using testing::StringBody;
+
+// Reads the page on its own thread, writes one call per passage with the
+// markup kept and the text as "[J:"+text+"]", logs the errors it was given
+// and reports Done.
+class ThreadEngine final : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine3>> {
+public:
+    ~ThreadEngine() override {
+        if (worker.joinable()) worker.join();
+    }
+    HRESULT get_TranslationEngineSpecification(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT ShallowClone(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT get_Preferences(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT put_Preferences(IDispatch*) override { return E_NOTIMPL; }
+    HRESULT get_ErrorInterface(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT put_ErrorInterface(IDispatch* errors) override {
+        errorInterface = errors;
+        return S_OK;
+    }
+    HRESULT GetDefaultPreferences(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT Translate(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT TranslateOneSentence(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT StartTranslation(IDispatch* source, IDispatch* sink, IDispatch* progress, IDispatch*,
+                             IDispatch** background) override {
+        ComPtr<ITranslationSource> in = ComPtr<IDispatch>(source).As<ITranslationSource>();
+        ComPtr<ITranslationSink> out = ComPtr<IDispatch>(sink).As<ITranslationSink>();
+        ComPtr<ISimpleTranslationProgress> done = ComPtr<IDispatch>(progress).As<ISimpleTranslationProgress>();
+        ComPtr<ITranslationError> log = errorInterface.As<ITranslationError>();
+        worker = std::thread([this, in, out, done, log] {
+            for (;;) {
+                Bstr piece;
+                if (FAILED(in->ReadCharacters(piece.ReleaseAndGetAddressOf())) || piece.View().empty()) break;
+                for (const std::u16string& passage : passages) out->WriteCharacters(Bstr(passage).Get());
+            }
+            for (const auto& [severity, code, argument] : errors) {
+                log->LogError(severity, code, Variant(argument), Variant(), Variant(), Variant(), nullptr);
+            }
+            done->Done(1);
+        });
+        return QueryInterface(IID_IDispatch, reinterpret_cast<void**>(background));
+    }
+
+    std::vector<std::u16string> passages;
+    std::vector<std::tuple<LONG, LONG, LONG>> errors;
+    ComPtr<IDispatch> errorInterface;
+    std::thread worker;
+};
+
+// Answers only the second generation and calls Done at once.
+class SecondGenerationEngine final : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine2>> {
+public:
+    HRESULT get_ShortVersionString(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_LongVersionString(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_SourceLanguageName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_TargetLanguageName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_Preferences(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT put_Preferences(IDispatch*) override { return E_NOTIMPL; }
+    HRESULT GetDefaultPreferences(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT Translate(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT Translate1(BSTR, IUnknown*, BSTR*) override { return E_NOTIMPL; }
+    HRESULT StartTranslation(IUnknown*, IUnknown*, IUnknown* progress, IUnknown* errors, IDispatch**) override {
+        errorInterface = errors;
+        ComPtr<ITranslationError> log = errorInterface.As<ITranslationError>();
+        if (log) log->LogError(3, 11, Variant(), Variant(), Variant(), Variant(), nullptr);
+        ComPtr<IUnknown>(progress).As<ISimpleTranslationProgress>()->Done(1);
+        return startResult;
+    }
+    ComPtr<IUnknown> errorInterface;
+    HRESULT startResult = S_OK;
+};
+
+TEST(PageTranslationRunTest, ThePageReachesTheBrowserWithTheErrorsAfterIt) {
+    int fds[2];
+    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+    StringBody body("<P>Hello.<P>Bye.");
+    ComPtr<ProxyTranslationSource> source = MakeComObject<ProxyTranslationSource>(&body, "text/html; charset=utf-8");
+    ComPtr<ProxyTranslationSink> sink = MakeComObject<ProxyTranslationSink>(nullptr, nullptr);
+    ComPtr<ThreadEngine> engine = MakeComObject<ThreadEngine>();
+    engine->passages = {u"<P>[J:Hello.]", u"<P>[J:Bye.]"};
+    engine->errors = {{3, 2, 5}, {2, 7, 0}, {3, 9999, 0}};
+    sink->SetSocket(fds[0]);
+    std::u16string errorText;
+    ComPtr<IDispatch> background;
+    ComPtr<IDispatch> sourceDispatch = ComPtr<ITranslationSource>(source.Get()).As<IDispatch>();
+    TranslateInBackgroundAndWait(static_cast<ITranslationEngine3*>(engine.Get()), sourceDispatch.Get(), sink.Get(),
+                                 errorText, background);
+    EXPECT_TRUE(background);
+    EXPECT_TRUE(engine->errorInterface);
+    EXPECT_EQ(u"Cannot open the dictionary '0x5'Unknown translation engine error.", errorText);
+    sink->SetTrailerText(Bstr(errorText).Get());
+    sink->NoMoreText();
+    sink->WaitForWorker();
+    const std::string page = ReadAll(fds[1]);
+    EXPECT_NE(std::string::npos, page.find("charset=unicode")) << page;
+    EXPECT_NE(std::string::npos,
+              page.find(std::string("<P>[J:Hello.]<P>[J:Bye.]") + kElementClosingText +
+                        "Cannot open the dictionary '0x5'Unknown translation engine error."))
+        << page;
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST(PageTranslationRunTest, OlderEnginesGetTheLoggerWithTheStart) {
+    ComPtr<SecondGenerationEngine> engine = MakeComObject<SecondGenerationEngine>();
+    ComPtr<ProxyTranslationSink> sink = MakeComObject<ProxyTranslationSink>(nullptr, nullptr);
+    std::u16string errorText = u"before:";
+    ComPtr<IDispatch> background;
+    TranslateInBackgroundAndWait(static_cast<ITranslationEngine2*>(engine.Get()), nullptr, sink.Get(), errorText,
+                                 background);
+    EXPECT_TRUE(engine->errorInterface.As<ITranslationError>());
+    EXPECT_EQ(u"before:No System Dictionary specified.", errorText);
+
+    engine->startResult = E_ACCESSDENIED;
+    try {
+        TranslateInBackgroundAndWait(static_cast<ITranslationEngine2*>(engine.Get()), nullptr, sink.Get(), errorText,
+                                     background);
+        ADD_FAILURE() << "no exception";
+    } catch (const ExceptionFromEngine& failure) {
+        EXPECT_EQ(u"No System Dictionary specified.", failure.text);  // what was logged up to then
+    }
+}
+
+TEST(PageTranslationRunTest, AnObjectThatIsNoEngineFailsTheRun) {
+    ComPtr<ProxyErrorLogger> notAnEngine = MakeComObject<ProxyErrorLogger>();
+    ComPtr<ProxyTranslationSink> sink = MakeComObject<ProxyTranslationSink>(nullptr, nullptr);
+    std::u16string errorText;
+    ComPtr<IDispatch> background;
+    try {
+        TranslateInBackgroundAndWait(static_cast<ITranslationError*>(notAnEngine.Get()), nullptr, sink.Get(),
+                                     errorText, background);
+        ADD_FAILURE() << "no exception";
+    } catch (const ExceptionFromEngine& failure) {
+        EXPECT_EQ(u"", failure.text);
+    }
+}
+
+TEST(PageTranslationRunTest, ProgressAsksForNoCounts) {
+    ComPtr<Progress> progress = MakeComObject<Progress>(nullptr);
+    float frequency = 0;
+    EXPECT_EQ(S_OK, progress->get_NotificationFrequency(&frequency));
+    EXPECT_EQ(-1.0f, frequency);
+    EXPECT_EQ(S_OK, progress->NoteBytesProcessed(10));
+}
+
+}  // namespace
+}  // namespace mv::webproxy
