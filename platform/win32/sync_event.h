@@ -34,5 +34,8 @@ private:
 // thread's queued messages meanwhile; the wait result that ended the wait
 // (WAIT_FAILED when the handles cannot be waited for).
 DWORD WaitPumpingMessages(DWORD count, const HANDLE* handles);
+// The same for at most `milliseconds` (INFINITE: no limit); WAIT_TIMEOUT
+// when the time ran out.
+DWORD WaitPumpingMessages(DWORD count, const HANDLE* handles, DWORD milliseconds);
 
 }  // namespace mv

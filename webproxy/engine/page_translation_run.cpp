@@ -1,5 +1,8 @@
 #include "webproxy/engine/page_translation_run.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/com/bstr.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/sync_event.h"
@@ -40,6 +43,29 @@ struct EngineInterfaceSet {
     ComPtr<IUnknown> errorInterface;  // for the older engines' StartTranslation
 };
 
+// Returns once the event is set; throws when the engine's calls stop for the
+// watch's silence time.
+template <class Activity>
+void WaitForDone(HANDLE event, const RunWatch& watch, Activity activity) {
+    using Clock = std::chrono::steady_clock;
+    const auto silence = std::chrono::milliseconds(watch.silenceMilliseconds);
+    const DWORD slice = std::min<DWORD>(watch.silenceMilliseconds, 250);
+    std::uint64_t seen = activity();
+    auto quietSince = Clock::now();
+    for (;;) {
+        const DWORD result = WaitPumpingMessages(1, &event, slice);
+        if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED_0) return;
+        if (result == WAIT_FAILED) throw E_FAIL;
+        const std::uint64_t now = activity();
+        if (now != seen) {
+            seen = now;
+            quietSince = Clock::now();
+        } else if (Clock::now() - quietSince >= silence) {
+            throw E_ABORT;
+        }
+    }
+}
+
 }  // namespace
 
 HRESULT Progress::get_NotificationFrequency(float* frequency) {
@@ -48,13 +74,24 @@ HRESULT Progress::get_NotificationFrequency(float* frequency) {
     return S_OK;
 }
 
+HRESULT Progress::NoteBytesProcessed(int) {
+    ++calls_;
+    return S_OK;
+}
+
 HRESULT Progress::Done(LONG) {
-    SetEvent(event_);
+    ++calls_;
+    try {
+        event_.Set();
+    } catch (...) {
+        return E_FAIL;
+    }
     return S_OK;
 }
 
 HRESULT ProxyErrorLogger::LogError(LONG severityCode, LONG errorCode, VARIANT arg1, VARIANT arg2, VARIANT arg3,
                                    VARIANT arg4, BSTR messageSummary) {
+    ++calls_;
     if (severityCode == 1 || severityCode == 2) return S_OK;
     try {
         // The text is in the ANSI code page, as everything narrow here.
@@ -66,10 +103,10 @@ HRESULT ProxyErrorLogger::LogError(LONG severityCode, LONG errorCode, VARIANT ar
 }
 
 void TranslateInBackgroundAndWait(IDispatch* engine, IDispatch* source, ITranslationSink* sink,
-                                  std::u16string& errorText, ComPtr<IDispatch>& background) {
-    SyncEvent done;
-    const HANDLE event = done.Handle();
-    ComPtr<Progress> progress = MakeComObject<Progress>(event);
+                                  std::u16string& errorText, ComPtr<IDispatch>& background,
+                                  const RunWatch& watch) {
+    ComPtr<Progress> progress = MakeComObject<Progress>();
+    const HANDLE event = progress->Event();
     ComPtr<ProxyErrorLogger> logger = MakeComObject<ProxyErrorLogger>();
     try {
         EngineInterfaceSet engines(engine);
@@ -80,8 +117,9 @@ void TranslateInBackgroundAndWait(IDispatch* engine, IDispatch* source, ITransla
             engines.errorInterface = static_cast<ITranslationError*>(logger.Get());
         }
         background = engines.StartTranslation(source, sink, static_cast<ISimpleTranslationProgress*>(progress.Get()));
-        HANDLE handles[] = {event};
-        WaitPumpingMessages(1, handles);
+        WaitForDone(event, watch, [&] {
+            return progress->Calls() + logger->Calls() + (watch.engineCalls ? watch.engineCalls() : 0);
+        });
     } catch (...) {
         throw ExceptionFromEngine{logger->Messages()};
     }

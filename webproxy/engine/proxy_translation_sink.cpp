@@ -67,6 +67,7 @@ ProxySinkWithFilterChain::~ProxySinkWithFilterChain() {
 }
 
 HRESULT ProxySinkWithFilterChain::AppendText(BSTR text) {
+    ++appends_;
     try {
         producer_.Append(BstrView(text));
         return S_OK;

@@ -6,6 +6,8 @@
 // socket as UTF-8. Error texts set as the trailer follow the page.
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "engine/pipeline/token_id_generator.h"
@@ -54,6 +56,9 @@ public:
     // Set before NoMoreText; written in the page's output code page.
     HRESULT SetTrailerText(BSTR text);
 
+    // How often the engine has written, for the run's silence watch.
+    std::uint64_t EngineCalls() const { return appends_; }
+
     // The charset the page is declared and written in ("unicode": UTF-8).
     static std::u16string OutputCharsetName();
 
@@ -81,6 +86,7 @@ private:
     HANDLE worker_ = nullptr;
     page::MutexStringProducer producer_;
     StopTranslationNotifier* stop_;
+    std::atomic<std::uint64_t> appends_{0};
 };
 
 // The translation-only display's sink.

@@ -16,6 +16,7 @@ ProxyTranslationSource::ProxyTranslationSource(page::PageBodySource* body, std::
 
 HRESULT ProxyTranslationSource::ReadCharacters(BSTR* data) {
     if (!data) return STG_E_INVALIDPOINTER;
+    ++reads_;
     try {
         std::lock_guard<std::mutex> hold(lock_);
         const std::u16string piece = decoder_->ReadText();

@@ -3,6 +3,8 @@
 // UTF-16 text, piece by piece, and keeps each piece until the interlinear
 // display reads it back (IProxyTranslationSource).
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +38,8 @@ public:
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
     const page::PageTextDecoder& Decoder() const { return *decoder_; }
+    // How often the engine has read, for the run's silence watch.
+    std::uint64_t EngineCalls() const { return reads_; }
 
 private:
     std::mutex lock_;
@@ -43,6 +47,7 @@ private:
     SyncEvent event_;
     std::u16string copy_;
     bool noMore_ = false;
+    std::atomic<std::uint64_t> reads_{0};
 };
 
 }  // namespace mv::webproxy

@@ -154,8 +154,62 @@ TEST(PageTranslationRunTest, AnObjectThatIsNoEngineFailsTheRun) {
     }
 }
 
+// Writes `count` passages `pause` apart, then reports Done; or never ends.
+class SlowEngine final : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine2>> {
+public:
+    ~SlowEngine() override {
+        if (worker.joinable()) worker.join();
+    }
+    HRESULT get_ShortVersionString(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_LongVersionString(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_SourceLanguageName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_TargetLanguageName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_Preferences(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT put_Preferences(IDispatch*) override { return E_NOTIMPL; }
+    HRESULT GetDefaultPreferences(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT Translate(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT Translate1(BSTR, IUnknown*, BSTR*) override { return E_NOTIMPL; }
+    HRESULT StartTranslation(IUnknown*, IUnknown* sink, IUnknown* progress, IUnknown*, IDispatch**) override {
+        ComPtr<ITranslationSink> out = ComPtr<IUnknown>(sink).As<ITranslationSink>();
+        ComPtr<ISimpleTranslationProgress> done = ComPtr<IUnknown>(progress).As<ISimpleTranslationProgress>();
+        worker = std::thread([this, out, done] {
+            for (int i = 0; i < count; ++i) {
+                std::this_thread::sleep_for(pause);
+                out->WriteCharacters(Bstr(u"<P>x").Get());
+            }
+            if (finishes) done->Done(1);
+        });
+        return S_OK;
+    }
+    int count = 0;
+    std::chrono::milliseconds pause{0};
+    bool finishes = true;
+    std::thread worker;
+};
+
+TEST(PageTranslationRunTest, ASilentEngineFailsTheRunAndABusyOneDoesNot) {
+    ComPtr<ProxyTranslationSink> sink = MakeComObject<ProxyTranslationSink>(nullptr, nullptr);
+    const RunWatch watch{150, [&] { return sink->EngineCalls(); }};
+    std::u16string errorText;
+    ComPtr<IDispatch> background;
+
+    ComPtr<SlowEngine> busy = MakeComObject<SlowEngine>();
+    busy->count = 8;
+    busy->pause = std::chrono::milliseconds(60);  // 480 ms in all, never 150 ms quiet
+    TranslateInBackgroundAndWait(static_cast<ITranslationEngine2*>(busy.Get()), nullptr, sink.Get(), errorText,
+                                 background, watch);
+
+    ComPtr<SlowEngine> silent = MakeComObject<SlowEngine>();
+    silent->finishes = false;  // as a crashed engine: no call ever again
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(TranslateInBackgroundAndWait(static_cast<ITranslationEngine2*>(silent.Get()), nullptr, sink.Get(),
+                                              errorText, background, watch),
+                 ExceptionFromEngine);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
 TEST(PageTranslationRunTest, ProgressAsksForNoCounts) {
-    ComPtr<Progress> progress = MakeComObject<Progress>(nullptr);
+    ComPtr<Progress> progress = MakeComObject<Progress>();
     float frequency = 0;
     EXPECT_EQ(S_OK, progress->get_NotificationFrequency(&frequency));
     EXPECT_EQ(-1.0f, frequency);
