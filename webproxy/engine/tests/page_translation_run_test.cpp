@@ -66,8 +66,8 @@ public:
     std::thread worker;
 };
 
-// Answers only the second generation and calls Done at once.
-class SecondGenerationEngine final : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine2>> {
+// The second generation's members that a run does not use.
+class SecondGenerationBase : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine2>> {
 public:
     HRESULT get_ShortVersionString(BSTR*) override { return E_NOTIMPL; }
     HRESULT get_LongVersionString(BSTR*) override { return E_NOTIMPL; }
@@ -78,6 +78,11 @@ public:
     HRESULT GetDefaultPreferences(IUnknown**) override { return E_NOTIMPL; }
     HRESULT Translate(BSTR, BSTR*) override { return E_NOTIMPL; }
     HRESULT Translate1(BSTR, IUnknown*, BSTR*) override { return E_NOTIMPL; }
+};
+
+// Answers only the second generation and calls Done at once.
+class SecondGenerationEngine final : public SecondGenerationBase {
+public:
     HRESULT StartTranslation(IUnknown*, IUnknown*, IUnknown* progress, IUnknown* errors, IDispatch**) override {
         errorInterface = errors;
         ComPtr<ITranslationError> log = errorInterface.As<ITranslationError>();
@@ -155,20 +160,11 @@ TEST(PageTranslationRunTest, AnObjectThatIsNoEngineFailsTheRun) {
 }
 
 // Writes `count` passages `pause` apart, then reports Done; or never ends.
-class SlowEngine final : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine2>> {
+class SlowEngine final : public SecondGenerationBase {
 public:
     ~SlowEngine() override {
         if (worker.joinable()) worker.join();
     }
-    HRESULT get_ShortVersionString(BSTR*) override { return E_NOTIMPL; }
-    HRESULT get_LongVersionString(BSTR*) override { return E_NOTIMPL; }
-    HRESULT get_SourceLanguageName(BSTR*) override { return E_NOTIMPL; }
-    HRESULT get_TargetLanguageName(BSTR*) override { return E_NOTIMPL; }
-    HRESULT get_Preferences(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT put_Preferences(IDispatch*) override { return E_NOTIMPL; }
-    HRESULT GetDefaultPreferences(IUnknown**) override { return E_NOTIMPL; }
-    HRESULT Translate(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT Translate1(BSTR, IUnknown*, BSTR*) override { return E_NOTIMPL; }
     HRESULT StartTranslation(IUnknown*, IUnknown* sink, IUnknown* progress, IUnknown*, IDispatch**) override {
         ComPtr<ITranslationSink> out = ComPtr<IUnknown>(sink).As<ITranslationSink>();
         ComPtr<ISimpleTranslationProgress> done = ComPtr<IUnknown>(progress).As<ISimpleTranslationProgress>();
