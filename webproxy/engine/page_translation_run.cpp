@@ -117,6 +117,7 @@ void TranslateInBackgroundAndWait(IDispatch* engine, IDispatch* source, ITransla
             engines.errorInterface = static_cast<ITranslationError*>(logger.Get());
         }
         background = engines.StartTranslation(source, sink, static_cast<ISimpleTranslationProgress*>(progress.Get()));
+        if (watch.started) watch.started(background.Get());
         WaitForDone(event, watch, [&] {
             return progress->Calls() + logger->Calls() + (watch.engineCalls ? watch.engineCalls() : 0);
         });

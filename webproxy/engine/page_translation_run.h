@@ -62,6 +62,9 @@ private:
 struct RunWatch {
     DWORD silenceMilliseconds = 120000;
     std::function<std::uint64_t()> engineCalls;
+    // Told the background-translation object as soon as the engine gave it,
+    // for a stop that may come from another thread during the wait.
+    std::function<void(IDispatch*)> started;
 };
 
 // Runs the page and returns once the engine called Done; appends the logged

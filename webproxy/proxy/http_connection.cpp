@@ -8,10 +8,15 @@
 #include "engine/pipeline/markup/markup_scheme_reader.h"
 #include "engine/pipeline/markup/sgml_markup_tags.h"
 #include "platform/com/apartment.h"
+#include "platform/com/bstr.h"
+#include "platform/com/com_object.h"
 #include "platform/win32/codepage.h"
 #include "platform/net/socket_io.h"
 #include "webproxy/engine/engine_inline_translator.h"
 #include "webproxy/engine/html_translation_engine.h"
+#include "webproxy/engine/page_translation_run.h"
+#include "webproxy/engine/proxy_trans_sink_show_both.h"
+#include "webproxy/engine/proxy_translation_source.h"
 #include "webproxy/fetch/host_list.h"
 #include "webproxy/http/buffered_write_socket.h"
 #include "webproxy/http/error_pages.h"
@@ -230,9 +235,11 @@ void HTTPConnectionThread::DispatchRequest(HTTPMessage& request, const std::stri
             head.ReadFromBody(*reader);
             if (IsTranslatable(request, head)) {
                 reader->KeepInRecentPages(false);
-                // The translated and interlinear displays come with the engine's page run.
-                if (code != kCommandTranslatePageHAndA) throw RouteNotServed();
-                TranslatePageHeadersAndAnchors(*reader, request, head);
+                if (code == kCommandTranslatePageHAndA) {
+                    TranslatePageHeadersAndAnchors(*reader, request, head);
+                } else {
+                    TranslatePage(*reader, request, head, code == kCommandTranslatePageInterlinear);
+                }
                 return;
             }
             reader->KeepInRecentPages(false);
@@ -358,6 +365,84 @@ void HTTPConnectionThread::TranslatePageHeadersAndAnchors(BodyReader& reader, co
         }
     }
     // The connection's owner closes the socket.
+}
+
+void HTTPConnectionThread::TranslatePage(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head,
+                                         bool interlinear) {
+    ApartmentOfThisThread apartment;
+    ComPtr<ITranslationEngine3> engine = CreateHTMLTranslationEngine(enginePairName_, enginePairNumber_);
+    SetCurrentPageTranslationMode(interlinear ? 'B' : 'J');
+    const int socket = connection_.Socket();
+    {
+        BufferedWriteSocketWrapper writer(socket);
+        writer.Write(MakeTranslatedResponseHead(head, kOutputCodePage));
+        answerStarted_ = true;
+    }
+    BodyReaderSource body(reader);
+    ComPtr<ProxyTranslationSource> source = MakeComObject<ProxyTranslationSource>(&body, head.GetHeader("Content-Type"));
+    ComPtr<IDispatch> sourceDispatch = ComPtr<ITranslationSource>(source.Get()).As<IDispatch>();
+    ComPtr<ProxyTransSinkShowBoth> both;
+    ComPtr<ProxyTranslationSink> plain;
+    ProxySinkWithFilterChain* chain = nullptr;
+    ITranslationSink* sink = nullptr;
+    if (interlinear) {
+        both = MakeComObject<ProxyTransSinkShowBoth>(engine.Get(), this);
+        chain = both.Get();
+        sink = both.Get();
+    } else {
+        plain = MakeComObject<ProxyTranslationSink>(engine.Get(), this);
+        chain = plain.Get();
+        sink = plain.Get();
+    }
+    auto endInput = [&] {
+        chain->NoMoreText();
+        if (interlinear) source->NoMore();
+        chain->WaitForWorker();
+    };
+    std::u16string errorText;
+    try {
+        chain->SetSocket(socket);
+        const StartOfBodyTexts texts =
+            StartOfBodyTextsFor(request, u"127.0.0.1:" + ToWide(std::to_string(ownPort_), CP_UTF8) + u"/");
+        const std::u16string* linkTexts[] = {&texts.startOfBody, &texts.baseAddress, &texts.pageAddress,
+                                             &texts.framePrefix, &texts.frameMarker};
+        for (int i = 0; i < 5; ++i) chain->SetLinkText(i + 1, Bstr(*linkTexts[i]).Get());
+        if (interlinear) both->AttachSource(sourceDispatch.Get());
+        RunWatch watch;
+        watch.engineCalls = [&] { return source->EngineCalls() + chain->EngineCalls(); };
+        watch.started = [this](IDispatch* run) {
+            bool stop = false;
+            {
+                std::lock_guard<std::mutex> hold(runLock_);
+                backgroundTranslation_ = run;
+                stop = stopRequested_;
+            }
+            if (stop) StopTranslation();
+        };
+        ComPtr<IDispatch> background;
+        TranslateInBackgroundAndWait(engine.Get(), sourceDispatch.Get(), sink, errorText, background, watch);
+    } catch (...) {
+        endInput();
+        throw;
+    }
+    if (!errorText.empty()) chain->SetTrailerText(Bstr(errorText).Get());
+    endInput();
+    // The connection's owner closes the socket.
+}
+
+void HTTPConnectionThread::StopTranslation() {
+    ComPtr<IDispatch> background;
+    {
+        std::lock_guard<std::mutex> hold(runLock_);
+        stopRequested_ = true;
+        background = backgroundTranslation_;
+    }
+    if (!background) return;  // the run stops as soon as the engine hands it out
+    if (ComPtr<IBackgroundTranslation2> run = background.As<IBackgroundTranslation2>()) {
+        run->Terminate();
+    } else if (ComPtr<IBackgroundTranslation> older = background.As<IBackgroundTranslation>()) {
+        older->Terminate();
+    }
 }
 
 void HTTPConnectionThread::Send(const std::string& bytes) {

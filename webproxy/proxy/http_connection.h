@@ -12,9 +12,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "platform/com/com_ptr.h"
+#include "platform/com/dispatch.h"
 #include "platform/net/connection_server.h"
+#include "webproxy/engine/proxy_translation_sink.h"
 #include "webproxy/fetch/body_reader.h"
 #include "webproxy/http/http_message.h"
 #include "webproxy/prefs/proxy_pref_files.h"
@@ -39,7 +43,7 @@ bool IsTranslatable(const HTTPMessage& request, const HTTPMessage& head);
 // A route whose handler this build does not have yet; answered by the "other" page.
 class RouteNotServed {};
 
-class HTTPConnectionThread {
+class HTTPConnectionThread : public StopTranslationNotifier {
 public:
     // settings: the limits, time-outs and caps read when the proxy started.
     HTTPConnectionThread(net::Connection& connection, const ServerSettings& settings, int ownPort);
@@ -51,6 +55,9 @@ public:
 
     const std::string& EnginePairName() const { return enginePairName_; }
     int EnginePairNumber() const { return enginePairNumber_; }
+
+    // Ends the engine's run of the page (the browser has gone).
+    void StopTranslation() override;
 
 private:
     void ReadRequest(HTTPMessage& request, std::string& body);
@@ -66,6 +73,9 @@ private:
     // The page with the translation of its title, headings, terms and links
     // after their text, as UTF-8.
     void TranslatePageHeadersAndAnchors(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head);
+    // The page translated by the engine, or each passage followed by its
+    // translation (interlinear), as UTF-8 with the logged errors after it.
+    void TranslatePage(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head, bool interlinear);
     void Send(const std::string& bytes);
 
     net::Connection& connection_;
@@ -76,6 +86,11 @@ private:
     bool pageIsHTML_ = false;
     // Once anything went to the browser no error page can follow.
     bool answerStarted_ = false;
+    // The engine's run of the current page, to stop it with; the stop comes
+    // from the page's writer thread.
+    std::mutex runLock_;
+    ComPtr<IDispatch> backgroundTranslation_;
+    bool stopRequested_ = false;
 };
 
 }  // namespace mv::webproxy

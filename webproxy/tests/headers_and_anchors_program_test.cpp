@@ -17,6 +17,7 @@
 #include "platform/net/socket_io.h"
 #include "testsupport/cp932_text.h"
 #include "testsupport/temp_dir.h"
+#include "webproxy/engine/proxy_translation_sink.h"
 #include "webproxy/prefs/proxy_pref_files.h"
 #include "webproxy/tests/test_http_server.h"
 
@@ -136,6 +137,24 @@ TEST_F(HeadersAndAnchorsProgramTest, JapanesePagesArriveAsUTF8) {
 TEST_F(HeadersAndAnchorsProgramTest, PagesThatAreNotTextPassUnchanged) {
     const std::string image = "GIF89a\x01\x02<H1>x</H1>";
     EXPECT_EQ(image, testing::Body(ThroughProxy(Response("image/gif", image))));
+}
+
+// The translated and the interlinear displays: the engine's run of the page.
+TEST_F(HeadersAndAnchorsProgramTest, TranslatedAndInterlinearPagesComeFromTheEnginesRun) {
+    const std::string page =
+        "<HTML><HEAD><TITLE>My books</TITLE></HEAD><BODY><P>I see the new books.<P>The house is big.";
+    const std::string translated =
+        testing::Body(ThroughProxy(Response("text/html; charset=utf-8", page), "TranslatePage|"));
+    EXPECT_NE(std::string::npos, translated.find("charset=unicode")) << translated;
+    EXPECT_TRUE(HasJapanese(Between(translated, "<TITLE>", "</TITLE>"))) << translated;
+    EXPECT_TRUE(HasJapanese(Between(translated, "<P>", "<P>"))) << translated;
+    EXPECT_EQ(std::string::npos, translated.find(kElementClosingText)) << "no errors, no trailer";
+
+    const std::string both =
+        testing::Body(ThroughProxy(Response("text/html; charset=utf-8", page), "TranslatePageInterlinear|"));
+    const std::string passage = "<P>I see the new books.<BR><FONT COLOR=\"#803030\">";
+    EXPECT_TRUE(HasJapanese(Between(both, passage, "</FONT><P>The house is big.<BR>"))) << both;
+    EXPECT_TRUE(HasJapanese(Between(both, "<TITLE>My books", "</TITLE>"))) << both;
 }
 
 // Headless Chromium through the proxy: pages in four charsets, the charset

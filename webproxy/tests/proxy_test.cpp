@@ -200,7 +200,7 @@ TEST_F(ProxyTest, InitialJapaneseDisplayRedirectsHTMLIntoThePathFormAndKeepsTheP
     EXPECT_EQ(Page("text/html", "<p>one</p>"), Exchange(port_, Get("http://" + target + "/page")));
 }
 
-TEST_F(ProxyTest, TranslatablePagesAnswerTheOtherPageUntilTranslationComes) {
+TEST_F(ProxyTest, TranslatablePagesWithoutAnEngineAnswerTheOtherPage) {
     TestHttpServer server(TestHttpServer::Fixed(Page("text/html", "<p>x</p>")));
     const std::string target = "127.0.0.1:" + std::to_string(server.Port());
     const std::string response = Exchange(port_, Get("http://TranslatePage|" + target + "/"));
