@@ -96,6 +96,23 @@ TEST(ProxyTranslationSinkTest, ABrowserThatLeavesStopsTheRun) {
     EXPECT_EQ(S_OK, Write(sink.Get(), u"later"));  // accepted, never sent
 }
 
+TEST(ProxyTranslationSinkTest, ThePageIsWrittenWhileTheEngineStillRuns) {
+    SocketPair sockets;
+    ComPtr<ProxyTranslationSink> sink = MakeComObject<ProxyTranslationSink>(nullptr, nullptr);
+    sink->SetSocket(sockets.ours);
+    std::u16string sentence;
+    for (int i = 0; i < 100; ++i) sentence += u"<P>word ";
+    Write(sink.Get(), sentence);
+    std::string early;
+    for (int i = 0; i < 400 && early.size() < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        early += sockets.Received();
+    }
+    EXPECT_LE(200u, early.size()) << "nothing sent before the input ended";
+    sink->NoMoreText();
+    sink->WaitForWorker();
+}
+
 TEST(ProxyTranslationSinkTest, ASinkLeftWithoutEndingItsInputStillStopsItsWorker) {
     SocketPair sockets;
     {
