@@ -185,7 +185,7 @@ public:
 
 TEST(PageTranslationRunTest, ASilentEngineFailsTheRunAndABusyOneDoesNot) {
     ComPtr<ProxyTranslationSink> sink = MakeComObject<ProxyTranslationSink>(nullptr, nullptr);
-    const RunWatch watch{150, [&] { return sink->EngineCalls(); }};
+    const RunWatch watch{150, [&] { return sink->EngineCalls(); }, {}};
     std::u16string errorText;
     ComPtr<IDispatch> background;
 
