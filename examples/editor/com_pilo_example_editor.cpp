@@ -2,6 +2,7 @@
 
 #include "examples/applet/version_strings.h"
 #include "examples/editor/editor_app.h"
+#include "examples/editor/editor_report.h"
 #include "interfaces/applet_dispatch.h"
 #include "platform/atl/server/class_factory.h"
 #include "platform/com/bstr.h"
@@ -100,6 +101,7 @@ HRESULT PiloExampleEditorCom::SetModifyObject(LONG bCreate, LONG lSystem, BSTR b
                           bstrTitleE,  bstrTextJ,  bstrTextE,        bstrMemo};
     for (int i = 0; i < 9; ++i) example.texts[i] = AnsiText(texts[i]);
     app->SetModifyObject(example);
+    ReportEditorEvent("SetModifyObject returns " + example.texts[0]);
     return S_OK;
 }
 

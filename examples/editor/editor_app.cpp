@@ -5,6 +5,7 @@
 #include "commonui/initialise_server.h"
 #include "examples/applet/applet_hand_over.h"
 #include "examples/applet/applet_reporter.h"
+#include "examples/applet/help_files.h"
 #include "examples/applet/registry_helpers.h"
 #include "examples/editor/com_pilo_example_editor.h"
 #include "examples/editor/editor_settings.h"
@@ -119,6 +120,12 @@ void CPiloExampleEditorApp::Show() {
         waiting_.reset();
         SetModifyObject(example);
     }
+}
+
+bool CPiloExampleEditorApp::ShowHelp(HWND window) {
+    if (applet::OpenHelpFile(window, kEditorHelpFile, true, nullptr, applet::HELP_FINDER)) return true;
+    applet::ShowAppletMessage(kEditorHelpFailed, kEditorName, applet::MB_OK);
+    return false;
 }
 
 long CPiloExampleEditorApp::GetHwnd() { return host_.HasMainWindow() ? host_.WindowNumber() : 0; }

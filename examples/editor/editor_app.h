@@ -20,6 +20,9 @@ inline constexpr char kEditorMutex[] = "PiloExampleEditor";
 inline constexpr char kEditorTWClipboardFormat[] = "PiloTWTransEditor_NoCleanup";
 inline constexpr char kEditorTQClipboardFormat[] = "PiloTQTransEditor_NoCleanup";
 inline constexpr UINT IDS_OLE_INIT_FAILED = 100;
+inline constexpr UINT ID_HELP_FINDER = 57670;
+inline constexpr char kEditorHelpFile[] = "PiloExampleEditor.hlp";
+inline constexpr char kEditorHelpFailed[] = "ヘルプファイルの表示に失敗しました";
 
 // What the application needs of its main window.
 class EditorWindowHost {
@@ -86,6 +89,10 @@ public:
     const std::string& ClipboardFormat(int index) const { return clipboardFormats_[index]; }
     LONG ModalDialog() const { return modalDialog_; }
     void SetModalDialog(bool open) { modalDialog_ = open ? 1 : 0; }
+
+    // The help command: the help file's contents for `window`. A failure is
+    // told by the finder and then once more by the editor's own box.
+    bool ShowHelp(HWND window);
 
     // The applet protocol's members.
     void Show();

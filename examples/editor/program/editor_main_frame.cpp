@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 
 #include "examples/applet/applet_reporter.h"
+#include "examples/editor/editor_report.h"
 #include "examples/editor/frame_settings.h"
 #include "examples/editor/program/editor_about_dialog.h"
 #include "examples/editor/program/editor_dialogs.h"
@@ -68,6 +69,10 @@ EditorMainFrame::EditorMainFrame(CPiloExampleEditorApp& app)
     connect(file, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
     QMenu* help = menuBar()->addMenu(QString::fromUtf8("ヘルプ(&H)"));
+    QAction* helpFinder =
+        help->addAction(QString::fromUtf8("トピックの検索(&H)..."), this, [this] { OnCommand(ID_HELP_FINDER); });
+    helpFinder->setShortcut(QKeySequence(Qt::Key_F1));
+    help->addSeparator();
     help->addAction(QString::fromUtf8("バージョン情報(&A)..."), this, [this] { OnCommand(ID_APP_ABOUT); });
 
     auto* form = new QWidget;
@@ -163,6 +168,9 @@ void EditorMainFrame::OnCommand(UINT command) {
         case ID_APP_ABOUT:
             ShowAboutBox();
             break;
+        case ID_HELP_FINDER:
+            app_.ShowHelp(nullptr);
+            break;
         case ID_COPY_JAPANESE:
         case ID_COPY_ENGLISH:
         case ID_COPY_BOTH:
@@ -211,6 +219,11 @@ void EditorMainFrame::Fill(int hint) {
     }
     if (e && (hint == kHintWholeExample || hint == kHintMemo)) fields_[4]->setPlainText(Text(e->Memo));
     filling_ = false;
+    if (e && hint == kHintWholeExample) {
+        std::string shown = "shown";
+        for (const ExampleEditCtrl* field : fields_) shown += "\t" + Utf8(field->toPlainText());
+        ReportEditorEvent(shown);
+    }
     UpdateCommands();
 }
 

@@ -76,6 +76,9 @@ void ExampleEditCtrl::keyPressEvent(QKeyEvent* event) {
     }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && singleLine_) {
+        // A title takes no line break; at its cap Enter is refused like any
+        // other key that would not fit.
+        if (!Fits(QStringLiteral("\n"))) Beep();
         event->ignore();
         return;
     }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "examples/applet/tests/applet_test_support.h"
+#include "examples/editor/editor_report.h"
 #include "examples/editor/tests/editor_doubles.h"
 #include "interfaces/exmeditor.h"
 #include "platform/com/activation.h"
@@ -25,6 +27,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/remote/remote.h"
 #include "testsupport/built_programs.h"
+#include "testsupport/temp_dir.h"
 
 namespace mv::examples {
 namespace {
@@ -58,6 +61,24 @@ bool WaitUntil(bool listening, std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(10ms);
     }
     return false;
+}
+
+// The browser's calls for one example: IsDialog, Show, GetHwnd, its engine,
+// its callback, and example ID1.
+void BrowsersSixCalls(IPiloExampleEditor* editor, IDispatch* engine, IDispatch* callback, const char16_t* memoText) {
+    LONG value = -1;
+    ASSERT_EQ(editor->IsDialog(&value), S_OK);
+    EXPECT_EQ(value, 0);
+    ASSERT_EQ(editor->Show(), S_OK);
+    ASSERT_EQ(editor->GetHwnd(&value), S_OK);
+    EXPECT_NE(value, 0);
+    EXPECT_EQ(editor->CommandEx(1, nullptr, engine), S_OK);
+    EXPECT_EQ(editor->CommandEx(2, nullptr, callback), S_OK);
+    Bstr id(u"ID1"), db(u"T2"), m(u"X"), s(u"x1"), tj(u"和題"), te(u"Title"), xj(u"和文。"), xe(u"Text."),
+        memo(memoText);
+    ASSERT_EQ(editor->SetModifyObject(0, 1, id.Get(), db.Get(), m.Get(), s.Get(), tj.Get(), te.Get(), xj.Get(),
+                                      xe.Get(), memo.Get()),
+              S_OK);
 }
 
 class EditorProcessTest : public ::testing::Test {
@@ -114,19 +135,8 @@ TEST_F(EditorProcessTest, TheBrowsersCallsWithItsEngineAndCallback) {
     {
         ComPtr<IPiloExampleEditor> editor = Create();
         ASSERT_TRUE(editor);
+        BrowsersSixCalls(editor.Get(), engine.Get(), callback.Get(), u"");
         LONG value = -1;
-        ASSERT_EQ(editor->IsDialog(&value), S_OK);
-        EXPECT_EQ(value, 0);
-        ASSERT_EQ(editor->Show(), S_OK);
-        ASSERT_EQ(editor->GetHwnd(&value), S_OK);
-        EXPECT_NE(value, 0);
-        EXPECT_EQ(editor->CommandEx(1, nullptr, engine.Get()), S_OK);
-        EXPECT_EQ(editor->CommandEx(2, nullptr, callback.Get()), S_OK);
-        Bstr id(u"ID1"), db(u"T2"), m(u"X"), s(u"x1"), tj(u"和題"), te(u"Title"), xj(u"和文。"), xe(u"Text."),
-            memo(u"");
-        EXPECT_EQ(editor->SetModifyObject(0, 1, id.Get(), db.Get(), m.Get(), s.Get(), tj.Get(), te.Get(), xj.Get(),
-                                          xe.Get(), memo.Get()),
-                  S_OK);
         ASSERT_EQ(editor->IsDirty(&value), S_OK);
         EXPECT_EQ(value, 0);
         // An object that is no engine.
@@ -142,6 +152,47 @@ TEST_F(EditorProcessTest, TheBrowsersCallsWithItsEngineAndCallback) {
     }
     EXPECT_TRUE(WaitUntil(false, 30s));
     for (const auto& call : engine->calls) EXPECT_NE(call, "TerminateEngine");
+}
+
+// The program's trace: "SetModifyObject returns" is written as the call's
+// last step, "shown" with the five fields once a whole example is in them.
+std::vector<std::string> ReportLines(const std::string& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(EditorProcessTest, TheTakeOverRunsAfterTheLastCallHasReturned) {
+    const std::string report = (mv::testing::ProcessTempDir() / "editor-report.txt").string();
+    std::remove(report.c_str());
+    setenv(kEditorReportVariable, report.c_str(), 1);
+    auto engine = MakeComObject<FakeEngine>();
+    auto callback = MakeComObject<FakeCallback>();
+    const std::string shown = "shown\t和題\t和文。\tTitle\tText.\tメモ";
+    {
+        ComPtr<IPiloExampleEditor> editor = Create();
+        ASSERT_TRUE(editor);
+        BrowsersSixCalls(editor.Get(), engine.Get(), callback.Get(), u"メモ");
+        LONG value = -1;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        std::vector<std::string> lines;
+        while (std::chrono::steady_clock::now() < deadline) {
+            lines = ReportLines(report);
+            if (std::find(lines.begin(), lines.end(), shown) != lines.end()) break;
+            std::this_thread::sleep_for(10ms);
+        }
+        const auto returned = std::find(lines.begin(), lines.end(), "SetModifyObject returns ID1");
+        const auto taken = std::find(lines.begin(), lines.end(), shown);
+        ASSERT_NE(taken, lines.end()) << "the example never reached the fields";
+        ASSERT_NE(returned, lines.end());
+        EXPECT_LT(returned, taken) << "the example was taken over inside the call";
+        ASSERT_EQ(editor->IsDirty(&value), S_OK);
+        EXPECT_EQ(value, 0);
+        EXPECT_EQ(editor->CommandEx(3, nullptr, nullptr), S_OK);
+    }
+    unsetenv(kEditorReportVariable);
+    EXPECT_TRUE(WaitUntil(false, 30s));
 }
 
 }  // namespace

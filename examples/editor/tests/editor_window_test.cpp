@@ -21,6 +21,7 @@
 
 #include "examples/editor/tests/qt_test_application.h"
 
+#include "examples/applet/help_files.h"
 #include "examples/applet/tests/applet_test_support.h"
 #include "examples/editor/com_pilo_example_editor.h"
 #include "examples/editor/frame_settings.h"
@@ -30,6 +31,7 @@
 #include "examples/editor/tests/editor_doubles.h"
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
+#include "testsupport/temp_dir.h"
 
 namespace mv::examples {
 namespace {
@@ -371,6 +373,49 @@ TEST_F(EditorWindowTest, CategoryNameAndAboutBoxes) {
     EXPECT_EQ(dialog, 1);
     Editor()->IsDialog(&dialog);
     EXPECT_EQ(dialog, 0);
+}
+
+TEST_F(EditorWindowTest, HelpOpensTheEditorsHelpFileOrSaysItFailed) {
+    std::vector<std::pair<std::string, UINT>> opened;
+    bool opens = true;
+    applet::SetHelpOpener([&](HWND, const std::string& path, UINT command) {
+        opened.emplace_back(path, command);
+        return opens;
+    });
+    mv::testing::TempDir help;
+    applet::testing::WriteString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Merovance\\TenzoIP", "HelpFiles", help.path().string());
+    Editor()->Show();
+    const std::string failed = "ヘルプファイルの表示に失敗しました";
+    struct Case {
+        bool present;
+        bool opens;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {true, true, {}},
+        {true, false, {applet::kHelpCannotOpen, failed}},
+        {false, true, {applet::kHelpFileNotFound, failed}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(help.path() / kEditorHelpFile);
+        if (c.present) mv::testing::WriteFile(help.path() / kEditorHelpFile, "help");
+        opens = c.opens;
+        opened.clear();
+        reporter_.messages.clear();
+        host_.Frame()->OnCommand(ID_HELP_FINDER);
+        if (c.present) {
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].first, (help.path() / kEditorHelpFile).string());
+            EXPECT_EQ(opened[0].second, 11u);
+        } else {
+            EXPECT_TRUE(opened.empty());
+        }
+        std::vector<std::string> boxes;
+        for (const auto& message : reporter_.messages) boxes.push_back(message.text);
+        EXPECT_EQ(boxes, c.boxes);
+    }
+    EXPECT_EQ(reporter_.messages.back().caption, "PiloExampleEditor");
+    applet::SetHelpOpener(nullptr);
 }
 
 }  // namespace

@@ -132,6 +132,26 @@ TEST_F(EditCtrl, TypingKeepsWithinTheLimit) {
     }
 }
 
+TEST_F(EditCtrl, EnterInATitleNeverBreaksTheLineAndBeepsOnlyAtTheCap) {
+    struct Case {
+        int before;      // bytes in the title (limit 64)
+        int selectBack;  // characters selected before the caret
+        int beeps;
+    };
+    // Enter counts as CR LF, two bytes.
+    for (const Case& c : {Case{0, 0, 0}, Case{62, 0, 0}, Case{63, 0, 1}, Case{64, 0, 1}, Case{64, 2, 0}}) {
+        const QString before(c.before, 'x');
+        Fill(before);
+        for (int i = 0; i < c.selectBack; ++i) field.moveCursor(QTextCursor::Left, QTextCursor::KeepAnchor);
+        beeps = 0;
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(&field, key);
+        EXPECT_EQ(field.toPlainText(), before) << c.before;
+        EXPECT_EQ(field.blockCount(), 1);
+        EXPECT_EQ(beeps, 2 * c.beeps) << c.before << " bytes, " << c.selectBack << " selected";
+        EXPECT_EQ(field.textCursor().selectedText().size(), c.selectBack);
+    }
+}
+
 TEST_F(EditCtrl, TheInputMethodClosesNearTheLimit) {
     Fill(QString(62, 'x'));
     QTest::keyClicks(&field, "a");
