@@ -31,7 +31,9 @@ std::u16string Normalized(std::u16string_view text) {
 }  // namespace
 
 TranslationSession::TranslationSession(IUnknown* bar) {
-    if (bar) bar->QueryInterface(IID_IPiloTranslationBar, bar_.ReleaseAndGetVoidAddressOf());
+    ComPtr<IPiloTranslationBar> served;
+    if (bar) bar->QueryInterface(IID_IPiloTranslationBar, served.ReleaseAndGetVoidAddressOf());
+    bar_ = served.Get();
 }
 
 HRESULT TranslationSession::QueryInterface(REFIID riid, void** out) {

@@ -31,7 +31,10 @@ public:
     // Characters served per ReadCharacters.
     static constexpr std::size_t kReadChunk = 1024;
 
+    // The bar is not held: its owner calls Detach before it lets go of the
+    // session or goes away, and late callbacks of a stopped run then do nothing.
     explicit TranslationSession(IUnknown* bar);
+    void Detach() { bar_ = nullptr; }
 
     HRESULT QueryInterface(REFIID riid, void** out) override;
 
@@ -81,7 +84,7 @@ private:
     void ReceiveSentence(const VARIANT (&arrays)[kWordEntryArrayCount], std::size_t consumed,
                          std::u16string_view output);
 
-    ComPtr<IPiloTranslationBar> bar_;
+    IPiloTranslationBar* bar_ = nullptr;
     std::u16string enginePair_;
     std::u16string text_;
     std::size_t readPosition_ = 0;

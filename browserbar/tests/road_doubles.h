@@ -1,0 +1,251 @@
+#pragma once
+// Doubles of the bar's road: the page (a view that runs the page's
+// functions on an emulated result area, and a small DOM read from that
+// area), the band, the page-information server, the helper that plays a
+// scripted run, and an engine with its preferences.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "browserbar/translation_bar.h"
+#include "interfaces/engine_dispatch.h"
+#include "interfaces/helper_dispatch.h"
+#include "platform/atl/dispatch/dispatch_impl.h"
+
+namespace mv::browserbar::testing {
+
+// ---------------------------------------------------------------- the page's objects
+
+// Late-bound by a fixed table of member names.
+class DomObject : public ComObject<IDispatch> {
+public:
+    HRESULT GetTypeInfoCount(UINT* count) override;
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
+    HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                   UINT*) override;
+
+protected:
+    // The member by its name; E_NOTIMPL for one this object lacks.
+    virtual HRESULT Member(const std::u16string& name, WORD flags, DISPPARAMS* params, VARIANT* result) = 0;
+};
+
+class DomElement final : public DomObject {
+public:
+    std::u16string tag;  // upper case, as the page's tagName
+    std::u16string id;
+    std::u16string text;
+    DomElement* parent = nullptr;
+    std::vector<ComPtr<DomElement>> children;
+    // What the bar did to it.
+    std::u16string color;
+    std::u16string innerHtml;
+    int focused = 0;
+
+    // The first element below (or at) this one that passes the test.
+    DomElement* Find(const std::function<bool(const DomElement&)>& test);
+    void Descendants(std::vector<DomElement*>& out);
+
+protected:
+    HRESULT Member(const std::u16string& name, WORD flags, DISPPARAMS* params, VARIANT* result) override;
+};
+
+class DomEvent final : public DomObject {
+public:
+    DomEvent(long x, long y) : x(x), y(y) {}
+    long x, y;
+    bool bubbleCancelled = false;
+
+protected:
+    HRESULT Member(const std::u16string& name, WORD flags, DISPPARAMS* params, VARIANT* result) override;
+};
+
+// The page's "result" area read by an HTML parser into elements.
+ComPtr<DomElement> ParsePage(const std::u16string& resultHtml);
+
+// ---------------------------------------------------------------- the band
+
+class FakeView final : public BarView {
+public:
+    TranslationBar* bar = nullptr;
+    // Function runs wait for Flush (the page reads later).
+    bool deferred = false;
+    std::vector<std::u16string> functions;
+    std::u16string result = u"\u00a0";
+    bool stopVisible = false;
+    bool boxEnabled = true;
+    std::vector<std::thread::id> threads;
+    ComPtr<IDispatch> hit;
+
+    void RunFunction(PageFunction function, long argument) override;
+    ComPtr<IDispatch> ElementFromPoint(long, long) override { return hit; }
+    void Flush();
+
+private:
+    void Apply(PageFunction function);
+    std::vector<PageFunction> queued_;
+};
+
+class FakeHost final : public BarHost {
+public:
+    std::vector<BandMessage> posted;
+    void PostBandMessage(BandMessage message) override { posted.push_back(message); }
+    long BrowserWindow() override { return 77; }
+};
+
+// ---------------------------------------------------------------- outside objects
+
+class FakePreferences final : public atl::DispatchObject<atl::DispatchImpl<ITranslationPreferences2>> {
+public:
+    std::map<std::u16string, std::u16string> values;
+
+    void SetDictionaries(const std::vector<std::u16string>& names, bool ended = true);
+    std::vector<std::u16string> Dictionaries() const;
+
+    HRESULT get_Preference(BSTR name, BSTR* value) override;
+    HRESULT put_Preference(BSTR name, BSTR value) override;
+    HRESULT ClearPreference(BSTR) override { return E_NOTIMPL; }
+    HRESULT ClearAllPreferences() override { return E_NOTIMPL; }
+    HRESULT get_PreferenceTags(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT get_ChangeCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT IncrementChangeCount() override { return E_NOTIMPL; }
+    HRESULT Clone(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT MergeInPreferences(IDispatch*) override { return E_NOTIMPL; }
+    HRESULT Validate(IDispatch*) override { return E_NOTIMPL; }
+    HRESULT ValidateDictionary(BSTR, IDispatch*) override { return E_NOTIMPL; }
+    HRESULT get_DictionarySuffixes(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT IsSystemDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT IsTechnicalDictionaryName(BSTR name, LONG* valid) override;
+    HRESULT IsUserDictionaryName(BSTR name, LONG* valid) override;
+    HRESULT IsTMADictionaryName(BSTR name, LONG* valid) override;
+};
+
+class FakeEngine final : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine3>> {
+public:
+    ComPtr<FakePreferences> preferences = MakeComObject<FakePreferences>();
+    int preferencesPut = 0;
+
+    HRESULT get_TranslationEngineSpecification(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT ShallowClone(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT get_Preferences(IDispatch** out) override { return preferences.As<IDispatch>().CopyTo(out); }
+    HRESULT put_Preferences(IDispatch*) override;
+    HRESULT get_ErrorInterface(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT put_ErrorInterface(IDispatch*) override { return E_NOTIMPL; }
+    HRESULT GetDefaultPreferences(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT Translate(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT TranslateOneSentence(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT StartTranslation(IDispatch*, IDispatch*, IDispatch*, IDispatch*, IDispatch**) override {
+        return E_NOTIMPL;
+    }
+};
+
+class FakeInfoServer final : public ComObject<IIEInfoServer> {
+public:
+    std::u16string pair = u"English to Japanese";
+    std::vector<std::u16string> lists[4];
+    std::map<long, long> layouts;
+    bool failReads = false;
+    bool failLayout = false;
+    int pairReads = 0;
+    int listReads = 0;
+    std::vector<long> windows;
+
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT GetTechnicalDictionariesToAdd(LONG window, VARIANT* out) override { return List(0, window, out); }
+    HRESULT GetUserDictionariesToAdd(LONG window, VARIANT* out) override { return List(1, window, out); }
+    HRESULT GetTechnicalDictionariesToRemove(LONG window, VARIANT* out) override { return List(2, window, out); }
+    HRESULT GetUserDictionariesToRemove(LONG window, VARIANT* out) override { return List(3, window, out); }
+    HRESULT SetTechnicalDictionariesToAdd(LONG, VARIANT) override { return E_NOTIMPL; }
+    HRESULT SetUserDictionariesToAdd(LONG, VARIANT) override { return E_NOTIMPL; }
+    HRESULT SetTechnicalDictionariesToRemove(LONG, VARIANT) override { return E_NOTIMPL; }
+    HRESULT SetUserDictionariesToRemove(LONG, VARIANT) override { return E_NOTIMPL; }
+    HRESULT GetEnginePair(LONG window, BSTR* out) override;
+    HRESULT SetEnginePair(LONG, BSTR) override { return E_NOTIMPL; }
+    HRESULT GetLayout(LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT SetLayout(LONG window, LONG layout) override;
+    HRESULT GetNamedValue(LONG, BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT SetNamedValue(LONG, BSTR, BSTR) override { return E_NOTIMPL; }
+
+private:
+    HRESULT List(int which, LONG window, VARIANT* out);
+};
+
+// Records every call; a started run waits for the test to play it.
+class RecordingHelper final : public atl::DispatchObject<atl::DispatchImpl<IXlateHelper4>> {
+public:
+    std::vector<std::u16string> calls;
+    ComPtr<FakeEngine> engine = MakeComObject<FakeEngine>();
+    // The engine given by the pair "Other pair".
+    ComPtr<FakeEngine> otherEngine = MakeComObject<FakeEngine>();
+    ComPtr<IDispatch> held;     // the engine the helper holds
+    ComPtr<IDispatch> filter;   // the run's filter, while it runs
+
+    // The run as the engine plays it: the progress question, the whole
+    // source, one sentence per (consumed, output), then Done.
+    void PlayRun(const std::vector<std::pair<int, std::u16string>>& sentences, bool normally = true);
+    void Progress();
+    void Note(int characters);
+    std::u16string ReadAll();
+    void Sentence(int consumed, const std::u16string& output);
+    void Finish(bool normally);
+    // The names of the calls without SetCurrentEngine.
+    std::vector<std::u16string> CallsWithoutEngine() const;
+
+    HRESULT SetEnginePair(BSTR value) override;
+    HRESULT GetCurrentEngine(IDispatch** out) override;
+    HRESULT SyncTranslate(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT EditCommonPreferences() override { return E_NOTIMPL; }
+    HRESULT IsEngineAvailable(BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT GetEngineName(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT SyncTranslateForWord(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetNeedCodePage(BSTR, LONG* source, LONG* target) override;
+    HRESULT GetDefaultFontName(BSTR, BSTR*, BSTR*) override { return E_NOTIMPL; }
+    HRESULT LookupString(BSTR, LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT StartTranslate(IDispatch* dispFilter) override;
+    HRESULT StopTranslate() override;
+    HRESULT LookupStringEx(BSTR, LONG, BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT GetAppFontInfo(BSTR, BSTR* source, BSTR* target, INT* sourceSize, INT* targetSize) override;
+    HRESULT SetCurrentEngine(IDispatch* dispEngine) override;
+    HRESULT GetCurrentEnginePair(BSTR* pair) override;
+    HRESULT IsLookupAvailable(LONG*) override { return E_NOTIMPL; }
+    HRESULT GetLookupMode(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT LookupXML(BSTR, BSTR, BSTR, BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetAltWords(BSTR, BSTR, LONG, LONG, LONG, LONG, LONG, LONG, VARIANT*, VARIANT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT ReplaceAltWord(LONG, BSTR, BSTR, BSTR, LONG, LONG, LONG, LONG, LONG, LONG, LONG, VARIANT*, VARIANT*,
+                           VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
+                           BSTR*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT GetIEEnginePair(IDispatch*, LONG, BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetUserDictionaries(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT UDEdit(BSTR, BSTR, LONG, BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT EditCommonPreferences2(LONG) override { return E_NOTIMPL; }
+
+private:
+    std::u16string pair_;
+};
+
+// Serves an object in this process under a ProgID until destroyed.
+class RegisteredObject {
+public:
+    RegisteredObject(const char* progId, const char* clsid, IUnknown* object);
+    ~RegisteredObject();
+    RegisteredObject(const RegisteredObject&) = delete;
+    RegisteredObject& operator=(const RegisteredObject&) = delete;
+
+private:
+    std::string progId_;
+    DWORD cookie_ = 0;
+};
+
+}  // namespace mv::browserbar::testing
