@@ -68,6 +68,7 @@ ProxyWorld::ProxyWorld(const char* folderPrefix) {
     registry = folder;
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     engine = std::make_unique<testing::FakeEngineInstallation>();
+    testing::FakeEngine().record = false;
     server = std::make_unique<testing::ScriptedServer>(Pop3Script);
     proxyPort = testing::FreePort();
     ProxyServerPrefs prefs;

@@ -2,6 +2,8 @@
 // server, relayed through the proxy, and served translated by the proxy with
 // an instant engine. Targets: relayed at least half as many mails per second
 // as direct; translated sessions at least 100 mails per second.
+// BM_RelayedOverDirect alternates the two fetches, so that both see the same
+// load on the machine, and reports their ratio.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,6 +30,12 @@ World& TheWorld() {
     return world;
 }
 
+// The relayed user's translated mails are taken, so that the next session relays from the start.
+void TakeTranslated(World& world, const std::string& user) {
+    world.Settle();
+    FetchAll(world.proxyPort, user);
+}
+
 void BM_FetchDirect(benchmark::State& state) {
     World& world = TheWorld();
     for (auto _ : state)
@@ -43,14 +51,37 @@ void BM_FetchRelayed(benchmark::State& state) {
         const std::string user = "relayed" + std::to_string(++session);
         if (!FetchAll(world.proxyPort, user)) state.SkipWithError("a mail was missing");
         state.PauseTiming();
-        // The user's translated mails are taken, so that the next session relays from the start.
-        world.Settle();
-        FetchAll(world.proxyPort, user);
+        TakeTranslated(world, user);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kMails);
 }
 BENCHMARK(BM_FetchRelayed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RelayedOverDirect(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    World& world = TheWorld();
+    Clock::duration direct{};
+    Clock::duration relayed{};
+    int session = 0;
+    for (auto _ : state) {
+        const std::string user = "ratio" + std::to_string(++session);
+        const auto start = Clock::now();
+        const bool directWhole = FetchAll(world.server->Port(), "alice");
+        const auto middle = Clock::now();
+        const bool relayedWhole = FetchAll(world.proxyPort, user);
+        const auto end = Clock::now();
+        if (!directWhole || !relayedWhole) state.SkipWithError("a mail was missing");
+        direct += middle - start;
+        relayed += end - middle;
+        state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
+        TakeTranslated(world, user);
+    }
+    state.counters["relayed_over_direct"] =
+        relayed.count() > 0 ? static_cast<double>(direct.count()) / static_cast<double>(relayed.count()) : 0.0;
+    state.SetItemsProcessed(state.iterations() * kMails);
+}
+BENCHMARK(BM_RelayedOverDirect)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_FetchTranslated(benchmark::State& state) {
     World& world = TheWorld();

@@ -76,6 +76,18 @@ std::string MakeUniqueId(const void* object) {
 
 Email::Email(const Email& other) { *this = other; }
 
+Email::Email(Email&& other) noexcept {
+    std::lock_guard<std::recursive_mutex> guard(other.m_lock);
+    m_headers = std::move(other.m_headers);
+    m_blankLine = other.m_blankLine;
+    m_bodies = std::move(other.m_bodies);
+    m_kind = other.m_kind;
+    m_charset = other.m_charset;
+    m_encoding = other.m_encoding;
+    m_size = other.m_size;
+    m_uid = std::move(other.m_uid);
+}
+
 Email& Email::operator=(const Email& other) {
     if (this == &other) return *this;
     std::scoped_lock guard(m_lock, other.m_lock);

@@ -48,6 +48,8 @@ class Email {
 public:
     Email() = default;
     Email(const Email& other);
+    // Takes the other mail's contents, leaving it empty.
+    Email(Email&& other) noexcept;
     Email& operator=(const Email& other);
     virtual ~Email() = default;
 

@@ -233,6 +233,14 @@ EMail2::EMail2(const EMail2& other) : Email(other) {
     m_flat = other.m_flat;
 }
 
+EMail2::EMail2(EMail2&& other) noexcept : Email(std::move(other)) {
+    std::lock_guard<std::recursive_mutex> guard(other.m_mimeLock);
+    m_head = std::move(other.m_head);
+    m_parts = std::move(other.m_parts);
+    m_mimeUid = std::move(other.m_mimeUid);
+    m_flat = other.m_flat;
+}
+
 EMail2& EMail2::operator=(const EMail2& other) {
     if (this == &other) return *this;
     std::scoped_lock guard(m_mimeLock, other.m_mimeLock);

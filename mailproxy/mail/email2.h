@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mailproxy/mail/email.h"
@@ -20,6 +21,7 @@ class EMail2 : public Email {
 public:
     EMail2() = default;
     EMail2(const EMail2& other);
+    EMail2(EMail2&& other) noexcept;
     EMail2& operator=(const EMail2& other);
     ~EMail2() override = default;
 
@@ -85,6 +87,7 @@ class ServedMail : public EMail2 {
 public:
     ServedMail() = default;
     explicit ServedMail(const EMail2& mail) : EMail2(mail) {}
+    explicit ServedMail(EMail2&& mail) : EMail2(std::move(mail)) {}
 
     int m_number = 0;
     bool m_deleted = false;

@@ -107,6 +107,7 @@ int CountJis(Text s) {
 }
 
 MailCodeType Detect(Text s) {
+    if (IsPlainSevenBit({reinterpret_cast<const char*>(s.data), s.size})) return PlainText;
     const int jis = CountJis(s);
     const int sjis = CountSjis(s);
     const int euc = CountEuc(s);
@@ -328,6 +329,14 @@ bool ConvertToJis(Text s, Out& out, MailCodeType type) {
 }
 
 }  // namespace
+
+bool IsPlainSevenBit(std::string_view text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || b == kEsc) return false;
+    }
+    return true;
+}
 
 bool JapaneseCodeConverter::DetectCodeType(const Bytes& source, MailCodeType& type) const {
     if (source.empty()) return false;

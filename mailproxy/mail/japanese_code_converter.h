@@ -6,6 +6,7 @@
 // nothing, for an empty source.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mv::mail {
@@ -17,6 +18,10 @@ enum MailCodeType : int {
     JisText = 3,
     EucText = 4,
 };
+
+// True when no conversion or widening changes the text: no 8-bit byte and
+// no escape, so it reads as plain text in every code.
+bool IsPlainSevenBit(std::string_view text);
 
 class JapaneseCodeConverter {
 public:

@@ -192,7 +192,8 @@ bool MailTextCoder::DecodeQuotedPrintableBodyLines(const Lines& lines, Lines& ou
 bool MailTextCoder::DecodePlainBodyLines(const Lines& lines, Lines& out) const {
     for (const std::string& line : lines) {
         Bytes text;
-        if (line.empty() || !ToWideShiftJis(StringToBytes(line), text)) {
+        // Plain 7-bit lines come out of the conversion as they went in.
+        if (IsPlainSevenBit(line) || !ToWideShiftJis(StringToBytes(line), text)) {
             out.push_back(line);
         } else {
             out.push_back(BytesToString(text));
@@ -202,9 +203,10 @@ bool MailTextCoder::DecodePlainBodyLines(const Lines& lines, Lines& out) const {
 }
 
 bool MailTextCoder::EncodePlainBodyLines(const Lines& lines, Lines& out) const {
+    out.reserve(out.size() + lines.size());
     for (const std::string& line : lines) {
-        if (line.empty()) {
-            out.emplace_back();
+        if (IsPlainSevenBit(line)) {
+            out.push_back(line);
             continue;
         }
         Bytes jis;

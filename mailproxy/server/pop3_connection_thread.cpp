@@ -128,7 +128,7 @@ bool Pop3ConnectionThread::SettleAgentAfterLogin(const std::string& passLine) {
                               serving->User(), PasswordDigest(serving->Password())};
     auto mails = m_server->TranslateThread().TakeTranslatedMails(account);
     if (!mails.empty()) {
-        for (const auto& mail : mails) serving->AddMail(*mail);
+        for (auto& mail : mails) serving->AddMail(std::move(*mail));
         return SendLine(reply);
     }
     // None of this account's: the session goes on as a relay that logs in again.

@@ -32,9 +32,9 @@ void TranslateAgent::OnStop() {
     m_mailbox.clear();
 }
 
-void TranslateAgent::AddMail(const EMail2& mail) {
+void TranslateAgent::AddMail(EMail2&& mail) {
     std::lock_guard<std::mutex> guard(m_mailboxLock);
-    auto served = std::make_unique<ServedMail>(mail);
+    auto served = std::make_unique<ServedMail>(std::move(mail));
     served->m_number = static_cast<int>(m_mailbox.size()) + 1;
     m_mailbox.push_back(std::move(served));
 }

@@ -21,8 +21,8 @@ public:
     explicit TranslateAgent(Pop3TranslateThread& translateThread);
     ~TranslateAgent() override;
 
-    // A copy of the mail, numbered one more than those held.
-    void AddMail(const EMail2& mail);
+    // The mail, taken over and numbered one more than those held.
+    void AddMail(EMail2&& mail);
     std::size_t MailCount() const;
     // The user name and password the session gave.
     const std::string& User() const { return m_user; }

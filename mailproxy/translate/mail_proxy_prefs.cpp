@@ -26,6 +26,11 @@ void MailProxyPrefs::SetKeyPath(std::string maker, std::string product, std::str
 HKEY MailProxyPrefs::OpenProductKey(HKEY makerKey) { return CreateLevel(makerKey, product_); }
 
 HKEY MailProxyPrefs::OpenKey() {
+    // The key is nearly always there already: opening it only reads the
+    // registry, where walking it with creation would write at every level.
+    HKEY existing = nullptr;
+    const std::string path = "Software\\" + maker_ + "\\" + product_ + "\\" + section_;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, kAccess, &existing) == ERROR_SUCCESS) return existing;
     HKEY software = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, kAccess, &software) != ERROR_SUCCESS) return nullptr;
     HKEY maker = CreateLevel(software, maker_);

@@ -39,25 +39,11 @@ HRESULT StoredPreferences(IEJPreferences* component, ComPtr<IDispatch>& object,
     return S_OK;
 }
 
-std::u16string FromShiftJis(const char* text, std::size_t length) {
-    if (length == 0) return {};
-    const int size = MultiByteToWideChar(kShiftJis, 0, text, static_cast<int>(length), nullptr, 0);
-    if (size <= 0) return {};
-    std::u16string wide(static_cast<std::size_t>(size), u'\0');
-    MultiByteToWideChar(kShiftJis, 0, text, static_cast<int>(length), wide.data(), size);
-    return wide;
-}
+// One pass of the converter each way (asking for the size first would convert twice);
+// what has no mapping becomes the code page's default character.
+std::u16string FromShiftJis(const char* text, std::size_t length) { return ToWide({text, length}, kShiftJis); }
 
-std::string ToShiftJis(std::u16string_view text) {
-    if (text.empty()) return {};
-    const int size =
-        WideCharToMultiByte(kShiftJis, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return {};
-    std::string narrow(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(kShiftJis, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr,
-                        nullptr);
-    return narrow;
-}
+std::string ToShiftJis(std::u16string_view text) { return ToNarrow(text, kShiftJis); }
 
 }  // namespace
 

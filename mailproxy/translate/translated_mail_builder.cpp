@@ -80,7 +80,14 @@ bool TranslatedMailBuilder::TranslateText(const std::string& source, std::string
 
 void TranslatedMailBuilder::WrapTranslation(const std::string& prefix, const std::string& translation, Lines& out) {
     const std::size_t width = prefix.size() < kLineWidth ? kLineWidth - prefix.size() : 0;
-    std::string piece;
+    const auto emit = [&](std::size_t from, std::size_t to) {
+        std::string line;
+        line.reserve(prefix.size() + (to - from));
+        line.append(prefix).append(translation, from, to - from);
+        out.push_back(std::move(line));
+    };
+    // A line ends before the first character that finds it past the width.
+    std::size_t start = 0;
     for (std::size_t at = 0; at < translation.size();) {
         const std::size_t length =
             at + 1 < translation.size() &&
@@ -88,14 +95,13 @@ void TranslatedMailBuilder::WrapTranslation(const std::string& prefix, const std
                                    static_cast<unsigned char>(translation[at + 1]))
                 ? 2
                 : 1;
-        if (piece.size() > width) {
-            out.push_back(prefix + piece);
-            piece.clear();
+        if (at - start > width) {
+            emit(start, at);
+            start = at;
         }
-        piece.append(translation, at, length);
         at += length;
     }
-    if (!piece.empty()) out.push_back(prefix + piece);
+    if (start < translation.size()) emit(start, translation.size());
 }
 
 Lines TranslatedMailBuilder::TranslateBodies(const std::vector<MailBody>& bodies) {

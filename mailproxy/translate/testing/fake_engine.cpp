@@ -69,13 +69,15 @@ public:
     HRESULT TranslateOneSentence(BSTR source, BSTR* translation) override {
         FakeEngineState& state = FakeEngine();
         const std::u16string text(BstrView(source));
-        state.sources.push_back(text);
-        std::u16string html;
-        if (preferences_) {
-            ComPtr<ITranslationPreferences> settable;
-            if (SUCCEEDED(preferences_.As(&settable))) html = static_cast<FakePreferences*>(settable.Get())->html_;
+        if (state.record) {
+            state.sources.push_back(text);
+            std::u16string html;
+            if (preferences_) {
+                ComPtr<ITranslationPreferences> settable;
+                if (SUCCEEDED(preferences_.As(&settable))) html = static_cast<FakePreferences*>(settable.Get())->html_;
+            }
+            state.htmlAtCall.push_back(html);
         }
-        state.htmlAtCall.push_back(html);
         std::u16string out;
         const HRESULT result = state.translate ? state.translate(text, out) : S_OK;
         if (!state.translate) out = u"訳" + text;

@@ -17,6 +17,9 @@ struct FakeEngineState {
     std::function<HRESULT(const std::u16string& source, std::u16string& translation)> translate;
     HRESULT createPreferencesComponent = S_OK;
     HRESULT getPreferences = S_OK;
+    // Off for benchmarks: the lists below would grow with every translation,
+    // and their upkeep would be measured as the proxy's own work.
+    bool record = true;
     // What happened.
     int enginesMade = 0;
     int enginesAlive = 0;
