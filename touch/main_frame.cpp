@@ -10,27 +10,24 @@
 #include <QShowEvent>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
-#include <QStyle>
 #include <QTextBlock>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "examples/applet/help_files.h"
 #include "examples/applet/registry_helpers.h"
 #include "examples/applet/version_strings.h"
 #include "interfaces/applet.h"
 #include "platform/com/activation.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/registry.h"
+#include "touch/about_dialog.h"
 #include "touch/result_view.h"
 #include "touch/sentence_extraction.h"
 #include "touch/touch_record.h"
@@ -304,6 +301,7 @@ void CMainFrame::OnCommand(UINT command) {
     case ID_COPY: view_->OnCopy(); break;
     case ID_CLEAR: view_->OnClear(); break;
     case ID_APP_ABOUT: ShowAboutBox(); break;
+    case ID_HELP_FINDER: ShowHelp(); break;
     case ID_VIEW_TOOLBAR: toolBar_->setVisible(!toolBar_->isVisible()); break;
     default: break;
     }
@@ -364,29 +362,30 @@ void CMainFrame::ShowTranslationSettings() {
 void CMainFrame::ShowAboutBox() {
     if (uiBusy_) return;
     uiBusy_ = true;
-    QDialog about(this);
-    about.setObjectName("dialog100");
-    about.setWindowTitle(QString::fromUtf8("バージョン情報"));
-    auto* icon = new QLabel;
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    auto* title = new QLabel(QString::fromUtf8(kTouchTitle));
-    std::string product;
-    auto* productName =
-        new QLabel(QString::fromUtf8(applet::ReadProductName(product) ? product.c_str() : "製品名"));
-    productName->setObjectName("control1001");
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(title);
-    texts->addWidget(productName);
-    auto* row = new QHBoxLayout;
-    row->addWidget(icon, 0, Qt::AlignTop);
-    row->addLayout(texts, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-    connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
-    auto* layout = new QVBoxLayout(&about);
-    layout->addLayout(row);
-    layout->addWidget(buttons);
+    CAboutDlg about(this);
     about.exec();
     uiBusy_ = false;
+}
+
+void CMainFrame::ShowHelp() {
+    applet::OpenHelpFile(nullptr, "PiloTouch.hlp", true, nullptr, applet::HELP_FINDER);
+}
+
+bool CMainFrame::OnQueryEndSession() {
+    ReleaseEngines();
+    // Closing is refused while a translation runs: it stops the run instead.
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void CMainFrame::ReportShownText() const {
+    const char* report = std::getenv("PILOTOUCH_REPORT");
+    if (!report || !*report) return;
+    if (std::FILE* file = std::fopen(report, "a")) {
+        const std::string text = view_->toPlainText().toStdString();
+        std::fprintf(file, "%s\n\x1e\n", text.c_str());
+        std::fclose(file);
+    }
 }
 
 // ---------------------------------------------------------------- window events
@@ -540,6 +539,7 @@ void CMainFrame::ResetWhenDone() {
     totalLength_ = 0;
     doneLength_ = 0;
     state_ = kIdle;
+    ReportShownText();
 }
 
 void CMainFrame::OnSentence(const std::u16string& source, const std::u16string& translation) {
@@ -597,6 +597,7 @@ void CMainFrame::OnTouch() {
                     RequestTranslation();
                 } else {
                     at.insertText(ViewText(lastTranslation_), view_->InsertionFormat(&kBlue));
+                    ReportShownText();
                 }
                 view_->moveCursor(QTextCursor::Start);
             }

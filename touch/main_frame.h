@@ -97,6 +97,10 @@ public:
     bool IsCommandChecked(UINT command) const;
     void PostCommand(UINT command);
 
+    // The end of the session: the engines go and the window is asked to
+    // close (a running translation is stopped instead); agrees.
+    bool OnQueryEndSession();
+
     // The touch request (command 113) on the handed text.
     void OnTouch();
     // The auto-hide timer's tick.
@@ -127,6 +131,10 @@ private:
     void SetPinImage();
     void ToggleMode();
     void ShowAboutBox();
+    void ShowHelp();
+    // Appends the view's text to the file named by PILOTOUCH_REPORT, when set,
+    // so that tests of the program in its own process can see what it showed.
+    void ReportShownText() const;
     void ShowTranslationSettings();
     void BringForward();
     void SaveSettings();

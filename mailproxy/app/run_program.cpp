@@ -1,13 +1,8 @@
-#include <pthread.h>
-#include <signal.h>
-
 #include <QApplication>
 #include <QMetaObject>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 
 #include "interfaces/mailproxy.h"
 #include "mailproxy/app/mail_proxy_module.h"
@@ -20,6 +15,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/running_objects.h"
 #include "platform/win32/codepage.h"
+#include "platform/win32/session_end.h"
 
 namespace mv::mail {
 
@@ -44,34 +40,6 @@ void StopRunningProxy() {
     }
     CoUninitialize();
 }
-
-// SIGTERM is the desktop's end of the session: the running proxy is set to
-// 0 as the tray does it, and the loop ends. The signal is taken on a thread
-// of its own (blocked everywhere else), so that COM may be called.
-class SessionEndWatcher {
-public:
-    explicit SessionEndWatcher(std::function<void()> endSession) : endSession_(std::move(endSession)) {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &set, nullptr);
-        thread_ = std::thread([this, set] {
-            int signal = 0;
-            sigwait(&set, &signal);
-            if (!leaving_.load()) endSession_();
-        });
-    }
-    ~SessionEndWatcher() {
-        leaving_.store(true);
-        pthread_kill(thread_.native_handle(), SIGTERM);
-        thread_.join();
-    }
-
-private:
-    std::function<void()> endSession_;
-    std::atomic<bool> leaving_{false};
-    std::thread thread_;
-};
 
 // The Qt event loop of the main thread, which carries the tray icon.
 class QtMainLoop final : public MainLoop {
@@ -100,10 +68,7 @@ int RunWithoutDisplay(const std::string& arguments) {
 
 int RunProgram(const std::string& arguments) {
     // Blocked before Qt makes any thread, so that only the watcher takes it.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    BlockSessionEndSignal();
     const MailProxySwitch found = ScanMailProxyCommandLine(arguments);
     if (found == MailProxySwitch::kRegServer || found == MailProxySwitch::kUnregServer || !HasDisplay())
         return RunWithoutDisplay(arguments);

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMimeData>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
@@ -18,6 +19,8 @@
 #include <fstream>
 #include <memory>
 
+#include "examples/applet/help_files.h"
+#include "examples/applet/registry_helpers.h"
 #include "examples/applet/tests/applet_test_support.h"
 #include "platform/com/apartment.h"
 #include "platform/win32/codepage.h"
@@ -305,6 +308,90 @@ TEST_F(MainFrameTest, TheAboutBoxShowsTheProductName) {
     frame->OnCommand(ID_APP_ABOUT);
     EXPECT_EQ(productName, "製品名");
     EXPECT_FALSE(frame->IsUiBusy());
+}
+
+TEST_F(MainFrameTest, ALeftClickOnTheAboutIconShowsThePictureUntilTheNextLeftClick) {
+    Make();
+    int pictureResult = -1;
+    bool pictureShown = false;
+    QTimer::singleShot(50, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        ASSERT_NE(about, nullptr);
+        auto* icon = about->findChild<QLabel*>("icon1000");
+        ASSERT_NE(icon, nullptr);
+        // A right click does nothing; a left click opens dialog 129.
+        QTest::mouseClick(icon, Qt::RightButton);
+        EXPECT_EQ(QApplication::activeModalWidget(), about);
+        QTimer::singleShot(50, [&, about] {
+            auto* picture = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(picture, nullptr);
+            pictureShown = picture->objectName() == "dialog129" && picture->findChild<QLabel*>("bitmap130");
+            SaveScreenshot(picture, "touch_about_picture");
+            QObject::connect(picture, &QDialog::finished, [&](int result) { pictureResult = result; });
+            QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(5, 5));
+            QTimer::singleShot(0, about, [about] { static_cast<QDialog*>(about)->accept(); });
+        });
+        QTest::mouseClick(icon, Qt::LeftButton);
+    });
+    frame->OnCommand(ID_APP_ABOUT);
+    EXPECT_TRUE(pictureShown);
+    EXPECT_EQ(pictureResult, QDialog::Rejected);
+}
+
+TEST_F(MainFrameTest, HelpOpensTheProgramsHelpFileAtItsContents) {
+    std::vector<std::pair<std::string, UINT>> opened;
+    applet::SetHelpOpener([&](HWND, const std::string& path, UINT command) {
+        opened.emplace_back(path, command);
+        return true;
+    });
+    Make();
+    // Missing: the warning, nothing opened.
+    frame->OnCommand(ID_HELP_FINDER);
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(reporter.messages.size(), 1u);
+    EXPECT_EQ(reporter.messages[0].text, applet::kHelpFileNotFound);
+
+    const std::filesystem::path folder = std::filesystem::current_path() / "help";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "PiloTouch.hlp") << "help";
+    WriteString(HKEY_LOCAL_MACHINE, applet::kProductKey, "HelpFiles", folder.string());
+    frame->OnCommand(ID_HELP_FINDER);
+    applet::SetHelpOpener(nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, (folder / "PiloTouch.hlp").string());
+    EXPECT_EQ(opened[0].second, applet::HELP_FINDER);
+    EXPECT_EQ(reporter.messages.size(), 1u);
+}
+
+TEST_F(MainFrameTest, TheEndOfTheSessionReleasesTheEnginesAndClosesUnlessATranslationRuns) {
+    WriteDword(HKEY_CURRENT_USER, kMainFrameKey, "AutoTrans", 1);
+    script->ends = {12};
+    script->sentences = {{12, u"犬を見て。"}};
+    ScriptEngine0();
+    Make();
+    frame->show();
+    Touch(std::string("2\x01\x02\x03") + "See the dog.");
+    ASSERT_EQ(script->starts, 1);
+    EXPECT_EQ(script->liveEngines, 1);
+    EXPECT_TRUE(frame->OnQueryEndSession());
+    EXPECT_EQ(script->liveEngines, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->isVisible());
+
+    // During a run the close stops the run instead; the window stays.
+    frame.reset();
+    Make();
+    frame->show();
+    frame->SetHandedText(std::string("2\x01\x02\x03") + "See the cat.");
+    frame->OnCommand(ID_TOUCH_REQUEST);
+    EXPECT_TRUE(frame->StepTranslation());
+    EXPECT_TRUE(frame->StepTranslation());
+    ASSERT_TRUE(frame->IsRunning());
+    EXPECT_TRUE(frame->OnQueryEndSession());
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->isVisible());
+    Settle();
+    EXPECT_EQ(frame->Status(), -1);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +26,8 @@
 #include "platform/com/bstr.h"
 #include "platform/com/remote/remote.h"
 #include "testsupport/built_programs.h"
+#include "testsupport/temp_dir.h"
+#include "touch/main_frame.h"
 
 extern char** environ;
 
@@ -111,6 +116,85 @@ TEST(TouchProcessTest, ASecondStartOnlyHandsOverAndTheMembersWorkAcrossProcesses
     // The last release ends it.
     EXPECT_EQ(0, WaitFor(first, 30s));
     CoUninitialize();
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The texts the program reported as shown, each ended by a line "\x1e".
+std::vector<std::string> WaitForShownTexts(const std::string& report, std::size_t count,
+                                           std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::vector<std::string> texts;
+    do {
+        texts.clear();
+        const std::string all = ReadFile(report);
+        std::size_t start = 0;
+        for (std::size_t end; (end = all.find("\n\x1e\n", start)) != std::string::npos; start = end + 3)
+            texts.push_back(all.substr(start, end - start));
+        if (texts.size() >= count) break;
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return texts;
+}
+
+TEST(TouchProcessTest, ATouchFromAnotherProcessShowsTheEnginesTranslationAndTheSessionEndClosesIt) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string report = (mv::testing::ProcessTempDir() / "shown.txt").string();
+    std::filesystem::remove(report);
+    setenv("PILOTOUCH_REPORT", report.c_str(), 1);
+    for (const char* program : {"PiloTouch", "PiloEngine", "PiloEJTransPref", "PiloJETransEngine"})
+        ASSERT_EQ(0, mv::testing::RunBuiltProgram(program, {"/RegServer"})) << program;
+    ASSERT_EQ(0, mv::testing::RunBuiltProgram("mvregsvr", {mv::testing::BuiltFile("libPiloJETransPref.so")}));
+    const std::string words = (mv::testing::ProcessTempDir() / "touch.words").string();
+    std::ofstream(words, std::ios::binary) << "犬\tdog\nが\t\n走る\truns\n";
+    applet::testing::WriteString(HKEY_CURRENT_USER, "Software\\Merovance\\PiloJETransEngine", "WordList", words);
+    const std::string frameKey = std::string(kTouchProfileKey) + "\\MainFrame";
+    applet::testing::WriteDword(HKEY_CURRENT_USER, frameKey, "AutoTrans", 1);
+
+    const pid_t touchProgram = Spawn({mv::testing::BuiltFile("PiloTouch")});
+    ASSERT_GT(touchProgram, 0);
+    // A failed expectation below must not leave the program running.
+    struct Reaper {
+        pid_t child;
+        ~Reaper() {
+            if (waitpid(child, nullptr, WNOHANG) == 0) {
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+            }
+        }
+    } reaper{touchProgram};
+    ASSERT_TRUE(WaitUntilServing(30s));
+    ASSERT_EQ(S_OK, CoInitialize(nullptr));
+    com::SetLocalServersRunApart(true);
+    {
+        ComPtr<IPiloTouch> touch;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_PiloTouch, nullptr, CLSCTX_LOCAL_SERVER, IID_IPiloTouch,
+                                         touch.ReleaseAndGetVoidAddressOf()));
+        Bstr english(u"9\x01\x02\x03I have a dog. I read a good book every day.");
+        ASSERT_EQ(S_OK, touch->Command(0, english.Get()));
+        auto shown = WaitForShownTexts(report, 1, 120s);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("犬"), std::string::npos) << shown[0];
+        EXPECT_EQ(shown[0].find("本"), std::string::npos) << shown[0];
+
+        Bstr japanese(u"1\x01\x02\x03犬が走る。");
+        ASSERT_EQ(S_OK, touch->Command(0, japanese.Get()));
+        shown = WaitForShownTexts(report, 2, 60s);
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[1], "dog runs.\n");
+    }
+    CoUninitialize();
+    // Started by the user, the program outlives its client; the end of the
+    // session closes the window, which writes its settings, and ends it.
+    RegDeleteTreeA(HKEY_CURRENT_USER, frameKey.c_str());
+    EXPECT_EQ(0, waitpid(touchProgram, nullptr, WNOHANG));
+    kill(touchProgram, SIGTERM);
+    EXPECT_EQ(0, WaitFor(touchProgram, 30s));
+    EXPECT_TRUE(applet::testing::KeyExists(HKEY_CURRENT_USER, frameKey));
+    unsetenv("PILOTOUCH_REPORT");
 }
 
 }  // namespace

@@ -53,6 +53,12 @@ class ScriptedEngine final
     : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine3>, atl::DispatchImpl<IAlternateWord>,
                                  atl::DispatchImpl<ISentenceEndFinder3>> {
 public:
+    ScriptedEngine() : script_(CurrentScript()) {
+        if (script_) ++script_->liveEngines;
+    }
+    ~ScriptedEngine() override {
+        if (script_) --script_->liveEngines;
+    }
     HRESULT get_TranslationEngineSpecification(IDispatch**) override { return E_NOTIMPL; }
     HRESULT ShallowClone(IDispatch**) override { return E_NOTIMPL; }
     HRESULT get_Preferences(IDispatch** p) override { return preferences_.CopyTo(p); }
@@ -100,6 +106,7 @@ public:
     }
 
 private:
+    std::shared_ptr<EngineScript> script_;
     ComPtr<IDispatch> preferences_;
 };
 

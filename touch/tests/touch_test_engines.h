@@ -30,6 +30,7 @@ struct EngineScript {
     int endSearches = 0;
     std::u16string lastText;             // what the source handed over
     int preferencesHandedIn = 0;         // calls of the component's slot 19
+    int liveEngines = 0;                 // scripted engines not yet destroyed
 };
 
 // Registers a scripted engine under `engineProgId` and a component under
