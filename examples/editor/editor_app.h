@@ -86,6 +86,9 @@ public:
     LONG SelDict() const { return selDict_; }
     void SetSelDict(LONG index) { selDict_ = index; }
     IAppletInterface* SpeechAgent() const { return speechAgent_.Get(); }
+    // Tests give the table and the agent.
+    void SetComponents(ComponentTable table) { components_ = std::move(table); }
+    void SetSpeechAgent(ComPtr<IAppletInterface> agent) { speechAgent_ = std::move(agent); }
     const std::string& ClipboardFormat(int index) const { return clipboardFormats_[index]; }
     LONG ModalDialog() const { return modalDialog_; }
     void SetModalDialog(bool open) { modalDialog_ = open ? 1 : 0; }

@@ -71,12 +71,13 @@ void CPiloToolBar2::Rebuild(const std::vector<UINT>& commands) {
         }
         const PiloToolButton* button = Saved(command);
         if (!button) continue;
-        QAction* action = addAction(button->icon, GetButtonText(command));
+        QAction* action = addAction(button->icon, ButtonText(command));
         action->setData(command);
         if (QWidget* widget = widgetForAction(action)) widget->installEventFilter(this);
         current_.push_back(command);
     }
     ApplyButtonSizes();
+    ButtonsRebuilt();
 }
 
 void CPiloToolBar2::ApplyButtonSizes() {

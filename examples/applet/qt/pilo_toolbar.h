@@ -60,6 +60,12 @@ public:
     // Eats the buttons' tooltips while labels show.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+protected:
+    // The label under a command's button; the command's string by default.
+    virtual QString ButtonText(UINT command) const { return GetButtonText(command); }
+    // Called after the buttons were made again.
+    virtual void ButtonsRebuilt() {}
+
 private:
     void Rebuild(const std::vector<UINT>& commands);
     void ApplyButtonSizes();

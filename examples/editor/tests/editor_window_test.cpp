@@ -8,6 +8,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QFontDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
@@ -27,6 +31,11 @@
 #include "examples/editor/frame_settings.h"
 #include "examples/editor/program/editor_about_dialog.h"
 #include "examples/editor/program/editor_dialogs.h"
+#include "examples/editor/program/editor_form_view.h"
+#include "examples/editor/program/editor_main_frame.h"
+#include "examples/editor/program/editor_strings.h"
+#include "examples/editor/program/editor_tool_bar.h"
+#include "examples/editor/program/key_locks.h"
 #include "examples/editor/program/qt_editor_window_host.h"
 #include "examples/editor/tests/editor_doubles.h"
 #include "platform/com/apartment.h"
@@ -416,6 +425,347 @@ TEST_F(EditorWindowTest, HelpOpensTheEditorsHelpFileOrSaysItFailed) {
     }
     EXPECT_EQ(reporter_.messages.back().caption, "PiloExampleEditor");
     applet::SetHelpOpener(nullptr);
+}
+
+
+// ---- the frame: commands, menus, toolbar, fonts, closing -------------------
+
+class RecordingHandOver final : public ComponentHandOver {
+public:
+    struct Call {
+        std::string progId;
+        LONG command;
+        std::u16string text;
+        bool operator==(const Call&) const = default;
+    };
+    void Deliver(const std::string& progId, LONG command, const std::u16string& text) override {
+        calls.push_back({progId, command, text});
+    }
+    std::vector<Call> calls;
+};
+
+class RecordingAgent final : public atl::DispatchObject<atl::DispatchImpl<IAppletInterface>> {
+public:
+    HRESULT GetVersion(BSTR*, BSTR*, BSTR*) override { return E_NOTIMPL; }
+    HRESULT Show() override { return S_OK; }
+    HRESULT PanelCommand(LONG, BSTR) override { return E_NOTIMPL; }
+    HRESULT Command(LONG command, BSTR text) override {
+        commands.emplace_back(command, text ? std::u16string(text, SysStringLen(text)) : u"(null)");
+        return S_OK;
+    }
+    std::vector<std::pair<LONG, std::u16string>> commands;
+};
+
+class RecordingInputMethod final : public InputMethodSwitch {
+public:
+    void SetOpen(QWidget*, bool open) override { calls.push_back(open); }
+    std::vector<bool> calls;
+};
+
+ComponentEntry Component(const std::string& progId, LONG group, LONG order, LONG option, LONG shortCut, const char* text) {
+    ComponentEntry entry;
+    entry.ProgID = progId;
+    entry.GroupID = group;
+    entry.Order = order;
+    entry.Option = option;
+    entry.ShortCut = shortCut;
+    entry.Text = text;
+    return entry;
+}
+
+class EditorFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::EnsureQApplication(); }
+    void SetUp() override {
+        CoInitialize(nullptr);
+        SetDictionaries(3);
+    }
+    void TearDown() override {
+        applet::FontSettings::SetFontChooser(nullptr);
+        SetKeyLockQuery(nullptr);
+        CoUninitialize();
+    }
+    void SetDictionaries(int count) {
+        ComponentTable table;
+        table.Add(Component("Popup.Second", 10, 2, 8, 0, "二"));
+        table.Add(Component("Popup.First", 10, 1, 7, 0, "一"));
+        const char* names[] = {"A", "B", "C"};
+        for (int i = 0; i < count; ++i)
+            table.Add(Component(std::string("Dict.") + names[i], 40, i + 1, 11 + i, i == 0 ? 'E' : 0, names[i]));
+        app_.SetComponents(std::move(table));
+    }
+    std::unique_ptr<EditorMainFrame> MakeFrame() {
+        auto frame = std::make_unique<EditorMainFrame>(app_, &handOver_);
+        frame->SetInputMethodSwitch(&ims_);
+        return frame;
+    }
+    static void Focus(QWidget* field) {
+        QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
+        QApplication::sendEvent(field, &focus);
+    }
+    // A new example in place of the current one, whose edits are dropped.
+    static void Receive(EditorMainFrame& frame, LONG create, const std::string& textJ, const std::string& textE) {
+        frame.Document().SetModifiedFlag(false);
+        frame.Document().SetModifyObject(create, 1, create ? "T2" : "ID1", "T2", "X", "x1", "和題", "Title", textJ,
+                                         textE, "");
+        frame.Document().OnNewDataSent();
+    }
+    static bool Enabled(EditorMainFrame& frame, UINT command) {
+        frame.UpdateCommands();
+        return frame.Action(command)->isEnabled();
+    }
+    static QStringList VisibleTexts(const QList<QAction*>& actions) {
+        QStringList texts;
+        for (QAction* action : actions)
+            if (action->isVisible() && !action->isSeparator()) texts.push_back(action->text());
+        return texts;
+    }
+
+    RecordingReporter reporter_;
+    QtEditorWindowHost host_;
+    CPiloExampleEditorApp app_{host_};
+    RecordingHandOver handOver_;
+    RecordingInputMethod ims_;
+};
+
+TEST_F(EditorFrameTest, EnableRules) {
+    auto frame = MakeFrame();
+    Receive(*frame, 0, "", "");
+    frame->Field(4)->setPlainText("memo");
+    frame->Field(4)->selectAll();
+    Focus(frame->Field(4));
+    EXPECT_FALSE(Enabled(*frame, ID_SEND_TO_POPUP)) << "never from the memo";
+    frame->Field(0)->selectAll();
+    Focus(frame->Field(0));
+    EXPECT_TRUE(Enabled(*frame, ID_SEND_TO_POPUP));
+    // The text commands follow the two texts.
+    EXPECT_FALSE(Enabled(*frame, ID_EXPORT_BOTH));
+    EXPECT_FALSE(Enabled(*frame, ID_COPY_BOTH));
+    EXPECT_FALSE(Enabled(*frame, ID_EXPORT_JAPANESE));
+    frame->TextField(0)->setPlainText(QString::fromUtf8("和文。"));
+    EXPECT_TRUE(Enabled(*frame, ID_EXPORT_JAPANESE));
+    EXPECT_FALSE(Enabled(*frame, ID_EXPORT_BOTH));
+    EXPECT_FALSE(Enabled(*frame, ID_COPY_BOTH));
+    frame->TextField(1)->setPlainText("Text.");
+    EXPECT_TRUE(Enabled(*frame, ID_COPY_BOTH));
+    // Overwrite: an existing example, modified.
+    Receive(*frame, 0, "和文。", "Text.");
+    EXPECT_FALSE(Enabled(*frame, ID_FILE_OVERWRITE));
+    frame->TextField(1)->setPlainText("Text!");
+    EXPECT_TRUE(Enabled(*frame, ID_FILE_OVERWRITE));
+    Receive(*frame, 1, "和文。", "Text.");
+    frame->TextField(1)->setPlainText("Text!");
+    EXPECT_FALSE(Enabled(*frame, ID_FILE_OVERWRITE)) << "a new example";
+    // The dictionary button needs a dictionary.
+    frame->UpdateCommands();
+    EXPECT_TRUE(frame->ToolBar()->ButtonOf(ID_LOOK_UP_DICTIONARY)->isEnabled());
+    SetDictionaries(0);
+    auto none = MakeFrame();
+    none->UpdateCommands();
+    EXPECT_FALSE(none->ToolBar()->ButtonOf(ID_LOOK_UP_DICTIONARY)->isEnabled());
+}
+
+TEST_F(EditorFrameTest, HandOversAndSpeech) {
+    auto agent = MakeComObject<RecordingAgent>();
+    app_.SetSpeechAgent(ComPtr<IAppletInterface>(agent.Get()));
+    auto frame = MakeFrame();
+    ASSERT_EQ(frame->menuBar()->actions().size(), 6);
+    frame->Field(0)->setPlainText(QString::fromUtf8("和題"));
+    frame->Field(0)->selectAll();
+    Focus(frame->Field(0));
+    using Call = RecordingHandOver::Call;
+    frame->Action(ID_DICTIONARY_FIRST + 2)->trigger();
+    EXPECT_EQ(app_.SelDict(), 2);
+    frame->UpdateCommands();
+    EXPECT_TRUE(frame->Action(ID_DICTIONARY_FIRST + 2)->isChecked());
+    EXPECT_FALSE(frame->Action(ID_DICTIONARY_FIRST)->isChecked());
+    frame->OnCommand(ID_LOOK_UP_DICTIONARY);
+    frame->OnCommand(ID_SEND_TO_POPUP);
+    frame->OnCommand(ID_GRAMMAR_HELP);
+    frame->OnCommand(ID_MAIL_GUIDE);
+    const std::vector<Call> expected = {
+        {"Dict.C", 13, u"和題"}, {"Dict.C", 13, u"和題"}, {"Popup.First", 7, u"和題"},
+        {kGrammarHelpProgID, 1, u""}, {kGrammarHelpProgID, 0, u""},
+    };
+    EXPECT_EQ(handOver_.calls, expected);
+    frame->OnCommand(ID_SPEAK);
+    const std::vector<std::pair<LONG, std::u16string>> spoken = {{56, u"(null)"}, {13592, u"和題"}};
+    EXPECT_EQ(agent->commands, spoken);
+
+    // Without an agent: five menus, help the fifth, and speech does nothing.
+    app_.SetSpeechAgent(nullptr);
+    auto silent = MakeFrame();
+    ASSERT_EQ(silent->menuBar()->actions().size(), 5);
+    EXPECT_EQ(silent->menuBar()->actions()[4]->text(), QString::fromUtf8("ヘルプ(&H)"));
+    silent->Field(0)->setPlainText("x");
+    silent->Field(0)->selectAll();
+    Focus(silent->Field(0));
+    silent->OnCommand(ID_SPEAK);
+    EXPECT_EQ(agent->commands.size(), 2u);
+}
+
+TEST_F(EditorFrameTest, ToolBarAndDictionaryMenus) {
+    SetDictionaries(2);
+    {
+        auto frame = MakeFrame();
+        frame->resize(600, 638);
+        frame->show();
+        const QStringList defaults = {"上書保存", "新規保存", "和文ｺﾋﾟｰ", "英文ｺﾋﾟｰ", "和英ｺﾋﾟｰ", "ルリズ！", "辞書引き", "読み上げ"};
+        EXPECT_EQ(frame->ToolBar()->Labels(), defaults);
+        frame->ToolBar()->SetArrangement({ID_EDIT_CUT, ID_FILE_OVERWRITE});
+        frame->OnCommand(ID_TOOLBAR_RESET);
+        EXPECT_EQ(frame->ToolBar()->Labels(), defaults);
+        EXPECT_TRUE(frame->ToolBar()->IsShowLabel());
+        auto* button = qobject_cast<QToolButton*>(frame->ToolBar()->ButtonOf(ID_LOOK_UP_DICTIONARY));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup) << "two dictionaries: an arrow";
+        Screenshot(*frame, "example_editor_frame_labels");
+
+        // Menu items of the two dictionaries; the rest are gone.
+        EXPECT_EQ(frame->Action(ID_DICTIONARY_FIRST)->text(), "A(&E)...");
+        EXPECT_EQ(frame->Action(ID_DICTIONARY_FIRST + 1)->text(), "B...");
+        for (UINT id = ID_DICTIONARY_FIRST + 2; id <= ID_DICTIONARY_LAST; ++id) EXPECT_FALSE(frame->Action(id)->isVisible());
+        // The arrow's menu: under the button, the current dictionary checked.
+        app_.SetSelDict(1);
+        frame->ShowDictionaryDropDown();
+        QMenu* drop = frame->ToolBar()->DropDownMenu();
+        QApplication::processEvents();
+        EXPECT_EQ(VisibleTexts(drop->actions()), (QStringList{"A(&E)...", "B..."}));
+        EXPECT_TRUE(drop->actions()[1]->isChecked());
+        EXPECT_GE(drop->pos().y(), button->mapToGlobal(QPoint(0, button->height())).y() - 1);
+        drop->grab().save(QString::fromStdString((ScreenshotFolder() / "example_editor_dictionary_menu.png").string()));
+        drop->hide();
+
+        frame->OnCommand(ID_TOOLBAR_SHOW_LABEL);
+        EXPECT_FALSE(frame->ToolBar()->IsShowLabel());
+        Screenshot(*frame, "example_editor_frame_no_labels");
+        frame->SaveSettingsOnce();
+    }
+    SetDictionaries(1);
+    auto again = MakeFrame();
+    EXPECT_FALSE(again->ToolBar()->IsShowLabel()) << "labels stay off after a restart";
+    auto* button = qobject_cast<QToolButton*>(again->ToolBar()->ButtonOf(ID_LOOK_UP_DICTIONARY));
+    ASSERT_NE(button, nullptr);
+    EXPECT_NE(button->popupMode(), QToolButton::MenuButtonPopup) << "one dictionary: a plain button";
+}
+
+TEST_F(EditorFrameTest, TheViewFillsStoresAndSwitchesTheInputMethod) {
+    auto frame = MakeFrame();
+    frame->Document().SetModifyObject(0, 1, "", "", "", "", "", "", "", "", "");
+    frame->Document().OnNewDataSent();
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(frame->Field(i)->toPlainText().isEmpty());
+    EXPECT_FALSE(frame->Document().IsModified()) << "the fill writes nothing back";
+    Receive(*frame, 0, "和文。", "Text.");
+    frame->Field(4)->setPlainText(QString::fromUtf8("メモ"));
+    EXPECT_TRUE(frame->Document().IsModified());
+    const ExampleRecord& e = *frame->Document().Current();
+    const std::vector<std::string> stored = {e.DB, e.MainCategory, e.SubCategory, e.TitleJ, e.TitleE, e.TextJ, e.TextE, e.Memo};
+    EXPECT_EQ(stored, (std::vector<std::string>{"T2", "X", "x1", "和題", "Title", "和文。", "Text.", "メモ"}));
+    ims_.calls.clear();
+    Focus(frame->Field(2));
+    Focus(frame->Field(4));
+    EXPECT_EQ(ims_.calls, (std::vector<bool>{false, true}));
+    EXPECT_EQ(frame->ActiveField(), frame->Field(4));
+}
+
+TEST_F(EditorFrameTest, ClosingAsksAndNewAsks) {
+    auto frame = MakeFrame();
+    frame->show();
+    Receive(*frame, 0, "和文。", "Text.");
+    frame->TextField(1)->setPlainText("changed");
+    std::vector<QString> asked;
+    for (auto close : std::vector<std::function<void()>>{[&] { frame->close(); }, [&] { frame->OnCommand(ID_EXAMPLE_NEW); }}) {
+        WhenModal([&] {
+            if (CSaveQueryDlg* query = frame->OpenSaveQuery()) {
+                asked.push_back(query->findChild<QLabel*>("control1017")->text());
+                query->reject();
+            }
+        });
+        close();
+        QApplication::processEvents();
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(frame->TextField(1)->toPlainText(), "changed");
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], EditorString(10002));
+    EXPECT_EQ(asked[1], EditorString(10001));
+    // The keys: Ctrl+N is the new example.
+    EXPECT_TRUE(frame->Action(ID_EXAMPLE_NEW)->shortcuts().contains(QKeySequence("Ctrl+N")));
+    EXPECT_TRUE(frame->Action(ID_EDIT_UNDO)->shortcuts().contains(QKeySequence("Alt+Backspace")));
+    frame->resize(100, 100);
+    EXPECT_GE(frame->width(), 280);
+    EXPECT_GE(frame->height(), 460);
+}
+
+TEST_F(EditorFrameTest, FontsAreChosenStoredAndFixedForTheSchoolProduct) {
+    int dialogs = 0;
+    bool confirm = true;
+    applet::FontSettings::SetFontChooser([&](applet::LogFont& font, int& pointSize) {
+        ++dialogs;
+        EXPECT_EQ(app_.ModalDialog(), 1);
+        applet::SetFaceName(font.lfFaceName, "Noto Serif CJK JP");
+        font.lfWeight = 700;
+        pointSize = 140;
+        return confirm;
+    });
+    {
+        auto frame = MakeFrame();
+        frame->ChangeFieldFont(0);
+        confirm = false;
+        frame->ChangeFieldFont(1);
+        EXPECT_EQ(dialogs, 2);
+        EXPECT_EQ(app_.ModalDialog(), 0);
+    }
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Merovance\\PiloExampleEditor\\FontEng", 0, KEY_READ, &key), 0)
+        << "a cancelled dialog stores nothing";
+    auto again = MakeFrame();
+    const QFont font = again->TextField(0)->font();
+    EXPECT_EQ(font.families().front(), "Noto Serif CJK JP");
+    EXPECT_EQ(font.pointSizeF(), 14.0);
+    EXPECT_TRUE(font.bold());
+
+    applet::testing::WriteDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\Merovance\\TenzoIP", "ProductType", 1);
+    confirm = true;
+    auto school = MakeFrame();
+    EXPECT_EQ(school->TextField(0)->font().pointSizeF(), 11.0);
+    school->ChangeFieldFont(2);
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Merovance\\PiloExampleEditor\\FontMemo", 0, KEY_READ, &key), 0);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Merovance\\TenzoIP");
+
+    QFontDialog dialog(font);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    dialog.resize(520, 420);
+    Screenshot(dialog, "example_editor_font_dialog");
+}
+
+TEST_F(EditorFrameTest, StatusBarShowsTheLockKeys) {
+    SetKeyLockQuery([](int lock) { return lock == 0; });
+    auto frame = MakeFrame();
+    EXPECT_EQ(frame->LockIndicator(0)->text(), "CAP");
+    EXPECT_EQ(frame->LockIndicator(1)->text(), "NUM");
+    EXPECT_TRUE(frame->LockIndicator(0)->isEnabled());
+    EXPECT_FALSE(frame->LockIndicator(1)->isEnabled());
+    EXPECT_EQ(frame->Action(ID_FILE_OVERWRITE)->statusTip(), QString::fromUtf8("編集中の例文を上書き保存"));
+}
+
+TEST_F(EditorFrameTest, TheFormIsLaidOutOnEveryResize) {
+    auto frame = MakeFrame();
+    frame->show();
+    for (QSize size : {QSize(600, 638), QSize(420, 900)}) {
+        frame->resize(size);
+        QApplication::processEvents();
+        CPiloExampleEditorView* view = frame->View();
+        const FormRects rects = view->ControlRects();
+        EXPECT_EQ(LayoutControls(rects, view->width(), view->height()), rects) << "laid out for this size";
+        EXPECT_EQ(rects.at(1010).y, rects.at(1024).y - 4);
+        EXPECT_EQ(rects.at(1013).x, rects.at(1020).x);
+        EXPECT_GT(rects.at(1013).height, 0);
+    }
+    frame->resize(600, 638);
+    Receive(*frame, 0, "来週の会議の日程を確認させてください。", "Let me check the schedule of next week's meeting.");
+    frame->Field(4)->setPlainText(QString::fromUtf8("会議の確認に使う。"));
+    Screenshot(*frame, "example_editor_frame_japanese");
 }
 
 }  // namespace
