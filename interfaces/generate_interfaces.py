@@ -478,6 +478,20 @@ def cxx_param(p):
     return f"{base}* {p.name}" if p.is_out else f"{base} {p.name}"
 
 
+def imported_coclass_names(family):
+    names = set()
+    for _, imported in family.imports:
+        names |= {cls.name for cls in imported.coclasses} | imported_coclass_names(imported)
+    return names
+
+
+def clsid_symbol(family, cls):
+    """CLSID_<name>, or CLSID_<library>_<name> when an imported family has a coclass of that name."""
+    if cls.name in imported_coclass_names(family):
+        return f"CLSID_{family.library.name}_{cls.name}"
+    return f"CLSID_{cls.name}"
+
+
 def cxx_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
@@ -506,7 +520,7 @@ def header(family, stem, product_line, source_name):
     out.append(f"inline constexpr GUID LIBID_{lib.name} = {guid_expr(ident['guid'])};")
     out.append("")
     for cls in family.coclasses:
-        out.append(f"inline constexpr CLSID CLSID_{cls.name} = {guid_expr(cls.guids[product_line])};")
+        out.append(f"inline constexpr CLSID {clsid_symbol(family, cls)} = {guid_expr(cls.guids[product_line])};")
     out.append("")
     for enum in family.enums:
         values = ", ".join(f"{name} = {value}" for name, value in enum.values)
@@ -750,7 +764,7 @@ def dispatch_source(family, stem, product_line, source_name):
         help_text = cls.help.get(product_line)
         help_expr = cxx_string(help_text) if help_text else "nullptr"
         ordered = [cls.default] + [n for n in cls.interfaces if n != cls.default]
-        out.append(f'    {{"{cls.name}", &CLSID_{cls.name}, {" | ".join(flags) if flags else "0"}, '
+        out.append(f'    {{"{cls.name}", &{clsid_symbol(family, cls)}, {" | ".join(flags) if flags else "0"}, '
                    f"kImplemented_{cls.name}, {len(ordered)}, {help_expr}}},")
     out.append("};")
     out.append("")

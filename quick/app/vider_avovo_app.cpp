@@ -7,6 +7,7 @@
 
 #include "clientbase/appbase/com_server_start.h"
 #include "platform/atl/server/class_factory.h"
+#include "platform/com/remote/remote.h"
 #include "quick/app/hot_key_x11.h"
 #include "quick/app/vider_avovo_application.h"
 #include "quick/prefs/vider_avovo_pref_file.h"
@@ -45,6 +46,9 @@ MyCommandLineInfo::MyCommandLineInfo(const client::AppTemplateCommandLine& comma
 
 ViderAvovoApp::ViderAvovoApp(int& argc, char** argv) : AppBase(argc, argv) {
     Module();
+    // The engine runs in its own process: its callbacks then come in through
+    // this thread's message queue, never on the engine's worker thread.
+    com::SetLocalServersRunApart(true);
     setQuitOnLastWindowClosed(false);
     SetQuickProcess(this);
 }

@@ -88,6 +88,13 @@ void ViderAvovoApplication::SetResident(bool resident, bool checkFirst, bool upd
     if (g_process) quick::SetResident(g_process->Lifetime(), resident, checkFirst, updateRunEntry);
 }
 
+HRESULT ViderAvovoApplication::InterfaceSupportsErrorInfo(REFIID riid) {
+    for (const IID* iid : {&IID_IViderAvovoApplication2, &IID_IViderAvovoApplication, &IID_ITenzoAppletInterface}) {
+        if (riid == *iid) return S_OK;
+    }
+    return S_FALSE;
+}
+
 HRESULT ViderAvovoApplication::GetEngineEtc(IDispatch** engine, IDispatch** prefs, IDispatch** tEngineSpec) {
     if (!engine || !prefs || !tEngineSpec) return E_POINTER;
     *engine = *prefs = *tEngineSpec = nullptr;
@@ -109,9 +116,7 @@ HRESULT ViderAvovoApplication::SetEngineEtc(IDispatch* engine, IDispatch* prefs,
     MainWindow* window = Window();
     if (!window) return S_OK;
     return Guarded([&] {
-        window->StopTranslation();
-        window->SetEngineObjects(engine, prefs, tEngineSpec);
-        if (window->engineFailed && window->TranslationPane()) window->TranslationPane()->ReplaceAllText(u"");
+        window->SetEngineEtc(engine, prefs, tEngineSpec);
         return S_OK;
     });
 }

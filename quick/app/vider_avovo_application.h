@@ -12,6 +12,7 @@
 #include "interfaces/suite_components_dispatch.h"
 #include "platform/atl/dispatch/dispatch_impl.h"
 #include "platform/atl/server/server_module.h"
+#include "platform/com/error_info.h"
 #include "quick/app/resident_mode.h"
 
 namespace mv::quick {
@@ -53,9 +54,12 @@ QuickProcess* CurrentQuickProcess();
 
 class ViderAvovoApplication final
     : public atl::DispatchObject<atl::DispatchImpl<IViderAvovoApplication2>, atl::DispatchImpl<IViderAvovoApplication>,
-                                 atl::DispatchImpl<ITenzoAppletInterface>> {
+                                 atl::DispatchImpl<ITenzoAppletInterface>, ISupportErrorInfo> {
 public:
     ViderAvovoApplication() = default;
+
+    // S_OK for the three dual interfaces, though no member sets error information.
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
     // The resident switch, on the window's references.
     static void SetResident(bool resident, bool checkFirst, bool updateRunEntry);

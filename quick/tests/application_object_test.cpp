@@ -8,6 +8,7 @@
 
 #include "clientbase/appbase/shared_pref_files.h"
 #include "clientbase/qt/tests/qt_test_support.h"
+#include "platform/atl/dispatch/metadata_type_info.h"
 #include "platform/atl/server/server_module.h"
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
@@ -155,6 +156,52 @@ TEST_F(ApplicationObjectTest, GetEngineEtcWithoutAnEngineFailsCleanly) {
     EXPECT_EQ(engine, nullptr);
     EXPECT_EQ(prefs, nullptr);
     EXPECT_EQ(spec, nullptr);
+}
+
+TEST_F(ApplicationObjectTest, ErrorInfoIsSupportedOnTheThreeDualInterfacesOnly) {
+    ComPtr<ISupportErrorInfo> support = app_.As<ISupportErrorInfo>();
+    ASSERT_TRUE(support);
+    for (const IID* iid : {&IID_IViderAvovoApplication2, &IID_IViderAvovoApplication, &IID_ITenzoAppletInterface}) {
+        EXPECT_EQ(S_OK, support->InterfaceSupportsErrorInfo(*iid));
+    }
+    for (const IID* iid : {&IID_IDispatch, &IID_IUnknown, &IID_ISupportErrorInfo}) {
+        EXPECT_EQ(S_FALSE, support->InterfaceSupportsErrorInfo(*iid));
+    }
+    // IUnknown and IDispatch are the default interface's.
+    ComPtr<IUnknown> unknown = app_.As<IUnknown>();
+    EXPECT_EQ(static_cast<IUnknown*>(app_.Get()), unknown.Get());
+    EXPECT_EQ(static_cast<IDispatch*>(app_.Get()), app_.As<IDispatch>().Get());
+}
+
+TEST(QuickTypeLibraryTest, AHiddenClassListsTheCallbackInterfaces) {
+    ComPtr<ITypeLib> library;
+    ASSERT_EQ(S_OK, atl::CreateTypeLib(interfaces::kViderAvovoLib, library.ReleaseAndGetAddressOf()));
+    ComPtr<ITypeInfo> bogus;
+    ASSERT_EQ(S_OK, library->GetTypeInfoOfGuid(CLSID_ViderAvovoLib_BogusHackToAssureInterfacesInTypeLib,
+                                               bogus.ReleaseAndGetAddressOf()));
+    TYPEATTR* attributes = nullptr;
+    ASSERT_EQ(S_OK, bogus->GetTypeAttr(&attributes));
+    EXPECT_EQ(TKIND_COCLASS, attributes->typekind);
+    EXPECT_EQ(TYPEFLAG_FHIDDEN, attributes->wTypeFlags);  // hidden, never created
+    EXPECT_EQ(6, attributes->cImplTypes);
+    bogus->ReleaseTypeAttr(attributes);
+
+    const std::vector<std::string> expected = {"IPreferencesEditorNotifier", "ITranslationError",
+                                               "ISimpleTranslationProgress", "ITranslationSource",
+                                               "ITranslationSink", "IFancyTranslationSink"};
+    const atl::CoClassInfo* info =
+        interfaces::kViderAvovoLib.FindCoClass(CLSID_ViderAvovoLib_BogusHackToAssureInterfacesInTypeLib);
+    ASSERT_NE(nullptr, info);
+    ASSERT_EQ(expected.size(), info->interface_count);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], info->interfaces[i]->name);
+
+    // The application class is creatable and its own.
+    ComPtr<ITypeInfo> application;
+    ASSERT_EQ(S_OK, library->GetTypeInfoOfGuid(CLSID_ViderAvovoApplication, application.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, application->GetTypeAttr(&attributes));
+    EXPECT_EQ(TYPEFLAG_FCANCREATE, attributes->wTypeFlags);
+    EXPECT_EQ(3, attributes->cImplTypes);
+    application->ReleaseTypeAttr(attributes);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // program runs as a bare server in its own process and translates with the
 // real engine in a third.
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -17,6 +20,8 @@
 #include "quick/app/vider_avovo_application.h"
 #include "quick/prefs/vider_avovo_pref_file.h"
 #include "testsupport/built_programs.h"
+#include "testsupport/process_tools.h"
+#include "testsupport/temp_dir.h"
 
 namespace mv::quick {
 namespace {
@@ -27,12 +32,22 @@ class QuickAutomationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // A resident start writes its autostart entry here.
+        setenv("XDG_CONFIG_HOME", (testing::ProcessTempDir() / "config").c_str(), 1);
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        ASSERT_EQ(0, testing::RunBuiltProgram("mvregsvr", {testing::BuiltFile("libTZTranslationEngineLocator.so")}));
-        ASSERT_EQ(0, testing::RunBuiltProgram("TenzoEngine", {"/RegServer"}));
         ASSERT_EQ(0, testing::RunBuiltProgram("TenzoQuick", {"/RegServer"}));
         ViderAvovoPrefFile().Write(kTaskBarIcon, false);
         com::SetLocalServersRunApart(true);
+        if (WithEngine()) {
+            ASSERT_EQ(0, testing::RunBuiltProgram("mvregsvr", {testing::BuiltFile("libTZTranslationEngineLocator.so")}));
+            ASSERT_EQ(0, testing::RunBuiltProgram("TenzoEngine", {"/RegServer"}));
+            if (ConnectAtStart()) Connect();
+        }
+    }
+    virtual bool WithEngine() const { return true; }
+    virtual bool ConnectAtStart() const { return true; }
+    // An application object of the running TenzoQuick, or of a bare server started for it.
+    void Connect() {
         ASSERT_EQ(S_OK, CreateInstance(CLSID_ViderAvovoApplication, CLSCTX_LOCAL_SERVER, &applet));
         app = applet.As<IViderAvovoApplication2>();
         ASSERT_TRUE(app);
@@ -65,6 +80,26 @@ protected:
         return {};
     }
 
+    // Calls the getter every 10 ms for a while; false as soon as it gives another text.
+    bool StaysTheSame(const std::u16string& text, std::chrono::milliseconds period) {
+        const auto deadline = std::chrono::steady_clock::now() + period;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Text(&IViderAvovoApplication2::get_TranslatedText) != text) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
+    // Waits until the translation reads the text.
+    bool WaitForTranslationText(const std::u16string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Text(&IViderAvovoApplication2::get_TranslatedText) == text) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
     ComPtr<ITenzoAppletInterface> applet;
     ComPtr<IViderAvovoApplication2> app;
 };
@@ -83,6 +118,94 @@ TEST_F(QuickAutomationTest, CommandOnABareServerOpensTheWindowAndTranslates) {
 
     ASSERT_EQ(S_OK, app->put_SourceText(Bstr(u"One.\r\nTwo.").Get()));
     EXPECT_EQ(u"One.\nTwo.", Text(&IViderAvovoApplication2::get_SourceText));
+}
+
+TEST_F(QuickAutomationTest, CommandTranslatesEveryTimeAndTheSameSourceTextOnlyOnce) {
+    std::u16string text;
+    for (int i = 0; i < 30; ++i) text += u"The old man read a long book in the garden. ";
+    ASSERT_EQ(S_OK, applet->Command(0, Bstr(std::u16string_view(text)).Get(), Bstr(u"English to Japanese").Get()));
+    // The whole translation is in once a second run gives the same text.
+    ASSERT_FALSE(WaitForTranslation().empty());
+    std::u16string whole;
+    for (std::u16string now = Text(&IViderAvovoApplication2::get_TranslatedText); now != whole;) {
+        whole = now;
+        std::this_thread::sleep_for(300ms);
+        now = Text(&IViderAvovoApplication2::get_TranslatedText);
+    }
+
+    // The same text put again changes nothing, not even after TickCount.
+    ASSERT_EQ(S_OK, app->put_SourceText(Bstr(std::u16string_view(text)).Get()));
+    EXPECT_TRUE(StaysTheSame(whole, 1500ms));
+
+    // Command with it starts again: the pane empties and fills anew.
+    ASSERT_EQ(S_OK, applet->Command(0, Bstr(std::u16string_view(text)).Get(), Bstr(u"").Get()));
+    EXPECT_NE(whole, Text(&IViderAvovoApplication2::get_TranslatedText));
+    EXPECT_TRUE(WaitForTranslationText(whole));
+}
+
+// TenzoQuick started by the user, not by a client.
+class QuickAutomationOfARunningProgramTest : public QuickAutomationTest {
+protected:
+    bool ConnectAtStart() const override { return false; }
+};
+
+TEST_F(QuickAutomationOfARunningProgramTest, QuitOnAResidentInstanceOnlyHidesItsWindow) {
+    ViderAvovoPrefFile().Write(kResidentCommand, true);
+    const pid_t resident = testing::SpawnBuiltProgram("TenzoQuick", {});
+    ASSERT_GT(resident, 0);
+    ASSERT_TRUE(testing::WaitUntilClassOffered("{10010D1D-99D3-4369-A439-6E5730A36AB3}", true, 20s));
+    Connect();
+    // The class is offered before the window shows.
+    LONG visible = 0;
+    for (const auto shown = std::chrono::steady_clock::now() + 20s;
+         visible == 0 && std::chrono::steady_clock::now() < shown;) {
+        ASSERT_EQ(S_OK, app->get_WindowVisible(&visible));
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(1, visible);
+
+    LONG result = 0;
+    EXPECT_EQ(S_OK, applet->Quit(&result));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (visible != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        ASSERT_EQ(S_OK, app->get_WindowVisible(&visible));
+    }
+    EXPECT_EQ(0, visible);
+    std::this_thread::sleep_for(300ms);
+    int status = 0;
+    EXPECT_EQ(0, waitpid(resident, &status, WNOHANG));  // still running
+    LONG hwnd = 0;
+    EXPECT_EQ(S_OK, applet->GetHwnd(&hwnd));
+    EXPECT_NE(0, hwnd);
+
+    app.Reset();
+    applet.Reset();
+    kill(resident, SIGTERM);
+    testing::WaitForExit(resident, 10s);
+}
+
+// No engine is installed and the stored pair names none: nothing is shown,
+// the engine getter fails and hands out nothing.
+class QuickAutomationWithoutEngineTest : public QuickAutomationTest {
+protected:
+    bool WithEngine() const override { return false; }
+};
+
+TEST_F(QuickAutomationWithoutEngineTest, GetEngineEtcFailsCleanly) {
+    ViderAvovoPrefFile().WriteString(kCurrentLanguagePair, "English to Klingon");
+    Connect();
+    ASSERT_EQ(S_OK, applet->Command(0, Bstr(u"Test.").Get(), Bstr(u"").Get()));
+    IDispatch* engine = reinterpret_cast<IDispatch*>(1);
+    IDispatch* prefs = reinterpret_cast<IDispatch*>(1);
+    IDispatch* spec = reinterpret_cast<IDispatch*>(1);
+    EXPECT_TRUE(FAILED(app->GetEngineEtc(&engine, &prefs, &spec)));
+    EXPECT_EQ(nullptr, engine);
+    EXPECT_EQ(nullptr, prefs);
+    EXPECT_EQ(nullptr, spec);
+    // The server still answers.
+    EXPECT_EQ(u"Test.", Text(&IViderAvovoApplication2::get_SourceText));
+    EXPECT_TRUE(Text(&IViderAvovoApplication2::get_TranslatedText).empty());
 }
 
 }  // namespace

@@ -13,10 +13,14 @@
 #include "platform/com/remote/remote.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/registry.h"
+#include "clientbase/appbase/shared_pref_files.h"
 #include "clientbase/engine/engine_interface_set.h"
+#include "clientbase/engine/persist_stream_registry.h"
+#include "clientbase/qt/fonts.h"
 #include "platform/com/com_object.h"
 #include "quick/window/main_window.h"
 #include "quick/window/translation_callbacks.h"
+#include "quick/tests/engine_contract.h"
 #include "testsupport/built_programs.h"
 
 namespace mv::quick {
@@ -128,75 +132,127 @@ TEST_F(QuickRealEngineTest, ANewRequestSupersedesTheRunningOneQuietly) {
     EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
-// What the engine does with a run, as the scripted engine of the window's
-// tests assumes it: it reads until it gets the empty text, writes sentences
-// that consume the source in order, and ends with one Done; a terminated run
-// reports its cancellation with severity 2, code 7.
-struct RunLog : TranslationCallbackOwner {
-    void AppendTranslatedSentence(std::vector<DictSourceInfo>, std::uint32_t consumed,
-                                  const std::u16string& output) override {
-        EXPECT_EQ(0, dones) << "a write after Done";
-        consumedTotal += consumed;
-        outputs.push_back(output);
-    }
-    void RequestStop() override { ++dones; }
-    void TranslationWriteFailed() override { ++writeFailures; }
-    std::size_t consumedTotal = 0;
-    std::vector<std::u16string> outputs;
-    int dones = 0;
-    int writeFailures = 0;
-};
+std::u16string PreferenceOf(IDispatch* preferences, const char16_t* name) {
+    Bstr value;
+    ComPtr<IDispatch>(preferences).As<ITranslationPreferences2>()->get_Preference(Bstr(name).Get(),
+                                                                                 value.ReleaseAndGetAddressOf());
+    return std::u16string(BstrView(value.Get()));
+}
 
-class ErrorLog final : public atl::DispatchObject<atl::DispatchImpl<ITranslationError>> {
-public:
-    HRESULT LogError(LONG severity, LONG code, VARIANT, VARIANT, VARIANT, VARIANT, BSTR) override {
-        reports.emplace_back(severity, code);
-        return S_OK;
-    }
-    std::vector<std::pair<LONG, LONG>> reports;
-};
+void StoreSharedFont(const char* language, const char* face, int height) {
+    client::LogFontA font;
+    font.lfHeight = height;
+    font.lfWeight = 400;
+    font.SetFaceName(face);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, client::kFontPreferencesPath, 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    RegSetValueExA(key, language, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&font), sizeof font);
+    RegCloseKey(key);
+}
 
-TEST_F(QuickRealEngineTest, TheEnginesContractAsTheScriptedEngineAssumesIt) {
+TEST_F(QuickRealEngineTest, ThePanesFollowTheEnginesLanguagesInFontAndInputMethod) {
+    RegDeleteTreeA(HKEY_CURRENT_USER, client::kFontPreferencesPath);
+    EXPECT_EQ("English", window->SourceLanguage());
+    EXPECT_EQ("Japanese", window->TargetLanguage());
+    EXPECT_EQ("English", window->SourcePane()->Language());
+    EXPECT_EQ("Japanese", window->TranslationPane()->Language());
+    EXPECT_EQ(client::QFontFromLogFont(client::GetSharedFontForLanguage(std::string("Japanese"), true)).family(),
+              window->TranslationPane()->font().family());
+
+    // The same languages again keep the fonts unless forced.
+    StoreSharedFont("Japanese", "Noto Serif CJK JP", -29);
+    window->ApplyLanguageFonts(false);
+    EXPECT_NE(29, window->TranslationPane()->font().pixelSize());
+    window->ApplyLanguageFonts(true);
+    EXPECT_EQ(29, window->TranslationPane()->font().pixelSize());
+    EXPECT_EQ("Noto Serif CJK JP", window->TranslationPane()->font().family().toStdString());
+
+    // Only the focused pane's input method follows its language.
+    QApplication::setActiveWindow(window.get());
+    for (MainWindowEditView* pane : {window->SourcePane(), window->TranslationPane()}) {
+        pane->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(pane->hasFocus());
+        pane->setAttribute(Qt::WA_InputMethodEnabled, pane->IsSourcePane());
+        window->ApplyLanguageFonts(true);
+        EXPECT_EQ(!pane->IsSourcePane(), pane->testAttribute(Qt::WA_InputMethodEnabled)) << pane->Language();
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, client::kFontPreferencesPath);
+}
+
+TEST_F(QuickRealEngineTest, APairWhoseEngineCannotStartEmptiesTheTranslationPane) {
+    HKEY key = nullptr;
+    const char* entry = "Software\\Merovance\\TenzoMulti\\TranslationEngines\\Unstartable Translation Engine 1.0";
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(HKEY_LOCAL_MACHINE, entry, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    for (auto [name, value] : {std::pair{"SourceLanguage", "English"}, std::pair{"TranslationLanguage", "Klingon"},
+                               std::pair{"TranslationEngine", "Nobody.UnstartableEngine"}}) {
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), std::strlen(value) + 1);
+    }
+    RegCloseKey(key);
+
+    window->SetSourceText(u"Good morning.");
+    window->TranslateNow();
+    ASSERT_TRUE(PumpUntilDone());
+    window->OnIdle();
+    ASSERT_FALSE(window->GetTranslatedText().empty());
+
+    window->SelectLanguagePair("English to Klingon");
+    EXPECT_TRUE(window->engineFailed);
+    EXPECT_TRUE(window->GetTranslatedText().empty());
+    EXPECT_EQ(u"Good morning.", window->GetSourceText());
+
+    // Back on an engine that starts, the text is translated again.
+    window->SelectLanguagePair("English to Japanese");
+    EXPECT_FALSE(window->engineFailed);
+    EXPECT_TRUE(window->TranslationPending());
+    window->TranslateNow();
+    ASSERT_TRUE(PumpUntilDone());
+    EXPECT_FALSE(window->GetTranslatedText().empty());
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, entry);
+}
+
+TEST_F(QuickRealEngineTest, StoredPreferencesTranslatePlainTextAndTheWatcherFollowsTheStore) {
+    // An engine of this process: its preferences are streamed to the registry.
+    const client::EngineSpecWrapper spec = window->CurrentSpecification();
+    com::SetLocalServersRunApart(false);
+    window->SetEngineEtc(spec.GetRemoteTranslationEngine().Get(), nullptr, spec.Object());
+    ComPtr<IDispatch> engine = window->CurrentEngine();
+    ComPtr<IDispatch> stored = client::EngineInterfaceSet(engine.Get()).GetDefaultPreferences();
+    ComPtr<IDispatch> fresh = client::EngineInterfaceSet(engine.Get()).GetDefaultPreferences();
+    ComPtr<IDispatch>(stored).As<ITranslationPreferences2>()->put_Preference(Bstr(u"HTML").Get(), Bstr(u"1").Get());
+    client::MVPrefsFile_TranslationEnginePrefs shared;
+    client::SavePersistStreamToRegistry(stored.Get(), shared, spec.FullNameA().c_str());
+    // Another program stored HTML on; read here, the preferences stay plain text.
+    window->ReadStoredConfiguration(false, spec, fresh.Get());
+    EXPECT_EQ(u"0", PreferenceOf(fresh.Get(), u"HTML"));
+    EXPECT_EQ(u"0", PreferenceOf(fresh.Get(), u"SGML"));
+
+    // Storing makes the text due for a new translation.
+    window->SetSourceText(u"Good night.");
+    window->TranslateNow();
+    EXPECT_FALSE(window->TranslationPending());
+    ComPtr<IDispatch>(stored).As<ITranslationPreferences2>()->put_Preference(Bstr(u"SGML").Get(), Bstr(u"1").Get());
+    window->SaveEngineConfigurationTo(true, spec, stored.Get());
+    EXPECT_TRUE(window->TranslationPending());
+    EXPECT_EQ(u"0", PreferenceOf(stored.Get(), u"SGML"));
+
+    EXPECT_TRUE(window->EngineOptionsWatched());
+    window->SetStoreEngineConfigurationLocally(true);
+    EXPECT_FALSE(window->EngineOptionsWatched());
+    window->SetStoreEngineConfigurationLocally(false);
+    EXPECT_TRUE(window->EngineOptionsWatched());
+    window.reset();
+    RegDeleteTreeA(HKEY_CURRENT_USER, client::kTranslationEnginePreferencesPath);
+}
+
+// The contract the window's engine double keeps, played against the engine.
+TEST_F(QuickRealEngineTest, TheEngineKeepsTheContractOfTheDouble) {
     ComPtr<IDispatch> engine = window->CurrentEngine();
     ASSERT_TRUE(engine);
-    client::EngineInterfaceSet engines(engine.Get());
-    struct Case {
-        std::u16string text;
-        bool terminate;
-    };
-    std::u16string longText;
-    for (int i = 0; i < 200; ++i) longText += u"The old man read a long book in the garden. ";
-    for (const Case& c : {Case{u"One sentence. And another.\r\nA third", false}, Case{longText, true}}) {
-        SCOPED_TRACE(c.terminate);
-        RunLog log;
-        ComPtr<ErrorLog> errors = MakeComObject<ErrorLog>();
-        engines.SetErrorInterface(static_cast<IDispatch*>(static_cast<atl::DispatchImpl<ITranslationError>*>(errors.Get())));
-        ComPtr<MyComboSourceSinkProgressGuy> callbacks = MakeComObject<MyComboSourceSinkProgressGuy>(&log);
-        callbacks->SetText(c.text);
-        ComPtr<IDispatch> all = callbacks.As<IDispatch>();
-        ComPtr<IDispatch> run = engines.StartTranslation(all.Get(), all.Get(), all.Get(), nullptr);
-        ASSERT_TRUE(run);
-        if (c.terminate) {
-            EXPECT_EQ(S_OK, run.As<IBackgroundTranslation2>()->Terminate());
-        }
-        QElapsedTimer timer;
-        timer.start();
-        while (log.dones == 0 && timer.elapsed() < 60000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        }
-        EXPECT_EQ(1, log.dones);
-        EXPECT_EQ(0, log.writeFailures);
-        if (c.terminate) {
-            EXPECT_EQ((std::vector<std::pair<LONG, LONG>>{{2, 7}}), errors->reports);
-            EXPECT_LT(log.consumedTotal, c.text.size());
-        } else {
-            EXPECT_TRUE(errors->reports.empty());
-            EXPECT_EQ(c.text.size(), log.consumedTotal);
-            EXPECT_EQ(3u, log.outputs.size());
-        }
-        callbacks->SetOwner(nullptr);
+    for (const contract::ContractCase& c : contract::ContractCases()) {
+        contract::CheckContract(c, contract::PlayContractCase(engine.Get(), c));
     }
 }
 

@@ -27,6 +27,7 @@
 #include "quick/window/main_window.h"
 #include "quick/window/translated_sentence.h"
 #include "quick/window/translation_callbacks.h"
+#include "quick/tests/engine_contract.h"
 
 namespace mv::quick {
 namespace {
@@ -537,6 +538,94 @@ TEST_F(TranslationRoadTest, TheWindowFindsTheWordOfItsRecords) {
     EXPECT_EQ(u"Bye", hit.word.sourceText);
     EXPECT_EQ(4u, hit.wordSourceStart);
     EXPECT_EQ(1, hit.sentenceIndex);
+}
+
+// ---------------------------------------------------------------- the contract double
+
+class ContractDoubleTest : public client::testing::QtTest {
+protected:
+    void SetUp() override {
+        QtTest::SetUp();
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Merovance\\TenzoMulti\\TenzoQuick");
+        client::SetCurrentUILanguage(client::kUILanguageEnglish);
+    }
+    void TearDown() override {
+        window.reset();
+        CoUninitialize();
+        QtTest::TearDown();
+    }
+    // A window translating through the double.
+    void MakeWindow(client::AlertFunction alert) {
+        window = std::make_unique<MainWindow>(references, nullptr, [] { return DWORD{1000}; });
+        window->SetAlert(alert);
+        window->CreateFrame(nullptr);
+        window->resolutionDisabled = true;
+        window->SetEngineEtc(contract::MakeContractEngine(script).Get(), contract::MakeContractPreferences().Get(),
+                             nullptr);
+    }
+
+    struct : AppReferences {
+        void TakeReference() override {}
+        void DropReference() override {}
+    } references;
+    contract::ContractScript script;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(ContractDoubleTest, TheDoubleKeepsTheEnginesContract) {
+    ComPtr<IDispatch> engine = contract::MakeContractEngine(script);
+    for (const contract::ContractCase& c : contract::ContractCases()) {
+        contract::CheckContract(c, contract::PlayContractCase(engine.Get(), c));
+    }
+}
+
+TEST_F(ContractDoubleTest, ErrorsOfARunAlertInOrderAlsoWhileAnAlertIsOpen) {
+    script.reports = {{3, 1}, {2, 7}, {4, 4711}, {3, 4712}};
+    std::vector<std::string> alerts;
+    int open = 0;
+    int mostOpen = 0;
+    MakeWindow([&](int number, const std::string& text, const std::string&) {
+        alerts.push_back(std::to_string(number) + " " + text);
+        mostOpen = std::max(mostOpen, ++open);
+        // The first alert stays open while the run goes on, as a modal alert's loop serves it.
+        if (alerts.size() == 1) contract::ServeUntil([&] { return alerts.size() >= 3; }, 5000);
+        --open;
+        return 1;
+    });
+    window->SetSourceText(u"One. Two. Three. Four. Five.");
+    window->TranslateNow();
+    ASSERT_TRUE(contract::ServeUntil([&] { return window->StopRequested(); }));
+    window->OnIdle();
+
+    ASSERT_EQ(3u, alerts.size());
+    EXPECT_EQ(0u, alerts[0].rfind("304 ", 0));
+    EXPECT_NE(std::string::npos, alerts[1].find("(#4711,"));
+    EXPECT_NE(std::string::npos, alerts[2].find("(#4712,"));
+    EXPECT_EQ(2, mostOpen);
+    EXPECT_EQ(u"[One. ][Two. ][Three. ][Four. ][Five.]", window->GetTranslatedText());
+    EXPECT_EQ(5u, window->SentenceRecords().size());
+}
+
+TEST_F(ContractDoubleTest, ANewRequestTerminatesTheRunQuietlyAndItsLateCallsChangeNothing) {
+    std::vector<std::string> alerts;
+    MakeWindow([&](int number, const std::string& text, const std::string&) {
+        alerts.push_back(std::to_string(number) + " " + text);
+        return 1;
+    });
+    window->SetSourceText(u"Old one. Old two. Old three.");
+    window->TranslateNow();
+    window->SetSourceText(u"New.");
+    window->TranslateNow();
+    EXPECT_EQ(1, script.terminations);
+    ASSERT_TRUE(contract::ServeUntil([&] { return window->StopRequested(); }));
+    window->OnIdle();
+    contract::ServeUntil([] { return false; }, 100);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(u"[New.]", window->GetTranslatedText());
+    ASSERT_EQ(1u, window->SentenceRecords().size());
+    EXPECT_EQ(u"New.", window->SentenceRecords()[0].source);
+    EXPECT_EQ(1, window->EngineState());
 }
 
 // ---------------------------------------------------------------- the idle start's guard

@@ -268,7 +268,10 @@ ComPtr<IDispatch> MainWindow::CurrentEngine() {
     try {
         const bool had = HasEngine();
         ComPtr<IDispatch> engine = TranslationEngineSuiteOwner::CurrentEngine();
-        if (!had && HasEngine()) UpdateEngineState();
+        if (!had && HasEngine()) {
+            UpdateEngineState();
+            ApplyLanguageFonts(false);
+        }
         return engine;
     } catch (...) {
         engineFailed = true;
@@ -284,12 +287,53 @@ void MainWindow::EngineConfigurationChanged(const client::EngineSpecWrapper& spe
         NoteSourceChanged();
         engineFailed = false;
         if (statusBar_) statusBar_->update();
+        ApplyLanguageFonts(false);
         UpdateEngineState();
     }
     try {
+        // Made here, an engine that cannot start marks the failure at once.
+        CurrentEngine();
         client::GetDictionaryBrowserLink().SetEngine(CurrentSpecification(), CurrentPreferences().Get());
     } catch (...) {
     }
+}
+
+void MainWindow::SelectLanguagePair(const std::string& pair) {
+    StopTranslation();
+    SetCurrentLanguagePair(pair);
+    if (engineFailed && created_ && TranslationPane()) TranslationPane()->ReplaceAllText(u"");
+    UpdateEngineState();
+    ApplyLanguageFonts(false);
+}
+
+void MainWindow::SetEngineEtc(IDispatch* engine, IDispatch* preferences, IDispatch* specification) {
+    StopTranslation();
+    SetEngineObjects(engine, preferences, specification);
+    if (engineFailed && created_ && TranslationPane()) TranslationPane()->ReplaceAllText(u"");
+    UpdateEngineState();
+    ApplyLanguageFonts(false);
+}
+
+void MainWindow::ReadStoredConfiguration(bool local, const client::EngineSpecWrapper& spec, IDispatch* preferences) {
+    TranslationEngineSuiteOwner::ReadStoredConfiguration(local, spec, preferences);
+    if (preferences) SetPlainTextPreferences(preferences);
+}
+
+void MainWindow::SaveEngineConfigurationTo(bool local, const client::EngineSpecWrapper& spec, IDispatch* preferences) {
+    if (preferences) SetPlainTextPreferences(preferences);
+    TranslationEngineSuiteOwner::SaveEngineConfigurationTo(local, spec, preferences);
+    NoteSourceChanged();
+}
+
+void MainWindow::SetStoreEngineConfigurationLocally(bool local) {
+    try {
+        TranslationEngineSuiteOwner::SetStoreEngineConfigurationLocally(local);
+    } catch (...) {
+        // The switch may be stored even when moving the preferences failed.
+        engineOptionsWatcher_.SetActive(!StoreEngineConfigurationLocally());
+        throw;
+    }
+    engineOptionsWatcher_.SetActive(!StoreEngineConfigurationLocally());
 }
 
 bool MainWindow::EditEngineConfiguration(const client::EngineSpecWrapper& /*spec*/, IDispatch* /*preferences*/,
@@ -355,7 +399,7 @@ void MainWindow::CreatePanes() {
     translationPane_ = panes_[sideBySideInUse_ ? 1 : 3];
     for (MainWindowEditView* pane : panes_) pane->SetPaneReadOnly(!pane->IsSourcePane());
     layout_->setCurrentWidget(ActiveSplitter());
-    SetPaneFonts();
+    ApplyLanguageFonts(true);
 }
 
 QSplitter* MainWindow::ActiveSplitter() const { return sideBySideInUse_ ? sideBySide_ : stacked_; }
@@ -364,13 +408,32 @@ MainWindowEditView* MainWindow::TranslationPane() const {
     return translationOnly_ ? translationOnly_ : translationPane_;
 }
 
-void MainWindow::SetPaneFonts() {
-    const QFont source = client::QFontFromLogFont(client::GetSharedFontForLanguage(std::string("English"), true));
-    const QFont target = client::QFontFromLogFont(client::GetSharedFontForLanguage(std::string("Japanese"), true));
-    for (MainWindowEditView* pane : panes_) {
-        if (pane) pane->setFont(pane->IsSourcePane() ? source : target);
+void MainWindow::ApplyLanguageFonts(bool force) {
+    std::string source, target;
+    try {
+        // Only an engine in use names the languages; none is made for the fonts.
+        if (!HasEngine() || !sourcePane_) return;
+        const client::EngineSpecWrapper spec = suite.Specification();
+        if (spec.IsEmpty()) return;
+        source = spec.SourceLanguageA();
+        target = spec.TargetLanguageA();
+    } catch (...) {
+        return;
     }
-    if (translationOnly_) translationOnly_->setFont(target);
+    if (!force && source == sourceLanguage_ && target == targetLanguage_) return;
+    sourceLanguage_ = source;
+    targetLanguage_ = target;
+    SetPaneLanguage(sourcePane_, source);
+    SetPaneLanguage(translationPane_, target);
+    if (translationOnly_) SetPaneLanguage(translationOnly_, target);
+}
+
+void MainWindow::SetPaneLanguage(MainWindowEditView* pane, const std::string& language) {
+    if (!pane) return;
+    pane->SetLanguage(language);
+    // The input method is the focused pane's (Japanese opens it, others close it).
+    if (pane->hasFocus()) pane->setAttribute(Qt::WA_InputMethodEnabled, language == "Japanese");
+    pane->setFont(client::QFontFromLogFont(client::GetSharedFontForLanguage(language, true)));
 }
 
 void MainWindow::SplitInHalf(QSplitter* splitter) {
@@ -394,7 +457,7 @@ void MainWindow::ApplyWindowOptions() {
     translationPane_ = panes_[sideBySideInUse_ ? 1 : 3];
     const bool showSource = prefs_.Read(kShowSrcWindow);
     if (showSource) {
-        SetPaneFonts();
+        ApplyLanguageFonts(true);
         if (wasSideBySide != sideBySideInUse_) {
             // The text moves into the other splitter's panes and is translated again.
             StopTranslation();
@@ -425,7 +488,7 @@ void MainWindow::ApplyWindowOptions() {
         layout_->addWidget(translationOnly_);
         layout_->setCurrentWidget(translationOnly_);
         translationOnly_->setFocus();
-        SetPaneFonts();
+        ApplyLanguageFonts(true);
     }
     UpdateMenuBar();
     UpdateHotKey();
@@ -653,7 +716,7 @@ bool MainWindow::OnIdle() {
         return true;
     }
     if (fontWatcher_.TakeChanged()) {
-        SetPaneFonts();
+        ApplyLanguageFonts(true);
         return true;
     }
     if (stopRequest_) {
@@ -713,11 +776,6 @@ void MainWindow::TranslateNow() {
     }
 }
 
-void MainWindow::SelectLanguagePair(const std::string& pair) {
-    StopTranslation();
-    SetCurrentLanguagePair(pair);
-    if (engineFailed && TranslationPane()) TranslationPane()->ReplaceAllText(u"");
-}
 
 client::ScreenRect MainWindow::WindowRect() {
     if (created_) rect_ = {x(), y(), x() + width(), y() + height()};

@@ -173,6 +173,13 @@ public:
     // then nothing is edited.
     bool EditEngineConfiguration(const client::EngineSpecWrapper& spec, IDispatch* preferences,
                                  QWidget* ownerWindow) override;
+    // Stored preferences translate plain text.
+    void ReadStoredConfiguration(bool local, const client::EngineSpecWrapper& spec, IDispatch* preferences) override;
+    // Stored preferences translate plain text; the text is due again.
+    void SaveEngineConfigurationTo(bool local, const client::EngineSpecWrapper& spec, IDispatch* preferences) override;
+    // The shared engine options are watched exactly while they are the ones in use.
+    void SetStoreEngineConfigurationLocally(bool local) override;
+    bool EngineOptionsWatched() const { return engineOptionsWatcher_.Active(); }
 
     bool ignoreNextClipboardChange = false;
     // Set by automation clients: the panes' context menu, the status bar's
@@ -188,6 +195,15 @@ public:
     void TranslateNow();
     // The engine of that pair; the translation pane empties when none can be had.
     void SelectLanguagePair(const std::string& pair);
+    // Objects an automation client made (preferences and spec may be null);
+    // the translation pane empties when the engine cannot be had.
+    void SetEngineEtc(IDispatch* engine, IDispatch* preferences, IDispatch* specification);
+    // The panes take the shared fonts of the engine's languages (unless the
+    // languages are the ones set last and force is off) and the focused pane
+    // opens its input method for Japanese only.
+    void ApplyLanguageFonts(bool force);
+    const std::string& SourceLanguage() const { return sourceLanguage_; }
+    const std::string& TargetLanguage() const { return targetLanguage_; }
     // The window's rectangle on the screen (the last one set while there is no window).
     client::ScreenRect WindowRect();
     void SetWindowRect(const client::ScreenRect& rect);
@@ -207,7 +223,7 @@ private:
     void UpdateEngineState();
     static void SetPlainTextPreferences(IDispatch* preferences);
     void CreatePanes();
-    void SetPaneFonts();
+    void SetPaneLanguage(MainWindowEditView* pane, const std::string& language);
     void SplitInHalf(QSplitter* splitter);
     void ShowStatusBarMenu(const QPoint& globalPosition);
     void AddTaskBarIcon();
@@ -236,6 +252,8 @@ private:
     bool changingFlags_ = false;
     bool hotKeyBound_ = false;
     client::ScreenRect rect_;
+    std::string sourceLanguage_;
+    std::string targetLanguage_;
 
     QWidget* central_ = nullptr;
     QStackedLayout* layout_ = nullptr;

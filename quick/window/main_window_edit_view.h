@@ -72,6 +72,10 @@ public:
 
     bool DragOfTextAllowed() const { return dragAllowed_; }
 
+    // The language whose shared font and input method the pane follows.
+    const std::string& Language() const { return language_; }
+    void SetLanguage(std::string language) { language_ = std::move(language); }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -101,6 +105,7 @@ private:
     const bool sourcePane_;
     bool dragAllowed_ = true;
     bool smartCutAndPaste_ = true;
+    std::string language_;
     int programmaticChanges_ = 0;
     bool mouseDown_ = false;
     bool typingOpen_ = false;
