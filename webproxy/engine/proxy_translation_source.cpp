@@ -43,11 +43,13 @@ HRESULT ProxyTranslationSource::GetMoreSrcText(BSTR* s) {
                     copy_.clear();
                     return S_OK;
                 }
-                if (noMore_) return S_OK;
+                if (noMore_ || gaveUp_) return S_OK;
             }
             const HANDLE handle = event_.Handle();
             // A wait that cannot be made would never end: take it as the end.
-            if (WaitPumpingMessages(1, &handle) == WAIT_FAILED) return S_OK;
+            const DWORD result = WaitPumpingMessages(1, &handle, waitLimit_);
+            if (result == WAIT_FAILED) return S_OK;
+            if (result == WAIT_TIMEOUT) gaveUp_ = true;
         }
     } catch (...) {
         return E_FAIL;

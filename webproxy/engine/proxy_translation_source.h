@@ -32,10 +32,15 @@ public:
     HRESULT ReadCharacters(BSTR* data) override;
     // The text the engine has read and this has not handed out yet; waits,
     // dispatching messages, until there is some or NoMore was called, and
-    // then gives null when there is none.
+    // then gives null when there is none. A wait that finds no new text
+    // within the wait limit also gives null, and so do later ones: a page
+    // handler that never calls NoMore cannot hold the reader for ever.
     HRESULT GetMoreSrcText(BSTR* s) override;
     HRESULT NoMore() override;
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+
+    // INFINITE (the default): no limit.
+    void SetWaitLimit(DWORD milliseconds) { waitLimit_ = milliseconds; }
 
     const page::PageTextDecoder& Decoder() const { return *decoder_; }
     // How often the engine has read, for the run's silence watch.
@@ -47,6 +52,8 @@ private:
     SyncEvent event_;
     std::u16string copy_;
     bool noMore_ = false;
+    bool gaveUp_ = false;  // only touched by the reader
+    DWORD waitLimit_ = INFINITE;
     std::atomic<std::uint64_t> reads_{0};
 };
 

@@ -81,6 +81,8 @@ ServerSettings ServerSettings::Read() {
     settings.maxConnections = ReadSize(file, "MaxConnections", settings.maxConnections);
     settings.connectTimeoutMs = static_cast<unsigned>(ReadSize(file, "ConnectTimeoutMs", settings.connectTimeoutMs));
     settings.stallTimeoutMs = static_cast<unsigned>(ReadSize(file, "StallTimeoutMs", settings.stallTimeoutMs));
+    settings.engineSilenceTimeoutMs =
+        static_cast<unsigned>(ReadSize(file, "EngineSilenceTimeoutMs", settings.engineSilenceTimeoutMs));
     return settings;
 }
 

@@ -14,9 +14,7 @@
 #include "platform/net/socket_io.h"
 #include "webproxy/engine/engine_inline_translator.h"
 #include "webproxy/engine/html_translation_engine.h"
-#include "webproxy/engine/page_translation_run.h"
-#include "webproxy/engine/proxy_trans_sink_show_both.h"
-#include "webproxy/engine/proxy_translation_source.h"
+#include "webproxy/engine/page_run.h"
 #include "webproxy/fetch/host_list.h"
 #include "webproxy/http/buffered_write_socket.h"
 #include "webproxy/http/error_pages.h"
@@ -379,54 +377,23 @@ void HTTPConnectionThread::TranslatePage(BodyReader& reader, const HTTPMessage& 
         answerStarted_ = true;
     }
     BodyReaderSource body(reader);
-    ComPtr<ProxyTranslationSource> source = MakeComObject<ProxyTranslationSource>(&body, head.GetHeader("Content-Type"));
-    ComPtr<IDispatch> sourceDispatch = ComPtr<ITranslationSource>(source.Get()).As<IDispatch>();
-    ComPtr<ProxyTransSinkShowBoth> both;
-    ComPtr<ProxyTranslationSink> plain;
-    ProxySinkWithFilterChain* chain = nullptr;
-    ITranslationSink* sink = nullptr;
-    if (interlinear) {
-        both = MakeComObject<ProxyTransSinkShowBoth>(engine.Get(), this);
-        chain = both.Get();
-        sink = both.Get();
-    } else {
-        plain = MakeComObject<ProxyTranslationSink>(engine.Get(), this);
-        chain = plain.Get();
-        sink = plain.Get();
-    }
-    auto endInput = [&] {
-        chain->NoMoreText();
-        if (interlinear) source->NoMore();
-        chain->WaitForWorker();
+    PageRunOptions options;
+    options.interlinear = interlinear;
+    const StartOfBodyTexts texts =
+        StartOfBodyTextsFor(request, u"127.0.0.1:" + ToWide(std::to_string(ownPort_), CP_UTF8) + u"/");
+    options.linkTexts = {texts.startOfBody, texts.baseAddress, texts.pageAddress, texts.framePrefix,
+                         texts.frameMarker};
+    options.engineSilenceMilliseconds = settings_.engineSilenceTimeoutMs;
+    options.started = [this](IDispatch* run) {
+        bool stop = false;
+        {
+            std::lock_guard<std::mutex> hold(runLock_);
+            backgroundTranslation_ = run;
+            stop = stopRequested_;
+        }
+        if (stop) StopTranslation();
     };
-    std::u16string errorText;
-    try {
-        chain->SetSocket(socket);
-        const StartOfBodyTexts texts =
-            StartOfBodyTextsFor(request, u"127.0.0.1:" + ToWide(std::to_string(ownPort_), CP_UTF8) + u"/");
-        const std::u16string* linkTexts[] = {&texts.startOfBody, &texts.baseAddress, &texts.pageAddress,
-                                             &texts.framePrefix, &texts.frameMarker};
-        for (int i = 0; i < 5; ++i) chain->SetLinkText(i + 1, Bstr(*linkTexts[i]).Get());
-        if (interlinear) both->AttachSource(sourceDispatch.Get());
-        RunWatch watch;
-        watch.engineCalls = [&] { return source->EngineCalls() + chain->EngineCalls(); };
-        watch.started = [this](IDispatch* run) {
-            bool stop = false;
-            {
-                std::lock_guard<std::mutex> hold(runLock_);
-                backgroundTranslation_ = run;
-                stop = stopRequested_;
-            }
-            if (stop) StopTranslation();
-        };
-        ComPtr<IDispatch> background;
-        TranslateInBackgroundAndWait(engine.Get(), sourceDispatch.Get(), sink, errorText, background, watch);
-    } catch (...) {
-        endInput();
-        throw;
-    }
-    if (!errorText.empty()) chain->SetTrailerText(Bstr(errorText).Get());
-    endInput();
+    TranslatePageToSocket(engine.Get(), body, head.GetHeader("Content-Type"), socket, this, options);
     // The connection's owner closes the socket.
 }
 

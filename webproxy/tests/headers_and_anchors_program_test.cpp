@@ -9,91 +9,24 @@
 
 #include <filesystem>
 
-#include "engine/server/tests/program_test_support.h"
-#include "interfaces/webserver.h"
-#include "platform/com/activation.h"
-#include "platform/com/apartment.h"
-#include "platform/com/remote/remote.h"
 #include "platform/net/socket_io.h"
 #include "testsupport/cp932_text.h"
 #include "testsupport/temp_dir.h"
 #include "webproxy/engine/proxy_translation_sink.h"
-#include "webproxy/prefs/proxy_pref_files.h"
-#include "webproxy/tests/test_http_server.h"
+#include "webproxy/tests/proxy_program_fixture.h"
 
 namespace mv::webproxy {
 namespace {
 
-using mv::testing::BuiltProgramPath;
-using mv::testing::RunProgram;
+using testing::Between;
+using testing::HasJapanese;
+using testing::Response;
 using testing::TestHttpServer;
 
-constexpr const char* kFont = "<FONT COLOR=\"#803030\"> ";
+// The headers-and-anchors display puts a blank before each translation.
+const std::string kFont = std::string(testing::kFont) + " ";
 
-std::string Response(const std::string& type, const std::string& body) {
-    return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
-}
-
-// The text between `before` and the next `after`; "(missing)" when absent.
-std::string Between(const std::string& text, const std::string& before, const std::string& after) {
-    const std::size_t start = text.find(before);
-    if (start == std::string::npos) return "(missing)";
-    const std::size_t end = text.find(after, start + before.size());
-    if (end == std::string::npos) return "(missing)";
-    return text.substr(start + before.size(), end - start - before.size());
-}
-
-bool HasJapanese(const std::string& utf8) {
-    for (unsigned char c : utf8) {
-        if (c >= 0xE3 && c <= 0xE9) return true;  // lead bytes of kana and kanji
-    }
-    return false;
-}
-
-class HeadersAndAnchorsProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        testing::UseOwnPortRange();
-        for (const auto& [program, argument] :
-             std::vector<std::pair<std::string, std::string>>{{"PiloWebProxy", "-RegServer"},
-                                                              {"PiloEngine", "/RegServer"},
-                                                              {"mvregsvr", BuiltProgramPath("libTenzoEngineLocator.so")},
-                                                              {"mvregsvr", BuiltProgramPath("libTenzoHelper.so")}}) {
-            ASSERT_EQ(0, RunProgram(BuiltProgramPath(program), argument)) << program << " " << argument;
-        }
-        BrowserPrefFile().WriteString("ProxyExcludeDomains", "");
-        com::SetLocalServersRunApart(true);
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_PiloWebProxyApp, nullptr, CLSCTX_LOCAL_SERVER, IID_IPiloWebProxy,
-                                         proxy_.ReleaseAndGetVoidAddressOf()));
-        ComPtr<IPiloWebProxy2> port;
-        ASSERT_EQ(S_OK, proxy_->QueryInterface(IID_IPiloWebProxy2, port.ReleaseAndGetVoidAddressOf()));
-        ASSERT_EQ(S_OK, proxy_->put_Running(1));
-        INT value = -1;
-        ASSERT_EQ(S_OK, port->get_ServerPort(&value));
-        port_ = static_cast<std::uint16_t>(value);
-    }
-    void TearDown() override {
-        if (proxy_) proxy_->put_Running(0);
-        proxy_.Reset();
-        com::SetLocalServersRunApart(false);
-        CoUninitialize();
-    }
-
-    // The page served as given, asked for through the proxy in the path form.
-    std::string ThroughProxy(const std::string& response, const std::string& command = "TranslatePageHAndA|") {
-        TestHttpServer server(TestHttpServer::Fixed(response));
-        serverPort_ = server.Port();
-        const std::string own = "127.0.0.1:" + std::to_string(port_);
-        return testing::Exchange(port_, "GET http://" + own + "/English_toJapanese|" + command + "127.0.0.1:" +
-                                            std::to_string(server.Port()) + "/d/page.html HTTP/1.0\r\n\r\n");
-    }
-
-    ComPtr<IPiloWebProxy> proxy_;
-    std::uint16_t port_ = 0;
-    std::uint16_t serverPort_ = 0;
-};
+using HeadersAndAnchorsProgramTest = testing::ProxyProgramTest;
 
 TEST_F(HeadersAndAnchorsProgramTest, APageComesBackWithTranslatedHeadingsAndLinks) {
     const std::string page =

@@ -13,58 +13,14 @@
 #include "webproxy/engine/proxy_translation_sink.h"
 #include "webproxy/engine/proxy_translation_source.h"
 #include "webproxy/engine/tests/page_test_support.h"
+#include "webproxy/engine/tests/thread_engine.h"
 
 namespace mv::webproxy {
 namespace {
 
 using testing::ReadAll;
 using testing::StringBody;
-
-// Reads the page on its own thread, writes one call per passage with the
-// markup kept and the text as "[J:"+text+"]", logs the errors it was given
-// and reports Done.
-class ThreadEngine final : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine3>> {
-public:
-    ~ThreadEngine() override {
-        if (worker.joinable()) worker.join();
-    }
-    HRESULT get_TranslationEngineSpecification(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT ShallowClone(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT get_Preferences(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT put_Preferences(IDispatch*) override { return E_NOTIMPL; }
-    HRESULT get_ErrorInterface(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT put_ErrorInterface(IDispatch* errors) override {
-        errorInterface = errors;
-        return S_OK;
-    }
-    HRESULT GetDefaultPreferences(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT Translate(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT TranslateOneSentence(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT StartTranslation(IDispatch* source, IDispatch* sink, IDispatch* progress, IDispatch*,
-                             IDispatch** background) override {
-        ComPtr<ITranslationSource> in = ComPtr<IDispatch>(source).As<ITranslationSource>();
-        ComPtr<ITranslationSink> out = ComPtr<IDispatch>(sink).As<ITranslationSink>();
-        ComPtr<ISimpleTranslationProgress> done = ComPtr<IDispatch>(progress).As<ISimpleTranslationProgress>();
-        ComPtr<ITranslationError> log = errorInterface.As<ITranslationError>();
-        worker = std::thread([this, in, out, done, log] {
-            for (;;) {
-                Bstr piece;
-                if (FAILED(in->ReadCharacters(piece.ReleaseAndGetAddressOf())) || piece.View().empty()) break;
-                for (const std::u16string& passage : passages) out->WriteCharacters(Bstr(passage).Get());
-            }
-            for (const auto& [severity, code, argument] : errors) {
-                log->LogError(severity, code, Variant(argument), Variant(), Variant(), Variant(), nullptr);
-            }
-            done->Done(1);
-        });
-        return QueryInterface(IID_IDispatch, reinterpret_cast<void**>(background));
-    }
-
-    std::vector<std::u16string> passages;
-    std::vector<std::tuple<LONG, LONG, LONG>> errors;
-    ComPtr<IDispatch> errorInterface;
-    std::thread worker;
-};
+using testing::ThreadEngine;
 
 // The second generation's members that a run does not use.
 class SecondGenerationBase : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine2>> {

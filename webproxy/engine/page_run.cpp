@@ -1,0 +1,52 @@
+#include "webproxy/engine/page_run.h"
+
+#include "platform/com/bstr.h"
+#include "platform/com/com_object.h"
+#include "webproxy/engine/proxy_trans_sink_show_both.h"
+#include "webproxy/engine/proxy_translation_source.h"
+
+namespace mv::webproxy {
+
+void TranslatePageToSocket(IDispatch* engine, page::PageBodySource& body, std::string_view contentType, int socket,
+                           StopTranslationNotifier* stop, const PageRunOptions& options) {
+    ComPtr<ProxyTranslationSource> source = MakeComObject<ProxyTranslationSource>(&body, contentType);
+    source->SetWaitLimit(options.engineSilenceMilliseconds);
+    ComPtr<IDispatch> sourceDispatch = ComPtr<ITranslationSource>(source.Get()).As<IDispatch>();
+    ComPtr<ProxyTransSinkShowBoth> both;
+    ComPtr<ProxyTranslationSink> plain;
+    ProxySinkWithFilterChain* chain = nullptr;
+    ITranslationSink* sink = nullptr;
+    if (options.interlinear) {
+        both = MakeComObject<ProxyTransSinkShowBoth>(engine, stop);
+        chain = both.Get();
+        sink = both.Get();
+    } else {
+        plain = MakeComObject<ProxyTranslationSink>(engine, stop);
+        chain = plain.Get();
+        sink = plain.Get();
+    }
+    auto endInput = [&] {
+        chain->NoMoreText();
+        if (options.interlinear) source->NoMore();
+        chain->WaitForWorker();
+    };
+    std::u16string errorText;
+    try {
+        chain->SetSocket(socket);
+        for (int i = 0; i < 5; ++i) chain->SetLinkText(i + 1, Bstr(options.linkTexts[static_cast<std::size_t>(i)]).Get());
+        if (options.interlinear) both->AttachSource(sourceDispatch.Get());
+        RunWatch watch;
+        watch.silenceMilliseconds = options.engineSilenceMilliseconds;
+        watch.engineCalls = [&] { return source->EngineCalls() + chain->EngineCalls(); };
+        watch.started = options.started;
+        ComPtr<IDispatch> background;
+        TranslateInBackgroundAndWait(engine, sourceDispatch.Get(), sink, errorText, background, watch);
+    } catch (...) {
+        endInput();
+        throw;
+    }
+    if (!errorText.empty()) chain->SetTrailerText(Bstr(errorText).Get());
+    endInput();
+}
+
+}  // namespace mv::webproxy
