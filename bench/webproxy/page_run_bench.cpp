@@ -2,7 +2,8 @@
 // proxy runs it: source, an engine on its own thread that answers at once
 // (each text as "[J:"+text+"]"), the display's sink and worker, and a socket
 // whose other end drops the bytes. Reports MB/s of page read, and the
-// resident memory before the first page and after the last (100 pages);
+// resident memory before the first page, after it and after the last (100
+// pages);
 // and how soon the first translated bytes of a page reach the browser.
 #include <benchmark/benchmark.h>
 
@@ -72,6 +73,7 @@ void BM_PageRun(benchmark::State& state) {
     const std::string page = MakePage();
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     const double before = ResidentMegabytes();
+    double afterFirst = 0;
     for (auto _ : state) {
         NullSocket socket;
         webproxy::testing::StringBody body(page);
@@ -80,8 +82,10 @@ void BM_PageRun(benchmark::State& state) {
         options.interlinear = interlinear;
         TranslatePageToSocket(static_cast<ITranslationEngine3*>(engine.Get()), body, "text/html; charset=utf-8",
                               socket.Socket(), nullptr, options);
+        if (afterFirst == 0) afterFirst = ResidentMegabytes();
     }
     state.counters["rss_before_MB"] = before;
+    state.counters["rss_after_first_MB"] = afterFirst;
     state.counters["rss_after_MB"] = ResidentMegabytes();
     CoUninitialize();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));

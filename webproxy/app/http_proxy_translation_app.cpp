@@ -3,9 +3,11 @@
 #include <mutex>
 
 #include "clientbase/appbase/shared_pref_files.h"
+#include "platform/com/bstr.h"
 #include "platform/com/running_objects.h"
 #include "platform/win32/registry.h"
 #include "webproxy/app/web_proxy_module.h"
+#include "webproxy/builtin/page_cache.h"
 #include "webproxy/prefs/proxy_pref_files.h"
 
 namespace mv::webproxy {
@@ -110,14 +112,34 @@ HRESULT HTTPProxyTranslationApp::put_ServerPort(INT port) {
     return S_OK;
 }
 
-HRESULT HTTPProxyTranslationApp::GetPage(BSTR, BSTR*, BSTR*, BSTR*) {
-    // No page is cached yet.
-    return E_INVALIDARG;
+HRESULT HTTPProxyTranslationApp::GetPage(BSTR name, BSTR* pageText, BSTR* charSet, BSTR* url) {
+    if (!pageText || !charSet || !url) return E_POINTER;
+    try {
+        std::u16string page, set, address;
+        if (!PageCache::ThePageCache().Lookup(BstrView(name), page, set, address)) return E_INVALIDARG;
+        Bstr pageCopy(page), setCopy(set), addressCopy(address);
+        *pageText = pageCopy.Detach();
+        *charSet = setCopy.Detach();
+        *url = addressCopy.Detach();
+        return S_OK;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
 }
 
-HRESULT HTTPProxyTranslationApp::SetPage(BSTR, BSTR, BSTR, BSTR* name) {
-    if (name) *name = nullptr;
-    return E_NOTIMPL;
+HRESULT HTTPProxyTranslationApp::SetPage(BSTR pageText, BSTR charSet, BSTR url, BSTR* name) {
+    if (!name) return E_POINTER;
+    *name = nullptr;
+    try {
+        const std::u16string stored = PageCache::ThePageCache().Store(
+            std::u16string(BstrView(pageText)), std::u16string(BstrView(charSet)), std::u16string(BstrView(url)));
+        // Without a GUID there is no name to give out and nothing was kept.
+        if (stored.empty()) return E_FAIL;
+        *name = Bstr(stored).Detach();
+        return S_OK;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
 }
 
 HRESULT HTTPProxyTranslationApp::InterfaceSupportsErrorInfo(REFIID riid) {

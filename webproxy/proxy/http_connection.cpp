@@ -14,6 +14,9 @@
 #include "platform/net/socket_io.h"
 #include "webproxy/engine/engine_inline_translator.h"
 #include "webproxy/engine/html_translation_engine.h"
+#include "webproxy/builtin/builtin_answers.h"
+#include "webproxy/builtin/side_bar.h"
+#include "webproxy/builtin/toolbar_page.h"
 #include "webproxy/engine/page_run.h"
 #include "webproxy/fetch/host_list.h"
 #include "webproxy/http/buffered_write_socket.h"
@@ -196,11 +199,10 @@ void HTTPConnectionThread::AdoptPathForm(HTTPMessage& request) const {
     const std::string host = LowerAscii(request.GetHost());
     if ((host != "127.0.0.1" && host != "localhost") || request.GetPort() != ownPort_) return;
     const std::string& path = request.GetPath();
-    const std::size_t segmentEnd = path.find('/', 1);
-    if (path.size() < 2 || path.substr(1, segmentEnd == std::string::npos ? std::string::npos : segmentEnd - 1)
-                                   .find('|') == std::string::npos)
-        return;
-    request.SetRequestURI(path.substr(1));
+    const std::size_t segmentEnd = std::min(path.find('/', 1), path.size());
+    if (path.size() < 2 || path.substr(1, segmentEnd - 1).find('|') == std::string::npos) return;
+    // "/English_toJapanese|prxy|kOptions.gif" has no path of its own: "/".
+    request.SetRequestURI(path.substr(1) + (segmentEnd == path.size() ? "/" : ""));
     const std::string target = request.TargetHost();
     request.SetHeader("host", target + (request.GetPort() != 80 ? ":" + std::to_string(request.GetPort()) : ""));
 }
@@ -218,12 +220,25 @@ std::shared_ptr<BodyReader> HTTPConnectionThread::OpenReader(const HTTPMessage& 
 }
 
 void HTTPConnectionThread::DispatchRequest(HTTPMessage& request, const std::string& body) {
-    // The browser's own translate command (with UseProxy) is not served yet;
-    // it falls through like any other request.
-    static_cast<void>(ReadNetscape6UseProxy());
-
-    if (ParseEnginePairPrefix(request.GetHost(), enginePairName_, enginePairNumber_)) request.RemoveCommandPrefix();
-    const int code = CommandCodeOf(request.GetHost());
+    // "ShowOptionsDlg|" segments are taken off one after another; the panel
+    // opens once at most, and only for the token of the toolbar's link.
+    bool panelOpened = false;
+    int code = 0;
+    for (;;) {
+        if (ReadNetscape6UseProxy() && RedirectBrowserTranslateCommand(request, body)) return;
+        if (ParseEnginePairPrefix(request.GetHost(), enginePairName_, enginePairNumber_)) {
+            request.RemoveCommandPrefix();
+        }
+        code = CommandCodeOf(request.GetHost());
+        if (code != kCommandShowOptionsDlg) break;
+        request.RemoveCommandPrefix();
+        const std::string token = OptionsToken() + "|";
+        if (request.GetHost().compare(0, token.size(), token) == 0) {
+            request.RemoveCommandPrefix();
+            if (!panelOpened) OpenOptionsControlPanel();
+            panelOpened = true;
+        }
+    }
     switch (code) {
         case kCommandTranslatePage:
         case kCommandTranslatePageInterlinear:
@@ -251,20 +266,62 @@ void HTTPConnectionThread::DispatchRequest(HTTPMessage& request, const std::stri
             SendUntranslatedPage(*reader, request, head);
             return;
         }
-        case kCommandShowOptionsDlg:
-            throw RouteNotServed();
         default:
             break;
     }
     const std::string& host = request.GetHost();
-    if (host.compare(0, 5, "prxy|") == 0 || host.compare(0, 6, "mvcmd|") == 0) throw RouteNotServed();
-    if ((host == "localhost" || host == "127.0.0.1") &&
-        (request.GetPath().compare(0, 15, "/AddSideBar.htm") == 0 || request.GetPath().compare(0, 8, "/SideBar") == 0)) {
-        throw RouteNotServed();
+    if (host.compare(0, 5, "prxy|") == 0) {
+        Send(ResourceImageResponse(request.TargetHost()));
+        return;
+    }
+    if (host.compare(0, 6, "mvcmd|") == 0) {
+        SendToolbarPage(request);
+        return;
+    }
+    if (host == "localhost" || host == "127.0.0.1") {
+        const std::string& path = request.GetPath();
+        if (path.compare(0, 15, "/AddSideBar.htm") == 0) {
+            Send(StartPageResponse());
+            return;
+        }
+        if (path.compare(0, 8, "/SideBar") == 0) {
+            Send(SideBarPageResponse(path));
+            return;
+        }
     }
     const std::shared_ptr<BodyReader> reader = OpenReader(request, body, false);
     SendPage(*reader, request);
 }
+
+bool HTTPConnectionThread::RedirectBrowserTranslateCommand(const HTTPMessage& request, const std::string&) {
+    const std::optional<std::string> location =
+        BrowserTranslateCommandLocation(request, TranslationServiceHost(), ProxyBase());
+    if (!location) return false;
+    BufferedWriteSocketWrapper writer(connection_.Socket());
+    writer.Write("HTTP/1.0 302 Moved Temporarily\r\n");
+    writer.WriteHeader("location", *location);
+    writer.Write("\r\n\r\n");
+    answerStarted_ = true;
+    writer.Flush();
+    return true;
+}
+
+void HTTPConnectionThread::SendToolbarPage(const HTTPMessage& request) {
+    const bool netscape6 = request.GetHeader("user-agent").find("Netscape6") != std::string::npos;
+    ToolbarAddresses addresses{ProxyBase(), MakerHost(), OptionsToken()};
+    const std::string page = BuildToolbarPage(netscape6, request.TargetHostPortPath(), request.CommandPrefix(),
+                                              ErrorPageLanguage(), addresses);
+    BufferedWriteSocketWrapper writer(connection_.Socket());
+    writer.Write("HTTP/1.0 200 OK\r\n");
+    writer.WriteHeader("content-length", std::to_string(page.size()));
+    writer.WriteHeader("content-type", "text/html");
+    writer.Write("\r\n");
+    writer.Write(page);
+    answerStarted_ = true;
+    writer.Flush();
+}
+
+std::string HTTPConnectionThread::ProxyBase() const { return "http://127.0.0.1:" + std::to_string(ownPort_) + "/"; }
 
 void HTTPConnectionThread::SendPage(BodyReader& reader, const HTTPMessage& request) {
     HTTPMessage head;

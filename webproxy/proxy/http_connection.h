@@ -40,9 +40,6 @@ bool InitialPageTranslationPrefix(DWORD initialPageTranslation, std::string& pre
 bool IsHostTranslatable(const std::string& host);
 bool IsTranslatable(const HTTPMessage& request, const HTTPMessage& head);
 
-// A route whose handler this build does not have yet; answered by the "other" page.
-class RouteNotServed {};
-
 class HTTPConnectionThread : public StopTranslationNotifier {
 public:
     // settings: the limits, time-outs and caps read when the proxy started.
@@ -65,6 +62,12 @@ private:
     void AnswerFailure();
 
     std::shared_ptr<BodyReader> OpenReader(const HTTPMessage& request, const std::string& body, bool useRecentPages);
+    // The browser's own translate command sent to the proxy's translating
+    // address; false when the request is not that command.
+    bool RedirectBrowserTranslateCommand(const HTTPMessage& request, const std::string& body);
+    void SendToolbarPage(const HTTPMessage& request);
+    // "http://127.0.0.1:<port>/": the proxy's own links in the path form.
+    std::string ProxyBase() const;
     void SendPage(BodyReader& reader, const HTTPMessage& request);
     void RedirectToInitialTranslation(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head,
                                       const std::string& prefix);

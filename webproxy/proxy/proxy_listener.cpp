@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "platform/win32/codepage.h"
+#include "webproxy/builtin/page_cache.h"
+#include "webproxy/fetch/body_reader.h"
 #include "webproxy/proxy/http_connection.h"
 
 namespace mv::webproxy {
@@ -20,6 +23,12 @@ std::uint16_t ProxyFirstPort() {
 }
 
 ProxyListener::ProxyListener() : settings_(ServerSettings::Read()) {
+    // Requests for "TQWebTrans|" names are served from the process's page cache.
+    SetPageCacheLookup([](const std::string& key) -> std::optional<std::u16string> {
+        std::u16string page, charSet, url;
+        if (!PageCache::ThePageCache().Lookup(ToWide(key, CP_UTF8), page, charSet, url)) return std::nullopt;
+        return page;
+    });
     net::ConnectionServerOptions options;
     options.firstPort = ProxyFirstPort();
     options.lastPort = 65535;

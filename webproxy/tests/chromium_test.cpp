@@ -1,6 +1,7 @@
 // Headless Chromium browsing through the proxy: a page with an image and a
 // 1 MB file fetched by the page arrive byte for byte, a screenshot is saved,
-// and the initial Japanese display's redirect into the path form is followed.
+// the initial Japanese display's redirect into the path form is followed, and
+// the toolbar page shows its button images.
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,38 @@ TEST_F(ChromiumTest, TheInitialJapaneseDisplaysRedirectIsFollowedToTheKeptPage) 
         Browse("http://127.0.0.1:" + std::to_string(server.Port()) + "/kept.html", "--dump-dom");
     EXPECT_NE(std::string::npos, dom.find("Kept page text")) << dom;
     EXPECT_EQ(1, pageHits.load());
+}
+
+TEST_F(ChromiumTest, TheToolbarPageAndItsImagesLoad) {
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(listener_->Port()) + "/";
+    std::string images;
+    for (const char* name : {"kShowOriginal", "kShowOriginalDisabled", "kTranslatePage", "kTranslatePageDisabled",
+                             "kTranslateEandJPage", "kTranslateEandJPageDisabled", "kTranslateHNA",
+                             "kTranslateHNADisabled", "kOptions", "kMerovance"}) {
+        images += "<img src=\"" + proxy + "English_toJapanese|prxy|" + name + ".gif\">";
+    }
+    const std::string page = "<html><body>" + images + "<p id=\"sizes\">pending</p><script>window.onload=function(){"
+                             "document.getElementById('sizes').textContent=Array.from(document.images).map("
+                             "function(i){return i.naturalWidth+'x'+i.naturalHeight;}).join(' ');};</script>"
+                             "</body></html>";
+    TestHttpServer server([&](const std::string& request, int socket) {
+        if (request.find(" /images.html ") != std::string::npos) net::SendAll(socket, Response("text/html", page));
+    });
+    const std::string dom = Browse("http://127.0.0.1:" + std::to_string(server.Port()) + "/images.html",
+                                   "--virtual-time-budget=10000 --dump-dom");
+    EXPECT_NE(std::string::npos, dom.find("24x24 24x24 24x24 24x24 24x24 24x24 24x24 24x24 24x24 48x24")) << dom;
+
+    const std::string toolbar = proxy + "English_toJapanese|mvcmd|TranslatePage|127.0.0.1:" +
+                                std::to_string(server.Port()) + "/images.html";
+    const std::string shown = Browse(toolbar, "--dump-dom");
+    EXPECT_NE(std::string::npos, shown.find("kTranslatePageDisabled.gif")) << shown;
+    const char* build = std::getenv("MV_BINARY_DIR");
+    const std::filesystem::path shot =
+        std::filesystem::path(build ? build : MV_BINARY_DIR) / "screenshots" / "webproxy_toolbar_page.png";
+    std::filesystem::create_directories(shot.parent_path());
+    std::filesystem::remove(shot);
+    Browse(toolbar, "--window-size=400,120 --screenshot=" + shot.string());
+    EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
 }  // namespace
