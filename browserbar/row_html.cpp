@@ -1,6 +1,7 @@
 #include "browserbar/row_html.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace mv::browserbar {
@@ -31,7 +32,9 @@ bool Labelled(const DictSourceInfo& link, const SentenceRecord& record) {
 }
 
 void AppendNumber(std::u16string& out, long value) {
-    for (char c : std::to_string(value)) out.push_back(static_cast<char16_t>(c));
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%ld", value);
+    for (int i = 0; i < length; ++i) out.push_back(static_cast<char16_t>(digits[i]));
 }
 
 // "<td id='…' class='…' STYLE='…'>" of a cell in the font.
@@ -57,21 +60,34 @@ std::u16string_view TableOpeningTag(int layout) {
 }
 
 void AppendEscapedHtml(std::u16string& out, std::u16string_view text) {
-    for (char16_t c : text) {
-        switch (c) {
-        case u'&': out += u"&amp;"; break;
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'"': out += u"&quot;"; break;
-        case u'\'': out += u"&#39;"; break;
-        default: out.push_back(c);
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::u16string_view reference;
+        switch (text[i]) {
+        case u'&': reference = u"&amp;"; break;
+        case u'<': reference = u"&lt;"; break;
+        case u'>': reference = u"&gt;"; break;
+        case u'"': reference = u"&quot;"; break;
+        case u'\'': reference = u"&#39;"; break;
+        default: continue;
         }
+        out.append(text.substr(plain, i - plain));
+        out.append(reference);
+        plain = i + 1;
     }
+    out.append(text.substr(plain));
 }
 
 std::u16string MarkedText(const SentenceRecord& record, bool sourceSide) {
+    std::u16string out;
+    AppendMarkedText(out, record, sourceSide);
+    return out;
+}
+
+void AppendMarkedText(std::u16string& out, const SentenceRecord& record, bool sourceSide) {
     const std::u16string_view text = sourceSide ? record.source : record.target;
-    std::vector<Marker> markers;
+    thread_local std::vector<Marker> markers;
+    markers.clear();
     for (std::size_t i = 0; i < record.links.size(); ++i) {
         const DictSourceInfo& link = record.links[i];
         if (!Labelled(link, record)) continue;
@@ -81,8 +97,7 @@ std::u16string MarkedText(const SentenceRecord& record, bool sourceSide) {
     }
     std::sort(markers.begin(), markers.end(), MarkerBefore);
 
-    std::u16string out;
-    out.reserve(text.size() + markers.size() * 12);
+    out.reserve(out.size() + text.size() + markers.size() * 12);
     std::size_t done = 0;
     for (const Marker& marker : markers) {
         const std::size_t at = std::min(marker.position, text.size());
@@ -97,7 +112,6 @@ std::u16string MarkedText(const SentenceRecord& record, bool sourceSide) {
         }
     }
     AppendEscapedHtml(out, text.substr(done));
-    return out;
 }
 
 void AppendRowHtml(std::u16string& out, const SentenceRecord& record, long row, int layout, const CellFont& source,
@@ -114,7 +128,7 @@ void AppendRowHtml(std::u16string& out, const SentenceRecord& record, long row, 
         out += u"' contentEditable=true tabindex='";
         AppendNumber(out, row + 1);
         out += u"'>";
-        out += MarkedText(record, true);
+        AppendMarkedText(out, record, true);
         out += u"</div></td>";
     }
     if (layout == kInterlinear) {
@@ -125,7 +139,7 @@ void AppendRowHtml(std::u16string& out, const SentenceRecord& record, long row, 
     if (layout != kSourceOnly) {
         AppendCellStart(out, u"J", layout == kSideBySide ? u"SsTrg" : u"IlTrg", target);
         out += u"<div>";
-        out += MarkedText(record, false);
+        AppendMarkedText(out, record, false);
         out += u"</div></td>";
     }
     out += u"</tr></tbody>";

@@ -38,6 +38,7 @@ void AppendEscapedHtml(std::u16string& out, std::u16string_view text);
 // side of every link i that has spans on both sides whose first ones are not
 // empty and lie inside their texts; the text between labels escaped.
 std::u16string MarkedText(const SentenceRecord& record, bool sourceSide);
+void AppendMarkedText(std::u16string& out, const SentenceRecord& record, bool sourceSide);
 
 // The row of record `row` (0-based) in the layout.
 void AppendRowHtml(std::u16string& out, const SentenceRecord& record, long row, int layout, const CellFont& source,

@@ -58,6 +58,8 @@ public:
     const std::u16string& RowId() const { return rowId_; }
     const std::u16string& WordId() const { return wordId_; }
     const std::u16string& EnginePair() const { return enginePair_; }
+    // The engine the helper chose for the bar's pair (the alternative words come from it).
+    IDispatch* CurrentEngine() const { return currentEngine_.Get(); }
 
     // Page operations.
     void Highlight(bool on);

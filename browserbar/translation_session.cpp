@@ -166,6 +166,9 @@ void TranslationSession::Prepare(const std::u16string& enginePair, const std::u1
 void TranslationSession::Redisplay(int layout) {
     ClearResult();
     std::u16string html(TableOpeningTag(layout));
+    std::size_t estimate = 0;
+    for (const SentenceRecord& record : records_) estimate += 2 * (record.source.size() + record.target.size()) + 400;
+    html.reserve(estimate);
     for (std::size_t row = 0; row < records_.size(); ++row)
         AppendRowHtml(html, records_[row], static_cast<long>(row), layout, sourceFont_, targetFont_);
     html += kTableClosingTag;
