@@ -176,6 +176,8 @@ void EditorMainFrame::CreateForm() {
             }
         });
         connect(fields_[i], &QPlainTextEdit::textChanged, this, [this] { FieldEdited(); });
+        // Keys act at once: the state follows every selection change too.
+        connect(fields_[i], &QPlainTextEdit::selectionChanged, this, [this] { UpdateCommands(); });
     }
     setCentralWidget(view_);
     LoadFieldFonts();
@@ -246,6 +248,7 @@ void EditorMainFrame::SetInputMethodSwitch(InputMethodSwitch* inputMethod) {
 void EditorMainFrame::FieldFocused(int index) {
     active_ = index;
     inputMethod_->SetOpen(fields_[index], kFieldSettings[index].inputMethod);
+    UpdateCommands();
 }
 
 std::u16string EditorMainFrame::ActiveSelection() const {
@@ -299,6 +302,7 @@ bool EditorMainFrame::CommandEnabled(UINT command) const {
 }
 
 void EditorMainFrame::UpdateCommands() {
+    if (!toolBar_) return;  // still being built
     for (auto& [command, action] : actions_) action->setEnabled(CommandEnabled(command));
     for (UINT command = ID_DICTIONARY_FIRST; command <= ID_DICTIONARY_LAST; ++command)
         if (QAction* item = Action(command))
@@ -510,6 +514,7 @@ void EditorMainFrame::FieldEdited() {
                           Utf8(fields_[0]->toPlainText()), Utf8(fields_[2]->toPlainText()),
                           Utf8(fields_[1]->toPlainText()), Utf8(fields_[3]->toPlainText()),
                           Utf8(fields_[4]->toPlainText()));
+    UpdateCommands();
 }
 
 void EditorMainFrame::PostNewDataSent() {

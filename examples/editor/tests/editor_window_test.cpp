@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -166,6 +167,26 @@ TEST_F(EditorWindowTest, ExampleShownEditedAndSavedThroughTheCallback) {
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("和文。\n\nText!"));
     frame->resize(600, 638);
     Screenshot(*frame, "example_editor_frame");
+}
+
+TEST_F(EditorWindowTest, OneTypedCharacterMakesItDirtyAndCtrlSSavesThroughTheCallback) {
+    HandOverAndSend(0, "ID1");
+    EditorMainFrame* frame = host_.Frame();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    frame->TextField(1)->setFocus();
+    frame->TextField(1)->moveCursor(QTextCursor::End);
+    LONG dirty = -1;
+    Editor()->IsDirty(&dirty);
+    EXPECT_EQ(dirty, 0);
+    QTest::keyClicks(frame->TextField(1), "!");
+    Editor()->IsDirty(&dirty);
+    EXPECT_EQ(dirty, 1);
+    QTest::keyClick(frame->TextField(1), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(callback_->saved.size(), 10u);
+    EXPECT_EQ(callback_->saved[8], "Text.!");
+    Editor()->IsDirty(&dirty);
+    EXPECT_EQ(dirty, 0);
 }
 
 TEST_F(EditorWindowTest, TheFrameOpensWhereItWasAndStoresItsRectangleOnce) {
