@@ -15,11 +15,9 @@
 #include "interfaces/infostore.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/variant.h"
+#include "webproxy/engine/cannot_start_engine.h"
 
 namespace mv::webproxy {
-
-// No engine could be made ready for the page.
-struct CannotStartEngineException {};
 
 using DictionaryList = std::vector<std::u16string>;
 
