@@ -321,6 +321,11 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+bool CMainFrame::OnQueryEndSession() {
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    return true;
+}
+
 void CMainFrame::SaveState() {
     if (saved_) return;
     saved_ = true;

@@ -103,6 +103,10 @@ public:
     // What a drop of the text does: stored, then command 32782.
     void DropText(const std::string& text);
 
+    // The desktop asks before its session ends: the frame posts itself a
+    // close (refused with a beep while busy, like any close) and agrees.
+    bool OnQueryEndSession();
+
     // Shows the window (restored when minimized), on top and active.
     void ActivateMainWindow();
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "clientbase/qt/session_end.h"
+#include "dictviewer/main_frame.h"
 #include "dictviewer/tzpopup2_app.h"
 #include "dictviewer/viewer_process.h"
 #include "examples/applet/applet_reporter.h"
@@ -35,6 +37,13 @@ int RunDictViewer(int argc, char** argv) {
                 QApplication::setApplicationName(QString::fromUtf8(kViewerTitle));
                 applet::QtAppletReporter reporter;
                 applet::ComMessagePump pump;
+                // The end of the session closes the window as a close request
+                // would; without a window the program simply ends.
+                client::SessionEndWatcher sessionEnd([&app] {
+                    if (CMainFrame* frame = app.MainFrame()) return frame->OnQueryEndSession();
+                    QApplication::quit();
+                    return true;
+                });
                 if (process.StartedByCom()) {
                     // No window until the first Command; the last release
                     // ends the program until then.

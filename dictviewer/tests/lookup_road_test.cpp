@@ -169,6 +169,28 @@ TEST_F(LookupRoadTest, ClosingIsRefusedWithABeepWhileBusy) {
     client::SetBeepHandler({});
 }
 
+TEST_F(LookupRoadTest, TheEndOfTheSessionIsAgreedToAndBecomesAPostedClose) {
+    int beeps = 0;
+    client::SetBeepHandler([&](client::BeepKind) { ++beeps; });
+    MakeFrame(true);
+    frame->show();
+    LookUp(u"word");
+    ASSERT_TRUE(frame->IsBusy());
+    EXPECT_TRUE(frame->OnQueryEndSession());
+    EXPECT_TRUE(frame->isVisible()) << "the close is posted, not run inside the question";
+    Drain();
+    EXPECT_TRUE(frame->isVisible()) << "a busy viewer refuses the posted close";
+    EXPECT_EQ(beeps, 1);
+
+    FinishFromControl();
+    Drain();
+    EXPECT_TRUE(frame->OnQueryEndSession());
+    Drain();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(beeps, 1);
+    client::SetBeepHandler({});
+}
+
 TEST_F(LookupRoadTest, AMenuChoiceEmptiesTheSourceTextBeforeItsLookUp) {
     MakeFrame(true);
     TakeCalls();

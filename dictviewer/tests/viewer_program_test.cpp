@@ -5,10 +5,16 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
+
+#include "clientbase/appbase/pref_file.h"
+#include "dictviewer/main_frame.h"
 
 #include "interfaces/dictviewer.h"
 #include "platform/com/activation.h"
@@ -138,6 +144,41 @@ TEST_F(ViewerProgramTest, ALookUpFromAnotherProcessIsShownAndSecondStartsHandOve
         EXPECT_EQ(result, 0);
     }
     EXPECT_TRUE(WaitUntilListening(false)) << "the closed viewer ends";
+}
+
+TEST_F(ViewerProgramTest, TheEndOfTheSessionClosesTheViewerWhichStoresItsState) {
+    class Settings : public client::PrefFile {
+    public:
+        Settings() { SetLocation("Merovance", kViewerTitle, "MainFrame"); }
+    };
+    Settings().WriteString("EnginePair", "Japanese to English");
+    Settings().DeleteValue("WindowPlacement");
+    const pid_t viewer = mv::testing::SpawnBuiltProgram(kProgram, {});
+    ASSERT_GT(viewer, 0);
+    // Ends the viewer whatever happens below.
+    std::shared_ptr<void> reaper(nullptr, [viewer](void*) {
+        if (kill(viewer, 0) == 0) kill(viewer, SIGKILL);
+    });
+    ASSERT_TRUE(WaitUntilListening(true));
+    // Its window is there (and with it the watch on the session's end) once
+    // the applet object names one.
+    bool windowShown = false;
+    for (auto deadline = std::chrono::steady_clock::now() + 30s;
+         !windowShown && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
+        ComPtr<ITenzoAppletInterface> applet;
+        LONG window = 0;
+        windowShown = SUCCEEDED(CoCreateInstance(CLSID_CTXPopup, nullptr, CLSCTX_LOCAL_SERVER, IID_ITenzoAppletInterface,
+                                                 applet.ReleaseAndGetVoidAddressOf())) &&
+                      SUCCEEDED(applet->GetHwnd(&window)) && window != 0;
+    }
+    ASSERT_TRUE(windowShown);
+    ASSERT_EQ(kill(viewer, SIGTERM), 0);
+    EXPECT_EQ(mv::testing::WaitForExit(viewer, 30s), 0);
+    std::string placement;
+    EXPECT_TRUE(Settings().ReadString("WindowPlacement", placement)) << "written by the close";
+    std::string pair;
+    EXPECT_TRUE(Settings().ReadString("EnginePair", pair));
+    EXPECT_EQ(pair, "Japanese to English");
 }
 
 TEST_F(ViewerProgramTest, AViewerStartedByComEndsWithItsLastClientBeforeAnyCommand) {
