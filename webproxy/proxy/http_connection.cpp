@@ -152,6 +152,8 @@ void HTTPConnectionThread::AnswerFailure() {
         response = ErrorPageResponse(ErrorPageKind::kConnection, ErrorPageLanguage());
     } catch (const SimpleURLFetcher::CLSIDNoLongerInCache&) {
         response = ErrorPageResponse(ErrorPageKind::kPageGone, ErrorPageLanguage());
+    } catch (const CannotStartEngineException&) {
+        response = ErrorPageResponse(ErrorPageKind::kEngineStart, ErrorPageLanguage());
     } catch (const ReadCancelled&) {
         return;
     } catch (...) {

@@ -200,12 +200,16 @@ TEST_F(ProxyTest, InitialJapaneseDisplayRedirectsHTMLIntoThePathFormAndKeepsTheP
     EXPECT_EQ(Page("text/html", "<p>one</p>"), Exchange(port_, Get("http://" + target + "/page")));
 }
 
-TEST_F(ProxyTest, TranslatablePagesWithoutAnEngineAnswerTheOtherPage) {
+TEST_F(ProxyTest, TranslatablePagesWithoutAnEngineAnswerTheEngineStartPage) {
     TestHttpServer server(TestHttpServer::Fixed(Page("text/html", "<p>x</p>")));
     const std::string target = "127.0.0.1:" + std::to_string(server.Port());
-    const std::string response = Exchange(port_, Get("http://TranslatePage|" + target + "/"));
-    EXPECT_EQ(0u, response.find("HTTP/1.0 500 Internal Server Error\r\n"));
-    EXPECT_NE(std::string::npos, response.find("Unknown error trying to complete that request"));
+    for (const char* command : {"TranslatePage|", "TranslatePageInterlinear|", "TranslatePageHAndA|"}) {
+        const std::string response = Exchange(port_, Get("http://" + std::string(command) + target + "/"));
+        // Nothing of the page went before it.
+        EXPECT_EQ(0u, response.find("HTTP/1.0 500 Internal Server Error\r\n")) << command;
+        EXPECT_NE(std::string::npos, response.find("Failed to start the Translation Engine")) << command;
+        EXPECT_EQ(std::string::npos, response.find("<p>x</p>")) << command;
+    }
     // Not translatable (an image): passed through.
     TestHttpServer images(TestHttpServer::Fixed(Page("image/gif", "GIF89a")), 10);
     EXPECT_EQ(Page("image/gif", "GIF89a"),
