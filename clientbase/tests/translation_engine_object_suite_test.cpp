@@ -96,8 +96,54 @@ struct EditorRecord {
 };
 EditorRecord g_editor;
 
+// The members past slot 10 that each version declares; this test only hands
+// over preferences, so they answer E_NOTIMPL.
+template <class Interface>
+class EditorExtras;
+
+#define MV_EDITOR_RESERVED(n) \
+    HRESULT Reserved##n() override { return E_NOTIMPL; }
+
+template <>
+class EditorExtras<ITranslationPreferencesEditor> : public atl::DispatchImpl<ITranslationPreferencesEditor> {
+public:
+    HRESULT ShowPrefsDialog(LONG, BSTR, IDispatch*) override { return E_NOTIMPL; }
+    MV_EDITOR_RESERVED(12) MV_EDITOR_RESERVED(13) MV_EDITOR_RESERVED(14)
+    HRESULT SetFeatureFlag(BSTR, VARIANT_BOOL) override { return E_NOTIMPL; }
+};
+
+template <>
+class EditorExtras<ITranslationPreferencesEditor2> : public atl::DispatchImpl<ITranslationPreferencesEditor2> {
+public:
+    HRESULT ShowPrefsDialog(LONG, BSTR, IDispatch*) override { return E_NOTIMPL; }
+    MV_EDITOR_RESERVED(12) MV_EDITOR_RESERVED(13) MV_EDITOR_RESERVED(14) MV_EDITOR_RESERVED(16)
+    HRESULT SetFeatureFlag(BSTR, VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT SelectPanel(BSTR) override { return E_NOTIMPL; }
+};
+
+template <>
+class EditorExtras<ITranslationPreferencesEditor3> : public atl::DispatchImpl<ITranslationPreferencesEditor3> {
+public:
+    HRESULT ShowPrefsDialog(LONG, BSTR, IDispatch*) override { return E_NOTIMPL; }
+    MV_EDITOR_RESERVED(12) MV_EDITOR_RESERVED(13) MV_EDITOR_RESERVED(14) MV_EDITOR_RESERVED(15) MV_EDITOR_RESERVED(17)
+    HRESULT SetFeatureFlag(BSTR, VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT SelectPanel(BSTR) override { return E_NOTIMPL; }
+};
+
+template <>
+class EditorExtras<ITranslationPreferencesEditor4> : public atl::DispatchImpl<ITranslationPreferencesEditor4> {
+public:
+    HRESULT ShowPrefsDialog(LONG, BSTR, IDispatch*, IDispatch*) override { return E_NOTIMPL; }
+    MV_EDITOR_RESERVED(11) MV_EDITOR_RESERVED(13) MV_EDITOR_RESERVED(14) MV_EDITOR_RESERVED(15)
+    MV_EDITOR_RESERVED(16) MV_EDITOR_RESERVED(17) MV_EDITOR_RESERVED(19)
+    HRESULT SetFeatureFlag(BSTR, VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT SelectPanel(BSTR) override { return E_NOTIMPL; }
+};
+
+#undef MV_EDITOR_RESERVED
+
 template <class Interface, int kVersion>
-class EditorVersion : public atl::DispatchImpl<Interface> {
+class EditorVersion : public EditorExtras<Interface> {
 public:
     HRESULT Edit(LONG, LONG* accepted) override {
         *accepted = 0;

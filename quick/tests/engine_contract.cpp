@@ -257,6 +257,7 @@ public:
     }
     HRESULT put_Preference(BSTR name, BSTR value) override {
         values_[std::u16string(BstrView(name))] = std::u16string(BstrView(value));
+        ++changes_;
         return S_OK;
     }
     HRESULT ClearPreference(BSTR name) override {
@@ -269,10 +270,13 @@ public:
     }
     HRESULT get_PreferenceTags(VARIANT*) override { return E_NOTIMPL; }
     HRESULT get_ChangeCount(UINT* count) override {
-        *count = 0;
+        *count = changes_;
         return S_OK;
     }
-    HRESULT IncrementChangeCount() override { return S_OK; }
+    HRESULT IncrementChangeCount() override {
+        ++changes_;
+        return S_OK;
+    }
     HRESULT Clone(IDispatch**) override { return E_NOTIMPL; }
     HRESULT MergeInPreferences(IDispatch*) override { return S_OK; }
     HRESULT Validate(IDispatch*) override { return S_OK; }
@@ -285,6 +289,7 @@ public:
 
 private:
     std::map<std::u16string, std::u16string> values_;
+    UINT changes_ = 0;
 };
 
 class ContractEngine final : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine3>> {

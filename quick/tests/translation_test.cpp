@@ -628,6 +628,18 @@ TEST_F(ContractDoubleTest, ANewRequestTerminatesTheRunQuietlyAndItsLateCallsChan
     EXPECT_EQ(1, window->EngineState());
 }
 
+TEST_F(ContractDoubleTest, WithoutAnEditorTheTranslationOptionsWarnAndTheWindowStaysEnabled) {
+    std::vector<std::string> alerts;
+    MakeWindow([&](int number, const std::string& text, const std::string&) {
+        alerts.push_back(std::to_string(number) + " " + text);
+        return 1;
+    });
+    window->OnCommand(5002);
+    ASSERT_EQ(1u, alerts.size());
+    EXPECT_EQ(0u, alerts[0].rfind("303 The selected translation engine has no associated options editor.", 0));
+    EXPECT_TRUE(window->isEnabled());
+}
+
 // ---------------------------------------------------------------- the idle start's guard
 
 // A window whose engine fails as the case says.

@@ -7,6 +7,9 @@
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
+#include <QMenu>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include "clientbase/appbase/ui_language.h"
@@ -14,6 +17,7 @@
 #include "platform/win32/registry.h"
 #include "quick/window/dropped_text.h"
 #include "quick/window/main_window.h"
+#include "quick/window/menu_resources.h"
 
 namespace mv::quick {
 namespace {
@@ -393,6 +397,146 @@ TEST_F(QuickWindowTest, ScreenshotsOfBothLayoutsInBothLanguages) {
                                         (sideBySide ? "_side" : "_stacked"));
         }
     }
+}
+
+
+// ---------------------------------------------------------------- commands
+
+struct ClearCase {
+    const char* name;
+    bool focusTranslation;
+    bool translationOnly;
+};
+
+TEST_F(QuickWindowTest, ClearAllEmptiesOnlyThePaneItClears) {
+    for (const ClearCase& c : {ClearCase{"focus in the source", false, false},
+                               ClearCase{"focus in the translation", true, false},
+                               ClearCase{"translation pane alone", false, true}}) {
+        SCOPED_TRACE(c.name);
+        prefs.Write(kShowSrcWindow, !c.translationOnly);
+        auto window = MakeWindow();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        window->SetSourceText(u"Source.");
+        window->TranslationPane()->ReplaceAllText(u"訳。");
+        window->SourcePane()->insertPlainText(" More.");  // something to undo
+        MainWindowEditView* cleared = c.translationOnly || c.focusTranslation ? window->TranslationPane()
+                                                                             : window->SourcePane();
+        cleared->setFocus();
+        QApplication::processEvents();
+        EXPECT_TRUE(window->CanClearAll());
+        const int stops = window->stops;
+        window->OnCommand(5013);
+        EXPECT_LT(stops, window->stops);
+        EXPECT_TRUE(cleared->Text().empty());
+        EXPECT_FALSE(cleared->CanUndo());
+        EXPECT_FALSE(window->CanClearAll());
+        if (!c.translationOnly) {
+            MainWindowEditView* other = cleared == window->SourcePane() ? window->TranslationPane() : window->SourcePane();
+            EXPECT_FALSE(other->Text().empty());
+        }
+        EXPECT_TRUE(window->SentenceRecords().empty());
+    }
+}
+
+TEST_F(QuickWindowTest, TheAcceleratorTableActsOnTheWindow) {
+    auto window = MakeWindow();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    window->SourcePane()->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(window->SourcePane(), "Hello.");
+    QTest::keyClick(window->SourcePane(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(1, window->starts);
+    EXPECT_FALSE(window->TranslationPending());
+    QTest::keyClick(window->SourcePane(), Qt::Key_F6);
+    EXPECT_TRUE(window->TranslationPane()->hasFocus());
+    QTest::keyClick(window->TranslationPane(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(window->SourcePane()->hasFocus());
+    QTest::keyClick(window->SourcePane(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(u"", window->SourcePane()->Text());
+}
+
+TEST_F(QuickWindowTest, TheTaskBarMenuItemsFollowThePreferences) {
+    auto window = MakeWindow();
+    for (int language : {0, 1, 2}) {
+        for (DWORD useHotKey : {0u, 1u}) {
+            prefs.Write(kUseHotKey, useHotKey);
+            QMenu menu;
+            ASSERT_TRUE(LoadPopupMenu(&menu, kMenuTaskBarIcon, language));
+            client::SetCurrentUILanguage(language);
+            window->UpdateCommands(&menu);
+            QString text;
+            for (QAction* action : menu.actions()) {
+                if (client::CommandId(action) == 5011) text = action->text();
+            }
+            const char* expected[2][3] = {
+                {"Add Hot &Key...", "ホットキー設定(&K)...", "Agregar &Tecla de acceso rápido(K)..."},
+                {"Edit Hot &Key...", "ホットキー変更(&K)...", "Editar &Tecla de acceso rápido(K)..."}};
+            EXPECT_EQ(QString::fromUtf8(expected[useHotKey][language]), text) << language;
+        }
+    }
+    client::SetCurrentUILanguage(client::kUILanguageEnglish);
+    // 5007 toggles WindowPinned, 5008 switches the icon off for later starts.
+    EXPECT_TRUE(prefs.Read(kWindowPinned));
+    window->OnCommand(5007);
+    EXPECT_FALSE(prefs.Read(kWindowPinned));
+    window->OnCommand(5007);
+    EXPECT_TRUE(prefs.Read(kWindowPinned));
+    window->OnCommand(5008);
+    EXPECT_FALSE(prefs.Read(kTaskBarIcon));
+    window->show();
+    window->OnCommand(5009);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(QuickWindowTest, AClickOnTheIconCentresTheWindowOnlyWhenNotPinned) {
+    auto window = MakeWindow();
+    window->show();
+    window->move(3, 4);
+    QApplication::processEvents();
+    const QPoint pinned = window->pos();
+    ASSERT_NE(nullptr, window->TrayIcon());
+    emit window->TrayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(pinned, window->pos());
+    prefs.Write(kWindowPinned, false);
+    emit window->TrayIcon()->activated(QSystemTrayIcon::Trigger);
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_LE(std::abs(window->geometry().center().x() - area.center().x()), 2);
+}
+
+TEST_F(QuickWindowTest, TheTaskBarMenuOffersTheEnginePopupInPlaceOfItsPlaceholder) {
+    auto window = MakeWindow();
+    window->show();
+    QStringList items;
+    bool placeholder = false;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* action : menu->actions()) {
+            items << action->text();
+            if (action->menu()) {
+                for (QAction* inner : action->menu()->actions()) placeholder |= client::CommandId(inner) == 5200;
+            }
+        }
+        menu->close();
+    });
+    window->ShowTaskBarMenu(QPoint(10, 10));
+    EXPECT_TRUE(items.contains("Translation Engine"));
+    EXPECT_FALSE(placeholder);
+
+    // Nothing while the options sheet is open.
+    items.clear();
+    window->optionsSheetOpen = true;
+    QTimer::singleShot(50, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            items << "shown";
+            menu->close();
+        }
+    });
+    window->ShowTaskBarMenu(QPoint(10, 10));
+    QTest::qWait(100);
+    EXPECT_TRUE(items.isEmpty());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +22,7 @@
 #include "clientbase/engine/engine_configurations.h"
 #include "clientbase/engine/dictionary_list_prefs.h"
 #include "clientbase/engine/engine_interface_set.h"
+#include "clientbase/engine/suite_launch.h"
 #include "clientbase/qt/alert_dialogs.h"
 #include "clientbase/qt/app_base.h"
 #include "clientbase/qt/engine_chooser_controls.h"
@@ -30,6 +33,7 @@
 #include "platform/win32/codepage.h"
 #include "quick/window/dropped_text.h"
 #include "quick/window/menu_resources.h"
+#include "quick/window/preferences_editor.h"
 
 namespace mv::quick {
 
@@ -97,6 +101,26 @@ std::string EngineOptionsKeyPath() {
     if (connector.ReadString("TopLevelCommonPrefs", topLevel) && !topLevel.empty()) path = topLevel;
     return path;
 }
+
+// Accelerator table 128: the keys of the window's commands.
+struct Accelerator {
+    QKeyCombination keys;
+    int command;
+};
+const Accelerator kAccelerators[] = {
+    {Qt::CTRL | Qt::Key_Z, 57643},      {Qt::CTRL | Qt::Key_R, 57644},       {Qt::CTRL | Qt::Key_X, 57635},
+    {Qt::CTRL | Qt::Key_C, 57634},      {Qt::CTRL | Qt::Key_V, 57637},       {Qt::CTRL | Qt::Key_L, 5004},
+    {Qt::ALT | Qt::Key_Backspace, 57643}, {Qt::SHIFT | Qt::Key_Delete, 57635}, {Qt::CTRL | Qt::Key_Insert, 57634},
+    {Qt::SHIFT | Qt::Key_Insert, 57637}, {QKeyCombination(Qt::Key_F6), 57680}, {Qt::SHIFT | Qt::Key_F6, 57681},
+    {QKeyCombination(Qt::Key_F1), 57670}, {Qt::CTRL | Qt::Key_A, 57642},      {Qt::CTRL | Qt::Key_T, 5003},
+    {Qt::CTRL | Qt::Key_K, 5013},
+};
+
+// Command 5011's text: editing a hot key in use, else adding one.
+const char* const kHotKeyCommandTexts[2][3] = {
+    {"Add Hot &Key...", "ホットキー設定(&K)...", "Agregar &Tecla de acceso rápido(K)..."},
+    {"Edit Hot &Key...", "ホットキー変更(&K)...", "Editar &Tecla de acceso rápido(K)..."},
+};
 
 // The editing commands of a menu, enabled as the pane allows them now.
 void EnableEditCommands(QMenu* menu, const MainWindowEditView& pane) {
@@ -336,9 +360,60 @@ void MainWindow::SetStoreEngineConfigurationLocally(bool local) {
     engineOptionsWatcher_.SetActive(!StoreEngineConfigurationLocally());
 }
 
-bool MainWindow::EditEngineConfiguration(const client::EngineSpecWrapper& /*spec*/, IDispatch* /*preferences*/,
-                                         QWidget* /*ownerWindow*/) {
-    return false;
+namespace {
+
+bool StoredLocally(const client::ConfigureEnginesPage::ConfigureEnginesPageOwner& owner, bool storedFlag) {
+    return owner.configurationPlace != -1 ? owner.configurationPlace != 0 : storedFlag;
+}
+
+ComPtr<IDispatch> DictionaryBrowserOrNull() {
+    try {
+        return client::GetDictionaryBrowserLink().GetBrowser();
+    } catch (...) {
+        return ComPtr<IDispatch>();
+    }
+}
+
+}  // namespace
+
+bool MainWindow::EditEngineConfiguration(const client::EngineSpecWrapper& spec, IDispatch* preferences,
+                                         QWidget* ownerWindow) {
+    if (spec.IsEmpty()) return false;
+    QWidget* parent = ownerWindow ? ownerWindow : this;
+    ComPtr<IUnknown> editor;
+    try {
+        editor = PreferencesEditorForSpecification(spec);
+    } catch (const client::TranslationPreferencesCreationError_NotSupported&) {
+    }
+    if (!editor) return false;
+    const std::string title = PreferencesEditorTitle(StoredLocally(*this, StoreEngineConfigurationLocally()),
+                                                     client::CurrentUILanguage());
+    return ShowPreferencesEditor(parent, editor.Get(), preferences, ToWide(title, CP_UTF8), true,
+                                 DictionaryBrowserOrNull().Get(), alert_);
+}
+
+void MainWindow::OpenPreferencesEditor(const char16_t* panel, QWidget* parent) {
+    if (!parent) parent = this;
+    ComPtr<IUnknown> editor;
+    try {
+        editor = CreatePreferencesEditor();
+    } catch (const client::TranslationPreferencesCreationError_NotSupported&) {
+        // The engine names no editor.
+    }
+    if (editor && panel) {
+        try {
+            SelectPreferencesPanel(editor.Get(), panel);
+        } catch (...) {
+        }
+    }
+    ComPtr<IDispatch> preferences = CurrentPreferences();
+    const std::string title = PreferencesEditorTitle(StoredLocally(*this, StoreEngineConfigurationLocally()),
+                                                     client::CurrentUILanguage());
+    if (ShowPreferencesEditor(parent, editor.Get(), preferences.Get(), ToWide(title, CP_UTF8), true,
+                              DictionaryBrowserOrNull().Get(), alert_)) {
+        SetEngineConfiguration(CurrentSpecification(), preferences.Get());
+        engineFailed = false;
+    }
 }
 
 bool MainWindow::CreateFrame(QWidget* parent) {
@@ -365,11 +440,12 @@ bool MainWindow::CreateFrame(QWidget* parent) {
     statusBar_ = new client::EngineChooserStatusBar(-1, this);
     setStatusBar(statusBar_);
     try {
-        statusBar_->SetChooserOwner(this, true);
+        statusBar_->SetChooserOwner(&pairChoice_, true);
     } catch (...) {
     }
     statusBar_->installEventFilter(this);
     setAcceptDrops(true);
+    InstallAccelerators();
     created_ = true;
     ApplyWindowOptions();
     if (!source_.Empty()) {
@@ -811,8 +887,102 @@ MainWindowEditView* MainWindow::FocusedPane() const {
     return translationOnly_ ? translationOnly_ : sourcePane_;
 }
 
-void MainWindow::UpdateEditCommands(QMenu* menu) {
+void MainWindow::UpdateEditCommands(QMenu* menu) { UpdateCommands(menu); }
+
+void MainWindow::UpdateCommands(QMenu* menu) {
     if (MainWindowEditView* pane = FocusedPane()) EnableEditCommands(menu, *pane);
+    for (QAction* action : menu->actions()) {
+        switch (client::CommandId(action)) {
+            case 5013: action->setEnabled(CanClearAll()); break;
+            case 5011:
+                action->setText(QString::fromUtf8(kHotKeyCommandTexts[prefs_.Read(kUseHotKey) != 0][UiLanguageIndex()]));
+                break;
+            case 5007:
+                action->setCheckable(true);
+                action->setChecked(prefs_.Read(kWindowPinned));
+                break;
+            case ID_SYS_RESIDENT:
+                action->setCheckable(true);
+                action->setChecked(ResidentEntryExists());
+                break;
+            default: break;
+        }
+    }
+}
+
+bool MainWindow::CanClearAll() const {
+    if (translationOnly_) return !translationOnly_->Text().empty();
+    if (translationPane_ && translationPane_->hasFocus()) return !translationPane_->Text().empty();
+    return sourcePane_ && !sourcePane_->Text().empty();
+}
+
+void MainWindow::ClearAll() {
+    StopTranslation();
+    MainWindowEditView* pane = translationOnly_ ? translationOnly_
+                               : translationPane_ && translationPane_->hasFocus() ? translationPane_
+                                                                                  : sourcePane_;
+    if (!pane) return;
+    pane->ReplaceAllText(u"");
+    pane->ClearUndoHistory();
+    records_.clear();
+}
+
+void MainWindow::InstallAccelerators() {
+    for (const Accelerator& accelerator : kAccelerators) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(accelerator.keys));
+        action->setShortcutContext(Qt::WindowShortcut);
+        const int command = accelerator.command;
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+        addAction(action);
+    }
+}
+
+void MainWindow::MovePaneFocus(bool forward) {
+    if (translationOnly_) return translationOnly_->setFocus();
+    if (!sourcePane_ || !translationPane_) return;
+    // Two panes: the next and the previous one are the other one.
+    static_cast<void>(forward);
+    (sourcePane_->hasFocus() ? translationPane_ : sourcePane_)->setFocus();
+}
+
+void MainWindow::CentreOnScreen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void MainWindow::ShowTaskBarMenu(const QPoint& globalPosition) {
+    if (optionsSheetOpen || !created_ || !isEnabled()) return;
+    QMenu menu(this);
+    if (!LoadPopupMenu(&menu, kMenuTaskBarIcon, UiLanguageIndex())) return;
+    // The engine popup holds the pairs in place of its placeholder 5200.
+    client::EngineChooserMenuClass* engines = nullptr;
+    for (QAction* action : menu.actions()) {
+        QMenu* sub = action->menu();
+        if (!sub || sub->actions().isEmpty() || client::CommandId(sub->actions().front()) != 5200) continue;
+        engines = new client::EngineChooserMenuClass(nullptr, &menu);
+        engines->setTitle(sub->title());
+        menu.insertMenu(action, engines);
+        menu.removeAction(action);
+        try {
+            engines->Chooser().SetOwner(&pairChoice_, true);
+        } catch (...) {
+        }
+        break;
+    }
+    int chosenPair = 0;
+    if (engines) connect(engines, &client::EngineChooserMenuClass::CommandChosen, this, [&](int c) { chosenPair = c; });
+    UpdateCommands(&menu);
+    QAction* chosen = menu.exec(globalPosition);
+    if (chosenPair && engines) {
+        const std::vector<std::string>& pairs = engines->Chooser().Pairs();
+        const std::size_t index = static_cast<std::size_t>(chosenPair - client::EngineChooser_::kFirstCommand);
+        if (index < pairs.size()) SelectLanguagePair(pairs[index]);
+    } else if (chosen) {
+        if (const int id = client::CommandId(chosen)) OnCommand(id);
+    }
 }
 
 void MainWindow::OnCommand(int id) {
@@ -831,8 +1001,18 @@ void MainWindow::OnCommand(int id) {
         case 57637: if (pane) pane->Paste(); break;
         case 57632: if (pane) pane->Clear(); break;
         case 57642: if (pane) pane->selectAll(); break;
-        case 5013: SetSourceText(u""); break;
+        case 5013: ClearAll(); break;
         case 5003: TranslateNow(); break;
+        case 5002: OpenPreferencesEditor(nullptr, nullptr); break;
+        case 5005: OpenPreferencesEditor(u"DictionariesPanel", nullptr); break;
+        case 5007: prefs_.Write(kWindowPinned, !prefs_.Read(kWindowPinned)); break;
+        case 5008: prefs_.Write(kTaskBarIcon, false); break;
+        case 5009: hide(); break;
+        case 5010: client::ShowTipOfTheDay(u"TenzoQuick"); break;
+        case 5012: client::ShowCommonPreferencesEditor(); break;
+        case 5501: ShowTaskBarMenu(QCursor::pos()); break;
+        case 57680: MovePaneFocus(true); break;
+        case 57681: MovePaneFocus(false); break;
         default: break;
     }
 }
@@ -878,9 +1058,11 @@ void MainWindow::AddTaskBarIcon() {
 
 void MainWindow::OnTrayActivated(int reason) {
     if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
+    if (!prefs_.Read(kWindowPinned)) CentreOnScreen();
     Reveal();
     raise();
     activateWindow();
+    if (reason == QSystemTrayIcon::Context) QMetaObject::invokeMethod(this, [this] { OnCommand(5501); }, Qt::QueuedConnection);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -126,8 +126,25 @@ public:
     void OnHotKey();
     // The Resident command: toggles the Run entry and ResidentCommand.
     void OnResidentCommand();
-    // A command of a menu, the status bar or the icon.
+    // A command of a menu, the status bar, the icon or a key of the window's
+    // accelerator table.
     void OnCommand(int id);
+    // Clear All: stops the run and empties the pane it clears (the
+    // translation pane when it stands alone or has the focus, else the source
+    // pane) with its undo history; the sentence records go.
+    void ClearAll();
+    bool CanClearAll() const;
+    // The task-bar icon's menu (4128) with the language pairs in its engine
+    // popup; nothing while the options sheet is open or the window disabled.
+    void ShowTaskBarMenu(const QPoint& globalPosition);
+    // The engine's preferences editor on the current preferences (5002; 5005
+    // opens it at its "DictionariesPanel"); accepted changes are stored and
+    // the engine-error mark is cleared.
+    void OpenPreferencesEditor(const char16_t* panel, QWidget* parent);
+    // Each command's enabled, checked and text state in the menu.
+    void UpdateCommands(QMenu* menu);
+    // Set while the options sheet runs.
+    bool optionsSheetOpen = false;
 
     // EditViewOwner
     void NoteSourceChanged() override;
@@ -169,8 +186,7 @@ public:
     // A new engine spec: the suite is rebuilt on it, the text is due for a
     // new translation and the engine-error mark is cleared.
     void EngineConfigurationChanged(const client::EngineSpecWrapper& spec) override;
-    // The engine preferences editor comes with the engine commands; until
-    // then nothing is edited.
+    // The spec's preferences editor on the preferences; false without one.
     bool EditEngineConfiguration(const client::EngineSpecWrapper& spec, IDispatch* preferences,
                                  QWidget* ownerWindow) override;
     // Stored preferences translate plain text.
@@ -228,6 +244,10 @@ private:
     void ShowStatusBarMenu(const QPoint& globalPosition);
     void AddTaskBarIcon();
     void OnTrayActivated(int reason);
+    void InstallAccelerators();
+    void CentreOnScreen();
+    // F6 and Shift+F6: the next or previous pane of the splitter.
+    void MovePaneFocus(bool forward);
     MainWindowEditView* FocusedPane() const;
     void UpdateEditCommands(QMenu* menu);
     void SetFloats(bool floats);
@@ -266,6 +286,22 @@ private:
     client::EngineChooserStatusBar* statusBar_ = nullptr;
     QSystemTrayIcon* trayIcon_ = nullptr;
     QMenu* trayMenu_ = nullptr;
+
+    // The pair choices of the status bar and the task-bar menu switch
+    // through SelectLanguagePair (the run stops, the pane empties on failure).
+    class PairChoice final : public client::EngineChooser_::Owner {
+    public:
+        explicit PairChoice(MainWindow& window) : window_(window) {}
+        std::string CurrentLanguagePair() override { return window_.CurrentLanguagePair(); }
+        void SetCurrentLanguagePair(const std::string& pair) override { window_.SelectLanguagePair(pair); }
+        int ClassifyLanguagePair(std::string source, std::string target) override {
+            return window_.ClassifyLanguagePair(std::move(source), std::move(target));
+        }
+
+    private:
+        MainWindow& window_;
+    };
+    PairChoice pairChoice_{*this};
 
     RegistryKeyWatcherHelper engineOptionsWatcher_;
     RegistryKeyWatcherHelper fontWatcher_;

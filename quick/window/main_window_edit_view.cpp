@@ -193,6 +193,18 @@ void MainWindowEditView::OnContentsChange(int /*position*/, int removed, int add
     if (sourcePane_ && owner_) owner_->NoteSourceChanged();
 }
 
+bool MainWindowEditView::event(QEvent* event) {
+    // Ctrl+K is the window's Clear All, not the text's delete to the line end.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_K && key->modifiers() == Qt::ControlModifier) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
+
 void MainWindowEditView::keyPressEvent(QKeyEvent* event) {
     const bool redoKey = event->key() == Qt::Key_R && event->modifiers() == Qt::ControlModifier;
     const bool altBackspace = event->key() == Qt::Key_Backspace && event->modifiers() == Qt::AltModifier;

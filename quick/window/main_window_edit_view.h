@@ -77,6 +77,7 @@ public:
     void SetLanguage(std::string language) { language_ = std::move(language); }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
