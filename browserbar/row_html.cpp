@@ -97,7 +97,6 @@ void AppendMarkedText(std::u16string& out, const SentenceRecord& record, bool so
     }
     std::sort(markers.begin(), markers.end(), MarkerBefore);
 
-    out.reserve(out.size() + text.size() + markers.size() * 12);
     std::size_t done = 0;
     for (const Marker& marker : markers) {
         const std::size_t at = std::min(marker.position, text.size());
