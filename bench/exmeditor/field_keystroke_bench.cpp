@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <benchmark/benchmark.h>
 
-#include "examples/editor/program/example_edit_ctrl.h"
+#include "examples/applet/qt/example_edit_ctrl.h"
 
 namespace {
 

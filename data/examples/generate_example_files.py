@@ -2,11 +2,11 @@
 """Writes the example-sentence files (code page 932, CR LF line ends).
 
     generate_example_files.py <examples.txt> <system> <user> <memo>
-    generate_example_files.py --count N <system>
+    generate_example_files.py --count N [--one-category] <system>
 
 The first form turns the readable source into the system, user and memo
 files; the second writes a system file of N made-up examples, filed under
-every tab, for measurements.
+every tab (or all in one subcategory), for measurements.
 """
 import sys
 
@@ -104,21 +104,26 @@ def from_source(source, system_path, user_path, memo_path):
     write(memo_path, memos)
 
 
-def made_up(count, system_path):
+def made_up(count, system_path, one_category=False):
     examples, rows = [], []
     for i in range(count):
         ident = f"G{i:07d}"
-        tab = TABS[1 + i % 5]
+        if one_category:
+            tab, main, sub = TABS[1], "分類0", "小分類0"
+        else:
+            tab, main, sub = TABS[1 + i % 5], f"分類{i % 50}", f"小分類{i % 7}"
         examples.append("\t".join(("事例文", "System", ident, f"Example {i}", f"例文{i}",
                                    f"This is example number {i}.<CRLF>It has two lines.",
                                    f"これは{i}番目の例文です。<CRLF>二行あります。")))
-        rows.append(category_line(tab, f"分類{i % 50}", f"小分類{i % 7}", f"Example {i}", f"例文{i}", ident))
+        rows.append(category_line(tab, main, sub, f"Example {i}", f"例文{i}", ident))
     write(system_path, examples + rows)
 
 
 def main(argv):
     if len(argv) == 3 and argv[0] == "--count":
         made_up(int(argv[1]), argv[2])
+    elif len(argv) == 4 and argv[0] == "--count" and argv[2] == "--one-category":
+        made_up(int(argv[1]), argv[3], one_category=True)
     elif len(argv) == 4:
         from_source(*argv)
     else:

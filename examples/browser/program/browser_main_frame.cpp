@@ -1,5 +1,7 @@
 #include "examples/browser/program/browser_main_frame.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -13,12 +15,11 @@
 #include "examples/browser/program/about_dialog.h"
 #include "examples/browser/view/browser_strings.h"
 #include "examples/browser/view/main_view.h"
+#include "examples/browser/view/sub_view.h"
 
 namespace mv::examples {
 
 namespace {
-
-constexpr int kMainHeight = 300;
 
 bool IsEditCommand(UINT command) {
     switch (command) {
@@ -49,28 +50,72 @@ BrowserMainFrame::BrowserMainFrame(CPiloExampleBrowserApp& app)
     // The document starts with the frame: engine, callbacks, view state and bookmarks.
     document_->Initialize(applet::ReadProductType());
 
-    mainSplit_ = new QSplitter(Qt::Vertical, this);
-    mainSplit_->setChildrenCollapsible(false);
-    mainView_ = new CMainView(*document_, mainSplit_);
-    mainView_->setMinimumHeight(100);
-    mainSplit_->addWidget(mainView_);
-    mainSplit_->setSizes({kMainHeight, height() - kMainHeight});
-    setCentralWidget(mainSplit_);
-    // The view stays empty and unpainted until ID_INITIALIZE.
-    mainView_->setUpdatesEnabled(false);
+    CreateClientArea();
 
     BuildMenus();
     statusBar();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && mainView_ && mainView_->isAncestorOf(now)) mainViewActive_ = true;
+        for (QWidget* view : std::initializer_list<QWidget*>{mainView_, japanesePane_, englishPane_, memoPane_})
+            if (now && view && view->isAncestorOf(now)) activeView_ = view;
     });
 }
 
+void BrowserMainFrame::CreateClientArea() {
+    layout_ = LoadBrowserFrameLayout(applet::ReadProductType());
+    const bool stacked = layout_.stacked;
+    mainSplit_ = new QSplitter(stacked ? Qt::Vertical : Qt::Horizontal, this);
+    mainSplit_->setChildrenCollapsible(false);
+    mainView_ = new CMainView(*document_, mainSplit_);
+    mainSplit_->addWidget(mainView_);
+
+    // The text area: the Japanese pane alone, or a column of it and the
+    // English and memo panes that were chosen.
+    QWidget* textArea = nullptr;
+    if (!layout_.englishPane && !layout_.memoPane) {
+        japanesePane_ = new CJpnView(*document_, mainSplit_);
+        textArea = japanesePane_;
+    } else {
+        textSplit_ = new QSplitter(Qt::Vertical, mainSplit_);
+        textSplit_->setChildrenCollapsible(false);
+        japanesePane_ = new CJpnView(*document_, textSplit_);
+        textSplit_->addWidget(japanesePane_);
+        QList<int> heights{stacked ? layout_.japaneseHeightV : layout_.japaneseHeightH};
+        if (layout_.englishPane) {
+            englishPane_ = new CEngView(*document_, textSplit_);
+            textSplit_->addWidget(englishPane_);
+            heights.push_back(stacked ? layout_.englishHeightV : layout_.englishHeightH);
+        }
+        if (layout_.memoPane) {
+            memoPane_ = new CMemoView(*document_, textSplit_);
+            textSplit_->addWidget(memoPane_);
+            heights.push_back(1);
+        }
+        textSplit_->setSizes(heights);
+        textSplit_->setStretchFactor(textSplit_->count() - 1, 1);
+        textArea = textSplit_;
+    }
+    mainSplit_->addWidget(textArea);
+    mainSplit_->setStretchFactor(1, 1);
+    const int mainSize = stacked ? layout_.mainHeight : layout_.mainWidth;
+    const int whole = stacked ? height() : width();
+    mainSplit_->setSizes({mainSize, std::max(whole - mainSize, 1)});
+    setCentralWidget(mainSplit_);
+    // The views stay empty and unpainted until ID_INITIALIZE.
+    for (QWidget* view : std::initializer_list<QWidget*>{mainView_, japanesePane_, englishPane_, memoPane_})
+        if (view) view->setUpdatesEnabled(false);
+}
+
 BrowserMainFrame::~BrowserMainFrame() {
-    // The view writes its history and lets go of the document before the
+    // The views write their state and let go of the document before the
     // document ends.
-    delete mainView_;
+    QSplitter* client = mainSplit_;
+    mainSplit_ = textSplit_ = nullptr;
     mainView_ = nullptr;
+    japanesePane_ = nullptr;
+    englishPane_ = nullptr;
+    memoPane_ = nullptr;
+    activeView_ = nullptr;
+    delete client;
     document_->Close();
 }
 
@@ -153,12 +198,14 @@ QAction* BrowserMainFrame::Action(UINT command) const {
     return found == actions_.end() ? nullptr : found->second;
 }
 
-CMainView* BrowserMainFrame::ActiveView() const { return mainViewActive_ ? mainView_ : nullptr; }
+CSubView* BrowserMainFrame::ActivePane() const {
+    return activeView_ && activeView_ != mainView_ ? static_cast<CSubView*>(activeView_) : nullptr;
+}
 
 bool BrowserMainFrame::IsCommandEnabled(UINT command) const {
     if (IsEditCommand(command)) {
-        const CMainView* view = ActiveView();
-        return view && view->IsCommandEnabled(command);
+        if (const CSubView* pane = ActivePane()) return pane->IsCommandEnabled(command);
+        return activeView_ == mainView_ && mainView_ && mainView_->IsCommandEnabled(command);
     }
     switch (command) {
         case kCommandExit:
@@ -197,7 +244,10 @@ void BrowserMainFrame::OnCommand(UINT command) {
         default: break;
     }
     if (IsEditCommand(command)) {
-        ActiveView()->OnCommand(command);
+        if (CSubView* pane = ActivePane())
+            pane->OnCommand(command);
+        else
+            mainView_->OnCommand(command);
         return;
     }
     if (mainView_) mainView_->OnCommand(command);
@@ -206,10 +256,21 @@ void BrowserMainFrame::OnCommand(UINT command) {
 void BrowserMainFrame::InitializeViews() {
     if (mainView_->IsInitialized()) return;
     mainView_->InitView(mainView_->width(), mainView_->height());
+    const struct {
+        CSubView* pane;
+        const char* fontSection;
+    } panes[] = {{japanesePane_, "FontJpn"}, {englishPane_, "FontEng"}, {memoPane_, "FontMemo"}};
+    for (const auto& [pane, section] : panes)
+        if (pane) pane->InitPane(pane->width(), pane->height(), section);
     mainView_->setUpdatesEnabled(true);
+    japanesePane_->ShowInfo(layout_.showInfo);
+    // Without an English pane the Japanese one switches languages itself.
+    japanesePane_->ShowLanguageButtons(!englishPane_, true);
+    for (const auto& [pane, section] : panes)
+        if (pane) pane->setUpdatesEnabled(true);
     update();
     mainView_->LoadData();
-    mainViewActive_ = true;
+    activeView_ = mainView_;
 }
 
 bool BrowserMainFrame::CanClose() {
@@ -238,6 +299,8 @@ void BrowserMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The memo typed for the selected example is kept.
+    if (memoPane_) memoPane_->SaveMemo(document_->Selection().record);
     // While COM clients hold the application, closing hides it and hands
     // control back to them; the last release then ends it.
     if (app_.Locks() > 0) {

@@ -1,7 +1,8 @@
 #pragma once
-// The example browser's main frame: the document, the main view in the
-// client area's splitter, the menus with their enabling, the edit commands
-// routed to the active view, the close rules and the application's commands.
+// The example browser's main frame: the document, the main view and the
+// text panes in the client area's splitters, the menus with their enabling,
+// the edit commands routed to the active view, the close rules and the
+// application's commands.
 
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <QMainWindow>
 
 #include "examples/browser/document/browser_document.h"
+#include "examples/browser/program/browser_frame_layout.h"
 #include "platform/win32/types.h"
 
 class QAction;
@@ -18,7 +20,11 @@ class QSplitter;
 
 namespace mv::examples {
 
+class CEngView;
+class CJpnView;
 class CMainView;
+class CMemoView;
+class CSubView;
 class CPiloExampleBrowserApp;
 
 class BrowserMainFrame final : public QMainWindow {
@@ -45,7 +51,13 @@ public:
 
     CPiloExampleBrowserDoc& Document() { return *document_; }
     CMainView* MainView() const { return mainView_; }
+    CJpnView* JapanesePane() const { return japanesePane_; }
+    CEngView* EnglishPane() const { return englishPane_; }
+    CMemoView* MemoPane() const { return memoPane_; }
     QSplitter* MainSplitter() const { return mainSplit_; }
+    // The text area's splitter; null when the Japanese pane is alone.
+    QSplitter* TextSplitter() const { return textSplit_; }
+    bool Stacked() const { return layout_.stacked; }
     // The menu item of a command; null when the menus have none.
     QAction* Action(UINT command) const;
 
@@ -61,17 +73,23 @@ private:
     void BuildMenus();
     QAction* AddCommand(QMenu* menu, const char* text, UINT command, const QKeySequence& key = {});
     void UpdateMenu(QMenu* menu);
+    void CreateClientArea();
     void InitializeViews();
-    // The view the edit commands go to: the main view when it has had the
-    // focus last; null when no view has.
-    CMainView* ActiveView() const;
+    // The pane of the active view; null when it is the main view or none.
+    CSubView* ActivePane() const;
     void ShowAboutBox();
 
     CPiloExampleBrowserApp& app_;
     std::unique_ptr<CPiloExampleBrowserDoc> document_;
+    BrowserFrameLayout layout_;
     QSplitter* mainSplit_ = nullptr;
+    QSplitter* textSplit_ = nullptr;
     CMainView* mainView_ = nullptr;
-    bool mainViewActive_ = false;
+    CJpnView* japanesePane_ = nullptr;
+    CEngView* englishPane_ = nullptr;
+    CMemoView* memoPane_ = nullptr;
+    // The view that had the focus last: the main view or a pane.
+    QWidget* activeView_ = nullptr;
     std::map<UINT, QAction*> actions_;
     int initializations_ = 0;
     int autoSearches_ = 0;

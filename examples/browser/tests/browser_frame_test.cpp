@@ -22,6 +22,7 @@
 #include "examples/browser/example_browser_app.h"
 #include "examples/browser/program/qt_browser_window_host.h"
 #include "examples/browser/view/main_view.h"
+#include "examples/browser/view/sub_view.h"
 #include "examples/browser/view/tests/view_test_support.h"
 #include "platform/com/apartment.h"
 #include "platform/com/remote/remote.h"
@@ -34,6 +35,15 @@ namespace mv::examples {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The first example of the view's current tree, all branches open.
+QTreeWidgetItem* FirstExample(CMainView& view) {
+    view.ExpandAll();
+    for (QTreeWidgetItemIterator it(view.CurrentTree()); *it; ++it)
+        if (const ExampleTreeItem* record = CCategoryTreeCtrl::Record(*it); record && record->kind == TreeItemKind::kExample)
+            return *it;
+    return nullptr;
+}
 
 class BrowserFrameTest : public ::testing::Test {
 protected:
@@ -131,10 +141,7 @@ TEST_F(BrowserFrameTest, EditCommandsGoToTheActiveViewAndTheListsNeedEntries) {
     EXPECT_FALSE(frame.IsCommandEnabled(BrowserMainFrame::kCommandBookmarkList));
     view->TabControl()->setCurrentIndex(0);
     view->ExpandAll();
-    QTreeWidgetItem* example = nullptr;
-    for (QTreeWidgetItemIterator it(view->CurrentTree()); *it && !example; ++it)
-        if (const ExampleTreeItem* record = CCategoryTreeCtrl::Record(*it); record && record->kind == TreeItemKind::kExample)
-            example = *it;
+    QTreeWidgetItem* example = FirstExample(*view);
     ASSERT_NE(example, nullptr);
     view->CurrentTree()->setCurrentItem(example);
     frame.OnCommand(CMainView::kCommandAddBookmark);
@@ -142,6 +149,66 @@ TEST_F(BrowserFrameTest, EditCommandsGoToTheActiveViewAndTheListsNeedEntries) {
     frame.OnCommand(BrowserMainFrame::kCommandBookmarkList);
     ASSERT_NE(view->BookmarkList(), nullptr);
     EXPECT_TRUE(view->BookmarkList()->isVisible());
+}
+
+TEST_F(BrowserFrameTest, TheStoredChoicesArrangeTheTextPanes) {
+    const struct {
+        const char* name;
+        DWORD english, memo;  // 2: no value
+        int panes;
+    } cases[] = {
+        {"first start", 2, 2, 1},
+        {"English pane", 1, 0, 2},
+        {"all three panes", 1, 1, 3},
+    };
+    const char* settings = "Software\\Merovance\\PiloExampleBrowser\\Settings";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteTreeA(HKEY_CURRENT_USER, settings);
+        if (c.english != 2) applet::testing::WriteDword(HKEY_CURRENT_USER, settings, "EngView", c.english);
+        if (c.memo != 2) applet::testing::WriteDword(HKEY_CURRENT_USER, settings, "MemoView", c.memo);
+        BrowserMainFrame& frame = MakeFrame();
+        EXPECT_TRUE(frame.Stacked());
+        EXPECT_EQ(frame.MainSplitter()->orientation(), Qt::Vertical);
+        EXPECT_EQ(frame.MainView()->height(), 300);
+        ASSERT_NE(frame.JapanesePane(), nullptr);
+        EXPECT_EQ(frame.TextSplitter() ? frame.TextSplitter()->count() : 1, c.panes);
+        EXPECT_EQ(frame.EnglishPane() != nullptr, c.english == 1);
+        EXPECT_EQ(frame.MemoPane() != nullptr, c.memo == 1);
+        // The Japanese pane shows its information area, and the language
+        // buttons only without an English pane.
+        EXPECT_TRUE(frame.JapanesePane()->InfoShown());
+        EXPECT_EQ(frame.JapanesePane()->LanguageButtonsShown(), c.english != 1);
+        if (c.panes == 3) {
+            QTreeWidgetItem* example = FirstExample(*frame.MainView());
+            ASSERT_NE(example, nullptr);
+            frame.MainView()->CurrentTree()->setCurrentItem(example);
+            frame.grab().save(
+                QString::fromStdString((testing::ScreenshotFolder() / "example_browser_frame_three_panes.png").string()));
+        }
+        host_.DestroyMainWindow();
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, settings);
+}
+
+TEST_F(BrowserFrameTest, TheMemoTypedForTheSelectedExampleIsWrittenAtClose) {
+    const char* settings = "Software\\Merovance\\PiloExampleBrowser\\Settings";
+    applet::testing::WriteDword(HKEY_CURRENT_USER, settings, "MemoView", 1);
+    BrowserMainFrame& frame = MakeFrame();
+    CMainView* view = frame.MainView();
+    ASSERT_NE(frame.MemoPane(), nullptr);
+    view->ExpandAll();
+    QTreeWidgetItem* example = FirstExample(*view);
+    ASSERT_NE(example, nullptr);
+    view->CurrentTree()->setCurrentItem(example);
+    const std::string id = CCategoryTreeCtrl::Record(example)->keyText;
+    ASSERT_FALSE(frame.MemoPane()->TextBox()->isReadOnly());
+    frame.MemoPane()->TextBox()->setPlainText("closing memo");
+    frame.close();
+    ExampleText text;
+    ASSERT_TRUE(frame.Document().ReadExample(frame.Document().Selection().record->keyText, text));
+    EXPECT_EQ(text.memo, "closing memo");
+    RegDeleteTreeA(HKEY_CURRENT_USER, settings);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "examples/editor/example_text.h"
+#include "examples/applet/example_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "examples/editor/form_layout.h"
-#include "examples/editor/program/example_edit_ctrl.h"
+#include "examples/applet/qt/example_edit_ctrl.h"
 
 class QLabel;
 

@@ -19,7 +19,7 @@
 
 #include "examples/applet/applet_reporter.h"
 #include "examples/editor/editor_report.h"
-#include "examples/editor/example_text.h"
+#include "examples/applet/example_text.h"
 #include "examples/editor/frame_settings.h"
 #include "examples/editor/program/editor_about_dialog.h"
 #include "examples/editor/program/editor_dialogs.h"

@@ -14,7 +14,7 @@
 #include "examples/editor/editor_app.h"
 #include "examples/editor/editor_document.h"
 #include "examples/editor/program/editor_dialogs.h"
-#include "examples/editor/program/example_edit_ctrl.h"
+#include "examples/applet/qt/example_edit_ctrl.h"
 #include "examples/editor/program/example_text_export.h"
 
 class QLabel;

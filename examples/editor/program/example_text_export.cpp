@@ -7,7 +7,7 @@
 #include "examples/applet/registry_helpers.h"
 #include "examples/applet/user_data_folder.h"
 #include "examples/editor/editor_app.h"
-#include "examples/editor/example_text.h"
+#include "examples/applet/example_text.h"
 #include "platform/win32/codepage.h"
 
 namespace mv::examples {

@@ -14,7 +14,7 @@
 
 #include "examples/applet/tests/applet_test_support.h"
 #include "examples/editor/editor_app.h"
-#include "examples/editor/example_text.h"
+#include "examples/applet/example_text.h"
 #include "examples/editor/program/example_text_export.h"
 #include "testsupport/temp_dir.h"
 

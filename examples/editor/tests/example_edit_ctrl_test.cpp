@@ -14,7 +14,7 @@
 
 #include "examples/editor/tests/qt_test_application.h"
 
-#include "examples/editor/program/example_edit_ctrl.h"
+#include "examples/applet/qt/example_edit_ctrl.h"
 
 namespace mv::examples {
 namespace {

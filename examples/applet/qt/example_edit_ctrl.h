@@ -1,8 +1,9 @@
 #pragma once
-// One field of the editor's form: plain text within a byte limit of
-// code-page-932 text (line ends counted as CR LF), plain-text paste cut to
-// the limit, the input method closed when the field is nearly full, and the
-// field's own context menu (menu 138). The titles are single-line.
+// A text field of the example programs (the editor's form, the browser's
+// panes): plain text within a byte limit of code-page-932 text (line ends
+// counted as CR LF), plain-text paste cut to the limit, the input method
+// closed when the field is nearly full, and the field's own context menu
+// (menu 138). The titles are single-line.
 
 #include <QPlainTextEdit>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "examples/editor/program/example_edit_ctrl.h"
+#include "examples/applet/qt/example_edit_ctrl.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,7 +9,7 @@
 #include <QTextBlock>
 
 #include "examples/applet/applet_reporter.h"
-#include "examples/editor/example_text.h"
+#include "examples/applet/example_text.h"
 #include "platform/win32/codepage.h"
 
 namespace mv::examples {

@@ -1,5 +1,5 @@
 #pragma once
-// The texts of the editor's fields as bytes of code page 932: their length
+// The texts of the example programs' fields as bytes of code page 932: their length
 // against the byte limits, what a paste takes from the clipboard, the
 // labelled and composed texts of the copy commands, and the export file.
 

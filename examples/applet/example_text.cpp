@@ -1,4 +1,4 @@
-#include "examples/editor/example_text.h"
+#include "examples/applet/example_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
