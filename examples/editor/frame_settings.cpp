@@ -1,7 +1,5 @@
 #include "examples/editor/frame_settings.h"
 
-#include <cstring>
-
 #include "examples/editor/editor_settings.h"
 
 namespace mv::examples {
@@ -10,21 +8,6 @@ namespace {
 constexpr char kSection[] = "Settings";
 constexpr char kValue[] = "WindowPos";
 }  // namespace
-
-std::optional<FrameRect> DecodeWindowPos(DWORD type, const std::vector<BYTE>& data) {
-    // A shorter value would leave part of the rectangle unset.
-    if (type != REG_BINARY || data.size() != 16) return std::nullopt;
-    std::int32_t values[4];
-    std::memcpy(values, data.data(), sizeof values);
-    return FrameRect{values[0], values[1], values[2], values[3]};
-}
-
-std::vector<BYTE> EncodeWindowPos(const FrameRect& rect) {
-    const std::int32_t values[4] = {rect.left, rect.top, rect.right, rect.bottom};
-    std::vector<BYTE> data(sizeof values);
-    std::memcpy(data.data(), values, sizeof values);
-    return data;
-}
 
 FrameRect PlaceFrame(const FrameRect& workArea, DWORD productType, const std::optional<FrameRect>& stored) {
     FrameRect rect;
@@ -53,16 +36,7 @@ FrameRect PlaceFrame(const FrameRect& workArea, DWORD productType, const std::op
 std::optional<FrameRect> ReadWindowPos() {
     HKEY key = OpenEditorSettingsKey(kSection);
     if (!key) return std::nullopt;
-    DWORD type = 0;
-    DWORD size = 0;
-    std::optional<FrameRect> rect;
-    if (RegQueryValueExA(key, kValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
-        std::vector<BYTE> data(size);
-        if (size == 0 || RegQueryValueExA(key, kValue, nullptr, &type, data.data(), &size) == ERROR_SUCCESS) {
-            data.resize(size);
-            rect = DecodeWindowPos(type, data);
-        }
-    }
+    std::optional<FrameRect> rect = applet::ReadWindowPosValue(key, kValue);
     RegCloseKey(key);
     return rect;
 }
@@ -70,8 +44,7 @@ std::optional<FrameRect> ReadWindowPos() {
 void WriteWindowPos(const FrameRect& rect) {
     HKEY key = CreateEditorSettingsKey(kSection);
     if (!key) return;
-    const std::vector<BYTE> data = EncodeWindowPos(rect);
-    RegSetValueExA(key, kValue, 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
+    applet::WriteWindowPosValue(key, kValue, rect);
     RegCloseKey(key);
 }
 

@@ -7,22 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "examples/applet/window_pos.h"
 #include "platform/win32/types.h"
 
 namespace mv::examples {
 
-// Left, top, right and bottom, as the rectangle is stored: right = left + width.
-struct FrameRect {
-    LONG left = 0;
-    LONG top = 0;
-    LONG right = 0;
-    LONG bottom = 0;
-    bool operator==(const FrameRect&) const = default;
-};
-
-// A REG_BINARY value of exactly 16 bytes; anything else is no rectangle.
-std::optional<FrameRect> DecodeWindowPos(DWORD type, const std::vector<BYTE>& data);
-std::vector<BYTE> EncodeWindowPos(const FrameRect& rect);
+using applet::DecodeWindowPos;
+using applet::EncodeWindowPos;
+using applet::FrameRect;
 
 // Where the frame opens on the work area: the school product's fixed place,
 // else the stored rectangle or the default, moved back onto the work area.

@@ -1,5 +1,7 @@
 #include "examples/browser/program/browser_frame_layout.h"
 
+#include <algorithm>
+
 #include "examples/browser/browser_settings.h"
 
 namespace mv::examples {
@@ -21,6 +23,13 @@ void ReadFlag(HKEY key, const char* name, bool& value) {
     value = number != 0;
 }
 
+void WriteDword(HKEY key, const char* name, int value) {
+    const auto number = static_cast<DWORD>(value);
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+}
+
+const char* WindowPosName(bool stacked) { return stacked ? "WindowPosV" : "WindowPosH"; }
+
 }  // namespace
 
 BrowserFrameLayout LoadBrowserFrameLayout(DWORD productType) {
@@ -41,6 +50,48 @@ BrowserFrameLayout LoadBrowserFrameLayout(DWORD productType) {
     ReadDword(key, "EngHeightH", layout.englishHeightH);
     RegCloseKey(key);
     return layout;
+}
+
+std::optional<applet::FrameRect> ReadBrowserWindowPos(bool stacked) {
+    HKEY key = OpenSettingsKey("Settings");
+    if (!key) return std::nullopt;
+    std::optional<applet::FrameRect> rect = applet::ReadWindowPosValue(key, WindowPosName(stacked));
+    RegCloseKey(key);
+    return rect;
+}
+
+applet::FrameRect PlaceBrowserWindow(const applet::FrameRect& workArea, bool stacked,
+                                     const std::optional<applet::FrameRect>& stored) {
+    applet::FrameRect rect;
+    if (stored) {
+        rect = *stored;
+    } else {
+        rect.left = workArea.left;
+        rect.top = workArea.top + 100;
+        rect.right = rect.left + (stacked ? 500 : 600);
+        rect.bottom = workArea.top + (stacked ? 800 : 600);
+    }
+    if (rect.left >= workArea.right || rect.top >= workArea.bottom) {
+        rect.left = workArea.left;
+        rect.top = workArea.top + 100;
+    }
+    rect.right = std::min(rect.right, workArea.right);
+    rect.bottom = std::min(rect.bottom, workArea.bottom);
+    return rect;
+}
+
+void SaveBrowserFrameState(const BrowserFrameState& state) {
+    HKEY key = CreateSettingsKey("Settings");
+    if (!key) return;
+    applet::WriteWindowPosValue(key, WindowPosName(state.stacked), state.rect);
+    WriteDword(key, state.stacked ? "MainHeight" : "MainWidth", state.mainSize);
+    WriteDword(key, state.stacked ? "JpnHeightV" : "JpnHeightH", state.japaneseHeight);
+    if (state.englishHeight) WriteDword(key, state.stacked ? "EngHeightV" : "EngHeightH", *state.englishHeight);
+    WriteDword(key, "VorH", state.nextStacked ? 1 : 0);
+    WriteDword(key, "EngView", state.nextEnglishPane ? 1 : 0);
+    WriteDword(key, "MemoView", state.nextMemoPane ? 1 : 0);
+    WriteDword(key, "ShowInfo", state.showInfo ? 1 : 0);
+    RegCloseKey(key);
 }
 
 }  // namespace mv::examples

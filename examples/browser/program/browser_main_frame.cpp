@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 
@@ -13,7 +15,9 @@
 #include "examples/applet/registry_helpers.h"
 #include "examples/browser/example_browser_app.h"
 #include "examples/browser/program/about_dialog.h"
+#include "examples/browser/program/split_wnd.h"
 #include "examples/browser/view/browser_strings.h"
+#include "examples/browser/view/example_clipboard.h"
 #include "examples/browser/view/main_view.h"
 #include "examples/browser/view/sub_view.h"
 
@@ -46,25 +50,40 @@ QString StatusPrompt(UINT command) {
 BrowserMainFrame::BrowserMainFrame(CPiloExampleBrowserApp& app)
     : app_(app), document_(std::make_unique<CPiloExampleBrowserDoc>()) {
     setWindowTitle(BrowserString(145));
-    resize(500, 700);
     // The document starts with the frame: engine, callbacks, view state and bookmarks.
     document_->Initialize(applet::ReadProductType());
 
+    layout_ = LoadBrowserFrameLayout(applet::ReadProductType());
+    nextStacked_ = layout_.stacked;
+    nextEnglish_ = layout_.englishPane;
+    nextMemo_ = layout_.memoPane;
+    PlaceWindow();
     CreateClientArea();
 
     BuildMenus();
     statusBar();
+    // The session's end writes the state as a close would.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveWindowState(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         for (QWidget* view : std::initializer_list<QWidget*>{mainView_, japanesePane_, englishPane_, memoPane_})
             if (now && view && view->isAncestorOf(now)) activeView_ = view;
     });
 }
 
+void BrowserMainFrame::PlaceWindow() {
+    const QRect area = screen()->availableGeometry();
+    const applet::FrameRect work{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+    const applet::FrameRect rect = PlaceBrowserWindow(work, layout_.stacked, ReadBrowserWindowPos(layout_.stacked));
+    move(rect.left, rect.top);
+    resize(rect.right - rect.left, rect.bottom - rect.top);
+    setMinimumSize(layout_.stacked ? QSize(300, 400) : QSize(400, 300));
+    setMaximumSize(work.right, work.bottom);
+}
+
 void BrowserMainFrame::CreateClientArea() {
-    layout_ = LoadBrowserFrameLayout(applet::ReadProductType());
     const bool stacked = layout_.stacked;
-    mainSplit_ = new QSplitter(stacked ? Qt::Vertical : Qt::Horizontal, this);
-    mainSplit_->setChildrenCollapsible(false);
+    auto* mainSplit = new CMainSplitWnd(stacked ? Qt::Vertical : Qt::Horizontal, this);
+    mainSplit_ = mainSplit;
     mainView_ = new CMainView(*document_, mainSplit_);
     mainSplit_->addWidget(mainView_);
 
@@ -74,9 +93,9 @@ void BrowserMainFrame::CreateClientArea() {
     if (!layout_.englishPane && !layout_.memoPane) {
         japanesePane_ = new CJpnView(*document_, mainSplit_);
         textArea = japanesePane_;
+        if (stacked) mainSplit->SetMinimumSizes(120, 120);
     } else {
-        textSplit_ = new QSplitter(Qt::Vertical, mainSplit_);
-        textSplit_->setChildrenCollapsible(false);
+        textSplit_ = new CSubSplitWnd(mainSplit_);
         japanesePane_ = new CJpnView(*document_, textSplit_);
         textSplit_->addWidget(japanesePane_);
         QList<int> heights{stacked ? layout_.japaneseHeightV : layout_.japaneseHeightH};
@@ -151,6 +170,21 @@ void BrowserMainFrame::BuildMenus() {
     view->addSeparator();
     AddCommand(view, "しおり一覧(&H)...", kCommandBookmarkList);
     AddCommand(view, "メモ一覧(&M)...", kCommandMemoList);
+    view->addSeparator();
+    QMenu* fonts = view->addMenu(QString::fromUtf8("フォントの変更(&F)"));
+    AddCommand(fonts, "和文ウィンドウ(&J)...", kCommandFontJapanese);
+    AddCommand(fonts, "英文ウィンドウ(&E)...", kCommandFontEnglish);
+    AddCommand(fonts, "メモウィンドウ(&M)...", kCommandFontMemo);
+
+    QMenu* layout = menuBar()->addMenu(QString::fromUtf8("レイアウト(&W)"));
+    AddCommand(layout, "情報ウィンドウの表示", kCommandInfoArea)->setCheckable(true);
+    layout->addSeparator();
+    AddCommand(layout, "英文ウィンドウの表示(&E)", kCommandEnglishPane)->setCheckable(true);
+    AddCommand(layout, "メモウィンドウの表示(&M)", kCommandMemoPane)->setCheckable(true);
+    layout->addSeparator();
+    AddCommand(layout, "上下に配置(&V)", kCommandStacked);
+    AddCommand(layout, "左右に配置(&H)", kCommandSideBySide);
+    UpdateChecks();
 
     QMenu* examples = menuBar()->addMenu(QString::fromUtf8("例文(&R)"));
     QMenu* create = examples->addMenu(QString::fromUtf8("新規作成(&N)"));
@@ -191,6 +225,13 @@ void BrowserMainFrame::BuildMenus() {
 void BrowserMainFrame::UpdateMenu(QMenu* menu) {
     for (const auto& [command, action] : actions_)
         if (menu->actions().contains(action)) action->setEnabled(IsCommandEnabled(command));
+    UpdateChecks();
+}
+
+void BrowserMainFrame::UpdateChecks() {
+    actions_[kCommandInfoArea]->setChecked(layout_.showInfo);
+    actions_[kCommandEnglishPane]->setChecked(nextEnglish_);
+    actions_[kCommandMemoPane]->setChecked(nextMemo_);
 }
 
 QAction* BrowserMainFrame::Action(UINT command) const {
@@ -209,13 +250,23 @@ bool BrowserMainFrame::IsCommandEnabled(UINT command) const {
     }
     switch (command) {
         case kCommandExit:
-        case kCommandAbout: return true;
+        case kCommandAbout:
+        case kCommandInfoArea:
+        case kCommandEnglishPane:
+        case kCommandMemoPane: return true;
+        case kCommandStacked: return !nextStacked_;
+        case kCommandSideBySide: return nextStacked_;
+        case kCommandFontJapanese: return japanesePane_ != nullptr;
+        case kCommandFontEnglish: return englishPane_ != nullptr;
+        case kCommandFontMemo: return memoPane_ != nullptr;
         case kCommandBookmarkList: return mainView_ && mainView_->IsInitialized() && document_->BookmarkCount() > 0;
         case kCommandMemoList: return mainView_ && mainView_->IsInitialized() && document_->MemoCount() > 0;
         case kCommandCopyJapanese:
         case kCommandCopyEnglish:
-        case kCommandCopyBoth:
-            return mainView_ && mainView_->IsCommandEnabled(CMainView::kCommandChangeExample);
+        case kCommandCopyBoth: {
+            std::string japanese, english;
+            return mainView_ && mainView_->GetSelectedExampleTexts(japanese, english);
+        }
         default: return mainView_ && mainView_->IsCommandEnabled(command);
     }
 }
@@ -241,6 +292,30 @@ void BrowserMainFrame::OnCommand(UINT command) {
     switch (command) {
         case kCommandBookmarkList: mainView_->ShowBookmarkList(); return;
         case kCommandMemoList: mainView_->ShowMemoList(); return;
+        case kCommandCopyJapanese:
+        case kCommandCopyEnglish:
+        case kCommandCopyBoth: CopyExampleTexts(command); return;
+        case kCommandFontJapanese: japanesePane_->ChangeFont(); return;
+        case kCommandFontEnglish: englishPane_->ChangeFont(); return;
+        case kCommandFontMemo: memoPane_->ChangeFont(); return;
+        case kCommandInfoArea:
+            layout_.showInfo = !layout_.showInfo;
+            japanesePane_->ShowInfo(layout_.showInfo);
+            UpdateChecks();
+            return;
+        case kCommandStacked:
+        case kCommandSideBySide:
+            nextStacked_ = command == kCommandStacked;
+            TellChoiceForNextStart();
+            return;
+        case kCommandEnglishPane:
+            nextEnglish_ = !layout_.englishPane;
+            TellChoiceForNextStart();
+            return;
+        case kCommandMemoPane:
+            nextMemo_ = !layout_.memoPane;
+            TellChoiceForNextStart();
+            return;
         default: break;
     }
     if (IsEditCommand(command)) {
@@ -287,9 +362,62 @@ bool BrowserMainFrame::CanClose() {
     return true;
 }
 
+void BrowserMainFrame::CopyExampleTexts(UINT command) {
+    std::string japanese, english;
+    if (!mainView_->GetSelectedExampleTexts(japanese, english)) return;
+    if (command == kCommandCopyJapanese) english.clear();
+    if (command == kCommandCopyEnglish) japanese.clear();
+    QApplication::clipboard()->setMimeData(CreateExampleDataSource(japanese, english));
+}
+
+void BrowserMainFrame::TellChoiceForNextStart() {
+    UpdateChecks();
+    applet::ShowAppletMessage(BrowserString(146).toStdString(), BrowserString(145).toStdString(),
+                              applet::MB_OK | applet::MB_ICONINFORMATION);
+}
+
+void BrowserMainFrame::SaveWindowState() {
+    if (stateWritten_ || !mainView_) return;
+    stateWritten_ = true;
+    ++stateWrites_;
+    BrowserFrameState state;
+    state.stacked = layout_.stacked;
+    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    state.rect = {normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
+    state.mainSize = layout_.stacked ? mainView_->height() : mainView_->width();
+    state.japaneseHeight = japanesePane_->height();
+    if (englishPane_) state.englishHeight = englishPane_->height();
+    state.nextStacked = nextStacked_;
+    state.nextEnglishPane = nextEnglish_;
+    state.nextMemoPane = nextMemo_;
+    state.showInfo = layout_.showInfo;
+    SaveBrowserFrameState(state);
+}
+
 void BrowserMainFrame::ShowAboutBox() {
     CAboutDlg about(this);
     about.exec();
+}
+
+void BrowserMainFrame::CycleFocus(bool backwards) {
+    if (!mainView_) return;
+    std::vector<QWidget*> windows = mainView_->CollectFocusWindows();
+    for (CSubView* pane : std::initializer_list<CSubView*>{japanesePane_, englishPane_, memoPane_})
+        if (pane) pane->AddFocusWindows(windows);
+    if (windows.empty()) return;
+    const QWidget* focus = QApplication::focusWidget();
+    const auto found = std::find_if(windows.begin(), windows.end(), [focus](const QWidget* window) {
+        return focus && (window == focus || window->isAncestorOf(focus));
+    });
+    const auto count = static_cast<std::ptrdiff_t>(windows.size());
+    std::ptrdiff_t next = backwards ? count - 1 : 0;
+    if (found != windows.end()) next = ((found - windows.begin()) + (backwards ? count - 1 : 1)) % count;
+    windows[static_cast<std::size_t>(next)]->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+}
+
+bool BrowserMainFrame::focusNextPrevChild(bool next) {
+    CycleFocus(!next);
+    return true;
 }
 
 void BrowserMainFrame::closeEvent(QCloseEvent* event) {
@@ -301,6 +429,7 @@ void BrowserMainFrame::closeEvent(QCloseEvent* event) {
     }
     // The memo typed for the selected example is kept.
     if (memoPane_) memoPane_->SaveMemo(document_->Selection().record);
+    SaveWindowState();
     // While COM clients hold the application, closing hides it and hands
     // control back to them; the last release then ends it.
     if (app_.Locks() > 0) {

@@ -37,6 +37,14 @@ public:
     static constexpr UINT kCommandCopyBoth = 32778;
     static constexpr UINT kCommandBookmarkList = 32808;
     static constexpr UINT kCommandMemoList = 32809;
+    static constexpr UINT kCommandStacked = 32800;
+    static constexpr UINT kCommandSideBySide = 32801;
+    static constexpr UINT kCommandEnglishPane = 32802;
+    static constexpr UINT kCommandMemoPane = 32803;
+    static constexpr UINT kCommandFontJapanese = 32804;
+    static constexpr UINT kCommandFontEnglish = 32805;
+    static constexpr UINT kCommandFontMemo = 32806;
+    static constexpr UINT kCommandInfoArea = 32810;
 
     explicit BrowserMainFrame(CPiloExampleBrowserApp& app);
     ~BrowserMainFrame() override;
@@ -48,6 +56,17 @@ public:
     // The close rules of the window's close and "終了": refused while a search
     // runs, while the editor shows a dialog, and when the user keeps a pending edit.
     bool CanClose();
+    // Tab and Shift+Tab: the focus to the next or previous control of the
+    // views, wrapping around.
+    void CycleFocus(bool backwards);
+    // Writes the window's rectangle, the pane sizes and the choices for the
+    // next start, once per run (at close and at the session's end).
+    void SaveWindowState();
+    int StateWrites() const { return stateWrites_; }
+    // The choices the next start reads.
+    bool NextStacked() const { return nextStacked_; }
+    bool NextEnglishPane() const { return nextEnglish_; }
+    bool NextMemoPane() const { return nextMemo_; }
 
     CPiloExampleBrowserDoc& Document() { return *document_; }
     CMainView* MainView() const { return mainView_; }
@@ -68,16 +87,24 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void BuildMenus();
     QAction* AddCommand(QMenu* menu, const char* text, UINT command, const QKeySequence& key = {});
     void UpdateMenu(QMenu* menu);
+    // The stored or default rectangle on the work area, and the size limits.
+    void PlaceWindow();
     void CreateClientArea();
     void InitializeViews();
     // The pane of the active view; null when it is the main view or none.
     CSubView* ActivePane() const;
     void ShowAboutBox();
+    void CopyExampleTexts(UINT command);
+    // A choice that takes effect at the next start: message 146.
+    void TellChoiceForNextStart();
+    // The checks of the layout menu's items.
+    void UpdateChecks();
 
     CPiloExampleBrowserApp& app_;
     std::unique_ptr<CPiloExampleBrowserDoc> document_;
@@ -91,6 +118,11 @@ private:
     // The view that had the focus last: the main view or a pane.
     QWidget* activeView_ = nullptr;
     std::map<UINT, QAction*> actions_;
+    bool nextStacked_ = true;
+    bool nextEnglish_ = false;
+    bool nextMemo_ = false;
+    bool stateWritten_ = false;
+    int stateWrites_ = 0;
     int initializations_ = 0;
     int autoSearches_ = 0;
     std::string lastAutoSearch_;

@@ -14,9 +14,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTreeWidgetItemIterator>
 #include <QSplitter>
 #include <QTabBar>
+#include <QToolButton>
 
 #include "examples/applet/tests/applet_test_support.h"
 #include "examples/browser/example_browser_app.h"
@@ -35,6 +37,8 @@ namespace mv::examples {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr char kSettingsKey[] = "Software\\Merovance\\PiloExampleBrowser\\Settings";
 
 // The first example of the view's current tree, all branches open.
 QTreeWidgetItem* FirstExample(CMainView& view) {
@@ -161,12 +165,11 @@ TEST_F(BrowserFrameTest, TheStoredChoicesArrangeTheTextPanes) {
         {"English pane", 1, 0, 2},
         {"all three panes", 1, 1, 3},
     };
-    const char* settings = "Software\\Merovance\\PiloExampleBrowser\\Settings";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RegDeleteTreeA(HKEY_CURRENT_USER, settings);
-        if (c.english != 2) applet::testing::WriteDword(HKEY_CURRENT_USER, settings, "EngView", c.english);
-        if (c.memo != 2) applet::testing::WriteDword(HKEY_CURRENT_USER, settings, "MemoView", c.memo);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        if (c.english != 2) applet::testing::WriteDword(HKEY_CURRENT_USER, kSettingsKey, "EngView", c.english);
+        if (c.memo != 2) applet::testing::WriteDword(HKEY_CURRENT_USER, kSettingsKey, "MemoView", c.memo);
         BrowserMainFrame& frame = MakeFrame();
         EXPECT_TRUE(frame.Stacked());
         EXPECT_EQ(frame.MainSplitter()->orientation(), Qt::Vertical);
@@ -188,12 +191,11 @@ TEST_F(BrowserFrameTest, TheStoredChoicesArrangeTheTextPanes) {
         }
         host_.DestroyMainWindow();
     }
-    RegDeleteTreeA(HKEY_CURRENT_USER, settings);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
 }
 
 TEST_F(BrowserFrameTest, TheMemoTypedForTheSelectedExampleIsWrittenAtClose) {
-    const char* settings = "Software\\Merovance\\PiloExampleBrowser\\Settings";
-    applet::testing::WriteDword(HKEY_CURRENT_USER, settings, "MemoView", 1);
+    applet::testing::WriteDword(HKEY_CURRENT_USER, kSettingsKey, "MemoView", 1);
     BrowserMainFrame& frame = MakeFrame();
     CMainView* view = frame.MainView();
     ASSERT_NE(frame.MemoPane(), nullptr);
@@ -208,7 +210,67 @@ TEST_F(BrowserFrameTest, TheMemoTypedForTheSelectedExampleIsWrittenAtClose) {
     ExampleText text;
     ASSERT_TRUE(frame.Document().ReadExample(frame.Document().Selection().record->keyText, text));
     EXPECT_EQ(text.memo, "closing memo");
-    RegDeleteTreeA(HKEY_CURRENT_USER, settings);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+}
+
+TEST_F(BrowserFrameTest, LayoutChoicesWaitForTheNextStartAndTheStateIsWrittenOnce) {
+    RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+    BrowserMainFrame& frame = MakeFrame();
+    const QRect work = frame.screen()->availableGeometry();
+    EXPECT_EQ(frame.pos(), QPoint(work.left(), work.top() + 100));
+    EXPECT_EQ(frame.minimumSize(), QSize(300, 400));
+    EXPECT_TRUE(frame.IsCommandEnabled(BrowserMainFrame::kCommandSideBySide));
+    EXPECT_FALSE(frame.IsCommandEnabled(BrowserMainFrame::kCommandStacked));
+
+    frame.OnCommand(BrowserMainFrame::kCommandSideBySide);
+    ASSERT_EQ(reporter_.messages.size(), 1u);
+    EXPECT_EQ(reporter_.messages[0].text, "この設定の変更は、例文ブラウザの再起動後に有効になります。");
+    EXPECT_EQ(reporter_.messages[0].caption, "例文ブラウザ");
+    EXPECT_FALSE(frame.IsCommandEnabled(BrowserMainFrame::kCommandSideBySide));
+    EXPECT_TRUE(frame.IsCommandEnabled(BrowserMainFrame::kCommandStacked));
+    // This run keeps its arrangement.
+    EXPECT_TRUE(frame.Stacked());
+    EXPECT_EQ(frame.MainSplitter()->orientation(), Qt::Vertical);
+    frame.OnCommand(BrowserMainFrame::kCommandEnglishPane);
+    frame.OnCommand(BrowserMainFrame::kCommandEnglishPane);
+    EXPECT_TRUE(frame.NextEnglishPane());
+    EXPECT_EQ(frame.EnglishPane(), nullptr);
+
+    // Close, then the session's end: one write.
+    frame.close();
+    frame.SaveWindowState();
+    EXPECT_EQ(frame.StateWrites(), 1);
+    host_.DestroyMainWindow();
+
+    BrowserMainFrame& next = MakeFrame();
+    EXPECT_FALSE(next.Stacked());
+    EXPECT_EQ(next.MainSplitter()->orientation(), Qt::Horizontal);
+    EXPECT_NE(next.EnglishPane(), nullptr);
+    EXPECT_FALSE(next.JapanesePane()->LanguageButtonsShown());
+    EXPECT_EQ(next.minimumSize(), QSize(400, 300));
+    next.grab().save(QString::fromStdString((testing::ScreenshotFolder() / "example_browser_frame_side_by_side.png").string()));
+    host_.DestroyMainWindow();
+    RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+}
+
+TEST_F(BrowserFrameTest, TabCyclesOverTheViewsControlsAndWraps) {
+    BrowserMainFrame& frame = MakeFrame();
+    frame.activateWindow();
+    CMainView* view = frame.MainView();
+    CJpnView* japanese = frame.JapanesePane();
+    view->CurrentTree()->setFocus();
+    QApplication::processEvents();
+    frame.CycleFocus(false);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(japanese->JapaneseButton()));
+    frame.CycleFocus(true);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(view->CurrentTree()));
+    // Past the Japanese text box comes the tab control again.
+    japanese->TextBox()->setFocus();
+    QApplication::processEvents();
+    frame.CycleFocus(false);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(view->TabControl()));
+    frame.CycleFocus(true);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(japanese->TextBox()));
 }
 
 }  // namespace
