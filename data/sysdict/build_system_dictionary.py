@@ -151,6 +151,11 @@ class Dictionary:
     def has_class(self, headword, klass):
         return any(r.klass == klass and r.base is None for r in self.readings(headword))
 
+    def is_closed_form(self, headword):
+        # is, are, does, had: forms of function words, whose rare namesakes
+        # (the unit "are") would only compete with them in questions
+        return any(r.source == "core" and r.base is not None and r.klass is None for r in self.readings(headword))
+
     def drop(self, why, count=1):
         self.dropped[why] += count
 
@@ -446,6 +451,9 @@ def add_edict(dictionary, candidates, guide, categories, wordnet):
 
 
 def add_open_class(dictionary, headword, klass, translations, source, weight, wordnet, hint=None):
+    if dictionary.is_closed_form(headword):
+        dictionary.drop("%s: a form of a function word" % source)
+        return
     # A word's more frequent class first, by WordNet's tagged sense counts.
     letter = {"n": "n", "v": "v", "adj": "a", "adv": "r"}[klass]
     weight -= max(0, 400 - wordnet.frequency.get((headword.lower(), letter), 0))
