@@ -1,47 +1,28 @@
 #pragma once
 // The decisions of the multilingual proxy's request dispatch that need no
-// connection: the engine selector and command word in a request's host text,
-// whether a fetched page may be translated, which translation a page gets
-// that the user did not ask for, and the mode of the page translated last.
-//
-// A raw host reads "[f|][<selector>|][<command>|]<server>": the optional
-// frame marker, an optional engine selector (a language pair with "_" for
-// blanks, "English_to_Japanese"), an optional command word and the server.
+// connection: the engine configuration of a request, whether a fetched page
+// may be translated, which translation a page gets that the user did not ask
+// for, the mode of the page translated last, and the command window script
+// a page gets.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/win32/types.h"
+#include "webproxy/tenzo/command_host.h"
 #include "webproxy/http/http_message.h"
 
 namespace mv::webproxy {
 
-// Command codes, as the add-in line's proxy numbers them too.
-inline constexpr int kMultiCommandTranslatePage = 4001;
-inline constexpr int kMultiCommandTranslatePageHAndA = 4004;
-inline constexpr int kMultiCommandUnTranslated = 4006;
-inline constexpr int kMultiCommandTranslatePageInterlinear = 4009;
-inline constexpr int kMultiCommandShowOptionsDlg = 5002;
-
-inline constexpr std::string_view kFrameMarker = "f|";
-inline constexpr std::string_view kImagePrefix = "prxy|";
-inline constexpr std::string_view kCommandPagePrefix = "mvcmd|";
-
-// The code of the command word that begins the host after an optional frame
-// marker; 0 without one.
-int CommandCodeFromHost(std::string_view rawHost);
-
-// True with the selector's pair (blanks for "_") when the host, after an
-// optional frame marker, begins with a segment that is neither a command
-// word nor a built-in prefix; otherwise false with the current language pair
-// of the preferences.
+// True with the selector's pair when the host carries an engine selector
+// (command_host.h); otherwise false with the current language pair of the
+// preferences.
 bool ParseEngineSelector(std::string_view rawHost, std::string& configuration);
 
-// The host without its engine selector segment; a frame marker in front
-// stays in front, so that the command after the selector still counts. A
-// host without selector comes back as it is.
-std::string HostWithoutEngineSelector(std::string_view rawHost);
+// The command window script for the request: empty when its "user-agent"
+// names Internet Explorer ("MSIE"), else that of its raw address.
+std::u16string CommandWindowScriptForRequest(const HTTPMessage& request, std::u16string_view proxyAddress);
 
 // "text/html" or "text/plain" exactly (case and blanks count), up to the
 // first ";".

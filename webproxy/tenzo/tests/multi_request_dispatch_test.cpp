@@ -43,6 +43,11 @@ TEST(MultiRequestDispatchTest, EngineSelectorAndItsRemoval) {
     for (const Case& c : cases) {
         std::string configuration = "untouched";
         EXPECT_EQ(c.selected, ParseEngineSelector(c.host, configuration)) << c.host;
+        std::string pair = "untouched";
+        EXPECT_EQ(c.selected, EngineSelectorOf(c.host, pair)) << c.host;
+        if (!c.selected) {
+            EXPECT_EQ("untouched", pair) << c.host;
+        }
         EXPECT_EQ(c.configuration, configuration) << c.host;
         const std::string rest = HostWithoutEngineSelector(c.host);
         EXPECT_EQ(c.rest, rest) << c.host;
