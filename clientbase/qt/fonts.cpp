@@ -224,15 +224,42 @@ LogFontA DefaultFontForCharset(int charset) {
     return font;
 }
 
+std::array<std::uint8_t, 60> PackLogFontA(const LogFontA& font) {
+    std::array<std::uint8_t, 60> bytes{};
+    std::size_t at = 0;
+    for (std::int32_t value : {font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation, font.lfWeight}) {
+        const auto bits = static_cast<std::uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8) bytes[at++] = static_cast<std::uint8_t>(bits >> shift);
+    }
+    for (std::uint8_t value : {font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet, font.lfOutPrecision,
+                               font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily})
+        bytes[at++] = value;
+    std::memcpy(bytes.data() + at, font.lfFaceName, sizeof font.lfFaceName);
+    return bytes;
+}
+
+LogFontA UnpackLogFontA(const std::uint8_t* bytes) {
+    LogFontA font;
+    std::size_t at = 0;
+    for (std::int32_t* field : {&font.lfHeight, &font.lfWidth, &font.lfEscapement, &font.lfOrientation, &font.lfWeight}) {
+        std::uint32_t bits = 0;
+        for (int shift = 0; shift < 32; shift += 8) bits |= static_cast<std::uint32_t>(bytes[at++]) << shift;
+        *field = static_cast<std::int32_t>(bits);
+    }
+    for (std::uint8_t* field : {&font.lfItalic, &font.lfUnderline, &font.lfStrikeOut, &font.lfCharSet,
+                                &font.lfOutPrecision, &font.lfClipPrecision, &font.lfQuality, &font.lfPitchAndFamily})
+        *field = bytes[at++];
+    std::memcpy(font.lfFaceName, bytes + at, sizeof font.lfFaceName);
+    font.lfFaceName[sizeof font.lfFaceName - 1] = '\0';
+    return font;
+}
+
 LogFontA GetSharedFontForLanguage(const std::string& language, bool useStored) {
     if (useStored) {
         MVPrefsFile_FontPrefs prefs;
         std::vector<BYTE> bytes;
         if (prefs.ReadBinary(language.c_str(), bytes) && bytes.size() == sizeof(LogFontA)) {
-            LogFontA stored;
-            std::memcpy(&stored, bytes.data(), sizeof stored);
-            stored.lfFaceName[sizeof stored.lfFaceName - 1] = '\0';
-            return stored;
+            return UnpackLogFontA(bytes.data());
         }
     }
     return DefaultFontForCharset(CharsetForLanguage(language));

@@ -6,6 +6,7 @@
 // their installed counterparts), by the Asian scripts they cover and by
 // their looks.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ struct LogFontA {
     void SetFaceName(const std::string& face);  // cut to 31 bytes
 };
 static_assert(sizeof(LogFontA) == 60);
+
+// The 60 bytes of the stored form: the five 32-bit fields little-endian, the
+// eight byte fields, the face name (its last byte always NUL on reading).
+std::array<std::uint8_t, 60> PackLogFontA(const LogFontA& font);
+LogFontA UnpackLogFontA(const std::uint8_t* bytes);
 
 // One installed font as the scoring sees it.
 struct InstalledFont {
