@@ -114,8 +114,8 @@ class ScriptedComponent final : public atl::DispatchObject<atl::DispatchImpl<IPi
 public:
     HRESULT GetPreferences(IDispatch** p) override {
         if (!preferences_)
-            preferences_ = static_cast<atl::DispatchImpl<ITranslationPreferences2>*>(
-                MakeComObject<jetrans::JEPreferencesObject>().Detach());
+            preferences_.Attach(static_cast<atl::DispatchImpl<ITranslationPreferences2>*>(
+                MakeComObject<jetrans::JEPreferencesObject>().Detach()));
         return preferences_.CopyTo(p);
     }
     HRESULT Reload() override { return S_OK; }
