@@ -729,17 +729,20 @@ void MainWindow::StartTranslation() {
 }
 
 void MainWindow::StopTranslation() {
-    if (backgroundTranslation_) {
+    // Taken out of the member first: asking a remote run for its interface
+    // waits for an answer, and a Done served meanwhile comes back here and
+    // would release the run under the outer call.
+    const ComPtr<IDispatch> running = std::move(backgroundTranslation_);
+    if (running) {
         try {
-            if (auto second = backgroundTranslation_.As<IBackgroundTranslation2>()) {
+            if (auto second = running.As<IBackgroundTranslation2>()) {
                 static_cast<void>(second->Terminate());
-            } else if (auto first = backgroundTranslation_.As<IBackgroundTranslation>()) {
+            } else if (auto first = running.As<IBackgroundTranslation>()) {
                 static_cast<void>(first->Terminate());
             }
         } catch (...) {
         }
     }
-    backgroundTranslation_.Reset();
     if (callbacks_) {
         callbacks_->SetOwner(nullptr);
         callbacks_ = nullptr;
