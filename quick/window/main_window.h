@@ -183,10 +183,10 @@ public:
     void PreparePreferences(IDispatch* preferences) override;
     // A failure to have the engine marks the engine as failed.
     ComPtr<IDispatch> CurrentEngine() override;
-    // A new engine spec: the suite is rebuilt on it, the text is due for a
+    // A newly chosen engine: the suite is rebuilt on it, the text is due for a
     // new translation and the engine-error mark is cleared.
     void EngineConfigurationChanged(const client::EngineSpecWrapper& spec) override;
-    // The spec's preferences editor on the preferences; false without one.
+    // The chosen engine's preferences editor on the preferences; false without one.
     bool EditEngineConfiguration(const client::EngineSpecWrapper& spec, IDispatch* preferences,
                                  QWidget* ownerWindow) override;
     // Stored preferences translate plain text.
