@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "quick/window/translated_sentence.h"
 #include "quick/window/translation_callbacks.h"
 #include "quick/tests/engine_contract.h"
+#include "testsupport/temp_dir.h"
 
 namespace mv::quick {
 namespace {
@@ -509,6 +511,37 @@ TEST_F(TranslationRoadTest, ANewRequestDetachesTheOldRunBeforeThePaneEmpties) {
     ASSERT_EQ(3u, alerts.size());
     EXPECT_NE(std::string::npos, alerts[0].second.find("gone.dic"));
     EXPECT_NE(std::string::npos, alerts[2].second.find("#4712"));
+}
+
+TEST_F(TranslationRoadTest, SaveAsWaitsForTheRunAndWritesTheTranslation) {
+    testing::TempDir dir;
+    int dialogs = 0;
+    window->SetSaveAsDialogs(
+        [&](QWidget*) {
+            ++dialogs;
+            return dir / "both.txt";
+        },
+        [](const std::string&, const std::string&) { ADD_FAILURE() << "write error"; });
+    window->SetSourceText(u"Hi.");
+    window->TranslateNow();
+    ReadAll(script.source.Get());
+    ASSERT_EQ(S_OK, WriteSentence(script.sink.Get(), {}, 3, u"やあ。"));
+    ASSERT_TRUE(window->TranslationHeld());
+    QMenu menu;
+    client::SetCommandId(menu.addAction(QStringLiteral("Save As")), 57604);
+    window->UpdateCommands(&menu);
+    EXPECT_FALSE(menu.actions().front()->isEnabled());
+    window->OnCommand(57604);
+    EXPECT_EQ(dialogs, 0);
+
+    window->StopTranslation();
+    window->UpdateCommands(&menu);
+    EXPECT_TRUE(menu.actions().front()->isEnabled());
+    window->OnCommand(57604);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(testing::ReadFile(dir / "both.txt"),
+              std::string("\xFF\xFE") + std::string("H\0i\0.\0\r\0\n\0\r\0\n\0", 14) +
+                  std::string(reinterpret_cast<const char*>(u"やあ。"), 6));
 }
 
 TEST_F(TranslationRoadTest, AFailedStartKeepsNoRunAndEmptySourceStartsNothing) {

@@ -18,6 +18,7 @@
 #include "quick/window/dropped_text.h"
 #include "quick/window/main_window.h"
 #include "quick/window/menu_resources.h"
+#include "testsupport/temp_dir.h"
 
 namespace mv::quick {
 namespace {
@@ -537,6 +538,76 @@ TEST_F(QuickWindowTest, TheTaskBarMenuOffersTheEnginePopupInPlaceOfItsPlaceholde
     window->ShowTaskBarMenu(QPoint(10, 10));
     QTest::qWait(100);
     EXPECT_TRUE(items.isEmpty());
+}
+
+}  // namespace
+}  // namespace mv::quick
+
+namespace mv::quick {
+namespace {
+
+// Save As through the window: the chosen name picks the writer, the layout
+// preference the table, the interface language the title and the warning.
+class QuickSaveAsTest : public QuickWindowTest {
+protected:
+    void SetUp() override {
+        QuickWindowTest::SetUp();
+        window = MakeWindow();
+        window->SetSaveAsDialogs(
+            [this](QWidget*) {
+                ++dialogs;
+                return chosen;
+            },
+            [this](const std::string& text, const std::string& caption) { warnings.push_back(caption + "|" + text); });
+    }
+
+    std::unique_ptr<CountingWindow> window;
+    testing::TempDir dir;
+    std::filesystem::path chosen;
+    int dialogs = 0;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(QuickSaveAsTest, TheNameChoosesTheWriterAndCancelWritesNothing) {
+    window->SetSourceText(u"a < b & c\nnext");
+    chosen = dir / "page.HTML";
+    window->OnCommand(57604);
+    const std::string page = testing::ReadFile(chosen);
+    EXPECT_NE(std::string::npos, page.find("<title>TenzoQuick</title>"));
+    EXPECT_NE(std::string::npos, page.find("    a &lt; b &amp; c<br>next\r\n"));
+    EXPECT_NE(std::string::npos, page.find("<td width=\"50%\" valign=\"top\">"));
+    EXPECT_EQ(std::string::npos, page.find("<font"));  // no engine, no faces
+
+    for (const char* name : {"plain.txt", "letter.doc", "bare"}) {
+        chosen = dir / name;
+        window->OnCommand(57604);
+        EXPECT_EQ(testing::ReadFile(chosen), std::string("\xFF\xFE" "a\0 \0<\0 \0b\0 \0&\0 \0c\0\r\0\n\0n\0e\0x\0t\0"
+                                                         "\r\0\n\0\r\0\n\0", 40)) << name;
+    }
+
+    chosen.clear();
+    window->OnCommand(57604);
+    EXPECT_EQ(dialogs, 5);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(QuickSaveAsTest, StackedJapaneseAndAnUnwritablePlace) {
+    client::SetCurrentUILanguage(client::kUILanguageJapanese);
+    prefs.Write(kUseSplitterHandV, false);
+    chosen = dir / "page.htm";
+    window->OnCommand(57604);
+    const std::string page = testing::ReadFile(chosen);
+    EXPECT_NE(std::string::npos, page.find("<title>マルチリンガル クイック翻訳</title>"));
+    EXPECT_NE(std::string::npos, page.find("<td width=\"100%\" height=\"0\">"));
+
+    chosen = dir / "missing" / "page.htm";
+    window->OnCommand(57604);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "マルチリンガル クイック翻訳|ファイルの書き込みに失敗しました。");
+    client::SetCurrentUILanguage(client::kUILanguageEnglish);
+    window->OnCommand(57604);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[1], "TenzoQuick|Write Error.");
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
@@ -34,6 +36,7 @@
 #include "quick/window/dropped_text.h"
 #include "quick/window/menu_resources.h"
 #include "quick/window/preferences_editor.h"
+#include "quick/window/translation_file.h"
 
 namespace mv::quick {
 
@@ -139,6 +142,31 @@ void EnableEditCommands(QMenu* menu, const MainWindowEditView& pane) {
 
 }  // namespace
 
+namespace {
+
+// The same filter in every user-interface language.
+const char* const kSaveAsFilter = "Web ページ (*.htm *.html);;Unicode テキスト (*.txt)";
+
+const char* const kWriteError[3] = {"Write Error.", "ファイルの書き込みに失敗しました。", "Write Error."};
+
+std::filesystem::path ChooseSavePath(QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("htm"));
+    dialog.setNameFilter(QString::fromUtf8(kSaveAsFilter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
+
+void ShowWarningBox(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace
+
 std::string QuickDisplayTitle(int uiLanguage) {
     return uiLanguage == client::kUILanguageJapanese ? "マルチリンガル クイック翻訳" : "TenzoQuick";
 }
@@ -171,6 +199,8 @@ MainWindow::MainWindow(AppReferences& references, GlobalHotKeys* hotKeys, TickCl
       hotKeys_(hotKeys),
       schedule_(std::move(clock)),
       alert_(client::ShowAlert),
+      savePathChooser_(ChooseSavePath),
+      warningBox_(ShowWarningBox),
       engineOptionsWatcher_(client::kTranslationEnginePreferencesPath, [this] { Wake(); }),
       fontWatcher_(client::kFontPreferencesPath, [this] { Wake(); }) {
     try {
@@ -664,6 +694,37 @@ void MainWindow::SetAlert(client::AlertFunction alert) {
     SetAlertFunction(std::move(alert));
 }
 
+void MainWindow::SetSaveAsDialogs(SavePathChooser chooser, WarningBox warning) {
+    savePathChooser_ = std::move(chooser);
+    warningBox_ = std::move(warning);
+}
+
+void MainWindow::SaveTranslationAs() {
+    const std::filesystem::path path = savePathChooser_(this);
+    if (path.empty()) return;
+    TranslationPage page;
+    try {
+        // Only an engine in use names the languages; without one no font elements are written.
+        if (HasEngine()) {
+            const client::EngineSpecWrapper spec = suite.Specification();
+            if (!spec.IsEmpty()) {
+                page.sourceFace = client::GetSharedFontForLanguage(spec.SourceLanguageA(), true).FaceName();
+                page.targetFace = client::GetSharedFontForLanguage(spec.TargetLanguageA(), true).FaceName();
+            }
+        }
+    } catch (...) {
+        page.sourceFace.clear();
+        page.targetFace.clear();
+    }
+    page.source = GetSourceText();
+    page.translation = GetTranslatedText();
+    page.title = QuickDisplayTitle(UiLanguageIndex());
+    page.sideBySide = prefs_.Read(kUseSplitterHandV);
+    const std::string bytes = IsHtmlFileName(path) ? TranslationHtml(page)
+                                                   : TranslationUnicodeText(page.source, page.translation);
+    if (!WriteWholeFile(path, bytes)) warningBox_(kWriteError[UiLanguageIndex()], page.title);
+}
+
 int MainWindow::EngineState() const {
     if (backgroundTranslation_) return 2;
     return HasEngine() ? 1 : 0;
@@ -897,6 +958,7 @@ void MainWindow::UpdateCommands(QMenu* menu) {
     for (QAction* action : menu->actions()) {
         switch (client::CommandId(action)) {
             case 5013: action->setEnabled(CanClearAll()); break;
+            case 57604: action->setEnabled(CanSaveTranslationAs()); break;
             case 5011:
                 action->setText(QString::fromUtf8(kHotKeyCommandTexts[prefs_.Read(kUseHotKey) != 0][UiLanguageIndex()]));
                 break;
@@ -1005,6 +1067,9 @@ void MainWindow::OnCommand(int id) {
         case 57632: if (pane) pane->Clear(); break;
         case 57642: if (pane) pane->selectAll(); break;
         case 5013: ClearAll(); break;
+        case 57604:
+            if (CanSaveTranslationAs()) SaveTranslationAs();
+            break;
         case 5003: TranslateNow(); break;
         case 5002: OpenPreferencesEditor(nullptr, nullptr); break;
         case 5005: OpenPreferencesEditor(u"DictionariesPanel", nullptr); break;

@@ -8,6 +8,7 @@
 // translation TickCount ms after the last edit.
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -166,6 +167,17 @@ public:
     // What the window shows as alerts (alert number, two texts).
     void SetAlert(client::AlertFunction alert);
 
+    // Save As (57604): the source text and the translation as a web page
+    // (".htm", ".html") or a UTF-16 text file (any other name). A file that
+    // cannot be written shows "Write Error."; the command still ends normally.
+    void SaveTranslationAs();
+    // Only while no translation is held.
+    bool CanSaveTranslationAs() const { return !TranslationHeld(); }
+    // The file dialog (an empty path: cancelled) and the warning box, for tests.
+    using SavePathChooser = std::function<std::filesystem::path(QWidget* parent)>;
+    using WarningBox = std::function<void(const std::string& text, const std::string& caption)>;
+    void SetSaveAsDialogs(SavePathChooser chooser, WarningBox warning);
+
     // TranslationCallbackOwner
     void AppendTranslatedSentence(std::vector<DictSourceInfo> entries, std::uint32_t inputTextConsumed,
                                   const std::u16string& outputText) override;
@@ -259,6 +271,8 @@ private:
     SourceTextCache source_;
     DWORD tickCount_ = 750;
     client::AlertFunction alert_;
+    SavePathChooser savePathChooser_;
+    WarningBox warningBox_;
     ComPtr<IDispatch> backgroundTranslation_;
     MyComboSourceSinkProgressGuy* callbacks_ = nullptr;
     ComPtr<IDispatch> callbacksDispatch_;
