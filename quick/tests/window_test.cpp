@@ -1,6 +1,10 @@
+#include <cstdlib>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
 #include <QStatusBar>
 #include <QMenuBar>
 #include <QMimeData>
@@ -15,6 +19,7 @@
 #include "clientbase/appbase/ui_language.h"
 #include "clientbase/qt/tests/qt_test_support.h"
 #include "platform/win32/registry.h"
+#include "quick/window/about_dialog.h"
 #include "quick/window/dropped_text.h"
 #include "quick/window/main_window.h"
 #include "quick/window/menu_resources.h"
@@ -608,6 +613,39 @@ TEST_F(QuickSaveAsTest, StackedJapaneseAndAnUnwritablePlace) {
     window->OnCommand(57604);
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[1], "TenzoQuick|Write Error.");
+}
+
+}  // namespace
+}  // namespace mv::quick
+
+namespace mv::quick {
+namespace {
+
+TEST(QuickAboutTest, TheNameCarriesTheFileVersionWhenThereIsOne) {
+    const std::string name = "マルチリンガル クイック翻訳";
+    const char* built = std::getenv("MV_BINARY_DIR");
+    EXPECT_EQ(AboutNameText(std::string(built ? built : MV_BINARY_DIR) + "/bin/TenzoQuick"), name + " (1,0,5,82)");
+    testing::TempDir dir;
+    testing::WriteFile(dir / "plain", "no version block here");
+    EXPECT_EQ(AboutNameText((dir / "plain").string()), name);
+    EXPECT_EQ(AboutNameText((dir / "missing").string()), name);
+}
+
+TEST_F(QuickWindowTest, TheAboutCommandShowsTheRunningProgramsVersion) {
+    auto window = MakeWindow();
+    for (int language : {client::kUILanguageEnglish, client::kUILanguageJapanese}) {
+        client::SetCurrentUILanguage(language);
+        std::string name;
+        client::testing::WhenModalShows([&](QDialog* dialog) {
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle().toStdString(), "バージョン情報");
+            if (auto* label = dialog->findChild<QLabel*>("control1002")) name = label->text().toStdString();
+            SaveScreenshot(dialog, language == client::kUILanguageJapanese ? "quick_about_ja" : "quick_about_en");
+            if (auto* ok = dialog->findChild<QAbstractButton*>("control1")) QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        window->OnCommand(57664);
+        EXPECT_EQ(name, "マルチリンガル クイック翻訳 (2,1,0,7)");
+    }
 }
 
 }  // namespace

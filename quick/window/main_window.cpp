@@ -33,6 +33,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/win32/codepage.h"
+#include "quick/window/about_dialog.h"
 #include "quick/window/dropped_text.h"
 #include "quick/window/menu_resources.h"
 #include "quick/window/preferences_editor.h"
@@ -70,25 +71,6 @@ const char* const kPickwellMissing[3] = {"The Pickwell application was not found
 int UiLanguageIndex() {
     const int language = client::CurrentUILanguage();
     return language >= 0 && language <= 2 ? language : 0;
-}
-
-// The program's picture (icons 128 and 133): a blue square with a white "Q".
-QIcon QuickIcon() {
-    QIcon icon;
-    for (int size : {16, 32}) {
-        QPixmap picture(size, size);
-        picture.fill(QColor(0x1F, 0x4E, 0x9A));
-        QPainter painter(&picture);
-        painter.setPen(Qt::white);
-        QFont font = painter.font();
-        font.setBold(true);
-        font.setPixelSize(size * 3 / 4);
-        painter.setFont(font);
-        painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Q"));
-        painter.end();
-        icon.addPixmap(picture);
-    }
-    return icon;
 }
 
 // The engine options key, or the connector's own when its product is installed.
@@ -169,6 +151,25 @@ void ShowWarningBox(const std::string& text, const std::string& caption) {
 
 std::string QuickDisplayTitle(int uiLanguage) {
     return uiLanguage == client::kUILanguageJapanese ? "マルチリンガル クイック翻訳" : "TenzoQuick";
+}
+
+// A blue square with a white "Q".
+QIcon QuickIcon() {
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap picture(size, size);
+        picture.fill(QColor(0x1F, 0x4E, 0x9A));
+        QPainter painter(&picture);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(size * 3 / 4);
+        painter.setFont(font);
+        painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Q"));
+        painter.end();
+        icon.addPixmap(picture);
+    }
+    return icon;
 }
 
 RegistryKeyWatcherHelper::RegistryKeyWatcherHelper(std::string keyPath, std::function<void()> wake)
@@ -1055,6 +1056,12 @@ void MainWindow::OnCommand(int id) {
     switch (id) {
         case ID_APP_EXIT: close(); break;
         case ID_SYS_RESIDENT: OnResidentCommand(); break;
+        case ID_SYS_ABOUT:
+        case 57664: {
+            CAboutDlg about;
+            about.exec();
+            break;
+        }
         case ID_SYS_HELP:
         case 57670:
             if (auto* app = client::AppBase::Instance()) app->WinHelp();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -51,6 +52,9 @@ inline constexpr int ID_APP_EXIT = 57665;
 
 // The title and tip: Japanese, or "TenzoQuick".
 std::string QuickDisplayTitle(int uiLanguage);
+
+// The program's picture (icons 128 and 133).
+QIcon QuickIcon();
 
 // Watches one shared key: the watcher's thread only sets the flag and wakes
 // the window's idle step.
