@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QStatusBar>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -542,6 +544,22 @@ TEST_F(TranslationRoadTest, SaveAsWaitsForTheRunAndWritesTheTranslation) {
     EXPECT_EQ(testing::ReadFile(dir / "both.txt"),
               std::string("\xFF\xFE") + std::string("H\0i\0.\0\r\0\n\0\r\0\n\0", 14) +
                   std::string(reinterpret_cast<const char*>(u"やあ。"), 6));
+}
+
+TEST_F(TranslationRoadTest, TheStatePaneFollowsTheRunAndTheErrorMark) {
+    auto state = [this] {
+        window->OnIdle();
+        auto* pane = window->statusBar()->findChild<QLabel*>("pane23402");
+        return pane ? pane->text().toStdString() : std::string("(none)");
+    };
+    EXPECT_EQ(state(), "Idle");
+    window->SetSourceText(u"Hi.");
+    window->TranslateNow();
+    EXPECT_EQ(state(), "Translating...");
+    window->StopTranslation();
+    EXPECT_EQ(state(), "Idle");
+    window->engineFailed = true;
+    EXPECT_EQ(state(), "Error");
 }
 
 TEST_F(TranslationRoadTest, AFailedStartKeepsNoRunAndEmptySourceStartsNothing) {

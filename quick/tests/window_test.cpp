@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "clientbase/appbase/ui_language.h"
+#include "clientbase/qt/engine_chooser_controls.h"
 #include "clientbase/qt/tests/qt_test_support.h"
 #include "platform/win32/registry.h"
 #include "quick/window/about_dialog.h"
@@ -645,6 +646,55 @@ TEST_F(QuickWindowTest, TheAboutCommandShowsTheRunningProgramsVersion) {
         });
         window->OnCommand(57664);
         EXPECT_EQ(name, "マルチリンガル クイック翻訳 (2,1,0,7)");
+    }
+}
+
+}  // namespace
+}  // namespace mv::quick
+
+namespace mv::quick {
+namespace {
+
+TEST_F(QuickWindowTest, StatusBarShowsIdleTextEngineStateAndCommandDescriptions) {
+    const struct {
+        int language;
+        const char* idle;
+        const char* state;
+        const char* chooserTip;
+        const char* saveAs;
+    } cases[] = {
+        {client::kUILanguageEnglish, "For Help, press F1", "No Translation Engine", "Choose Translation Engine",
+         "Save the active document with a new name"},
+        {client::kUILanguageJapanese, "\u3000", "翻訳エンジンアンロード", "翻訳方向の選択", "編集中文書を新しい名前で保存します"},
+    };
+    for (const auto& c : cases) {
+        client::SetCurrentUILanguage(c.language);
+        auto window = MakeWindow();
+        window->OnIdle();
+        QStatusBar* bar = window->statusBar();
+        EXPECT_EQ(bar->currentMessage().toStdString(), c.idle);
+        auto* pane = bar->findChild<QLabel*>("pane23402");
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->text().toStdString(), c.state);
+        ASSERT_NE(window->ChooserStatusBar()->ChooserButton(), nullptr);
+        EXPECT_EQ(window->ChooserStatusBar()->ChooserButton()->toolTip().toStdString(), c.chooserTip);
+
+        QMenu menu;
+        QAction* saveAs = menu.addAction(QStringLiteral("Save As"));
+        client::SetCommandId(saveAs, 57604);
+        QAction* pair = menu.addAction(QStringLiteral("English to Japanese"));
+        client::SetCommandId(pair, 1234);
+        window->UpdateCommands(&menu);
+        EXPECT_EQ(saveAs->statusTip().toStdString(), c.saveAs);
+        saveAs->showStatusText(window.get());
+        EXPECT_EQ(bar->currentMessage().toStdString(), c.saveAs);
+        pair->showStatusText(window.get());  // no prompt: back to the idle text
+        EXPECT_EQ(bar->currentMessage().toStdString(), c.idle);
+
+        window->show();
+        QApplication::processEvents();
+        EXPECT_EQ(bar->currentMessage().toStdString(), c.idle);
+        SaveScreenshot(window.get(), c.language == client::kUILanguageJapanese ? "quick_status_ja" : "quick_status_en");
     }
 }
 

@@ -34,6 +34,7 @@
 #include "platform/com/bstr.h"
 #include "platform/win32/codepage.h"
 #include "quick/window/about_dialog.h"
+#include "quick/window/command_prompts.h"
 #include "quick/window/dropped_text.h"
 #include "quick/window/menu_resources.h"
 #include "quick/window/preferences_editor.h"
@@ -475,6 +476,17 @@ bool MainWindow::CreateFrame(QWidget* parent) {
     } catch (...) {
     }
     statusBar_->installEventFilter(this);
+    enginePane_ = new QLabel(statusBar_);
+    enginePane_->setObjectName(QStringLiteral("pane%1").arg(kEngineStatePaneId));
+    // Left of the chooser, whose button reaches out past its own pane.
+    statusBar_->insertPermanentWidget(0, enginePane_);
+    // Whenever no command is described the idle text shows.
+    connect(statusBar_, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        if (message.isEmpty()) {
+            statusBar_->showMessage(QString::fromStdString(StatusText(kIdleMessageId, UiLanguageIndex())));
+        }
+    });
+    UpdateStatusPanes();
     setAcceptDrops(true);
     InstallAccelerators();
     created_ = true;
@@ -820,6 +832,19 @@ void MainWindow::UpdateEngineState() {
     Wake();
 }
 
+void MainWindow::UpdateStatusPanes() {
+    if (!statusBar_) return;
+    const int language = UiLanguageIndex();
+    const QString state = QString::fromStdString(EngineStateText(EngineState(), engineFailed, language));
+    if (enginePane_->text() != state) enginePane_->setText(state);
+    if (auto* button = statusBar_->ChooserButton()) {
+        button->setToolTip(QString::fromStdString(TooltipText(kEngineChooserButtonId, language)));
+    }
+    if (statusBar_->currentMessage().isEmpty()) {
+        statusBar_->showMessage(QString::fromStdString(StatusText(kIdleMessageId, language)));
+    }
+}
+
 void MainWindow::AppendTranslatedSentence(std::vector<DictSourceInfo> entries, std::uint32_t inputTextConsumed,
                                           const std::u16string& outputText) {
     if (sentenceRecords_ && inputTextConsumed != 0) {
@@ -852,6 +877,7 @@ bool MainWindow::FindWordAt(WordHit& hit, MainWindowEditView* pane, int position
 }
 
 bool MainWindow::OnIdle() {
+    UpdateStatusPanes();
     if (engineOptionsWatcher_.TakeChanged()) {
         ReloadEngineConfiguration();
         return true;
@@ -957,6 +983,9 @@ void MainWindow::UpdateEditCommands(QMenu* menu) { UpdateCommands(menu); }
 void MainWindow::UpdateCommands(QMenu* menu) {
     if (MainWindowEditView* pane = FocusedPane()) EnableEditCommands(menu, *pane);
     for (QAction* action : menu->actions()) {
+        if (const int id = client::CommandId(action); id > 0) {
+            action->setStatusTip(QString::fromStdString(StatusText(id, UiLanguageIndex())));
+        }
         switch (client::CommandId(action)) {
             case 5013: action->setEnabled(CanClearAll()); break;
             case 57604: action->setEnabled(CanSaveTranslationAs()); break;

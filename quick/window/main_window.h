@@ -14,6 +14,7 @@
 #include <string>
 
 #include <QIcon>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -253,6 +254,9 @@ protected:
 private:
     void Wake();
     void UpdateEngineState();
+    // The engine-state pane's text, the chooser's tooltip and the idle text
+    // in the current interface language.
+    void UpdateStatusPanes();
     static void SetPlainTextPreferences(IDispatch* preferences);
     void CreatePanes();
     void SetPaneLanguage(MainWindowEditView* pane, const std::string& language);
@@ -302,6 +306,7 @@ private:
     MainWindowEditView* translationPane_ = nullptr;
     MainWindowEditView* translationOnly_ = nullptr;
     client::EngineChooserStatusBar* statusBar_ = nullptr;
+    QLabel* enginePane_ = nullptr;
     QSystemTrayIcon* trayIcon_ = nullptr;
     QMenu* trayMenu_ = nullptr;
 
