@@ -81,3 +81,32 @@ TEST(CommandPromptsTest, EngineStateTexts) {
 
 }  // namespace
 }  // namespace mv::quick
+
+#include "quick/window/undo_menu_text.h"
+
+namespace mv::quick {
+namespace {
+
+TEST(UndoMenuTextTest, ComposedByLanguage) {
+    const struct {
+        bool redo;
+        UndoCommand command;
+        int language;
+        const char* text;
+    } cases[] = {
+        {false, UndoCommand::Typing, 0, "&Undo Typing\tCtrl+Z"},
+        {false, UndoCommand::Typing, 1, "入力を元に戻す(&U) \tCtrl+Z"},
+        {false, UndoCommand::None, 1, "元に戻す(&U) \tCtrl+Z"},
+        {false, UndoCommand::None, 0, "&Undo \tCtrl+Z"},
+        {true, UndoCommand::Cut, 0, "Re&do Cut\tCtrl+R"},
+        {true, UndoCommand::DragAndDrop, 1, "移動を繰り返す(&D) \tCtrl+R"},
+        {false, UndoCommand::Paste, 2, "&Deshacer Pegar\tCtrl+Z"},
+        {true, UndoCommand::Clear, 2, "Re&hacer Despejar\tCtrl+R"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ComposeUndoMenuText(c.redo, UndoCommandName(c.command, c.language), c.language), c.text);
+    }
+}
+
+}  // namespace
+}  // namespace mv::quick

@@ -358,6 +358,34 @@ TEST_F(PaneTest, RightClickMovesTheCaretOnlyOutsideTheSelection) {
     EXPECT_LE(pane->textCursor().position(), 1);
 }
 
+TEST_F(PaneTest, UndoItemsNameTheEditAndFollowTheHistory) {
+    auto window = MakeWindow();
+    window->show();
+    MainWindowEditView* pane = window->SourcePane();
+    pane->setFocus();
+    QMenu menu;
+    QAction* undo = menu.addAction(QStringLiteral("Undo"));
+    client::SetCommandId(undo, 57643);
+    QAction* redo = menu.addAction(QStringLiteral("Redo"));
+    client::SetCommandId(redo, 57644);
+    auto texts = [&] {
+        window->UpdateCommands(&menu);
+        return (undo->isEnabled() ? "+" : "-") + undo->text().toStdString() + "|" + (redo->isEnabled() ? "+" : "-") +
+               redo->text().toStdString();
+    };
+    EXPECT_EQ(texts(), "-&Undo \tCtrl+Z|-Re&do \tCtrl+R");
+    QTest::keyClicks(pane, "some words");
+    EXPECT_EQ(texts(), "+&Undo Typing\tCtrl+Z|-Re&do \tCtrl+R");
+    pane->selectAll();
+    pane->Cut();
+    EXPECT_EQ(texts(), "+&Undo Cut\tCtrl+Z|-Re&do \tCtrl+R");
+    pane->Undo();
+    EXPECT_EQ(texts(), "+&Undo Typing\tCtrl+Z|+Re&do Cut\tCtrl+R");
+    pane->Paste();
+    client::SetCurrentUILanguage(client::kUILanguageJapanese);
+    EXPECT_EQ(texts(), "+貼り付けを元に戻す(&U) \tCtrl+Z|-繰り返す(&D) \tCtrl+R");
+}
+
 TEST_F(PaneTest, UndoAfterTheFocusCameBackUndoesOnlyTheNewTyping) {
     auto window = MakeWindow();
     window->show();

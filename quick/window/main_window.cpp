@@ -112,8 +112,16 @@ const char* const kHotKeyCommandTexts[2][3] = {
 void EnableEditCommands(QMenu* menu, const MainWindowEditView& pane) {
     for (QAction* action : menu->actions()) {
         switch (client::CommandId(action)) {
-            case 57643: action->setEnabled(pane.CanUndo()); break;
-            case 57644: action->setEnabled(pane.CanRedo()); break;
+            case 57643:
+                action->setEnabled(pane.CanUndo());
+                action->setText(QString::fromStdString(
+                    ComposeUndoMenuText(false, UndoCommandName(pane.UndoName(), UiLanguageIndex()), UiLanguageIndex())));
+                break;
+            case 57644:
+                action->setEnabled(pane.CanRedo());
+                action->setText(QString::fromStdString(
+                    ComposeUndoMenuText(true, UndoCommandName(pane.RedoName(), UiLanguageIndex()), UiLanguageIndex())));
+                break;
             case 57635: action->setEnabled(pane.CanCut()); break;
             case 57634: action->setEnabled(pane.CanCopy()); break;
             case 57637: action->setEnabled(pane.CanPaste()); break;

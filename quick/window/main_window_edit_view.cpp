@@ -79,7 +79,7 @@ void MainWindowEditView::SetPaneReadOnly(bool readOnly) {
 void MainWindowEditView::ReplaceAllText(const std::u16string& text) {
     ++programmaticChanges_;
     try {
-        BeginStep(Step::Other);
+        BeginStep(UndoCommand::None);
         setPlainText(QString::fromStdU16String(text));
     } catch (...) {
         --programmaticChanges_;
@@ -121,7 +121,7 @@ bool MainWindowEditView::CanPaste() const {
 void MainWindowEditView::Cut() {
     if (!CanCut()) return;
     if (owner_) owner_->PaneWritesClipboard();
-    BeginStep(Step::Other);
+    BeginStep(UndoCommand::Cut);
     cut();
 }
 
@@ -137,23 +137,27 @@ void MainWindowEditView::Paste() {
 
 void MainWindowEditView::Clear() {
     if (!CanClear()) return;
-    BeginStep(Step::Other);
+    BeginStep(UndoCommand::Clear);
     textCursor().removeSelectedText();
 }
 
 void MainWindowEditView::Undo() {
     if (undo_.empty() || !Editable()) return;
-    redo_.push_back(Current());
     const State previous = undo_.back();
     undo_.pop_back();
+    State now = Current();
+    now.command = previous.command;
+    redo_.push_back(std::move(now));
     Restore(previous);
 }
 
 void MainWindowEditView::Redo() {
     if (redo_.empty() || !Editable()) return;
-    undo_.push_back(Current());
     const State next = redo_.back();
     redo_.pop_back();
+    State now = Current();
+    now.command = next.command;
+    undo_.push_back(std::move(now));
     Restore(next);
 }
 
@@ -179,13 +183,15 @@ void MainWindowEditView::Restore(const State& state) {
     restoring_ = false;
 }
 
-void MainWindowEditView::BeginStep(Step step) {
+void MainWindowEditView::BeginStep(UndoCommand command) {
     if (restoring_) return;
-    if (step == Step::Typing && typingOpen_) return;
-    undo_.push_back(Current());
+    if (command == UndoCommand::Typing && typingOpen_) return;
+    State before = Current();
+    before.command = command;
+    undo_.push_back(std::move(before));
     while (undo_.size() > static_cast<std::size_t>(kUndoLevels)) undo_.pop_front();
     redo_.clear();
-    typingOpen_ = step == Step::Typing;
+    typingOpen_ = command == UndoCommand::Typing;
 }
 
 void MainWindowEditView::OnContentsChange(int /*position*/, int removed, int added) {
@@ -225,19 +231,19 @@ void MainWindowEditView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            BeginStep(Step::Typing);
+            BeginStep(UndoCommand::Typing);
             insertPlainText(QStringLiteral("\n"));
             return;
         case Qt::Key_Backspace:
         case Qt::Key_Delete:
         case Qt::Key_Tab:
-            BeginStep(Step::Typing);
+            BeginStep(UndoCommand::Typing);
             return QPlainTextEdit::keyPressEvent(event);
         default:
             break;
     }
     const QString text = event->text();
-    if (!text.isEmpty() && text.front().isPrint()) BeginStep(Step::Typing);
+    if (!text.isEmpty() && text.front().isPrint()) BeginStep(UndoCommand::Typing);
     QPlainTextEdit::keyPressEvent(event);
 }
 
@@ -294,6 +300,12 @@ bool MainWindowEditView::canInsertFromMimeData(const QMimeData* source) const {
     return source->hasText();
 }
 
+void MainWindowEditView::dropEvent(QDropEvent* event) {
+    dropping_ = true;
+    QPlainTextEdit::dropEvent(event);
+    dropping_ = false;
+}
+
 void MainWindowEditView::insertFromMimeData(const QMimeData* source) {
     if (!canInsertFromMimeData(source)) return;
     QString text;
@@ -304,7 +316,7 @@ void MainWindowEditView::insertFromMimeData(const QMimeData* source) {
     } else {
         text = source->text();
     }
-    BeginStep(Step::Other);
+    BeginStep(dropping_ ? UndoCommand::DragAndDrop : UndoCommand::Paste);
     textCursor().insertText(PaneText(text));
     ensureCursorVisible();
 }

@@ -11,6 +11,8 @@
 
 #include <QPlainTextEdit>
 
+#include "quick/window/undo_menu_text.h"
+
 namespace mv::quick {
 
 class MainWindowEditView;
@@ -62,6 +64,9 @@ public:
     bool CanClear() const;
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
+    // What Undo and Redo would undo and redo.
+    UndoCommand UndoName() const { return undo_.empty() ? UndoCommand::None : undo_.back().command; }
+    UndoCommand RedoName() const { return redo_.empty() ? UndoCommand::None : redo_.back().command; }
     void Cut();
     void Copy();
     void Paste();
@@ -85,19 +90,21 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
-    enum class Step { Typing, Other };
     struct State {
         QString text;
         int anchor = 0;
         int position = 0;
+        // The edit that followed this state.
+        UndoCommand command = UndoCommand::None;
     };
 
     State Current() const;
     void Restore(const State& state);
     // Keeps the state before an edit; typing joins the open typing step.
-    void BeginStep(Step step);
+    void BeginStep(UndoCommand command);
     void OnContentsChange(int position, int removed, int added);
     // Dropping a single ".txt" file on a source pane inserts its text.
     static QString DroppedTextFile(const QMimeData* source);
@@ -111,6 +118,7 @@ private:
     bool mouseDown_ = false;
     bool typingOpen_ = false;
     bool restoring_ = false;
+    bool dropping_ = false;
     std::deque<State> undo_;
     std::deque<State> redo_;
 };
