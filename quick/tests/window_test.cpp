@@ -17,13 +17,16 @@
 #include <gtest/gtest.h>
 
 #include "clientbase/appbase/ui_language.h"
+#include "clientbase/qt/beep.h"
 #include "clientbase/qt/engine_chooser_controls.h"
+#include "clientbase/qt/template_dialog.h"
 #include "clientbase/qt/tests/qt_test_support.h"
 #include "platform/win32/registry.h"
 #include "quick/window/about_dialog.h"
 #include "quick/window/dropped_text.h"
 #include "quick/window/main_window.h"
 #include "quick/window/menu_resources.h"
+#include "quick/window/text_search.h"
 #include "testsupport/temp_dir.h"
 
 namespace mv::quick {
@@ -724,6 +727,134 @@ TEST_F(QuickWindowTest, StatusBarShowsIdleTextEngineStateAndCommandDescriptions)
         EXPECT_EQ(bar->currentMessage().toStdString(), c.idle);
         SaveScreenshot(window.get(), c.language == client::kUILanguageJapanese ? "quick_status_ja" : "quick_status_en");
     }
+}
+
+}  // namespace
+}  // namespace mv::quick
+
+namespace mv::quick {
+namespace {
+
+// Find and replace in a pane, with the alerts they show.
+class PaneSearchTest : public QuickWindowTest {
+protected:
+    void SetUp() override {
+        QuickWindowTest::SetUp();
+        window = MakeWindow();
+        window->show();
+        pane = window->SourcePane();
+        client::SetBeepHandler([this](client::BeepKind) { ++beeps; });
+    }
+    void TearDown() override {
+        client::SetBeepHandler({});
+        window.reset();
+        QuickWindowTest::TearDown();
+    }
+    void Search(std::u16string findText, bool wrap) {
+        SaveSearchParameters(prefs, SearchParameters{std::move(findText), wrap, false, false});
+    }
+    void Select(int from, int to) {
+        QTextCursor cursor(pane->document());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        pane->setTextCursor(cursor);
+    }
+    std::pair<int, int> Selection() const {
+        return {pane->textCursor().selectionStart(), pane->textCursor().selectionEnd()};
+    }
+    // Runs a command that shows an alert and answers it (unchecking the box
+    // when asked); the alert's text.
+    std::string AlertOf(int command, bool uncheck = false, int button = 1) {
+        std::string text;
+        client::testing::WhenModalShows([&](QDialog* dialog) {
+            if (!dialog) return;
+            text = client::testing::DialogControlText(dialog, 667).toStdString();
+            auto* templated = dynamic_cast<client::TemplateDialog*>(dialog);
+            if (uncheck && templated) QTest::mouseClick(templated->Control(1001), Qt::LeftButton, {}, QPoint(5, 5));
+            client::testing::ClickDialogButton(dialog, button);
+        });
+        pane->OnFindCommand(command);
+        return text;
+    }
+
+    std::unique_ptr<CountingWindow> window;
+    MainWindowEditView* pane = nullptr;
+    int beeps = 0;
+};
+
+TEST_F(PaneSearchTest, FindAgainSelectsTheNextMatchOrSaysWhyNot) {
+    pane->ReplaceAllText(u"abc x ABC y abc");
+    Search(u"abc", true);
+    Select(0, 0);
+    pane->OnFindCommand(6002);
+    EXPECT_EQ(Selection(), std::make_pair(0, 3));
+    pane->OnFindCommand(6002);
+    EXPECT_EQ(Selection(), std::make_pair(6, 9));
+
+    Search(u"x", true);  // the only match, already selected
+    Select(4, 5);
+    EXPECT_EQ(AlertOf(6002), "Cannot find another occurrence of the string 'x'");
+    EXPECT_EQ(Selection(), std::make_pair(4, 5));
+
+    Search(u"abc", false);  // stop at end, caret past the last match
+    Select(15, 15);
+    EXPECT_EQ(AlertOf(6002), "Cannot find the string 'abc'");
+    EXPECT_EQ(Selection(), std::make_pair(15, 15));
+}
+
+TEST_F(PaneSearchTest, TheNotFoundAlertCanBeSwitchedOffToABeep) {
+    pane->ReplaceAllText(u"text");
+    Search(u"zz", true);
+    EXPECT_EQ(AlertOf(6002, true, 2), "Cannot find the string 'zz'");  // Cancel writes nothing
+    DWORD stored = 7;
+    EXPECT_FALSE(prefs.ReadDWord("FindWordNotFoundAlertNotification", stored));
+    EXPECT_EQ(AlertOf(6002, true, 1), "Cannot find the string 'zz'");  // unchecked and OK: 0
+    EXPECT_FALSE(prefs.Read(kFindWordNotFoundAlertNotification));
+    pane->OnFindCommand(6002);  // no alert: a modal one would block here
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(PaneSearchTest, SelectionBecomesTheFindTextAndTheFlagsStay) {
+    SaveSearchParameters(prefs, SearchParameters{u"old", false, true, true});
+    pane->ReplaceAllText(u"pick 語句 here");
+    Select(5, 7);
+    pane->OnFindCommand(6003);
+    const SearchParameters stored = ReadSearchParameters(prefs);
+    EXPECT_EQ(stored.findText, u"語句");
+    EXPECT_FALSE(stored.wrapAtEnd);
+    EXPECT_TRUE(stored.wholeWordsOnly);
+    EXPECT_TRUE(stored.matchCase);
+}
+
+TEST_F(PaneSearchTest, ReplaceOnceAndReplaceAll) {
+    pane->ReplaceAllText(u"aa bb aa");
+    Search(u"aa", true);
+    Select(6, 8);  // a selected match is replaced first
+    EXPECT_TRUE(pane->ReplaceOnce(u"cc"));
+    EXPECT_EQ(pane->Text(), u"aa bb cc");
+    EXPECT_EQ(Selection(), std::make_pair(6, 8));
+
+    pane->ReplaceAllText(u"aaaa");
+    Select(2, 2);  // starts at the beginning whatever the caret
+    EXPECT_TRUE(pane->ReplaceAll(u"a"));
+    EXPECT_EQ(pane->Text(), u"aa");
+    EXPECT_EQ(Selection(), std::make_pair(1, 2));
+    pane->Undo();
+    EXPECT_EQ(pane->Text(), u"aaaa");
+
+    Search(u"a", true);
+    EXPECT_TRUE(pane->ReplaceAll(u"aa"));
+    EXPECT_EQ(pane->Text(), u"aaaaaaaa");
+
+    Search(u"zz", true);
+    std::string text;
+    client::testing::WhenModalShows([&](QDialog* dialog) {
+        if (!dialog) return;
+        text = client::testing::DialogControlText(dialog, 667).toStdString();
+        client::testing::ClickDialogButton(dialog, 1);
+    });
+    EXPECT_FALSE(pane->ReplaceAll(u"y"));
+    EXPECT_EQ(text, "Cannot find the string 'zz'");
 }
 
 }  // namespace

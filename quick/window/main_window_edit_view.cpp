@@ -15,6 +15,10 @@
 #include "quick/prefs/vider_avovo_pref_file.h"
 #include "quick/window/dropped_text.h"
 #include "quick/window/source_text.h"
+#include "quick/window/text_search.h"
+#include "clientbase/appbase/ui_language.h"
+#include "clientbase/qt/alert_dialogs.h"
+#include "clientbase/qt/dialog_template.h"
 
 namespace mv::quick {
 
@@ -319,6 +323,94 @@ void MainWindowEditView::insertFromMimeData(const QMimeData* source) {
     BeginStep(dropping_ ? UndoCommand::DragAndDrop : UndoCommand::Paste);
     textCursor().insertText(PaneText(text));
     ensureCursorVisible();
+}
+
+}  // namespace mv::quick
+
+namespace mv::client {
+// Generated from resources/quick/dialogs.txt.
+const DialogTemplateTable& QuickDialogTemplates();
+}  // namespace mv::client
+
+namespace mv::quick {
+
+bool MainWindowEditView::OnFindCommand(int id) {
+    switch (id) {
+        case 6002: FindAgain(); return true;
+        case 6003: UseSelectionAsFindText(); return true;
+        default: return false;
+    }
+}
+
+void MainWindowEditView::SelectRange(int from, int to) {
+    QTextCursor cursor(document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+bool MainWindowEditView::FindFrom(int position) {
+    ViderAvovoPrefFile prefs;
+    const SearchParameters parameters = ReadSearchParameters(prefs);
+    const std::size_t found = FindInText(Text(), parameters, static_cast<std::size_t>(position));
+    if (found == std::u16string::npos) return false;
+    SelectRange(static_cast<int>(found), static_cast<int>(found + parameters.findText.size()));
+    return true;
+}
+
+void MainWindowEditView::NotFound(bool another) {
+    static const client::DialogTemplateRegistration templates(client::QuickDialogTemplates());
+    ViderAvovoPrefFile prefs;
+    const std::u16string findText = ReadSearchParameters(prefs).findText;
+    client::ShowAlertUnlessSuppressed(prefs, 115, 1001, kFindWordNotFoundAlertNotification.name, true,
+                                      NotFoundMessage(another, findText, client::CurrentUILanguage()), "");
+}
+
+void MainWindowEditView::FindAgain() {
+    const QTextCursor before = textCursor();
+    if (!FindFrom(before.selectionEnd())) {
+        NotFound(false);
+        return;
+    }
+    ensureCursorVisible();
+    const QTextCursor now = textCursor();
+    if (now.selectionStart() == before.selectionStart() && now.selectionEnd() == before.selectionEnd()) NotFound(true);
+}
+
+void MainWindowEditView::UseSelectionAsFindText() {
+    ViderAvovoPrefFile prefs;
+    SearchParameters parameters = ReadSearchParameters(prefs);
+    const QTextCursor cursor = textCursor();
+    parameters.findText = GetTextRange(cursor.selectionStart(), cursor.selectionEnd());
+    SaveSearchParameters(prefs, parameters);
+}
+
+bool MainWindowEditView::ReplaceOnce(const std::u16string& replacement) {
+    if (!Editable()) return false;
+    if (!FindFrom(textCursor().selectionStart())) return false;
+    const int start = textCursor().selectionStart();
+    BeginStep(UndoCommand::None);
+    textCursor().insertText(QString::fromStdU16String(replacement));
+    SelectRange(start, start + static_cast<int>(replacement.size()));
+    return true;
+}
+
+bool MainWindowEditView::ReplaceAll(const std::u16string& replacement) {
+    if (!Editable()) return false;
+    ViderAvovoPrefFile prefs;
+    std::u16string text = Text();
+    std::size_t last = 0;
+    if (ReplaceAllInText(text, ReadSearchParameters(prefs), replacement, &last) == 0) {
+        NotFound(false);
+        return false;
+    }
+    BeginStep(UndoCommand::None);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.insertText(QString::fromStdU16String(text));
+    SelectRange(static_cast<int>(last), static_cast<int>(last + replacement.size()));
+    ensureCursorVisible();
+    return true;
 }
 
 }  // namespace mv::quick

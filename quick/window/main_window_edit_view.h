@@ -75,6 +75,19 @@ public:
     void Redo();
     void ClearUndoHistory();
 
+    // Find and replace (commands 6002 and 6003; the dialogs' buttons) with
+    // the parameters stored in the preference file. A search that finds
+    // nothing shows alert 115 (or only beeps when the user switched it off).
+    bool OnFindCommand(int id);
+    void FindAgain();
+    void UseSelectionAsFindText();
+    // Replaces the match at or after the selection start and selects the
+    // inserted text; false when there is none.
+    bool ReplaceOnce(const std::u16string& replacement);
+    // Replaces every match from the start, as one undoable edit; the last
+    // inserted text ends selected. False (after the alert) when there is none.
+    bool ReplaceAll(const std::u16string& replacement);
+
     bool DragOfTextAllowed() const { return dragAllowed_; }
 
     // The language whose shared font and input method the pane follows.
@@ -102,6 +115,9 @@ private:
     };
 
     State Current() const;
+    bool FindFrom(int position);
+    void SelectRange(int from, int to);
+    void NotFound(bool another);
     void Restore(const State& state);
     // Keeps the state before an edit; typing joins the open typing step.
     void BeginStep(UndoCommand command);
