@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QMenuBar>
 #include <QMimeData>
@@ -824,6 +825,47 @@ TEST_F(PaneSearchTest, SelectionBecomesTheFindTextAndTheFlagsStay) {
     EXPECT_FALSE(stored.wrapAtEnd);
     EXPECT_TRUE(stored.wholeWordsOnly);
     EXPECT_TRUE(stored.matchCase);
+}
+
+TEST_F(PaneSearchTest, TheFindDialogKeepsTypedTextOnCancelAndFlagsOnlyAtOk) {
+    SaveSearchParameters(prefs, SearchParameters{u"old", true, true, false});
+    pane->ReplaceAllText(u"one new two new");
+    bool findEnabledWhenEmpty = true;
+    client::testing::WhenModalShows([&](QDialog* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        auto* templated = dynamic_cast<client::TemplateDialog*>(dialog);
+        auto* edit = qobject_cast<QLineEdit*>(templated->Control(1006));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text().toStdString(), "old");
+        EXPECT_TRUE(templated->Controls().IsChecked(1004));
+        edit->clear();
+        findEnabledWhenEmpty = templated->Control(1)->isEnabled();
+        QTest::keyClicks(edit, "new");
+        templated->Controls().SetChecked(1004, false);
+        client::testing::ClickDialogButton(dialog, 2);
+    });
+    pane->OnFindCommand(6001);
+    EXPECT_FALSE(findEnabledWhenEmpty);
+    SearchParameters stored = ReadSearchParameters(prefs);
+    EXPECT_EQ(stored.findText, u"new");
+    EXPECT_TRUE(stored.wholeWordsOnly);  // Cancel keeps the flags
+
+    for (int language : {client::kUILanguageEnglish, client::kUILanguageJapanese}) {
+        client::SetCurrentUILanguage(language);
+        Select(0, 0);
+        client::testing::WhenModalShows([&](QDialog* dialog) {
+            ASSERT_NE(dialog, nullptr);
+            auto* templated = dynamic_cast<client::TemplateDialog*>(dialog);
+            templated->Controls().SetChecked(1005, true);
+            SaveScreenshot(dialog, language == client::kUILanguageJapanese ? "quick_find_ja" : "quick_find_en");
+            client::testing::ClickDialogButton(dialog, 1);
+        });
+        pane->OnFindCommand(6001);
+        EXPECT_EQ(Selection(), std::make_pair(4, 7));
+        stored = ReadSearchParameters(prefs);
+        EXPECT_FALSE(stored.wrapAtEnd);
+        EXPECT_TRUE(stored.wholeWordsOnly);
+    }
 }
 
 TEST_F(PaneSearchTest, ReplaceOnceAndReplaceAll) {

@@ -15,6 +15,7 @@
 #include "quick/prefs/vider_avovo_pref_file.h"
 #include "quick/window/dropped_text.h"
 #include "quick/window/source_text.h"
+#include "quick/window/find_dialog.h"
 #include "quick/window/text_search.h"
 #include "clientbase/appbase/ui_language.h"
 #include "clientbase/qt/alert_dialogs.h"
@@ -333,9 +334,15 @@ const DialogTemplateTable& QuickDialogTemplates();
 }  // namespace mv::client
 
 namespace mv::quick {
+namespace {
+
+void RegisterQuickDialogs() { static const client::DialogTemplateRegistration templates(client::QuickDialogTemplates()); }
+
+}  // namespace
 
 bool MainWindowEditView::OnFindCommand(int id) {
     switch (id) {
+        case 6001: Find(); return true;
         case 6002: FindAgain(); return true;
         case 6003: UseSelectionAsFindText(); return true;
         default: return false;
@@ -359,11 +366,20 @@ bool MainWindowEditView::FindFrom(int position) {
 }
 
 void MainWindowEditView::NotFound(bool another) {
-    static const client::DialogTemplateRegistration templates(client::QuickDialogTemplates());
+    RegisterQuickDialogs();
     ViderAvovoPrefFile prefs;
     const std::u16string findText = ReadSearchParameters(prefs).findText;
     client::ShowAlertUnlessSuppressed(prefs, 115, 1001, kFindWordNotFoundAlertNotification.name, true,
                                       NotFoundMessage(another, findText, client::CurrentUILanguage()), "");
+}
+
+void MainWindowEditView::Find() {
+    RegisterQuickDialogs();
+    ViderAvovoPrefFile prefs;
+    FindDialog dialog(ReadSearchParameters(prefs), this);
+    const int result = dialog.DoModal();
+    SaveSearchParameters(prefs, dialog.Parameters());
+    if (result == 1) FindAgain();
 }
 
 void MainWindowEditView::FindAgain() {

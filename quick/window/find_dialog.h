@@ -1,0 +1,27 @@
+#pragma once
+// The find dialog (104): the find text and the three search flags. The
+// typed text is kept even when the dialog is cancelled; the flags only at OK.
+
+#include "clientbase/qt/template_dialog.h"
+#include "quick/window/text_search.h"
+
+namespace mv::quick {
+
+class FindDialog final : public client::TemplateDialog {
+    Q_OBJECT
+
+public:
+    FindDialog(SearchParameters parameters, QWidget* parent);
+    const SearchParameters& Parameters() const { return parameters_; }
+
+protected:
+    void OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    void FindTextChanged();
+
+    SearchParameters parameters_;
+};
+
+}  // namespace mv::quick
