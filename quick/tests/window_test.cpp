@@ -868,6 +868,35 @@ TEST_F(PaneSearchTest, TheFindDialogKeepsTypedTextOnCancelAndFlagsOnlyAtOk) {
     }
 }
 
+TEST_F(PaneSearchTest, TheReplaceDialogActsAtOnceAndStoresTheParameters) {
+    pane->ReplaceAllText(u"aaaa bb");
+    Select(3, 3);
+    std::u16string afterAll, afterReplace;
+    bool buttonsEnabledWhenEmpty = true;
+    client::testing::WhenModalShows([&](QDialog* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        auto* templated = dynamic_cast<client::TemplateDialog*>(dialog);
+        auto* find = qobject_cast<QLineEdit*>(templated->Control(1006));
+        auto* replacement = qobject_cast<QLineEdit*>(templated->Control(1007));
+        ASSERT_TRUE(find && replacement);
+        buttonsEnabledWhenEmpty = templated->Control(1001)->isEnabled() || templated->Control(1009)->isEnabled();
+        QTest::keyClicks(find, "aa");
+        QTest::keyClicks(replacement, "a");
+        SaveScreenshot(dialog, "quick_replace_en");
+        client::testing::ClickDialogButton(dialog, 1009);
+        afterAll = pane->Text();
+        find->setText(QStringLiteral("bb"));
+        client::testing::ClickDialogButton(dialog, 1008);
+        afterReplace = pane->Text();
+        client::testing::ClickDialogButton(dialog, 2);
+    });
+    pane->OnFindCommand(6004);
+    EXPECT_FALSE(buttonsEnabledWhenEmpty);
+    EXPECT_EQ(afterAll, u"aa bb");
+    EXPECT_EQ(afterReplace, u"aa a");
+    EXPECT_EQ(ReadSearchParameters(prefs).findText, u"bb");
+}
+
 TEST_F(PaneSearchTest, ReplaceOnceAndReplaceAll) {
     pane->ReplaceAllText(u"aa bb aa");
     Search(u"aa", true);

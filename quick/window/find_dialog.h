@@ -24,4 +24,28 @@ private:
     SearchParameters parameters_;
 };
 
+class MainWindowEditView;
+
+// The replace dialog (105) over one pane: Find, Replace and Replace All act
+// at once with the parameters read from the controls (and stored); the
+// replace text starts empty at every opening.
+class ReplaceDialog final : public client::TemplateDialog {
+    Q_OBJECT
+
+public:
+    ReplaceDialog(SearchParameters parameters, MainWindowEditView& pane);
+    const SearchParameters& Parameters() const { return parameters_; }
+
+protected:
+    void OnInitDialog() override;
+    void OnCommand(int id) override;
+
+private:
+    void ReadControls();
+    void UpdateButtons();
+
+    SearchParameters parameters_;
+    MainWindowEditView& pane_;
+};
+
 }  // namespace mv::quick

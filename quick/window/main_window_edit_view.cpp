@@ -345,6 +345,7 @@ bool MainWindowEditView::OnFindCommand(int id) {
         case 6001: Find(); return true;
         case 6002: FindAgain(); return true;
         case 6003: UseSelectionAsFindText(); return true;
+        case 6004: Replace(); return true;
         default: return false;
     }
 }
@@ -365,7 +366,7 @@ bool MainWindowEditView::FindFrom(int position) {
     return true;
 }
 
-void MainWindowEditView::NotFound(bool another) {
+void MainWindowEditView::ShowNotFound(bool another) {
     RegisterQuickDialogs();
     ViderAvovoPrefFile prefs;
     const std::u16string findText = ReadSearchParameters(prefs).findText;
@@ -382,15 +383,23 @@ void MainWindowEditView::Find() {
     if (result == 1) FindAgain();
 }
 
+void MainWindowEditView::Replace() {
+    RegisterQuickDialogs();
+    ViderAvovoPrefFile prefs;
+    ReplaceDialog dialog(ReadSearchParameters(prefs), *this);
+    dialog.DoModal();
+    SaveSearchParameters(prefs, dialog.Parameters());
+}
+
 void MainWindowEditView::FindAgain() {
     const QTextCursor before = textCursor();
     if (!FindFrom(before.selectionEnd())) {
-        NotFound(false);
+        ShowNotFound(false);
         return;
     }
     ensureCursorVisible();
     const QTextCursor now = textCursor();
-    if (now.selectionStart() == before.selectionStart() && now.selectionEnd() == before.selectionEnd()) NotFound(true);
+    if (now.selectionStart() == before.selectionStart() && now.selectionEnd() == before.selectionEnd()) ShowNotFound(true);
 }
 
 void MainWindowEditView::UseSelectionAsFindText() {
@@ -417,7 +426,7 @@ bool MainWindowEditView::ReplaceAll(const std::u16string& replacement) {
     std::u16string text = Text();
     std::size_t last = 0;
     if (ReplaceAllInText(text, ReadSearchParameters(prefs), replacement, &last) == 0) {
-        NotFound(false);
+        ShowNotFound(false);
         return false;
     }
     BeginStep(UndoCommand::None);

@@ -84,6 +84,10 @@ public:
     void Find();
     void FindAgain();
     void UseSelectionAsFindText();
+    // The replace dialog (6004); its find text and flags are stored when it closes.
+    void Replace();
+    // Alert 115 with the stored find text.
+    void ShowNotFound(bool another);
     // Replaces the match at or after the selection start and selects the
     // inserted text; false when there is none.
     bool ReplaceOnce(const std::u16string& replacement);
@@ -120,7 +124,6 @@ private:
     State Current() const;
     bool FindFrom(int position);
     void SelectRange(int from, int to);
-    void NotFound(bool another);
     void Restore(const State& state);
     // Keeps the state before an edit; typing joins the open typing step.
     void BeginStep(UndoCommand command);
