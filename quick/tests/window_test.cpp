@@ -744,6 +744,7 @@ protected:
         window = MakeWindow();
         window->show();
         pane = window->SourcePane();
+        pane->setFocus();
         client::SetBeepHandler([this](client::BeepKind) { ++beeps; });
     }
     void TearDown() override {
@@ -789,7 +790,7 @@ TEST_F(PaneSearchTest, FindAgainSelectsTheNextMatchOrSaysWhyNot) {
     Select(0, 0);
     pane->OnFindCommand(6002);
     EXPECT_EQ(Selection(), std::make_pair(0, 3));
-    pane->OnFindCommand(6002);
+    window->OnCommand(6002);  // the window hands it to the focused pane
     EXPECT_EQ(Selection(), std::make_pair(6, 9));
 
     Search(u"x", true);  // the only match, already selected

@@ -1111,6 +1111,13 @@ void MainWindow::OnCommand(int id) {
         case 57632: if (pane) pane->Clear(); break;
         case 57642: if (pane) pane->selectAll(); break;
         case 5013: ClearAll(); break;
+        case 6001:
+        case 6002:
+        case 6003:
+        case 6004:
+            // Find and replace belong to the pane the command reaches.
+            if (pane) pane->OnFindCommand(id);
+            break;
         case 57604:
             if (CanSaveTranslationAs()) SaveTranslationAs();
             break;
