@@ -1,0 +1,14 @@
+#pragma once
+// The bar's extension: its id is fixed by the public key in its manifest,
+// so the host manifest's allowed_origins and the host's own check agree.
+
+#include <string_view>
+
+namespace mv::browserbar::host {
+
+inline constexpr std::string_view kExtensionId = "ifdphamhndlkdonlgcmfaglgnbhbhflg";
+inline constexpr std::string_view kExtensionOrigin = "chrome-extension://ifdphamhndlkdonlgcmfaglgnbhbhflg/";
+// The name Chromium looks the host up by.
+inline constexpr std::string_view kHostName = "pilo.browser_bar";
+
+}  // namespace mv::browserbar::host
