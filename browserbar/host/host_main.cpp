@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
+#include "browserbar/host/chromium_registration.h"
 #include "browserbar/host/extension_origin.h"
 #include "browserbar/host/native_host.h"
+#include "platform/atl/server/server_command_line.h"
 
 namespace {
 
@@ -37,8 +40,20 @@ void Serve(NativeHost& host, const Json::Value& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    namespace bar = mv::browserbar::host;
+    // Setup registers the bar into Chromium through the host itself.
+    mv::ServerSwitch found = argc == 2 ? mv::FindServerSwitch(argv[1]) : mv::ServerSwitch::kNone;
+    if (found == mv::ServerSwitch::kRegServer) {
+        std::error_code error;
+        std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) return 1;
+        return bar::RegisterIntoChromium(bar::SystemChromiumFolders(), MV_BAR_EXTENSION_DIR, self) ? 0 : 1;
+    }
+    if (found == mv::ServerSwitch::kUnregServer) {
+        return bar::UnregisterFromChromium(bar::SystemChromiumFolders()) ? 0 : 1;
+    }
     // Only our extension may start the host; web pages never reach it.
-    if (argc < 2 || std::string_view(argv[1]) != mv::browserbar::host::kExtensionOrigin) {
+    if (argc < 2 || std::string_view(argv[1]) != bar::kExtensionOrigin) {
         std::fprintf(stderr, "PiloBrowserBarHost: not started by the bar's extension\n");
         return 2;
     }

@@ -6,6 +6,7 @@
 #include <json/reader.h>
 
 #include "browserbar/host/extension_origin.h"
+#include "testsupport/built_programs.h"
 #include "testsupport/temp_dir.h"
 
 namespace mv::browserbar::host {
@@ -87,6 +88,17 @@ TEST_F(ChromiumRegistration, RefusesRelativePathsAndAForeignFolder) {
     EXPECT_FALSE(RegisterIntoChromium(folders, extension_, host_));
     ASSERT_TRUE(UnregisterFromChromium(folders));
     EXPECT_TRUE(fs::is_directory(folders.extensions / "PiloBrowserBar"));
+}
+
+TEST_F(ChromiumRegistration, TheHostProgramRegistersAndUnregisters) {
+    ChromiumFolders folders = SystemChromiumFolders();
+    ASSERT_EQ(testing::RunBuiltProgram("PiloBrowserBarHost", {"/RegServer"}), 0);
+    EXPECT_TRUE(fs::exists(folders.extensions / "PiloBrowserBar/manifest.json"));
+    std::string manifest = testing::ReadFile(folders.nativeHosts / (std::string(kHostName) + ".json"));
+    EXPECT_NE(manifest.find(fs::canonical(testing::BuiltFile("PiloBrowserBarHost")).string()), std::string::npos);
+    ASSERT_EQ(testing::RunBuiltProgram("PiloBrowserBarHost", {"-UnregServer"}), 0);
+    EXPECT_TRUE(Entries(folders.extensions).empty());
+    EXPECT_TRUE(Entries(folders.nativeHosts).empty());
 }
 
 }  // namespace

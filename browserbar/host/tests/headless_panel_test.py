@@ -3,8 +3,9 @@ extension page (with a user gesture, as Chromium requires), its page starts
 the registered host over native messaging, and the host's answer reaches the
 panel's DOM. Without a registered host the panel says it cannot work."""
 
-import json
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -24,11 +25,15 @@ def start(chromium, extension, profile, log):
 
 
 def register_host(profile, host):
+    """Registers the bar as setup does, into scratch system folders; a fresh
+    profile reads host manifests from its own folder, so the manifest is
+    copied there. The linked extension folder is the one to load."""
+    root = os.path.join(profile, "root")
+    subprocess.run([host, "/RegServer"], check=True, env={**os.environ, "MEROVANCE_CHROMIUM_ROOT": root})
     folder = os.path.join(profile, "NativeMessagingHosts")
     os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, HOST_NAME + ".json"), "w") as manifest:
-        json.dump({"name": HOST_NAME, "description": "PiloBrowserBar", "path": host, "type": "stdio",
-                   "allowed_origins": [f"chrome-extension://{EXTENSION_ID}/"]}, manifest)
+    shutil.copy(os.path.join(root, "etc/chromium/native-messaging-hosts", HOST_NAME + ".json"), folder)
+    return os.path.join(root, "usr/share/chromium/extensions/PiloBrowserBar")
 
 
 def wait_for_target(browser, url_part, timeout=10):
@@ -68,7 +73,7 @@ def open_side_panel(browser):
 def run(chromium, extension, host, registered):
     with tempfile.TemporaryDirectory() as profile, open(os.path.join(profile, "chromium.log"), "w") as log:
         if registered:
-            register_host(profile, host)
+            extension = register_host(profile, host)
         browser = start(chromium, extension, profile, log)
         try:
             panel = open_side_panel(browser)
