@@ -58,5 +58,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     NativeHost host(STDIN_FILENO, STDOUT_FILENO, Serve);
-    return host.Run();
+    int code = host.Run();
+    // The reader thread may still sit in read(): end without running static
+    // destructors under it (frames go out by write(), nothing is buffered).
+    std::fflush(nullptr);
+    _exit(code);
 }
