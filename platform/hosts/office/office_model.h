@@ -1,0 +1,54 @@
+#pragma once
+// The slice of an office's object model that the add-ins use, free of UNO so
+// that add-in logic can be tested against a double. Every member may throw
+// OfficeError (office_error.h) and nothing else.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace mv::office {
+
+enum class DocumentKind { Text, Presentation, Spreadsheet };
+
+enum class SelectionType {
+    None,            // nothing selected (or the document has no view)
+    InsertionPoint,  // a collapsed text range: the caret
+    Text,            // a text range with characters in it
+    Other,           // shapes, cells, frames: not text
+};
+
+class Selection {
+public:
+    virtual ~Selection() = default;
+    virtual SelectionType Type() const = 0;
+    // The selected characters; a multi-range selection offers its first range,
+    // as the add-ins work on one range.
+    virtual std::u16string Text() const = 0;
+    // Replaces the selected characters; the selection then spans the new text.
+    virtual void SetText(const std::u16string& text) = 0;
+};
+
+class Document {
+public:
+    virtual ~Document() = default;
+    virtual DocumentKind Kind() const = 0;
+    // The body text of a text document, paragraphs ending in '\n' between them.
+    virtual std::u16string Text() const = 0;
+    virtual void SetText(const std::u16string& text) = 0;
+    // Selects the characters [start, end) of the body text in the document's view.
+    virtual void Select(std::int32_t start, std::int32_t end) = 0;
+    virtual std::unique_ptr<Selection> CurrentSelection() = 0;
+    // Closes the document without asking to save it.
+    virtual void Close() = 0;
+};
+
+class Application {
+public:
+    virtual ~Application() = default;
+    // The document of the active window; nullptr when there is none.
+    virtual std::unique_ptr<Document> ActiveDocument() = 0;
+    virtual std::unique_ptr<Document> NewDocument(DocumentKind kind) = 0;
+};
+
+}  // namespace mv::office
