@@ -39,6 +39,9 @@ public:
     // Selects the characters [start, end) of the body text in the document's view.
     virtual void Select(std::int32_t start, std::int32_t end) = 0;
     virtual std::unique_ptr<Selection> CurrentSelection() = 0;
+    // Runs a command URL ("service:…?key", ".uno:…") in the document's window,
+    // as a toolbar item of that window would.
+    virtual void Dispatch(const std::u16string& command) = 0;
     // Closes the document without asking to save it.
     virtual void Close() = 0;
 };

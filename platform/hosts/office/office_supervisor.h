@@ -27,6 +27,9 @@ public:
     OfficeSupervisor(const OfficeSupervisor&) = delete;
     OfficeSupervisor& operator=(const OfficeSupervisor&) = delete;
 
+    // Adds an extension (.oxt) to the profile with unopkg; the office must be
+    // stopped. Throws OfficeError with unopkg's output when it fails.
+    void AddExtension(const std::filesystem::path& oxt);
     // Starts the office and its watch; throws OfficeError when it cannot be started.
     void Start();
     // Connects as soon as the office accepts, waiting through restarts;

@@ -3,6 +3,9 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/DispatchHelper.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
@@ -112,8 +115,9 @@ private:
 
 class UnoDocument : public Document {
 public:
-    UnoDocument(Reference<css::uno::XInterface> component, DocumentKind kind)
-        : component_(std::move(component)), kind_(kind) {}
+    UnoDocument(Reference<css::uno::XComponentContext> context, Reference<css::uno::XInterface> component,
+                DocumentKind kind)
+        : context_(std::move(context)), component_(std::move(component)), kind_(kind) {}
 
     DocumentKind Kind() const override { return kind_; }
 
@@ -146,6 +150,16 @@ public:
             Reference<css::uno::XInterface> selection;
             if (supplier.is()) selection.set(supplier->getSelection(), UNO_QUERY);
             return std::make_unique<UnoSelection>(controller, selection);
+        });
+    }
+
+    void Dispatch(const std::u16string& command) override {
+        Guarded([&] {
+            Reference<css::frame::XController> controller = Controller();
+            if (!controller.is()) throw OfficeError(OfficeErrorKind::Unsupported, "the document has no window");
+            Reference<css::frame::XDispatchProvider> frame(controller->getFrame(), UNO_QUERY_THROW);
+            css::frame::DispatchHelper::create(context_)->executeDispatch(
+                frame, ToOUString(command), rtl::OUString(), 0, css::uno::Sequence<css::beans::PropertyValue>());
         });
     }
 
@@ -182,20 +196,22 @@ private:
         return true;
     }
 
+    Reference<css::uno::XComponentContext> context_;
     Reference<css::uno::XInterface> component_;
     DocumentKind kind_;
 };
 
 class UnoApplication : public Application {
 public:
-    explicit UnoApplication(Reference<css::frame::XDesktop2> desktop) : desktop_(std::move(desktop)) {}
+    explicit UnoApplication(Reference<css::uno::XComponentContext> context)
+        : context_(context), desktop_(css::frame::Desktop::create(context)) {}
 
     std::unique_ptr<Document> ActiveDocument() override {
         return Guarded([&]() -> std::unique_ptr<Document> {
             Reference<css::uno::XInterface> component(desktop_->getCurrentComponent(), UNO_QUERY);
             DocumentKind kind;
             if (!component.is() || !KindOf(component, &kind)) return nullptr;
-            return std::make_unique<UnoDocument>(component, kind);
+            return std::make_unique<UnoDocument>(context_, component, kind);
         });
     }
 
@@ -206,11 +222,12 @@ public:
                                                css::uno::Sequence<css::beans::PropertyValue>()),
                 UNO_QUERY);
             if (!component.is()) throw OfficeError(OfficeErrorKind::IO, "the office made no document");
-            return std::make_unique<UnoDocument>(component, kind);
+            return std::make_unique<UnoDocument>(context_, component, kind);
         });
     }
 
 private:
+    Reference<css::uno::XComponentContext> context_;
     Reference<css::frame::XDesktop2> desktop_;
 };
 
@@ -218,7 +235,7 @@ private:
 
 std::unique_ptr<Application> MakeUnoApplication(const Reference<css::uno::XComponentContext>& context) {
     return Guarded([&]() -> std::unique_ptr<Application> {
-        return std::make_unique<UnoApplication>(css::frame::Desktop::create(context));
+        return std::make_unique<UnoApplication>(context);
     });
 }
 
