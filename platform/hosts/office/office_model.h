@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mv::office {
 
@@ -46,12 +47,41 @@ public:
     virtual void Close() = 0;
 };
 
+// An item of a command bar: a button that runs `command` when clicked.
+struct CommandBarControl {
+    std::u16string caption;
+    std::u16string command;  // a command URL: "service:<ProgID>?<key>", ".uno:…"
+    bool begin_group = false;  // a separator stands before it
+
+    bool operator==(const CommandBarControl&) const = default;
+};
+
+// The toolbars of one program (Writer, Impress or Calc) as its UI
+// configuration holds them: kept in the user's profile, so they outlive the
+// office process once stored. Bars are named by their resource URL
+// ("private:resource/toolbar/<name>").
+class CommandBars {
+public:
+    virtual ~CommandBars() = default;
+    virtual std::vector<std::u16string> Names() = 0;
+    virtual bool Has(const std::u16string& bar) = 0;
+    virtual std::u16string Caption(const std::u16string& bar) = 0;
+    virtual std::vector<CommandBarControl> Controls(const std::u16string& bar) = 0;
+    // Makes the bar with these controls, or replaces what it held.
+    virtual void Set(const std::u16string& bar, const std::u16string& caption,
+                     const std::vector<CommandBarControl>& controls) = 0;
+    virtual void Delete(const std::u16string& bar) = 0;
+    // Writes the changes into the profile.
+    virtual void Store() = 0;
+};
+
 class Application {
 public:
     virtual ~Application() = default;
     // The document of the active window; nullptr when there is none.
     virtual std::unique_ptr<Document> ActiveDocument() = 0;
     virtual std::unique_ptr<Document> NewDocument(DocumentKind kind) = 0;
+    virtual std::unique_ptr<CommandBars> CommandBarsOf(DocumentKind kind) = 0;
 };
 
 }  // namespace mv::office

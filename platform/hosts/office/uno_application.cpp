@@ -19,7 +19,9 @@
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <rtl/ustring.hxx>
 
+#include "platform/hosts/office/uno_command_bars.h"
 #include "platform/hosts/office/uno_errors.h"
+#include "platform/hosts/office/uno_text.h"
 
 namespace mv::office {
 
@@ -29,15 +31,6 @@ namespace css = com::sun::star;
 using css::uno::Reference;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
-
-rtl::OUString ToOUString(const std::u16string& text) {
-    // The SDK spells UTF-16 units as sal_uInt16.
-    return rtl::OUString(reinterpret_cast<const sal_Unicode*>(text.data()), static_cast<sal_Int32>(text.size()));
-}
-
-std::u16string ToU16(const rtl::OUString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.getStr()), static_cast<std::size_t>(text.getLength()));
-}
 
 const char* FactoryUrl(DocumentKind kind) {
     switch (kind) {
@@ -224,6 +217,10 @@ public:
             if (!component.is()) throw OfficeError(OfficeErrorKind::IO, "the office made no document");
             return std::make_unique<UnoDocument>(context_, component, kind);
         });
+    }
+
+    std::unique_ptr<CommandBars> CommandBarsOf(DocumentKind kind) override {
+        return MakeUnoCommandBars(context_, kind);
     }
 
 private:

@@ -12,6 +12,7 @@
 
 #include "platform/hosts/office/office_error.h"
 #include "platform/hosts/office/uno_application.h"
+#include "platform/hosts/office/uno_text.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ public:
             auto document = application->ActiveDocument();
             if (!document) return;
             auto selection = document->CurrentSelection();
-            const std::u16string name(reinterpret_cast<const char16_t*>(key.getStr()),
-                                      static_cast<std::size_t>(key.getLength()));
-            selection->SetText(u"[" + name + u":" + selection->Text() + u"]");
+            selection->SetText(u"[" + mv::office::ToU16(key) + u":" + selection->Text() + u"]");
         } catch (const mv::office::OfficeError&) {
             // An add-in operation never lets an office failure out.
         }

@@ -1,0 +1,169 @@
+#include "platform/hosts/office/uno_command_bars.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XIndexContainer.hpp>
+#include <com/sun/star/ui/ItemType.hpp>
+#include <com/sun/star/ui/UIElementType.hpp>
+#include <com/sun/star/ui/XUIConfigurationManager.hpp>
+#include <com/sun/star/ui/XUIConfigurationPersistence.hpp>
+#include <com/sun/star/ui/theModuleUIConfigurationManagerSupplier.hpp>
+
+#include "platform/hosts/office/uno_errors.h"
+#include "platform/hosts/office/uno_text.h"
+
+namespace mv::office {
+
+namespace {
+
+namespace css = com::sun::star;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::beans::PropertyValue;
+
+rtl::OUString Ascii(const char* text) { return rtl::OUString::createFromAscii(text); }
+
+const char* ModuleName(DocumentKind kind) {
+    switch (kind) {
+        case DocumentKind::Text: return "com.sun.star.text.TextDocument";
+        case DocumentKind::Presentation: return "com.sun.star.presentation.PresentationDocument";
+        case DocumentKind::Spreadsheet: return "com.sun.star.sheet.SpreadsheetDocument";
+    }
+    return "";
+}
+
+// One property of an item's or a bar's description; empty when absent.
+css::uno::Any Property(const Sequence<PropertyValue>& properties, const char* name) {
+    for (const PropertyValue& property : properties) {
+        if (property.Name.equalsAscii(name)) return property.Value;
+    }
+    return {};
+}
+
+rtl::OUString StringProperty(const Sequence<PropertyValue>& properties, const char* name) {
+    rtl::OUString value;
+    Property(properties, name) >>= value;
+    return value;
+}
+
+PropertyValue Make(const char* name, const css::uno::Any& value) {
+    PropertyValue property;
+    property.Name = Ascii(name);
+    property.Value = value;
+    return property;
+}
+
+Sequence<PropertyValue> Item(sal_Int16 type, const rtl::OUString& command, const rtl::OUString& label) {
+    const PropertyValue properties[] = {
+        Make("Type", css::uno::Any(type)),
+        Make("CommandURL", css::uno::Any(command)),
+        Make("Label", css::uno::Any(label)),
+        Make("IsVisible", css::uno::Any(true)),
+        Make("Style", css::uno::Any(sal_Int16(0))),
+    };
+    return Sequence<PropertyValue>(properties, 5);
+}
+
+class UnoCommandBars : public CommandBars {
+public:
+    explicit UnoCommandBars(Reference<css::ui::XUIConfigurationManager> manager) : manager_(std::move(manager)) {}
+
+    std::vector<std::u16string> Names() override {
+        return Guarded([&] {
+            std::vector<std::u16string> names;
+            const auto infos = manager_->getUIElementsInfo(css::ui::UIElementType::TOOLBAR);
+            for (const Sequence<PropertyValue>& info : infos) names.push_back(ToU16(StringProperty(info, "ResourceURL")));
+            return names;
+        });
+    }
+
+    bool Has(const std::u16string& bar) override {
+        return Guarded([&] { return static_cast<bool>(manager_->hasSettings(ToOUString(bar))); });
+    }
+
+    std::u16string Caption(const std::u16string& bar) override {
+        return Guarded([&] {
+            Reference<css::beans::XPropertySet> properties(manager_->getSettings(ToOUString(bar), false),
+                                                           css::uno::UNO_QUERY);
+            rtl::OUString caption;
+            if (properties.is()) properties->getPropertyValue(Ascii("UIName")) >>= caption;
+            return ToU16(caption);
+        });
+    }
+
+    std::vector<CommandBarControl> Controls(const std::u16string& bar) override {
+        return Guarded([&] {
+            std::vector<CommandBarControl> controls;
+            Reference<css::container::XIndexAccess> items = manager_->getSettings(ToOUString(bar), false);
+            bool separator = false;
+            for (sal_Int32 i = 0; i < items->getCount(); ++i) {
+                Sequence<PropertyValue> item;
+                items->getByIndex(i) >>= item;
+                sal_Int16 type = css::ui::ItemType::DEFAULT;
+                Property(item, "Type") >>= type;
+                if (type != css::ui::ItemType::DEFAULT) {
+                    separator = true;
+                    continue;
+                }
+                controls.push_back({ToU16(StringProperty(item, "Label")), ToU16(StringProperty(item, "CommandURL")),
+                                    separator});
+                separator = false;
+            }
+            return controls;
+        });
+    }
+
+    void Set(const std::u16string& bar, const std::u16string& caption,
+             const std::vector<CommandBarControl>& controls) override {
+        Guarded([&] {
+            Reference<css::container::XIndexContainer> items(manager_->createSettings(), css::uno::UNO_SET_THROW);
+            Reference<css::beans::XPropertySet>(items, css::uno::UNO_QUERY_THROW)
+                ->setPropertyValue(Ascii("UIName"), css::uno::Any(ToOUString(caption)));
+            sal_Int32 index = 0;
+            for (const CommandBarControl& control : controls) {
+                if (control.begin_group) {
+                    items->insertByIndex(index++, css::uno::Any(Item(css::ui::ItemType::SEPARATOR_LINE, {}, {})));
+                }
+                items->insertByIndex(index++, css::uno::Any(Item(css::ui::ItemType::DEFAULT,
+                                                                 ToOUString(control.command),
+                                                                 ToOUString(control.caption))));
+            }
+            const rtl::OUString url = ToOUString(bar);
+            const Reference<css::container::XIndexAccess> settings(items, css::uno::UNO_QUERY_THROW);
+            if (manager_->hasSettings(url)) {
+                manager_->replaceSettings(url, settings);
+            } else {
+                manager_->insertSettings(url, settings);
+            }
+        });
+    }
+
+    void Delete(const std::u16string& bar) override {
+        Guarded([&] { manager_->removeSettings(ToOUString(bar)); });
+    }
+
+    void Store() override {
+        Guarded([&] {
+            Reference<css::ui::XUIConfigurationPersistence>(manager_, css::uno::UNO_QUERY_THROW)->store();
+        });
+    }
+
+private:
+    Reference<css::ui::XUIConfigurationManager> manager_;
+};
+
+}  // namespace
+
+std::unique_ptr<CommandBars> MakeUnoCommandBars(const Reference<css::uno::XComponentContext>& context,
+                                                DocumentKind kind) {
+    return Guarded([&]() -> std::unique_ptr<CommandBars> {
+        Reference<css::ui::XUIConfigurationManager> manager(
+            css::ui::theModuleUIConfigurationManagerSupplier::get(context)->getUIConfigurationManager(
+                Ascii(ModuleName(kind))),
+            css::uno::UNO_QUERY_THROW);
+        return std::make_unique<UnoCommandBars>(manager);
+    });
+}
+
+}  // namespace mv::office
