@@ -2,6 +2,9 @@
 // client through a service: URL dispatched in a Writer window.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/hosts/office/office_error.h"
 #include "platform/hosts/office/office_supervisor.h"
 #include "testsupport/temp_dir.h"
@@ -28,6 +31,37 @@ TEST(OfficeExtension, AServiceUrlReachesTheComponentInsideTheOffice) {
     document.reset();
     link.reset();
     office.Stop();
+}
+
+TEST(OfficeExtension, AnOfficeKilledDuringACommandGivesAnErrorNotAHang) {
+    mv::testing::TempDir temp;
+    OfficeSupervisor office(temp / "profile");
+    office.AddExtension(MV_OFFICE_PROBE_OXT);
+    office.Start();
+    std::unique_ptr<OfficeConnection> link = office.Connect(60s);
+    std::unique_ptr<Document> document = link->application().NewDocument(DocumentKind::Text);
+    const int starts = office.starts();
+
+    std::thread killer([&] {
+        std::this_thread::sleep_for(1s);
+        office.Kill();
+    });
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_THROW(document->Dispatch(u"service:mv.test.SelectionProbe?Hang"), OfficeError);
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(took, 900ms);  // the command ran until the kill
+    EXPECT_LT(took, 30s);
+    killer.join();
+
+    // The supervisor has started the office again; the next command works.
+    document.reset();
+    link = office.Connect(60s);
+    EXPECT_GT(office.starts(), starts);
+    document = link->application().NewDocument(DocumentKind::Text);
+    document->SetText(u"an apple");
+    document->Select(3, 8);
+    document->Dispatch(u"service:mv.test.SelectionProbe?TQTrans");
+    EXPECT_EQ(document->Text(), u"an [TQTrans:apple]");
 }
 
 TEST(OfficeExtension, AFailedAddCarriesUnopkgsText) {

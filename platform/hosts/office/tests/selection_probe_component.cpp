@@ -1,6 +1,8 @@
 // A component of the test extension: dispatched as
 // "service:mv.test.SelectionProbe?<key>", it wraps the active document's
 // selection in "[<key>:…]" through the object model inside the office.
+// The key "Hang" keeps the office busy instead, for tests that kill it
+// in the middle of a command.
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/task/XJobExecutor.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
@@ -9,6 +11,9 @@
 #include <cppuhelper/supportsservice.hxx>
 #include <uno/environment.h>
 #include <uno/lbnames.h>
+
+#include <chrono>
+#include <thread>
 
 #include "platform/hosts/office/office_error.h"
 #include "platform/hosts/office/uno_application.h"
@@ -31,6 +36,10 @@ public:
     explicit SelectionProbe(Reference<css::uno::XComponentContext> context) : context_(std::move(context)) {}
 
     void SAL_CALL trigger(const rtl::OUString& key) override {
+        if (key.equalsAscii("Hang")) {
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+            return;
+        }
         try {
             auto application = mv::office::MakeUnoApplication(context_);
             auto document = application->ActiveDocument();
