@@ -81,6 +81,9 @@ public:
     // The document of the active window; nullptr when there is none.
     virtual std::unique_ptr<Document> ActiveDocument() = 0;
     virtual std::unique_ptr<Document> NewDocument(DocumentKind kind) = 0;
+    // The open text documents, presentations and spreadsheets, in the
+    // office's own order.
+    virtual std::vector<std::unique_ptr<Document>> Documents() = 0;
     virtual std::unique_ptr<CommandBars> CommandBarsOf(DocumentKind kind) = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/hosts/office/uno_application.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
@@ -216,6 +218,22 @@ public:
                 UNO_QUERY);
             if (!component.is()) throw OfficeError(OfficeErrorKind::IO, "the office made no document");
             return std::make_unique<UnoDocument>(context_, component, kind);
+        });
+    }
+
+    std::vector<std::unique_ptr<Document>> Documents() override {
+        return Guarded([&] {
+            std::vector<std::unique_ptr<Document>> documents;
+            Reference<css::container::XEnumeration> components =
+                desktop_->getComponents()->createEnumeration();
+            while (components->hasMoreElements()) {
+                Reference<css::uno::XInterface> component(components->nextElement(), UNO_QUERY);
+                DocumentKind kind;
+                if (component.is() && KindOf(component, &kind)) {
+                    documents.push_back(std::make_unique<UnoDocument>(context_, component, kind));
+                }
+            }
+            return documents;
         });
     }
 

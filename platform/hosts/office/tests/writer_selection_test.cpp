@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/hosts/office/office_error.h"
 #include "platform/hosts/office/office_supervisor.h"
 #include "testsupport/temp_dir.h"
@@ -101,6 +103,23 @@ TEST_F(WriterSelection, AKilledOfficeGivesAnErrorAndIsStartedAgain) {
     std::unique_ptr<Document> again = link_->application().NewDocument(DocumentKind::Text);
     again->SetText(u"after");
     EXPECT_EQ(again->Text(), u"after");
+}
+
+TEST_F(WriterSelection, OpenDocumentsAreListedUntilClosed) {
+    std::unique_ptr<Document> second = link_->application().NewDocument(DocumentKind::Text);
+    document_->SetText(u"first");
+    second->SetText(u"second");
+    auto texts = [&] {
+        std::multiset<std::u16string> found;
+        for (const auto& document : link_->application().Documents()) {
+            EXPECT_EQ(document->Kind(), DocumentKind::Text);
+            found.insert(document->Text());
+        }
+        return found;
+    };
+    EXPECT_EQ(texts(), (std::multiset<std::u16string>{u"first", u"second"}));
+    second->Close();
+    EXPECT_EQ(texts(), (std::multiset<std::u16string>{u"first"}));
 }
 
 TEST(OfficeSupervisor, StopEndsTheOfficeByItsPid) {
