@@ -1,0 +1,140 @@
+#include "officeaddins/mail/mail_host.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "officeaddins/mail/native_messaging.h"
+
+namespace mv::officeaddins::mail {
+
+namespace {
+
+using nlohmann::json;
+
+json Failure(const json& id, const std::string& error) { return {{"id", id}, {"ok", false}, {"error", error}}; }
+
+json TableAnswer(const json& id) {
+    json rows = json::array();
+    for (int i = 0; i < CommandTable::TableSize(); ++i) {
+        const CommandRow& row = *CommandTable::Row(i);
+        if (!row.m_shown) continue;
+        rows.push_back({{"key", row.m_key},
+                        {"caption", row.m_caption},
+                        {"type", row.m_type == kControlTypeDropdown ? "dropdown" : "button"},
+                        {"beginGroup", row.m_beginGroup},
+                        {"face", row.m_face},
+                        {"place", CommandTable::IsExplorerRow(i) ? "list" : "display"}});
+    }
+    json old = json::array();
+    for (int i = 0; i < CommandTable::OldTableSize(); ++i) old.push_back(CommandTable::OldControlKey(i));
+    return {{"id", id},
+            {"ok", true},
+            {"toolbar", CommandTable::GetToolbarName()},
+            {"rows", rows},
+            {"oldKeys", old},
+            {"outputModes", {kBilingualText, kTranslationOnlyText}}};
+}
+
+const char* KindName(MailAction::Kind kind) {
+    switch (kind) {
+        case MailAction::Kind::ShowMessage: return "message";
+        case MailAction::Kind::Beep: return "beep";
+        case MailAction::Kind::ImportAndDisplay: return "import";
+        case MailAction::Kind::ReplaceDisplayed: return "replace";
+    }
+    return "message";
+}
+
+SelectedMessage ToMessage(const json& m) {
+    return {m.value("id", std::string()), m.value("subject", std::string()),
+            BinaryStringToBytes(m.value("raw", std::string())), m.value("newsOrFeed", false)};
+}
+
+json ClickAnswer(const json& id, const json& request, const MailHost::WindowFactory& factory) {
+    const std::string key = request.value("key", std::string());
+    const auto row = CommandTable::RowOfKey(key);
+    if (!row) return Failure(id, "unknown command");
+    const auto direction = DirectionOfKey(key);
+    json actions = json::array();
+    if (direction) {
+        const bool bilingual = IsBilingualOutput(request.value("outputMode", std::string(kBilingualText)));
+        std::vector<SelectedMessage> messages;
+        for (const json& m : request.value("messages", json::array())) messages.push_back(ToMessage(m));
+        std::unique_ptr<TransWindow> window = factory();
+        std::vector<MailAction> done;
+        if (CommandTable::IsExplorerRow(*row)) {
+            done = TranslateSelectedMessages(*direction, messages, bilingual, *window);
+        } else if (!messages.empty()) {
+            done = TranslateDisplayedSelection(*direction, messages.front(), request.value("selection", std::string()),
+                                               bilingual, *window);
+        }
+        for (const MailAction& a : done) {
+            actions.push_back({{"kind", KindName(a.m_kind)},
+                               {"text", a.m_text},
+                               {"source", a.m_sourceId},
+                               {"copy", BytesToBinaryString(a.m_copy)}});
+        }
+    }
+    return {{"id", id}, {"ok", true}, {"actions", actions}};
+}
+
+// Of the entries the extension reports present: the rows still to create,
+// and the entries to remove (the previous version's and any not in the table).
+json EntriesAnswer(const json& id, const json& request) {
+    std::vector<std::string> present;
+    for (const json& e : request.value("present", json::array())) present.push_back(e.get<std::string>());
+    json create = json::array();
+    json remove = json::array();
+    for (int i = 0; i < CommandTable::TableSize(); ++i) {
+        const CommandRow& row = *CommandTable::Row(i);
+        if (row.m_shown && std::find(present.begin(), present.end(), row.m_key) == present.end())
+            create.push_back(row.m_key);
+    }
+    for (const std::string& key : present) {
+        if (!CommandTable::RowOfKey(key)) remove.push_back(key);
+    }
+    return {{"id", id}, {"ok", true}, {"create", create}, {"remove", remove}};
+}
+
+json Answer(const std::string& request, const MailHost::WindowFactory& factory) {
+    const json parsed = json::parse(request, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return Failure(nullptr, "bad request");
+    const json id = parsed.contains("id") ? parsed["id"] : json(nullptr);
+    try {
+        const std::string cmd = parsed.value("cmd", std::string());
+        if (cmd == "table") return TableAnswer(id);
+        if (cmd == "entries") return EntriesAnswer(id, parsed);
+        if (cmd == "click") return ClickAnswer(id, parsed, factory);
+        return Failure(id, "unknown request");
+    } catch (const json::exception&) {
+        // A field of the wrong type.
+        return Failure(id, "bad request");
+    }
+}
+
+// Texts from the window are not trusted to be UTF-8.
+std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+}  // namespace
+
+std::string MailHost::Handle(const std::string& request) { return Dump(Answer(request, m_windowFactory)); }
+
+int MailHost::Serve(std::istream& in, std::ostream& out) {
+    std::string message;
+    for (;;) {
+        switch (ReadNativeMessage(in, message, m_maxMessage)) {
+            case ReadResult::End: return 0;
+            case ReadResult::Broken: return 1;
+            case ReadResult::TooLarge:
+                WriteNativeMessage(out, Dump(Failure(nullptr, "message too large")));
+                continue;
+            case ReadResult::Message: break;
+        }
+        const json answer = Answer(message, m_windowFactory);
+        const long long id = answer["id"].is_number_integer() ? answer["id"].get<long long>() : 0;
+        for (const std::string& piece : FrameAnswer(Dump(answer), id)) WriteNativeMessage(out, piece);
+    }
+}
+
+}  // namespace mv::officeaddins::mail

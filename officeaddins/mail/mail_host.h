@@ -1,0 +1,40 @@
+#pragma once
+// The native-messaging host behind the mail program's extension: it serves
+// the command table and carries out the clicks the extension forwards,
+// answering with the actions the extension performs.
+//
+// Requests: {"id":n,"cmd":"table"} and {"id":n,"cmd":"click","key":…,
+// "outputMode":…,"messages":[{"id":…,"subject":…,"raw":…,"newsOrFeed":…}],
+// "selection":…}; raw mails travel as binary strings. Answers carry the same
+// id, "ok", and for a click "actions":[{"kind":"message"|"beep"|"import"|
+// "replace","text":…,"source":…,"copy":…}].
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "officeaddins/mail/item_translation.h"
+#include "officeaddins/mail/native_messaging.h"
+
+namespace mv::officeaddins::mail {
+
+class MailHost {
+public:
+    using WindowFactory = std::function<std::unique_ptr<TransWindow>()>;
+    explicit MailHost(WindowFactory windowFactory, std::uint32_t maxMessage = kMaxIncomingMessage)
+        : m_windowFactory(std::move(windowFactory)), m_maxMessage(maxMessage) {}
+
+    // One request's JSON text in, the answer's JSON text out.
+    std::string Handle(const std::string& request);
+    // Serves messages until the input ends; 0 at a clean end.
+    int Serve(std::istream& in, std::ostream& out);
+
+private:
+    WindowFactory m_windowFactory;
+    std::uint32_t m_maxMessage;
+};
+
+}  // namespace mv::officeaddins::mail

@@ -1,0 +1,150 @@
+#include "officeaddins/mail/mail_host.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "officeaddins/mail/native_messaging.h"
+#include "testsupport/built_programs.h"
+#include "testsupport/temp_dir.h"
+
+namespace mv::officeaddins::mail {
+namespace {
+
+using nlohmann::json;
+
+class EchoWindow : public TransWindow {
+public:
+    bool CreateTransWindow(int) override { return true; }
+    bool ShowTransWindow(std::string_view, long) override { return true; }
+    void SetTransOutputMode(int mode) override { lastMode = mode; }
+    long TranslateByTransWindow(std::string_view text, std::string& translated) override {
+        translated = "訳:" + std::string(text);
+        return 1;
+    }
+    void StopTransWindow() override {}
+    void ReleaseTransWindow() override {}
+    static inline int lastMode = 0;
+};
+
+constexpr std::uint32_t kTestLimit = 4096;
+
+MailHost EchoHost() {
+    return MailHost([] { return std::make_unique<EchoWindow>(); }, kTestLimit);
+}
+
+std::string Framed(const std::string& message) {
+    std::ostringstream out;
+    WriteNativeMessage(out, message);
+    return out.str();
+}
+
+// Every answer the host writes for this input.
+std::vector<json> Serve(MailHost& host, const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    EXPECT_EQ(host.Serve(in, out), 0);
+    std::istringstream answers(out.str());
+    std::vector<json> parsed;
+    std::string message;
+    while (ReadNativeMessage(answers, message) == ReadResult::Message) parsed.push_back(json::parse(message));
+    return parsed;
+}
+
+TEST(MailHost, ServesTheTableAndTheEntriesToCreateAndRemove) {
+    MailHost host = EchoHost();
+    const auto answers = Serve(host, Framed(R"({"id":1,"cmd":"table"})") +
+                                         Framed(R"({"id":2,"cmd":"entries","present":["V4_eTQTrans","eEWExm","x"]})"));
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0]["id"], 1);
+    EXPECT_EQ(answers[0]["toolbar"], "テンゾ英和！ルリズ翻訳");
+    ASSERT_EQ(answers[0]["rows"].size(), 24u);
+    EXPECT_EQ(answers[0]["rows"][0]["type"], "dropdown");
+    EXPECT_EQ(answers[0]["rows"][13]["key"], "V4_iTQTrans");
+    EXPECT_EQ(answers[0]["rows"][13]["place"], "display");
+    EXPECT_EQ(answers[0]["oldKeys"].size(), 22u);
+    EXPECT_EQ(answers[1]["create"].size(), 23u);
+    EXPECT_EQ(answers[1]["remove"], json::array({"eEWExm", "x"}));
+}
+
+TEST(MailHost, AClickOnTheListTranslatesTheMailsIntoCopies) {
+    MailHost host = EchoHost();
+    // A Latin-1 byte in the raw mail travels as one character of the binary string.
+    const std::string raw = "Subject: Caf\xe9\r\nContent-Type: text/plain; charset=iso-8859-1\r\n\r\ngood morning\r\n";
+    json request = {{"id", 5},
+                    {"cmd", "click"},
+                    {"key", "V4_eTQTrans"},
+                    {"outputMode", "訳のみ"},
+                    {"messages", {{{"id", "m1"}, {"subject", "Café"}, {"raw", BytesToBinaryString(raw)}}}}};
+    const json answer = json::parse(host.Handle(request.dump()));
+    ASSERT_TRUE(answer["ok"]) << answer;
+    ASSERT_EQ(answer["actions"].size(), 1u);
+    EXPECT_EQ(answer["actions"][0]["kind"], "import");
+    EXPECT_EQ(answer["actions"][0]["source"], "m1");
+    const std::string copy = BinaryStringToBytes(answer["actions"][0]["copy"].get<std::string>());
+    EXPECT_TRUE(copy.starts_with("Subject: [J]Caf\xe9\r\n")) << copy;
+    EXPECT_EQ(EchoWindow::lastMode, 2);
+}
+
+TEST(MailHost, BadRequestsAreAnsweredWithAFailureAndServingGoesOn) {
+    MailHost host = EchoHost();
+    std::string tooLarge(4, '\0');
+    const std::uint32_t length = kTestLimit + 1;
+    std::memcpy(tooLarge.data(), &length, 4);
+    tooLarge += std::string(length, ' ');
+    const auto answers = Serve(host, Framed("not json") + Framed(R"({"id":3,"cmd":"click","key":"nope"})") +
+                                         Framed(R"({"id":4,"cmd":"click","key":7})") + tooLarge +
+                                         Framed(R"({"id":6,"cmd":"table"})"));
+    ASSERT_EQ(answers.size(), 5u);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(answers[i]["ok"]) << answers[i];
+    EXPECT_EQ(answers[3]["error"], "message too large");
+    EXPECT_EQ(answers[4]["id"], 6);
+    EXPECT_TRUE(answers[4]["ok"]);
+}
+
+TEST(NativeMessaging, LargeAnswersTravelInPiecesCutBetweenCharacters) {
+    std::string text;
+    while (text.size() < 3 * 1024 * 1024) text += "日本語のテキスト";
+    const std::string answer = json({{"id", 9}, {"ok", true}, {"text", text}}).dump();
+    const auto pieces = FrameAnswer(answer, 9);
+    ASSERT_GT(pieces.size(), 3u);
+    std::string joined;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_LE(pieces[i].size(), kMaxOutgoingMessage);
+        const json piece = json::parse(pieces[i]);  // throws on a cut inside a character
+        EXPECT_EQ(piece["id"], 9);
+        EXPECT_EQ(piece["chunk"], i);
+        EXPECT_EQ(piece["chunks"], pieces.size());
+        joined += piece["part"].get<std::string>();
+    }
+    EXPECT_EQ(joined, answer);
+    EXPECT_EQ(FrameAnswer("{}", 1), std::vector<std::string>{"{}"});
+}
+
+TEST(NativeMessaging, BinaryStringsCarryEveryByte) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    EXPECT_EQ(BinaryStringToBytes(BytesToBinaryString(bytes)), bytes);
+    EXPECT_EQ(BinaryStringToBytes("a日b"), "a?b");
+}
+
+TEST(MailHostProgram, AnswersOverItsStandardStreams) {
+    const auto dir = mv::testing::ProcessTempDir();
+    mv::testing::WriteFile(dir / "in.bin", Framed(R"({"id":1,"cmd":"click","key":"V4_eTQTrans","messages":[)"
+                                                  R"({"id":"a","subject":"s","raw":"Subject: s\r\n\r\nhello\r\n"}]})"));
+    const std::string command = mv::testing::BuiltFile("mvmailhost") + " < " + (dir / "in.bin").string() + " > " +
+                                (dir / "out.bin").string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::istringstream out(mv::testing::ReadFile(dir / "out.bin"));
+    std::string message;
+    ASSERT_EQ(ReadNativeMessage(out, message), ReadResult::Message);
+    const json answer = json::parse(message);
+    ASSERT_EQ(answer["actions"].size(), 1u);
+    // No translation window is registered yet for the real host.
+    EXPECT_EQ(answer["actions"][0]["text"], "英和翻訳の起動に失敗しました。");
+}
+
+}  // namespace
+}  // namespace mv::officeaddins::mail
