@@ -1,0 +1,87 @@
+// The extension in a headless mail program with a fresh profile: it is
+// side-loaded unpacked, starts the native host from a temporary home, and
+// creates the command table's entries.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "officeaddins/mail/command_table.h"
+#include "officeaddins/mail/native_messaging.h"
+#include "testsupport/built_programs.h"
+#include "testsupport/temp_dir.h"
+
+namespace mv::officeaddins::mail {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr const char* kExtensionId = "tenzo-mail-addin@tenzo.example";
+
+class ThunderbirdTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access("/usr/bin/thunderbird", X_OK) != 0) GTEST_SKIP() << "thunderbird is not installed";
+        const fs::path hosts = dir_ / "home/.mozilla/native-messaging-hosts";
+        fs::create_directories(hosts);
+        fs::create_directories(dir_ / "profile/extensions");
+        // The host's requests are kept for the test on their way in.
+        mv::testing::WriteFile(dir_ / "host.sh", "#!/bin/sh\ntee -a '" + Requests().string() + "' | '" +
+                                                     mv::testing::BuiltFile("mvmailhost") + "'\n");
+        fs::permissions(dir_ / "host.sh", fs::perms::owner_all);
+        const json manifest = {{"name", "tenzo_mail_addin"},
+                               {"description", "test host"},
+                               {"path", (dir_ / "host.sh").string()},
+                               {"type", "stdio"},
+                               {"allowed_extensions", {kExtensionId}}};
+        mv::testing::WriteFile(hosts / "tenzo_mail_addin.json", manifest.dump());
+        mv::testing::WriteFile(dir_ / "profile/extensions" / kExtensionId,
+                               (fs::path(MV_TEST_SOURCE_DIR) / ".." / "extension").lexically_normal().string());
+        mv::testing::WriteFile(dir_ / "profile/user.js",
+                               "user_pref(\"xpinstall.signatures.required\", false);\n"
+                               "user_pref(\"extensions.autoDisableScopes\", 0);\n"
+                               "user_pref(\"mail.shell.checkDefaultClient\", false);\n");
+    }
+
+    fs::path Requests() const { return dir_ / "requests.bin"; }
+
+    // Runs the mail program until the host has received `needle` (or a minute has passed).
+    void RunUntilHostSees(const std::string& needle) {
+        const std::string command =
+            "cd '" + dir_.path().string() + "' && HOME='" + (dir_ / "home").string() +
+            "' thunderbird --headless --no-remote --profile '" + (dir_ / "profile").string() +
+            "' >tb.log 2>&1 & pid=$!; for i in $(seq 600); do grep -qF '" + needle + "' '" + Requests().string() +
+            "' 2>/dev/null && break; sleep 0.1; done; kill $pid; wait $pid";
+        std::system(command.c_str());
+    }
+
+    std::vector<json> HostRequests() const {
+        std::istringstream in(mv::testing::ReadFile(Requests()));
+        std::vector<json> requests;
+        std::string message;
+        while (ReadNativeMessage(in, message) == ReadResult::Message) requests.push_back(json::parse(message));
+        return requests;
+    }
+
+    mv::testing::TempDir dir_;
+};
+
+TEST_F(ThunderbirdTest, TheExtensionCreatesExactlyTheTablesEntries) {
+    RunUntilHostSees("\"id\":3");
+    ASSERT_TRUE(fs::exists(Requests())) << "the native host was never started";
+    const auto requests = HostRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0]["cmd"], "table");
+    EXPECT_EQ(requests[1]["present"], json::array());
+    std::vector<std::string> keys;
+    for (int i = 0; i < 24; ++i) keys.push_back(CommandTable::Row(i)->m_key);
+    EXPECT_EQ(requests[2]["present"], json(keys));
+}
+
+}  // namespace
+}  // namespace mv::officeaddins::mail
