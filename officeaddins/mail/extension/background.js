@@ -90,3 +90,77 @@ async function setUp() {
 }
 
 setUp().catch((e) => console.error("tenzo mail add-in:", e));
+
+browser.messageDisplayScripts.register({ js: [{ file: "selection.js" }] }).catch((e) => console.error(e));
+
+function showMessage(text) {
+  console.log("tenzo mail add-in:", text);
+  return browser.windows.create({
+    type: "popup",
+    url: "message.html?text=" + encodeURIComponent(text),
+    width: 420,
+    height: 180,
+  });
+}
+
+function binaryFile(binary, name) {
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i) & 0xff;
+  return new File([bytes], name, { type: "message/rfc822" });
+}
+
+async function forMessage(header) {
+  const account = header.folder && header.folder.accountId ? await browser.accounts.get(header.folder.accountId) : null;
+  return {
+    id: String(header.id),
+    subject: header.subject,
+    raw: await browser.messages.getRaw(header.id, { data_format: "BinaryString" }),
+    newsOrFeed: !!account && (account.type === "nntp" || account.type === "rss"),
+  };
+}
+
+async function carryOut(action) {
+  switch (action.kind) {
+    case "message":
+      await showMessage(action.text);
+      break;
+    case "beep":
+      console.log("tenzo mail add-in: beep,", action.text, action.source);
+      break;
+    case "import":
+    case "replace": {
+      const source = await browser.messages.get(Number(action.source));
+      const copy = await browser.messages.import(binaryFile(action.copy, "copy.eml"), source.folder.id);
+      await browser.messageDisplay.open({ messageId: copy.id });
+      // Stored mails cannot be edited: the original goes to the trash, never deleted for good.
+      if (action.kind === "replace") await browser.messages.delete([source.id], false);
+      break;
+    }
+  }
+}
+
+browser.menus.onClicked.addListener(async (info, tab) => {
+  const id = String(info.menuItemId);
+  const radio = id.lastIndexOf(":");
+  if (radio > 0) {
+    await browser.storage.local.set({ outputMode: id.slice(radio + 1) });
+    return;
+  }
+  const { outputMode } = await browser.storage.local.get("outputMode");
+  const request = { cmd: "click", key: id, outputMode: outputMode || modes[0], messages: [], selection: "" };
+  try {
+    if (id.startsWith("V4_e")) {
+      const list = info.selectedMessages || (await browser.mailTabs.getSelectedMessages(tab.id));
+      for (const header of list.messages) request.messages.push(await forMessage(header));
+    } else {
+      const header = await browser.messageDisplay.getDisplayedMessage(tab.id);
+      if (header) request.messages.push(await forMessage(header));
+      request.selection = (await browser.tabs.sendMessage(tab.id, { get: "selection" }).catch(() => "")) || "";
+    }
+    const answer = await ask(request);
+    if (!answer.ok) throw new Error(answer.error);
+    for (const action of answer.actions) await carryOut(action);
+  } catch (e) {
+    await showMessage(String(e && e.message ? e.message : e));
+  }
+});
