@@ -1,6 +1,6 @@
-// The extension in a headless mail program with a fresh profile: it is
-// side-loaded unpacked, starts the native host from a temporary home, and
-// creates the command table's entries.
+// The extension in a headless mail program with a fresh profile: installed
+// into a temporary home (side-loaded unpacked, the native host registered),
+// it starts the host and creates the command table's entries.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "officeaddins/mail/command_table.h"
+#include "officeaddins/mail/extension_install.h"
 #include "officeaddins/mail/native_messaging.h"
 #include "testsupport/built_programs.h"
 #include "testsupport/temp_dir.h"
@@ -21,27 +22,22 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-constexpr const char* kExtensionId = "tenzo-mail-addin@tenzo.example";
-
 class ThunderbirdTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::access("/usr/bin/thunderbird", X_OK) != 0) GTEST_SKIP() << "thunderbird is not installed";
-        const fs::path hosts = dir_ / "home/.mozilla/native-messaging-hosts";
-        fs::create_directories(hosts);
         fs::create_directories(dir_ / "profile/extensions");
         // The host's requests are kept for the test on their way in.
         mv::testing::WriteFile(dir_ / "host.sh", "#!/bin/sh\ntee -a '" + Requests().string() + "' | '" +
                                                      mv::testing::BuiltFile("mvmailhost") + "'\n");
         fs::permissions(dir_ / "host.sh", fs::perms::owner_all);
-        const json manifest = {{"name", "tenzo_mail_addin"},
-                               {"description", "test host"},
-                               {"path", (dir_ / "host.sh").string()},
-                               {"type", "stdio"},
-                               {"allowed_extensions", {kExtensionId}}};
-        mv::testing::WriteFile(hosts / "tenzo_mail_addin.json", manifest.dump());
-        mv::testing::WriteFile(dir_ / "profile/extensions" / kExtensionId,
-                               (fs::path(MV_TEST_SOURCE_DIR) / ".." / "extension").lexically_normal().string());
+        fs::create_directories(dir_ / "home/.thunderbird");
+        mv::testing::WriteFile(dir_ / "home/.thunderbird/profiles.ini",
+                               "[Profile0]\nName=test\nIsRelative=0\nPath=" + (dir_ / "profile").string() + "\n");
+        ASSERT_TRUE(InstallMailExtension(dir_ / "home",
+                                         (fs::path(MV_TEST_SOURCE_DIR) / ".." / "extension").lexically_normal(),
+                                         dir_ / "host.sh"));
+        // A side-loaded extension waits for the user's consent; the test gives it.
         mv::testing::WriteFile(dir_ / "profile/user.js",
                                "user_pref(\"xpinstall.signatures.required\", false);\n"
                                "user_pref(\"extensions.autoDisableScopes\", 0);\n"
