@@ -198,3 +198,18 @@ TEST(MessageClass, InvitationsAreMeetingRequestsNewsAndFeedsPostsTheRestMails) {
 
 }  // namespace
 }  // namespace mv::officeaddins::mail
+
+namespace mv::officeaddins::mail {
+namespace {
+
+TEST(MailCopy, ATwentyMegabyteMailKeepsItsAttachmentByteForByte) {
+    const std::string attachment = Attachment(14 * 1024 * 1024);  // 19 MB once in base64
+    const std::string mail = MixedMail(attachment);
+    ASSERT_GT(mail.size(), 19u * 1024 * 1024);
+    std::string copy;
+    ASSERT_TRUE(BuildTranslatedCopy(mail, "[J]", "おはよう", copy));
+    EXPECT_NE(copy.find("\r\n\r\n" + attachment + "--outer--\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mv::officeaddins::mail
