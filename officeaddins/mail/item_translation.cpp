@@ -94,3 +94,26 @@ std::vector<MailAction> TranslateDisplayedSelection(const Direction& direction, 
 }
 
 }  // namespace mv::officeaddins::mail
+
+namespace mv::officeaddins::mail {
+
+std::string PanelText(bool inList, const std::vector<SelectedMessage>& messages, std::string_view selection) {
+    if (!inList) return std::string(selection);
+    std::string body;
+    if (messages.size() != 1 || !IsTranslatable(messages.front()) || !PlainTextBody(messages.front().m_raw, body))
+        return {};
+    return body;
+}
+
+int PanelCommandNumber(std::string_view key) {
+    static constexpr std::string_view kPrefix = "PanelCommand";
+    if (!CommandTable::RowOfKey(key) || key.size() < 4) return 0;
+    const std::string_view rest = key.substr(4);
+    if (!rest.starts_with(kPrefix)) return 0;
+    const std::string_view digits = rest.substr(kPrefix.size());
+    if (digits.size() != 2 || digits[0] < '1' || digits[0] > '7' || digits[1] != '0') return 0;
+    // The seventh button, "設定", sends 80.
+    return digits[0] == '7' ? 80 : (digits[0] - '0') * 10;
+}
+
+}  // namespace mv::officeaddins::mail

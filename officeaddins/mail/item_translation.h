@@ -67,3 +67,16 @@ std::vector<MailAction> TranslateDisplayedSelection(const Direction& direction, 
                                                     std::string_view selection, bool bilingual, TransWindow& window);
 
 }  // namespace mv::officeaddins::mail
+
+namespace mv::officeaddins::mail {
+
+// The text a panel button passes on: in the message list the body of the
+// one selected translatable message with a plain-text part (empty
+// otherwise); in the message display the selected text.
+std::string PanelText(bool inList, const std::vector<SelectedMessage>& messages, std::string_view selection);
+
+// The command number a panel row sends (10 to 60, and 80 for the seventh
+// button); 0 for other rows.
+int PanelCommandNumber(std::string_view key);
+
+}  // namespace mv::officeaddins::mail

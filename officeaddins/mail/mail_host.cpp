@@ -76,7 +76,16 @@ json ClickAnswer(const json& id, const json& request, const MailHost::WindowFact
                                {"copy", BytesToBinaryString(a.m_copy)}});
         }
     }
-    return {{"id", id}, {"ok", true}, {"actions", actions}};
+    json answer = {{"id", id}, {"ok", true}, {"actions", actions}};
+    if (const int number = PanelCommandNumber(key)) {
+        std::vector<SelectedMessage> messages;
+        for (const json& m : request.value("messages", json::array())) messages.push_back(ToMessage(m));
+        answer["panel"] = {{"number", number},
+                           {"caption", CommandTable::Row(*row)->m_caption},
+                           {"text", PanelText(CommandTable::IsExplorerRow(*row), messages,
+                                              request.value("selection", std::string()))}};
+    }
+    return answer;
 }
 
 // Of the entries the extension reports present: the rows still to create,

@@ -88,6 +88,20 @@ TEST(MailHost, AClickOnTheListTranslatesTheMailsIntoCopies) {
     EXPECT_EQ(EchoWindow::lastMode, 2);
 }
 
+TEST(MailHost, APanelClickAnswersTheNumberAndTheText) {
+    MailHost host = EchoHost();
+    const json request = {{"id", 8},
+                          {"cmd", "click"},
+                          {"key", "V4_ePanelCommand70"},
+                          {"messages", {{{"id", "m"}, {"subject", "s"}, {"raw", "Subject: s\r\n\r\nthe body\r\n"}}}}};
+    const json answer = json::parse(host.Handle(request.dump()));
+    EXPECT_EQ(answer["actions"], json::array());
+    EXPECT_EQ(answer["panel"]["number"], 80);
+    EXPECT_EQ(answer["panel"]["caption"], "設定");
+    EXPECT_EQ(answer["panel"]["text"], "the body");
+    EXPECT_FALSE(json::parse(host.Handle(R"({"id":9,"cmd":"click","key":"V4_eTQTrans"})")).contains("panel"));
+}
+
 TEST(MailHost, BadRequestsAreAnsweredWithAFailureAndServingGoesOn) {
     MailHost host = EchoHost();
     std::string tooLarge(4, '\0');
