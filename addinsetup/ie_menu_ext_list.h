@@ -1,0 +1,71 @@
+#pragma once
+// The browser's context-menu entries of the suite: the editing model that
+// turns the component list's offered entries into keys under the browser's
+// MenuExt key (which the browser extension shows as its context-menu
+// entries) and records the keys it wrote in the profile section
+// "IEConextmenu". Text is in the registry's narrow form (UTF-8); key names
+// are parsed in their code page 932 form, where the letter is byte 14 and
+// the text starts at byte 17.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mv::addinsetup {
+
+inline constexpr char kBrowserMenuExtKey[] = "Software\\Microsoft\\Internet Explorer\\MenuExt";
+inline constexpr char kMenuProfileSection[] = "IEConextmenu";
+inline constexpr char kMenuBrand[] = "テンゾ英和！";
+// The brand's length in code page 932.
+inline constexpr std::size_t kMenuBrandBytes = 12;
+
+struct CIEMenuExtItem {
+    std::string text;
+    std::string keyName;
+    std::string script;
+    int position = 0;
+    int order = 0;
+    int option = 63;
+    int isDefault = 0;
+};
+
+// "<brand>(&<letter>) <text>" for position 0 = A, 1 = B, ...
+std::string MenuKeyName(int position, const std::string& text);
+// True for a name of the form "<brand>(&<letter>) <text>", with the letter
+// and the text; any other name (also one that merely contains the brand) is
+// not one of ours.
+bool ParseMenuKeyName(const std::string& name, char& letter, std::string& text);
+// Comparison ignoring the case of ASCII letters.
+bool EqualIgnoringCase(const std::string& a, const std::string& b);
+
+class CIEMenuExtList {
+public:
+    int LoadComponentEntries();
+    int ReadRegisteredEntries();
+    int BuildAvailableList();
+    int ResetToDefaults();
+    int RemoveRegisteredEntries();
+    int WriteRegisteredEntries();
+    int HasRegisteredEntries() const;
+    int IsComponentText(const std::string& text) const;
+
+    int RegisteredCount() const { return static_cast<int>(registered_.size()); }
+    int AvailableCount() const { return static_cast<int>(available_.size()); }
+    int OfferedCount() const { return static_cast<int>(offered_.size()); }
+    const std::string* RegisteredText(int i) const;
+    const std::string* AvailableText(int i) const;
+    int AddToRegistered(int i, int position);
+    int RemoveFromRegistered(int i);
+    int MoveRegistered(int i, int up);
+
+    const std::vector<std::unique_ptr<CIEMenuExtItem>>& registered() const { return registered_; }
+    const std::vector<std::unique_ptr<CIEMenuExtItem>>& available() const { return available_; }
+    const std::vector<std::unique_ptr<CIEMenuExtItem>>& offered() const { return offered_; }
+
+private:
+    std::vector<std::unique_ptr<CIEMenuExtItem>> offered_;
+    std::vector<std::unique_ptr<CIEMenuExtItem>> registered_;
+    std::vector<std::unique_ptr<CIEMenuExtItem>> available_;
+};
+
+}  // namespace mv::addinsetup
