@@ -1,0 +1,160 @@
+// The running-host check with injected window and process lists, and once
+// with a real process.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "addinsetup/running_check.h"
+#include "testsupport/temp_dir.h"
+
+namespace mv::addinsetup {
+namespace {
+
+class FakeSources final : public RunningSources {
+public:
+    Windows WindowTitles(std::vector<std::string>& out, std::string& systemText) override {
+        out = titles;
+        if (windows == Windows::kFailed) systemText = "no display";
+        return windows;
+    }
+    bool ProcessImages(std::vector<std::string>& out) override {
+        if (!images) return false;
+        out = *images;
+        return true;
+    }
+
+    Windows windows = Windows::kListed;
+    std::vector<std::string> titles;
+    std::optional<std::vector<std::string>> images = std::vector<std::string>{};
+};
+
+struct Shown {
+    std::vector<std::pair<int, std::string>> messages;
+    RunningMessage Recorder() {
+        return [this](int id, const std::string& text) { messages.emplace_back(id, text); };
+    }
+};
+
+TEST(RunningCheckTest, TitleAndProcessTogetherMakeAHostRun) {
+    using W = RunningSources::Windows;
+    const std::vector<std::string> office{"/usr/lib/libreoffice/program/soffice.bin"};
+    struct Case {
+        const char* name;
+        W windows;
+        std::vector<std::string> titles;
+        std::optional<std::vector<std::string>> images;
+        int running;
+    } cases[] = {
+        {"title without the process", W::kListed, {"Untitled 1 - LibreOffice Writer"}, std::vector<std::string>{"/bin/sh"}, 0},
+        {"process without a title", W::kListed, {"Inbox - Thunderbird"}, office, 0},
+        {"both", W::kListed, {"Untitled 1 - LibreOffice Writer"}, office, 1},
+        {"no display, the process", W::kNoDisplay, {}, office, 1},
+        {"no display, no process", W::kNoDisplay, {}, std::vector<std::string>{}, 0},
+        {"upper-case image", W::kListed, {"LibreOffice"}, std::vector<std::string>{"/x/SOFFICE.BIN"}, 1},
+        {"longer name", W::kListed, {"LibreOffice"}, std::vector<std::string>{"/x/soffice.bin.bak"}, 0},
+        {"prefixed name", W::kListed, {"LibreOffice"}, std::vector<std::string>{"/x/xsoffice.bin"}, 0},
+        {"title case differs", W::kListed, {"libreoffice"}, office, 0},
+        {"no process list", W::kListed, {"LibreOffice Calc"}, std::nullopt, 1},
+        {"no process list, no title", W::kListed, {"Chromium"}, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSources sources;
+        sources.windows = c.windows;
+        sources.titles = c.titles;
+        sources.images = c.images;
+        Shown shown;
+        RunningCheck check(sources, shown.Recorder(), true);
+        EXPECT_EQ(check.IsRowRunning(running_rows::kWriter2003), c.running);
+        if (c.running) {
+            ASSERT_EQ(shown.messages.size(), 1u);
+            EXPECT_EQ(shown.messages[0].first, 20056);
+        } else {
+            EXPECT_TRUE(shown.messages.empty());
+        }
+    }
+}
+
+TEST(RunningCheckTest, NonInteractiveChecksShowOnlyTheWindowListFailure) {
+    FakeSources sources;
+    sources.titles = {"New Tab - Chromium"};
+    sources.images = std::vector<std::string>{"/usr/lib/chromium/chromium"};
+    Shown shown;
+    RunningCheck check(sources, shown.Recorder(), false);
+    EXPECT_EQ(check.IsRowRunning(running_rows::kBrowser), 1);
+    EXPECT_TRUE(shown.messages.empty());
+
+    sources.windows = RunningSources::Windows::kFailed;
+    EXPECT_EQ(check.IsRowRunning(running_rows::kMail2003), 1);
+    ASSERT_EQ(shown.messages.size(), 1u);
+    EXPECT_EQ(shown.messages[0], std::make_pair(kMessageWindowsNotListed, std::string("no display")));
+}
+
+TEST(RunningCheckTest, RowWithSeveralProgramsStopsAtTheFirstRunning) {
+    FakeSources sources;
+    sources.titles = {"文書 - 一太郎"};
+    sources.images = std::vector<std::string>{"/apps/Taro13.exe"};
+    Shown shown;
+    RunningCheck check(sources, shown.Recorder(), true);
+    EXPECT_EQ(check.IsRowRunning(running_rows::kTaro), 1);
+    EXPECT_EQ(shown.messages.size(), 1u);
+    // A Writer window does not make the mail row run.
+    sources.titles = {"Untitled 1 - LibreOffice Writer"};
+    sources.images = std::vector<std::string>{"/usr/lib/thunderbird/thunderbird"};
+    EXPECT_EQ(check.IsRowRunning(running_rows::kMail2000), 0);
+}
+
+TEST(RunningCheckTest, ProcessImageComesFromExeElseTheCommandLine) {
+    mv::testing::TempDir temp;
+    mv::testing::WriteFile(temp / "1/cmdline", std::string("/opt/app/thunderbird\0-P\0x", 25));
+    mv::testing::WriteFile(temp / "2/cmdline", "/usr/lib/chromium/chromium --type=renderer");
+    std::filesystem::create_directories(temp / "3");
+    std::filesystem::create_directories(temp / "4");
+    std::filesystem::create_symlink("/usr/lib/libreoffice/program/soffice.bin (deleted)", temp / "4/exe");
+    EXPECT_EQ(ProcessImage((temp / "1").string()), "/opt/app/thunderbird");
+    EXPECT_EQ(ProcessImage((temp / "2").string()), "/usr/lib/chromium/chromium");
+    EXPECT_EQ(ProcessImage((temp / "3").string()), "");
+    EXPECT_EQ(ProcessImage((temp / "4").string()), "/usr/lib/libreoffice/program/soffice.bin");
+    EXPECT_EQ(ProcessImage("/proc/self").empty(), false);
+}
+
+// A real process named like the office's counts as running until it ends.
+TEST(RunningCheckTest, RealProcessCountsWhileItRuns) {
+    unsetenv("DISPLAY");
+    mv::testing::TempDir temp;
+    const auto program = temp / "soffice.bin";
+    std::filesystem::copy_file("/bin/sleep", program);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(program.c_str(), "soffice.bin", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    Shown shown;
+    RunningCheck check(SystemRunningSources(), shown.Recorder(), false);
+    int running = 0;
+    for (int attempt = 0; attempt < 100 && !running; ++attempt) {
+        running = check.IsRowRunning(running_rows::kImpress2003);
+        if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(running, 1);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(check.IsRowRunning(running_rows::kImpress2003), 0);
+    EXPECT_TRUE(shown.messages.empty());
+}
+
+}  // namespace
+}  // namespace mv::addinsetup
