@@ -20,3 +20,35 @@ inline void RegisterClass(const std::string& progID, const std::string& classId,
 }
 
 }  // namespace mv::addinsetup::testing
+
+#include <filesystem>
+
+namespace mv::addinsetup::testing {
+
+// A made-up installation: a program that reports `reported` for --version
+// (and counts its runs in <folder>/runs), with the files that mark the host.
+inline std::string FakeProgram(const std::filesystem::path& program, const std::string& reported) {
+    const auto runs = program.parent_path() / "runs";
+    mv::testing::WriteFile(program, "#!/bin/sh\necho x >> '" + runs.string() + "'\necho '" + reported + "'\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    return program.string();
+}
+
+inline std::string FakeOffice(const std::filesystem::path& root, const std::string& version) {
+    for (const char* file : {"types.rdb", "libswlo.so", "libsclo.so", "libsdlo.so"}) {
+        mv::testing::WriteFile(root / "program" / file, "");
+    }
+    return FakeProgram(root / "program/soffice", "LibreOffice " + version + " 40(Build:2)");
+}
+
+inline std::string FakeThunderbird(const std::filesystem::path& root, const std::string& version) {
+    mv::testing::WriteFile(root / "application.ini", "[App]\n");
+    return FakeProgram(root / "thunderbird", "Mozilla Thunderbird " + version);
+}
+
+inline std::string FakeChromium(const std::filesystem::path& root, const std::string& version) {
+    mv::testing::WriteFile(root / "resources.pak", "");
+    return FakeProgram(root / "chromium", "Chromium " + version + " ");
+}
+
+}  // namespace mv::addinsetup::testing
