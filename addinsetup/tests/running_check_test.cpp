@@ -130,6 +130,28 @@ TEST(RunningCheckTest, ProcessImageComesFromExeElseTheCommandLine) {
     EXPECT_EQ(ProcessImage("/proc/self").empty(), false);
 }
 
+// The system's lists, keeping only the processes of one folder: other
+// engineers' offices may run on this machine.
+class ProcessesUnder final : public RunningSources {
+public:
+    explicit ProcessesUnder(std::string folder) : folder_(std::move(folder)) {}
+    Windows WindowTitles(std::vector<std::string>& titles, std::string& systemText) override {
+        return SystemRunningSources().WindowTitles(titles, systemText);
+    }
+    bool ProcessImages(std::vector<std::string>& images) override {
+        std::vector<std::string> all;
+        if (!SystemRunningSources().ProcessImages(all)) return false;
+        images.clear();
+        for (const std::string& image : all) {
+            if (image.rfind(folder_, 0) == 0) images.push_back(image);
+        }
+        return true;
+    }
+
+private:
+    std::string folder_;
+};
+
 // A real process named like the office's counts as running until it ends.
 TEST(RunningCheckTest, RealProcessCountsWhileItRuns) {
     unsetenv("DISPLAY");
@@ -143,7 +165,8 @@ TEST(RunningCheckTest, RealProcessCountsWhileItRuns) {
         _exit(127);
     }
     Shown shown;
-    RunningCheck check(SystemRunningSources(), shown.Recorder(), false);
+    ProcessesUnder sources(std::filesystem::canonical(temp.path()).string() + "/");
+    RunningCheck check(sources, shown.Recorder(), false);
     int running = 0;
     for (int attempt = 0; attempt < 100 && !running; ++attempt) {
         running = check.IsRowRunning(running_rows::kImpress2003);

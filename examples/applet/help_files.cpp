@@ -79,18 +79,22 @@ bool FindHelpFile(const std::string& fileName, HMODULE module, std::string& path
     return false;
 }
 
+bool OpenHelpPath(HWND window, const std::string& path, UINT command) {
+    HelpOpener opener;
+    {
+        std::lock_guard lock(openerMutex);
+        opener = Opener();
+    }
+    return opener(window, path, command);
+}
+
 bool OpenHelpFile(HWND window, const std::string& fileName, bool report, HMODULE module, UINT command) {
     std::string path;
     if (!FindHelpFile(fileName, module, path)) {
         if (report) ShowAppletMessage(kHelpFileNotFound, Caption(), MB_ICONWARNING);
         return false;
     }
-    HelpOpener opener;
-    {
-        std::lock_guard lock(openerMutex);
-        opener = Opener();
-    }
-    if (!opener(window, path, command)) {
+    if (!OpenHelpPath(window, path, command)) {
         if (report) ShowAppletMessage(kHelpCannotOpen, Caption(), MB_ICONWARNING);
         return false;
     }

@@ -28,6 +28,9 @@ void SetHelpOpener(HelpOpener opener);
 // HelpFiles, then beside `module` (the program when null). Never reports.
 bool FindHelpFile(const std::string& fileName, HMODULE module, std::string& path);
 
+// Opens a help file already found through the current opener; true on success.
+bool OpenHelpPath(HWND window, const std::string& path, UINT command);
+
 // Finds and opens the file; with `report`, a missing file or a failed open
 // is told in a warning box captioned with the product name (or "エラー").
 bool OpenHelpFile(HWND window, const std::string& fileName, bool report, HMODULE module, UINT command);
