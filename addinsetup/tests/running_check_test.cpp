@@ -179,5 +179,56 @@ TEST(RunningCheckTest, RealProcessCountsWhileItRuns) {
     EXPECT_TRUE(shown.messages.empty());
 }
 
+// The system's window list with the processes of a few ids only.
+class OnlyProcesses final : public RunningSources {
+public:
+    Windows WindowTitles(std::vector<std::string>& titles, std::string& systemText) override {
+        return SystemRunningSources().WindowTitles(titles, systemText);
+    }
+    bool ProcessImages(std::vector<std::string>& images) override {
+        images.clear();
+        for (pid_t pid : pids) {
+            const std::string image = ProcessImage("/proc/" + std::to_string(pid));
+            if (!image.empty()) images.push_back(image);
+        }
+        return true;
+    }
+    std::vector<pid_t> pids;
+};
+
+// A headless office started here counts as running until it ends.
+TEST(RunningCheckTest, HeadlessOfficeCountsWhileItRuns) {
+    const std::string office = "/usr/lib/libreoffice/program/soffice.bin";
+    if (!std::filesystem::exists(office)) GTEST_SKIP() << "no office installed";
+    unsetenv("DISPLAY");
+    mv::testing::TempDir temp;
+    const std::string profile = "-env:UserInstallation=file://" + (temp / "profile").string();
+    OnlyProcesses sources;
+    RunningCheck check(sources, nullptr, false);
+    int running = 0;
+    // The first start of a fresh profile ends once by itself: start again.
+    for (int start = 0; start < 3 && !running; ++start) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl(office.c_str(), "soffice.bin", "--headless", "--invisible", "--norestore", "--nologo",
+                  "--nodefault", profile.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        sources.pids = {child};
+        for (int attempt = 0; attempt < 100 && !running; ++attempt) {
+            running = check.IsRowRunning(running_rows::kWriter2003);
+            if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (running) {
+            EXPECT_EQ(check.IsRowRunning(running_rows::kMail2003), 0);
+            kill(child, SIGKILL);
+        }
+        waitpid(child, nullptr, 0);
+    }
+    EXPECT_EQ(running, 1);
+    EXPECT_EQ(check.IsRowRunning(running_rows::kWriter2003), 0);
+}
+
 }  // namespace
 }  // namespace mv::addinsetup
