@@ -37,13 +37,7 @@ RegistrationSwitch FindRegistrationSwitch(const char* commandLine) {
 
 HRESULT RegisterAddinSetup(const std::string& programPath, HMODULE resources) {
     // The browser's entries go back to the components' defaults at every registration.
-    CIEMenuExtList list;
-    list.LoadComponentEntries();
-    list.ReadRegisteredEntries();
-    list.BuildAvailableList();
-    list.ResetToDefaults();
-    list.RemoveRegisteredEntries();
-    list.WriteRegisteredEntries();
+    CIEMenuExtList().ResetBrowserEntries();
 
     mv::applet::ComServerDescription description;
     description.resources = resources;

@@ -173,6 +173,15 @@ int CIEMenuExtList::WriteRegisteredEntries() {
     return 1;
 }
 
+void CIEMenuExtList::ResetBrowserEntries() {
+    LoadComponentEntries();
+    ReadRegisteredEntries();
+    BuildAvailableList();
+    ResetToDefaults();
+    RemoveRegisteredEntries();
+    WriteRegisteredEntries();
+}
+
 int CIEMenuExtList::HasRegisteredEntries() const {
     return GetProfileString(kMenuProfileSection, MenuEntryName(0)).empty() ? 0 : 1;
 }

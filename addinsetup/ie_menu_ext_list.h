@@ -47,6 +47,8 @@ public:
     int RemoveRegisteredEntries();
     int WriteRegisteredEntries();
     int HasRegisteredEntries() const;
+    // Registration's sequence: the browser's entries back to the components' defaults.
+    void ResetBrowserEntries();
     int IsComponentText(const std::string& text) const;
 
     int RegisteredCount() const { return static_cast<int>(registered_.size()); }

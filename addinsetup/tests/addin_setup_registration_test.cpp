@@ -21,20 +21,6 @@ const std::string kComponent = "Software\\Merovance\\Tenzo\\Component\\PiloAddin
 const std::string kClass = "CLSID\\{DB648A90-9141-42AD-BA01-FAF281B13FEC}";
 const std::string kTypeLib = "TypeLib\\{D013CEF1-35A4-11D3-8653-00E0292B5663}";
 
-std::vector<std::string> BrowserKeys() {
-    std::vector<std::string> names;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kBrowserMenuExtKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
-    for (DWORD i = 0;; ++i) {
-        char name[256];
-        DWORD size = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        names.emplace_back(name, size);
-    }
-    RegCloseKey(key);
-    return names;
-}
-
 DWORD SubKeyCount(HKEY root, const std::string& path) {
     HKEY key = nullptr;
     DWORD count = 0;

@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include <vector>
+
+#include "addinsetup/ie_menu_ext_list.h"
 #include "examples/applet/tests/applet_test_support.h"
 #include "testsupport/temp_dir.h"
 
@@ -17,6 +20,21 @@ inline void RegisterClass(const std::string& progID, const std::string& classId,
                           const char* serverKind = "LocalServer32") {
     WriteString(HKEY_CLASSES_ROOT, progID + "\\CLSID", "", classId);
     WriteString(HKEY_CLASSES_ROOT, "CLSID\\" + classId + "\\" + serverKind, "", server);
+}
+
+// The names of the keys under the browser's MenuExt key.
+inline std::vector<std::string> BrowserKeys() {
+    std::vector<std::string> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kBrowserMenuExtKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD size = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.emplace_back(name, size);
+    }
+    RegCloseKey(key);
+    return names;
 }
 
 }  // namespace mv::addinsetup::testing

@@ -52,28 +52,7 @@ protected:
 
     static std::string BrowserKey(const std::string& name) { return std::string(kBrowserMenuExtKey) + "\\" + name; }
 
-    static void Register(CIEMenuExtList& list) {
-        list.LoadComponentEntries();
-        list.ReadRegisteredEntries();
-        list.BuildAvailableList();
-        list.ResetToDefaults();
-        list.RemoveRegisteredEntries();
-        list.WriteRegisteredEntries();
-    }
-
-    static std::vector<std::string> BrowserKeys() {
-        std::vector<std::string> names;
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kBrowserMenuExtKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
-        for (DWORD i = 0;; ++i) {
-            char name[256];
-            DWORD size = sizeof name;
-            if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-            names.emplace_back(name, size);
-        }
-        RegCloseKey(key);
-        return names;
-    }
+    static void Register(CIEMenuExtList& list) { list.ResetBrowserEntries(); }
 
     static int Contexts(const std::string& name) {
         HKEY key = nullptr;
