@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/codepage.h"
 #include "platform/win32/module.h"
 #include "platform/win32/version_info.h"
 
@@ -45,6 +46,28 @@ std::string ProgramFilePath() {
     std::vector<char> path(4096);
     const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
     return length < path.size() ? std::string(path.data(), length) : std::string();
+}
+
+HRESULT AnswerVersion(BSTR* title, BSTR* path, BSTR* version) {
+    if (!title || !path || !version) return E_POINTER;
+    const std::string program = ProgramFilePath();
+    std::string fileVersion;
+    std::string description;
+    ReadVersionStrings(program, fileVersion, description);
+    *title = AnsiBstr(description);
+    *path = AnsiBstr(program);
+    *version = AnsiBstr(fileVersion);
+    return S_OK;
+}
+
+BSTR AnsiBstr(const std::string& text) {
+    const std::u16string wide = ToWide(text, CP_ACP);
+    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+std::string AnsiText(BSTR text) {
+    if (!text) return {};
+    return ToNarrow(std::u16string_view(text, SysStringLen(text)), CP_ACP);
 }
 
 }  // namespace mv::applet
