@@ -1,0 +1,70 @@
+#include "addinsetup/program/qt_addin_setup_host.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <string>
+
+#include "platform/win32/registry.h"
+
+namespace mv::addinsetup {
+
+namespace {
+
+void RecordCall(const char* name, const std::string& arguments) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kRecordedCallsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        return;
+    }
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(arguments.c_str()),
+                   static_cast<DWORD>(arguments.size() + 1));
+    RegCloseKey(key);
+}
+
+}  // namespace
+
+bool QtAddinSetupHost::CreateMainWindow() {
+    if (!app_) return false;
+    frame_ = std::make_unique<AddinSetupFrame>(*app_);
+    return true;
+}
+
+void QtAddinSetupHost::BringMainWindowForward() {
+    if (!frame_) return;
+    if (frame_->isMinimized()) {
+        frame_->showNormal();
+    } else {
+        frame_->hide();
+        frame_->show();
+    }
+    frame_->raise();
+    frame_->activateWindow();
+}
+
+void QtAddinSetupHost::HideMainWindow() {
+    if (frame_) frame_->hide();
+}
+
+void QtAddinSetupHost::PostClose() {
+    if (!frame_) return;
+    AddinSetupFrame* frame = frame_.get();
+    QMetaObject::invokeMethod(frame, [frame] { frame->close(); }, Qt::QueuedConnection);
+}
+
+void QtAddinSetupHost::EndApplication() {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+int QtAddinSetupHost::InstallAll() {
+    RecordCall("InstallAll", "1");
+    return 1;
+}
+
+int QtAddinSetupHost::RemoveAll(int messages, int removeAddins, int removeSettings) {
+    RecordCall("RemoveAll",
+               std::to_string(messages) + "," + std::to_string(removeAddins) + "," + std::to_string(removeSettings));
+    return 1;
+}
+
+}  // namespace mv::addinsetup

@@ -1,0 +1,39 @@
+#pragma once
+// The add-in manager's window and document operations for the application
+// object, on Qt. Until the install and removal flows come, install-all and
+// remove-all are recorded calls: HKCU Software\Merovance\PiloAddinSetup\Calls.
+
+#include <memory>
+
+#include "addinsetup/addin_setup_app.h"
+#include "addinsetup/program/addin_setup_frame.h"
+
+namespace mv::addinsetup {
+
+inline constexpr char kRecordedCallsKey[] = "Software\\Merovance\\PiloAddinSetup\\Calls";
+
+class QtAddinSetupHost final : public AddinSetupWindowHost, public AddinSetupOperations {
+public:
+    void SetApp(CPiloAddinSetupApp* app) { app_ = app; }
+
+    bool CreateMainWindow() override;
+    bool HasMainWindow() const override { return frame_ != nullptr; }
+    void BringMainWindowForward() override;
+    void HideMainWindow() override;
+    void StopStatusPolling() override {}
+    void PostClose() override;
+    long WindowNumber() const override { return frame_ ? 1 : 0; }
+    void EndApplication() override;
+    void DestroyMainWindow() { frame_.reset(); }
+    AddinSetupFrame* Frame() const { return frame_.get(); }
+
+    // "InstallAll" = "1", "RemoveAll" = "<messages>,<add-ins>,<settings>".
+    int InstallAll() override;
+    int RemoveAll(int messages, int removeAddins, int removeSettings) override;
+
+private:
+    CPiloAddinSetupApp* app_ = nullptr;
+    std::unique_ptr<AddinSetupFrame> frame_;
+};
+
+}  // namespace mv::addinsetup
