@@ -4,11 +4,22 @@
 
 #include <signal.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <cstdlib>
 #include <string>
 
 #include "addinsetup/component_list.h"
+#include "addinsetup/program/qt_addin_setup_host.h"
+#include "interfaces/addinsetup.h"
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/remote/remote.h"
 #include "addinsetup/tests/addinsetup_test_support.h"
 #include "testsupport/built_programs.h"
 #include "testsupport/process_tools.h"
@@ -44,6 +55,81 @@ TEST(AddinSetupProgramTest, SecondStartHandsOverToTheFirst) {
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + kClassId));
     // Shown by the hand-over, the first instance keeps running.
     EXPECT_EQ(mv::testing::WaitForExit(first, 300ms), -1);
+}
+
+// The instances of the built program that this test's COM runtime started.
+std::vector<pid_t> OurInstances() {
+    std::vector<pid_t> pids;
+    const std::string program = mv::testing::BuiltFile("PiloAddinSetup");
+    const std::string runtime = std::string("MEROVANCE_COM_RUNTIME=") + std::getenv("MEROVANCE_COM_RUNTIME");
+    DIR* proc = opendir("/proc");
+    if (!proc) return pids;
+    while (const dirent* entry = readdir(proc)) {
+        const std::string name = entry->d_name;
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        char target[4096];
+        const ssize_t length = readlink(("/proc/" + name + "/exe").c_str(), target, sizeof target - 1);
+        if (length <= 0 || std::string(target, static_cast<std::size_t>(length)) != program) continue;
+        std::ifstream environment("/proc/" + name + "/environ", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(environment)), std::istreambuf_iterator<char>());
+        if (text.find(runtime + '\0') != std::string::npos) pids.push_back(std::stoi(name));
+    }
+    closedir(proc);
+    return pids;
+}
+
+ComPtr<IPiloAddinSetup2> CreateRemote() {
+    ComPtr<IPiloAddinSetup2> object;
+    EXPECT_EQ(CoCreateInstance(CLSID_CPiloAddinSetup, nullptr, CLSCTX_LOCAL_SERVER, IID_IPiloAddinSetup2,
+                               object.ReleaseAndGetVoidAddressOf()),
+              S_OK);
+    return object;
+}
+
+// Started by COM: no window until Show; the all-at-once runs write their
+// status, make their recorded call and end the instance with the release.
+TEST(AddinSetupProgramTest, AutomationAcrossProcesses) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    unsetenv("DISPLAY");
+    ASSERT_EQ(mv::testing::RunBuiltProgram("PiloAddinSetup", {"/RegServer"}), 0);
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    com::SetLocalServersRunApart(true);
+    {
+        auto setup = CreateRemote();
+        ASSERT_TRUE(setup);
+        LONG window = -1;
+        EXPECT_EQ(setup->GetHwnd(&window), S_OK);
+        EXPECT_EQ(window, 0);
+        LONG status = 0;
+        EXPECT_EQ(setup->AddAddinAll(&status), S_OK);
+        EXPECT_EQ(status, 1);
+    }
+    EXPECT_TRUE(mv::testing::WaitUntilClassOffered(kClassId, false, 20s));
+    std::string call;
+    EXPECT_TRUE(ReadBoundedString(HKEY_CURRENT_USER, kRecordedCallsKey, "InstallAll", 64, call));
+    {
+        auto setup = CreateRemote();
+        ASSERT_TRUE(setup);
+        LONG status = 0;
+        EXPECT_EQ(setup->RemovAddinAll(&status), S_OK);
+        EXPECT_EQ(status, 1);
+    }
+    EXPECT_TRUE(mv::testing::WaitUntilClassOffered(kClassId, false, 20s));
+    EXPECT_TRUE(ReadBoundedString(HKEY_CURRENT_USER, kRecordedCallsKey, "RemoveAll", 64, call));
+    EXPECT_EQ(call, "0,1,1");
+    {
+        auto setup = CreateRemote();
+        ASSERT_TRUE(setup);
+        EXPECT_EQ(setup->Show(), S_OK);
+        LONG window = 0;
+        EXPECT_EQ(setup->GetHwnd(&window), S_OK);
+        EXPECT_NE(window, 0);
+    }
+    // Shown, the window outlives its client.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(mv::testing::ClassOffered(kClassId));
+    CoUninitialize();
+    for (pid_t pid : OurInstances()) kill(pid, SIGKILL);
 }
 
 }  // namespace
