@@ -23,6 +23,14 @@ constexpr UINT MB_TASKMODAL = 0x2000;
 
 }  // namespace
 
+int AskToClearSettings(AddinSetupOperations& operations) {
+    const int answer =
+        applet::ShowAppletMessage(LoadAddinString(kQuestionText), LoadAddinString(kQuestionTitle),
+                                  applet::MB_OKCANCEL | applet::MB_ICONQUESTION | MB_TASKMODAL);
+    if (answer == applet::IDOK) operations.RemoveAll(0, 1, 1);
+    return answer;
+}
+
 int RunAddinSetup(int argc, char** argv) {
     SetCommandLine(argc, argv);
     QtAddinSetupHost host;
@@ -61,10 +69,7 @@ int RunAddinSetup(int argc, char** argv) {
                     status = qtApplication.exec();
                 } else {
                     // Asked whether the suite's settings go; the program ends either way.
-                    const int answer = applet::ShowAppletMessage(
-                        LoadAddinString(kQuestionText), LoadAddinString(kQuestionTitle),
-                        applet::MB_OKCANCEL | applet::MB_ICONQUESTION | MB_TASKMODAL);
-                    if (answer == applet::IDOK) host.RemoveAll(0, 1, 1);
+                    AskToClearSettings(host);
                     status = 1;
                 }
                 host.DestroyMainWindow();
