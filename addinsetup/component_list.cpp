@@ -137,6 +137,30 @@ int IsLocalServerPresent(const std::string& progID) {
     return PathExists(path) ? 1 : 0;
 }
 
+namespace {
+
+int ReadChoice(const std::vector<DictionaryChoice>& table, const char* idName, const char* kindName) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Merovance\\TenzoIP\\SSDic", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return -1;
+    }
+    int id = 0;
+    int kind = 0;
+    const bool read = ReadNumber(key, idName, id) && ReadNumber(key, kindName, kind);
+    RegCloseKey(key);
+    if (!read) return -1;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].id == id && table[i].kind == kind) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+int ReadEnglishChoice(const std::vector<DictionaryChoice>& table) { return ReadChoice(table, "EngDct", "EngType"); }
+
+int ReadJapaneseChoice(const std::vector<DictionaryChoice>& table) { return ReadChoice(table, "JpnDct", "JpnType"); }
+
 int IsLocalServerPresent(const char16_t* progID) {
     return IsLocalServerPresent(progID ? ToNarrow(progID, CP_ACP) : std::string());
 }

@@ -62,6 +62,17 @@ private:
 int IsLocalServerPresent(const std::string& progID);
 int IsLocalServerPresent(const char16_t* progID);
 
+// One choosable SS dictionary: its id and kind.
+struct DictionaryChoice {
+    int id;
+    int kind;
+};
+// The index of the stored English (Japanese) dictionary choice of HKCU
+// Software\Merovance\TenzoIP\SSDic (EngDct/EngType, JpnDct/JpnType) in the
+// table; -1 when nothing is stored or the table has no such entry.
+int ReadEnglishChoice(const std::vector<DictionaryChoice>& table);
+int ReadJapaneseChoice(const std::vector<DictionaryChoice>& table);
+
 // Reads a string value into a buffer of `bufferSize` bytes: false when the key
 // cannot be opened, the value is missing or does not fit.
 bool ReadBoundedString(HKEY root, const std::string& subKey, const char* name, std::size_t bufferSize,

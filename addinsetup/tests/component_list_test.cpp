@@ -227,6 +227,22 @@ TEST_F(ComponentListTest, EditingMovesEntriesBetweenTheLists) {
     EXPECT_EQ(list.IsComponentText("nothing"), 0);
 }
 
+TEST(DictionaryChoiceTest, StoredChoiceIsFoundByIdAndKind) {
+    const std::vector<DictionaryChoice> table = {{1, 0}, {2, 0}, {2, 1}};
+    EXPECT_EQ(ReadEnglishChoice(table), -1);
+    const std::string key = "Software\\Merovance\\TenzoIP\\SSDic";
+    WriteDword(HKEY_CURRENT_USER, key, "EngDct", 2);
+    EXPECT_EQ(ReadEnglishChoice(table), -1);  // no kind stored
+    WriteDword(HKEY_CURRENT_USER, key, "EngType", 1);
+    EXPECT_EQ(ReadEnglishChoice(table), 2);
+    WriteDword(HKEY_CURRENT_USER, key, "JpnDct", 1);
+    WriteDword(HKEY_CURRENT_USER, key, "JpnType", 0);
+    EXPECT_EQ(ReadJapaneseChoice(table), 0);
+    WriteDword(HKEY_CURRENT_USER, key, "JpnType", 5);
+    EXPECT_EQ(ReadJapaneseChoice(table), -1);
+    EXPECT_EQ(ReadEnglishChoice({}), -1);
+}
+
 TEST(MenuKeyNameTest, OnlyTheLetteredFormIsOurs) {
     struct Case {
         std::string name;
