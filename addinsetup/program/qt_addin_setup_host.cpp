@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "addinsetup/window/addin_setup_view.h"
+#include "addinsetup/window/document_commands.h"
+#include "examples/applet/registry_helpers.h"
 #include "platform/win32/registry.h"
 
 namespace mv::addinsetup {
@@ -26,8 +29,26 @@ void RecordCall(const char* name, const std::string& arguments) {
 
 bool QtAddinSetupHost::CreateMainWindow() {
     if (!app_) return false;
-    frame_ = std::make_unique<AddinSetupFrame>(*app_);
+    doc_ = std::make_unique<CPiloAddinSetupDoc>();
+    commands_ = std::make_unique<DocumentCommands>(*doc_);
+    frame_ = std::make_unique<CMainFrame>(*commands_, static_cast<int>(applet::ReadProductType()));
+    CMainFrame* frame = frame_.get();
+    CPiloAddinSetupApp* app = app_;
+    // A closed frame ends the program when the user has control of it; a
+    // COM-started one ends when its client lets go.
+    frame->SetCloseHandler([frame, app] {
+        frame->hide();
+        if (app->UserControl()) QCoreApplication::quit();
+    });
+    frame->View()->OnInitialUpdate();
     return true;
+}
+
+void QtAddinSetupHost::DestroyMainWindow() {
+    frame_.reset();
+    commands_.reset();
+    if (doc_) doc_->ReleaseResources();
+    doc_.reset();
 }
 
 void QtAddinSetupHost::BringMainWindowForward() {
@@ -48,7 +69,7 @@ void QtAddinSetupHost::HideMainWindow() {
 
 void QtAddinSetupHost::PostClose() {
     if (!frame_) return;
-    AddinSetupFrame* frame = frame_.get();
+    CMainFrame* frame = frame_.get();
     QMetaObject::invokeMethod(frame, [frame] { frame->close(); }, Qt::QueuedConnection);
 }
 

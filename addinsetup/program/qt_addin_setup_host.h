@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "addinsetup/addin_setup_app.h"
-#include "addinsetup/program/addin_setup_frame.h"
+#include "addinsetup/addin_setup_doc.h"
+#include "addinsetup/window/addin_setup_commands.h"
+#include "addinsetup/window/main_frame.h"
 
 namespace mv::addinsetup {
 
@@ -24,8 +26,8 @@ public:
     void PostClose() override;
     long WindowNumber() const override { return frame_ ? 1 : 0; }
     void EndApplication() override;
-    void DestroyMainWindow() { frame_.reset(); }
-    AddinSetupFrame* Frame() const { return frame_.get(); }
+    void DestroyMainWindow();
+    CMainFrame* Frame() const { return frame_.get(); }
 
     // "InstallAll" = "1", "RemoveAll" = "<messages>,<add-ins>,<settings>".
     int InstallAll() override;
@@ -33,7 +35,9 @@ public:
 
 private:
     CPiloAddinSetupApp* app_ = nullptr;
-    std::unique_ptr<AddinSetupFrame> frame_;
+    std::unique_ptr<CPiloAddinSetupDoc> doc_;
+    std::unique_ptr<AddinSetupCommands> commands_;
+    std::unique_ptr<CMainFrame> frame_;
 };
 
 }  // namespace mv::addinsetup
