@@ -4,11 +4,14 @@
 // browser chosen for web translation) and the small services every command
 // reaches the machine through.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "addinsetup/addin_operations.h"
 #include "addinsetup/host_discovery.h"
 #include "addinsetup/office_detection.h"
 #include "addinsetup/running_check.h"
@@ -98,6 +101,100 @@ public:
 
     void ReleaseResources();
 
+    // ---- Operations (addin_registration.cpp, addin_install.cpp, addin_removal.cpp,
+    // proxy_run_control.cpp, settings_commands.cpp, user_data_relocation.cpp).
+    // Each returns 1 (done, or nothing to do) or 0 (failure, already reported)
+    // unless said otherwise.
+
+    // The window's seams; without dialogs every dialog answers as cancelled
+    // and the removal box runs its step at once.
+    void SetDialogs(AddinDialogs* dialogs) { dialogs_ = dialogs; }
+    AddinDialogs* dialogs() const { return dialogs_; }
+    // Receives the hints kHintWebOn ... kHintMailOff.
+    void SetViewHintHandler(std::function<void(int hint)> handler) { viewHint_ = std::move(handler); }
+    void UpdateAllViews(int hint) const;
+    void SetRemover(std::unique_ptr<OfficeAddinRemover> remover);
+    OfficeAddinRemover* remover() const { return remover_.get(); }
+    void SetProxyConfigureFactory(ProxyConfigureFactory factory) { proxyConfigure_ = std::move(factory); }
+    void SetComponentLauncher(ComponentLauncher launcher) { launcher_ = std::move(launcher); }
+    void SetFreeSpaceReader(FreeSpaceReader reader) { freeSpace_ = std::move(reader); }
+
+    // Registration layout.
+    void SetAddinLoadValues(const std::string& parent, const std::string& progID);
+    int FindExcel97OpenEntry(std::string& name) const;
+    int SuspendStopComponent();
+    int ResumeStopComponent();
+
+    // Installing: the per-application commands (registry check, then the versions newest first).
+    int InstallApplicationAddins(Application application);
+    int InstallWordAddins() { return InstallApplicationAddins(Application::kWord); }
+    int InstallExcelAddins() { return InstallApplicationAddins(Application::kExcel); }
+    int InstallOutlookAddins() { return InstallApplicationAddins(Application::kOutlook); }
+    int InstallPowerPointAddins() { return InstallApplicationAddins(Application::kPowerPoint); }
+    int InstallAccessAddins() { return InstallApplicationAddins(Application::kAccess); }
+    int InstallFrontPageAddins() { return InstallApplicationAddins(Application::kFrontPage); }
+    int InstallVersionAddin(Application application, int column);
+    int InstallWord98Addin();
+    int InstallExcel97Addin();
+    int InstallPowerPoint97Addin();
+    int InstallTaroAddin();
+    int InstallAll() { return 1; }
+    // 1 when no row keeps its add-in registered afterwards.
+    int RemoveAll(int messages, int unregister, int callOffice);
+    // Clears the records of add-ins whose host or add-in has gone; no message.
+    int CleanUpRegistrations();
+    // The rows of our hosts (rows without a host ProgID are left out), then the dialog.
+    std::vector<SupportedApplication> SupportedApplications() const;
+    int ShowSupportedApplications();
+
+    // Removing.
+    int RemoveVersionAddin(Application application, int column, int unregister, int callOffice);
+    int RemoveWord98Addin();
+    int RemoveExcel97Addin();
+    int RemovePowerPoint97Addin();
+    int RemoveTaroAddin(int runMacro);
+    // Opens the removal box for each registered 2003, 2002, 2000 row, then the older row.
+    int RemoveApplicationAddins(Application application);
+    // The removal box's kinds: 1-6 the 2000 column, 11-16 2002, 17-22 2003.
+    static bool KindRow(int kind, Application& application, int& column);
+    // The box's running check (kinds 1-6 only); 1 when the host runs.
+    int IsKindRunning(int kind);
+    // The box's step: the row's removal without unregistering, calling the removal object.
+    int RemoveAddinOfKind(int kind);
+
+    // Proxy run control and suite settings.
+    DWORD GetWebTranslationState();
+    DWORD GetMailTranslationState();
+    int EnableWebTranslation();
+    int DisableWebTranslation();
+    int EnableMailTranslation();
+    int DisableMailTranslation();
+    static int IsInstanceRunning(const std::string& mutexName);
+    int IsWebConfigureRunning();
+    int IsMailConfigureRunning();
+    DWORD GetBrowserExtrasState();
+    int RemoveIEContextMenu();
+    int IsPrefsEditorPresent();
+    int IsSpeechAgentPresent();
+
+    // Settings commands.
+    int ShowWebConfiguration();
+    int ShowMailConfiguration();
+    int ShowPreferencesEditor();
+    int EditIEContextMenu();
+    int EditPanelStartSetting();
+    int ShowSpeechSettings();
+    // The operation panel starts with the tools: HKCU Software\Merovance\TenzoIP "StartPanelWithTools".
+    static bool GetPanelStartFlag();
+    static void SetPanelStartFlag(bool on);
+
+    // User data folder relocation.
+    int ChangeUserDataFolder();
+    int AddIfRunning(std::vector<std::string>& names, const std::string& mutexName, const std::string& displayName);
+    std::string BrowseForUserFolder();
+    void AskAndCopyUserData(const std::string& oldFolder, const std::string& newFolder);
+    static void CopyFolderTree(const std::string& source, const std::string& target, bool keepExisting);
+
 private:
     void ReadOfficeInformation();
     void ReadBrowserType();
@@ -116,6 +213,18 @@ private:
     int officeCall_ = 1;
     int browserType_ = 1;
     int netscapeKind_ = 4;
+
+    AddinDialogs* dialogs_ = nullptr;
+    std::function<void(int)> viewHint_;
+    std::unique_ptr<OfficeAddinRemover> remover_;
+    ProxyConfigureFactory proxyConfigure_;
+    ComponentLauncher launcher_;
+    FreeSpaceReader freeSpace_;
+    std::string stopServerPath_;
+    int stopUnregistered_ = 0;
+    // Proxy switch-ons of this process and what it saw running (see proxy_run_control.cpp).
+    std::int64_t webSwitchedOn_ = 0, mailSwitchedOn_ = 0;
+    bool webSeenRunning_ = false, mailSeenRunning_ = false;
 };
 
 }  // namespace mv::addinsetup

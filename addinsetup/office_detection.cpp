@@ -5,6 +5,7 @@
 
 #include "addinsetup/app_profile.h"
 #include "addinsetup/component_list.h"
+#include "addinsetup/operation_rows.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/registry.h"
 
@@ -234,9 +235,23 @@ DWORD OfficeDetection::OldRowStatus(const char* file, const char* progIDValue, c
 }
 
 DWORD OfficeDetection::GetWord98Status() const { return OldRowStatus("Word98", "Word98ProgID", "WINWORD.EXE"); }
-DWORD OfficeDetection::GetExcel97Status() const { return OldRowStatus("Excel97", "Excel97ProgID", "EXCEL.EXE"); }
+DWORD OfficeDetection::GetExcel97Status() const {
+    DWORD status = OldRowStatus("Excel97", "Excel97ProgID", "EXCEL.EXE");
+    std::string folder = data_.addinFolder;
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    std::string slot;
+    if (!data_.File("Excel97").empty() && FindExcel97OpenEntry(folder + data_.File("Excel97"), slot)) {
+        status |= kAddinRegistered;
+    }
+    return status;
+}
+
 DWORD OfficeDetection::GetPowerPoint97Status() const {
-    return OldRowStatus("PowerPoint97", "PowerPoint97ProgID", "POWERPNT.EXE");
+    DWORD status = OldRowStatus("PowerPoint97", "PowerPoint97ProgID", "POWERPNT.EXE");
+    if (KeyOpens(HKEY_LOCAL_MACHINE, std::string(kPowerPoint97AddinsKey) + "\\" + kPowerPoint97SubKey)) {
+        status |= kAddinRegistered;
+    }
+    return status;
 }
 
 DWORD OfficeDetection::GetTaroStatus() const {
