@@ -27,24 +27,6 @@ namespace fs = std::filesystem;
 constexpr char kWordAddin[] = "PiloWord.PiloTXWordDesigner";
 constexpr char kWordAddinsKey[] = "Software\\Microsoft\\Office\\Word\\Addins";
 
-class FakeSources final : public RunningSources {
-public:
-    Windows WindowTitles(std::vector<std::string>& out, std::string&) override {
-        out = titles;
-        return Windows::kListed;
-    }
-    bool ProcessImages(std::vector<std::string>& out) override {
-        out = images;
-        return true;
-    }
-    void OfficeRuns() {
-        titles = {"Untitled 1 - LibreOffice Writer"};
-        images = {"/usr/lib/libreoffice/program/soffice.bin"};
-    }
-    std::vector<std::string> titles;
-    std::vector<std::string> images;
-};
-
 class RecordingRemover final : public OfficeAddinRemover {
 public:
     void Remove(Application application, DWORD waitTime, const std::string& progID) override {
@@ -102,7 +84,7 @@ protected:
 
     mv::testing::TempDir temp_;
     fs::path addins_;
-    FakeSources sources_;
+    ListedSources sources_;
     RecordingReporter reporter_;
 };
 

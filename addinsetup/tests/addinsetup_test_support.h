@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "addinsetup/ie_menu_ext_list.h"
+#include "addinsetup/running_check.h"
 #include "examples/applet/tests/applet_test_support.h"
 #include "testsupport/temp_dir.h"
 
@@ -21,6 +22,25 @@ inline void RegisterClass(const std::string& progID, const std::string& classId,
     WriteString(HKEY_CLASSES_ROOT, progID + "\\CLSID", "", classId);
     WriteString(HKEY_CLASSES_ROOT, "CLSID\\" + classId + "\\" + serverKind, "", server);
 }
+
+// Window titles and process images as a test sets them.
+class ListedSources final : public RunningSources {
+public:
+    Windows WindowTitles(std::vector<std::string>& out, std::string&) override {
+        out = titles;
+        return Windows::kListed;
+    }
+    bool ProcessImages(std::vector<std::string>& out) override {
+        out = images;
+        return true;
+    }
+    void OfficeRuns() {
+        titles = {"Untitled 1 - LibreOffice Writer"};
+        images = {"/usr/lib/libreoffice/program/soffice.bin"};
+    }
+    std::vector<std::string> titles;
+    std::vector<std::string> images;
+};
 
 // The names of the keys under the browser's MenuExt key.
 inline std::vector<std::string> BrowserKeys() {
