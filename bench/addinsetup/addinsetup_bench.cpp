@@ -1,11 +1,14 @@
 // The add-in manager's questions to the machine, on this machine's hosts:
 // the seven application status words (target: 5 ms or less) with a running
 // check of the hosts, and the document's construction once the host classes
-// are current (target: 300 ms or less). The registry is a private one.
+// are current (target: 300 ms or less); the settings page's five state words
+// (target: 5 ms or less) and the copy of a user data folder of 10,000 small
+// files (target: 3 s or less). The registry is a private one.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -69,5 +72,44 @@ void BM_DocumentConstruction(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DocumentConstruction)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsStateWords(benchmark::State& state) {
+    PrepareRegistry();
+    CPiloAddinSetupDoc doc;
+    for (auto _ : state) {
+        DWORD all = doc.GetWebTranslationState() | doc.GetMailTranslationState() | doc.GetBrowserExtrasState();
+        all |= static_cast<DWORD>(doc.IsPrefsEditorPresent() | doc.IsSpeechAgentPresent());
+        benchmark::DoNotOptimize(all);
+    }
+}
+BENCHMARK(BM_SettingsStateWords)->Unit(benchmark::kMillisecond);
+
+void BM_CopyFolderTree(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("mv_addinsetup_copy." + std::to_string(getpid()));
+    const fs::path source = root / "old";
+    for (int folder = 0; folder < 100; ++folder) {
+        const fs::path sub = source / ("folder" + std::to_string(folder));
+        fs::create_directories(sub);
+        for (int file = 0; file < 100; ++file) {
+            std::FILE* out = std::fopen((sub / ("file" + std::to_string(file) + ".txt")).c_str(), "w");
+            if (out) {
+                std::fputs("a small user file\n", out);
+                std::fclose(out);
+            }
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ignored;
+        fs::remove_all(root / "new", ignored);
+        fs::create_directories(root / "new");
+        state.ResumeTiming();
+        CPiloAddinSetupDoc::CopyFolderTree(source.string(), (root / "new").string(), false);
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+BENCHMARK(BM_CopyFolderTree)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
