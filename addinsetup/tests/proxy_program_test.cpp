@@ -1,0 +1,137 @@
+// Web and mail translation switched through the configuration components'
+// stand-ins, with the real proxy programs started over COM in their own
+// processes.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "addinsetup/addin_setup_doc.h"
+#include "addinsetup/standins/proxy_configure_standin.h"
+#include "addinsetup/tests/addin_test_dialogs.h"
+#include "addinsetup/tests/addinsetup_test_support.h"
+#include "engine/server/tests/program_test_support.h"
+#include "examples/applet/applet_reporter.h"
+#include "interfaces/webserver.h"
+#include "mailproxy/app/tests/loopback_probe.h"
+#include "mailproxy/translate/mail_proxy_prefs.h"
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/remote/remote.h"
+#include "webproxy/tests/test_http_server.h"
+
+namespace mv::addinsetup {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace mv::addinsetup::testing;
+using mv::testing::BuiltProgramPath;
+
+std::optional<DWORD> Dword(const char* path, const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    DWORD value = 0, size = 4, type = 0;
+    const LONG result = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS) return std::nullopt;
+    return value;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+class ProxyProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        mv::webproxy::testing::UseOwnPortRange();
+        mailPort_ = mv::mail::testing::FreePort(31000);
+        mv::mail::ProxyServerPrefs prefs;
+        prefs.WriteInt(mv::mail::kProxyPortValue, static_cast<LONG>(mailPort_));
+        ASSERT_EQ(0, mv::testing::RunProgram(BuiltProgramPath("PiloWebProxy"), "-RegServer"));
+        ASSERT_EQ(0, mv::testing::RunProgram(BuiltProgramPath("PiloMailProxy"), "/RegServer"));
+        com::SetLocalServersRunApart(true);
+        CPiloAddinSetupDoc::Setup setup;
+        setup.places = HostPlaces{};
+        doc_ = std::make_unique<CPiloAddinSetupDoc>(std::move(setup));
+        doc_->SetDialogs(&dialogs_);
+        doc_->SetViewHintHandler([this](int hint) { hints_.push_back(hint); });
+        doc_->SetProxyConfigureFactory(ProxyRunningConfigureFactory());
+    }
+    void TearDown() override {
+        doc_.reset();
+        com::SetLocalServersRunApart(false);
+        CoUninitialize();
+    }
+
+    std::unique_ptr<CPiloAddinSetupDoc> doc_;
+    RecordingDialogs dialogs_;
+    mv::applet::testing::RecordingReporter reporter_;
+    std::vector<int> hints_;
+    std::uint16_t mailPort_ = 0;
+};
+
+TEST_F(ProxyProgramTest, WebTranslationStartsAndStopsTheWebProxy) {
+    ASSERT_EQ(doc_->EnableWebTranslation(), 1);
+    EXPECT_TRUE(CPiloAddinSetupDoc::IsInstanceRunning("PiloTQWebProxyServer"));
+    EXPECT_EQ(Dword("Software\\Merovance\\PiloWebProxy\\V4", "EnableDHTML"), 1u);
+    EXPECT_EQ(Dword("Software\\Merovance\\TenzoRunControl", "WebProxyServer"), 1u);
+    EXPECT_EQ(hints_, std::vector<int>{kHintWebOn});
+    EXPECT_EQ(doc_->GetWebTranslationState() & 2u, 2u);
+    EXPECT_TRUE(reporter_.messages.empty());
+    {
+        // A page of the test's server through the proxy.
+        mv::webproxy::testing::TestHttpServer server(mv::webproxy::testing::TestHttpServer::Fixed(
+            "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello"));
+        const std::uint16_t proxyPort =
+            static_cast<std::uint16_t>(std::stoi(std::getenv("MEROVANCE_WEBPROXY_FIRST_PORT")));
+        const std::string answer = mv::webproxy::testing::Exchange(
+            proxyPort, "GET http://127.0.0.1:" + std::to_string(server.Port()) + "/page.txt HTTP/1.0\r\n\r\n");
+        EXPECT_NE(answer.find("hello"), std::string::npos) << answer;
+    }
+
+    ASSERT_EQ(doc_->DisableWebTranslation(), 1);
+    EXPECT_TRUE(WaitFor([] { return !CPiloAddinSetupDoc::IsInstanceRunning("PiloTQWebProxyServer"); }, 15s));
+    EXPECT_EQ(Dword("Software\\Merovance\\PiloWebProxy\\V4", "EnableDHTML"), 0u);
+    EXPECT_EQ(Dword("Software\\Merovance\\TenzoRunControl", "WebProxyServer"), 0u);
+    EXPECT_EQ(hints_, (std::vector<int>{kHintWebOn, kHintWebOff}));
+}
+
+TEST_F(ProxyProgramTest, MailTranslationAndATakenPort) {
+    ASSERT_EQ(doc_->EnableMailTranslation(), 1);
+    EXPECT_TRUE(CPiloAddinSetupDoc::IsInstanceRunning("PiloMailProxy"));
+    EXPECT_TRUE(mv::mail::testing::Accepts(mailPort_));
+    EXPECT_EQ(Dword("Software\\Merovance\\TenzoRunControl", "Pop3ProxyServer"), 1u);
+    ASSERT_EQ(reporter_.messages.size(), 1u);
+    EXPECT_EQ(reporter_.messages[0].text, LoadAddinString(20050));
+    EXPECT_EQ(hints_, std::vector<int>{kHintMailOn});
+
+    ASSERT_EQ(doc_->DisableMailTranslation(), 1);
+    EXPECT_FALSE(mv::mail::testing::Accepts(mailPort_));
+    EXPECT_EQ(Dword("Software\\Merovance\\TenzoRunControl", "Pop3ProxyServer"), 0u);
+    EXPECT_EQ(reporter_.messages.back().text, LoadAddinString(20051));
+    EXPECT_EQ(hints_.back(), kHintMailOff);
+
+    // The port held by another program: the proxy's failure is shown and nothing is switched on.
+    net::LoopbackListener held;
+    held.BindAndListen(mailPort_, mailPort_);
+    reporter_.messages.clear();
+    doc_->EnableMailTranslation();
+    ASSERT_EQ(reporter_.messages.size(), 1u);
+    EXPECT_FALSE(reporter_.messages[0].text.empty());
+    EXPECT_EQ(Dword("Software\\Merovance\\TenzoRunControl", "Pop3ProxyServer"), 0u);
+    EXPECT_EQ(hints_.back(), kHintMailOff);
+}
+
+}  // namespace
+}  // namespace mv::addinsetup
