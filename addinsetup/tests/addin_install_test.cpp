@@ -40,18 +40,6 @@ public:
     std::vector<Call> calls;
 };
 
-std::optional<DWORD> ReadDword(HKEY root, const std::string& path, const char* name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    DWORD type = 0;
-    const LONG result = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
-    return value;
-}
-
 class AddinInstallTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -1,6 +1,7 @@
 #pragma once
 // Registry fixtures of the add-in manager's tests: components with server files.
 
+#include <optional>
 #include <string>
 
 #include <vector>
@@ -22,6 +23,20 @@ inline void RegisterClass(const std::string& progID, const std::string& classId,
     WriteString(HKEY_CLASSES_ROOT, progID + "\\CLSID", "", classId);
     WriteString(HKEY_CLASSES_ROOT, "CLSID\\" + classId + "\\" + serverKind, "", server);
 }
+
+// A REG_DWORD value; none when the key or the value is missing.
+inline std::optional<DWORD> ReadDword(HKEY root, const std::string& path, const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    DWORD type = 0;
+    const LONG result = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
+    return value;
+}
+inline std::optional<DWORD> Dword(const char* path, const char* name) { return ReadDword(HKEY_CURRENT_USER, path, name); }
 
 // Window titles and process images as a test sets them.
 class ListedSources final : public RunningSources {

@@ -25,16 +25,6 @@ using mv::applet::testing::RecordingReporter;
 constexpr char kWebKey[] = "Software\\Merovance\\PiloWebProxy\\V4";
 constexpr char kRunKey[] = "Software\\Merovance\\TenzoRunControl";
 
-std::optional<DWORD> Dword(const char* path, const char* name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-    DWORD value = 0, size = 4, type = 0;
-    const LONG result = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS) return std::nullopt;
-    return value;
-}
-
 // A proxy seen through its mutex.
 struct FakeProxy {
     explicit FakeProxy(const char* name) : name(name) {}
