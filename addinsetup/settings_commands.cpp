@@ -20,12 +20,22 @@ constexpr char kPanelStartValue[] = "StartPanelWithTools";
 
 namespace {
 
-// Starts the component's program; a component that cannot be started changes nothing.
+// Starts the component's local server with the switches of its registration;
+// a component that cannot be started changes nothing.
 bool LaunchComponent(CPiloAddinSetupDoc& doc, const ComponentLauncher& launcher, const std::string& progID) {
     if (launcher) return launcher(progID);
     std::string program;
-    if (!FindProgIDServer(progID, program)) return false;
-    return doc.StartProgram(program, nullptr, nullptr) != 0;
+    std::string classId;
+    std::string command;
+    if (!FindProgIDServer(progID, program) ||
+        !ReadBoundedString(HKEY_CLASSES_ROOT, progID + "\\CLSID", nullptr, 260, classId) ||
+        !ReadBoundedString(HKEY_CLASSES_ROOT, "CLSID\\" + classId + "\\LocalServer32", nullptr, 260, command) ||
+        command.compare(0, program.size(), program) != 0) {
+        return false;
+    }
+    std::string options = command.substr(program.size());
+    while (!options.empty() && options.front() == ' ') options.erase(0, 1);
+    return doc.StartProgram(program, options.empty() ? nullptr : &options, nullptr) != 0;
 }
 
 }  // namespace
