@@ -280,7 +280,8 @@ void TellAboutMailClient(CPiloAddinSetupDoc& doc, ProxyConfigure& component, UIN
                                       mv::applet::MB_SYSTEMMODAL | 0x10);
         return;
     }
-    if (selected == 1) doc.ShowMessage(message, MB_ICONEXCLAMATION);
+    // Remove-all runs silent (automation, uninstall): no reminder box then.
+    if (selected == 1 && doc.interactive() == 1) doc.ShowMessage(message, MB_ICONEXCLAMATION);
 }
 
 }  // namespace

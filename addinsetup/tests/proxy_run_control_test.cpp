@@ -167,6 +167,21 @@ TEST_F(ProxyRunControlTest, MailOnTellsAboutTheMailProgramAndOffWithoutProxyAsks
     EXPECT_EQ(doc->GetMailTranslationState() & 2u, 2u);
 }
 
+TEST_F(ProxyRunControlTest, RemoveAllAsksBothProxiesOffWithoutABox) {
+    auto doc = MakeDoc();
+    doc->EnableWebTranslation();
+    doc->EnableMailTranslation();
+    reporter_.messages.clear();
+    asked_.clear();
+    EXPECT_EQ(doc->RemoveAll(0, 1, 1), 1);
+    EXPECT_EQ(asked_, (std::vector<int>{0, 0}));
+    EXPECT_FALSE(CPiloAddinSetupDoc::IsInstanceRunning("PiloTQWebProxyServer"));
+    EXPECT_FALSE(CPiloAddinSetupDoc::IsInstanceRunning("PiloMailProxy"));
+    EXPECT_EQ(Dword(kRunKey, "WebProxyServer"), 0u);
+    EXPECT_EQ(Dword(kRunKey, "Pop3ProxyServer"), 0u);
+    EXPECT_TRUE(reporter_.messages.empty());
+}
+
 TEST_F(ProxyRunControlTest, StateWords) {
     {
         SCOPED_TRACE("EnableDHTML missing in the browser's mode");
