@@ -181,7 +181,8 @@ int CPiloAddinSetupDoc::RemoveAll(int messages, int unregister, int callOffice) 
     RemoveWord98Addin();
     RemoveExcel97Addin();
     RemovePowerPoint97Addin();
-    RemoveTaroAddin(0);
+    // Taro's macro is not run here, so its add-in stays in Taro: the record
+    // is kept (and counted below) instead of being cleared.
     // Every row counts, not only Taro's: a host that ran keeps its add-in and fails the whole.
     bool left = false;
     for (int column : kColumns) {
