@@ -10,6 +10,8 @@
 #include "examples/applet/registry_helpers.h"
 #include "platform/win32/registry.h"
 
+#include "addinsetup/program/document_operations.h"
+
 namespace mv::addinsetup {
 
 namespace {
@@ -85,7 +87,7 @@ int QtAddinSetupHost::InstallAll() {
 int QtAddinSetupHost::RemoveAll(int messages, int removeAddins, int removeSettings) {
     RecordCall("RemoveAll",
                std::to_string(messages) + "," + std::to_string(removeAddins) + "," + std::to_string(removeSettings));
-    return 1;
+    return RemoveAllOnDocument(messages, removeAddins, removeSettings);
 }
 
 }  // namespace mv::addinsetup

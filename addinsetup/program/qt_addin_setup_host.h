@@ -1,7 +1,7 @@
 #pragma once
 // The add-in manager's window and document operations for the application
-// object, on Qt. Until the install and removal flows come, install-all and
-// remove-all are recorded calls: HKCU Software\Merovance\PiloAddinSetup\Calls.
+// object, on Qt. Install-all and remove-all are also recorded (HKCU
+// Software\Merovance\PiloAddinSetup\Calls); remove-all runs on a document.
 
 #include <memory>
 

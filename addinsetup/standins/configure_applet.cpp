@@ -6,13 +6,21 @@
 #include <QFormLayout>
 #include <QSpinBox>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
-#include "examples/applet/registry_helpers.h"
+#include "interfaces/mailproxy.h"
+#include "platform/com/activation.h"
+#include "platform/com/apartment.h"
+#include "platform/com/bstr.h"
+#include "platform/com/error_info.h"
+#include "platform/com/remote/remote.h"
 #include "mailproxy/translate/mail_proxy_prefs.h"
+#include "platform/win32/codepage.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/system_messages.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/registry.h"
@@ -93,8 +101,44 @@ int RegisterConfigureApplets(const std::string& program, bool unregister) {
     return ok ? 0 : 1;
 }
 
+int SetMailProxyRunning(bool on, std::string& message) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    // The proxy lives on in its own process after this one ends.
+    com::SetLocalServersRunApart(true);
+    ComPtr<IPiloMailProxy> proxy;
+    HRESULT hr = CoCreateInstance(CLSID_ComPiloMailProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IPiloMailProxy,
+                                  proxy.ReleaseAndGetVoidAddressOf());
+    if (SUCCEEDED(hr)) hr = proxy->put_Running(on ? 1 : 0);
+    if (FAILED(hr)) {
+        ComPtr<IErrorInfo> info;
+        BSTR description = nullptr;
+        if (GetErrorInfo(0, info.ReleaseAndGetAddressOf()) == S_OK && info &&
+            SUCCEEDED(info->GetDescription(&description)) && description) {
+            message = ToNarrow(description, CP_UTF8);
+        }
+        SysFreeString(description);
+        if (message.empty()) {
+            char text[512] = {};
+            const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                                static_cast<DWORD>(hr), 0, text, sizeof text, nullptr);
+            message.assign(text, length);
+            while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+        }
+    }
+    proxy.Reset();
+    CoUninitialize();
+    return FAILED(hr) ? 2 : 0;
+}
+
 int RunConfigureApplet(int argc, char** argv) {
     const std::string option = argc > 1 ? argv[1] : "";
+    if (option == "-mail-running" && argc > 2) {
+        // The mail component's stand-in asks through here; the answer's text goes to the output.
+        std::string message;
+        const int result = SetMailProxyRunning(std::string(argv[2]) == "1", message);
+        std::fputs(message.c_str(), stdout);
+        return result;
+    }
     const std::string stripped = option.size() > 1 && (option[0] == '-' || option[0] == '/') ? option.substr(1) : "";
     if (strcasecmp(stripped.c_str(), "RegServer") == 0 || strcasecmp(stripped.c_str(), "UnregServer") == 0) {
         char path[4096] = {};

@@ -24,7 +24,12 @@ void StoreProxyPort(AppletKind kind, int port);
 // server ("<program> -web", "<program> -mail"); 0 on success.
 int RegisterConfigureApplets(const std::string& program, bool unregister);
 
-// The program: "-web" or "-mail" opens the applet (a second one of the same
+// Sets the mail proxy's Running through its server object (starting the
+// program); 0, or 2 with the failure's text.
+int SetMailProxyRunning(bool on, std::string& message);
+
+// The program: "-mail-running 0|1" sets the mail proxy's Running (exit code
+// and text as SetMailProxyRunning); "-web" or "-mail" opens the applet (a second one of the same
 // kind ends at once with 1), "/RegServer" and "/UnregServer" register.
 int RunConfigureApplet(int argc, char** argv);
 

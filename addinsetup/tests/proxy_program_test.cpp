@@ -15,7 +15,6 @@
 #include "addinsetup/tests/addinsetup_test_support.h"
 #include "engine/server/tests/program_test_support.h"
 #include "examples/applet/applet_reporter.h"
-#include "interfaces/webserver.h"
 #include "mailproxy/app/tests/loopback_probe.h"
 #include "mailproxy/translate/mail_proxy_prefs.h"
 #include "platform/com/activation.h"
@@ -50,6 +49,7 @@ protected:
         prefs.WriteInt(mv::mail::kProxyPortValue, static_cast<LONG>(mailPort_));
         ASSERT_EQ(0, mv::testing::RunProgram(BuiltProgramPath("PiloWebProxy"), "-RegServer"));
         ASSERT_EQ(0, mv::testing::RunProgram(BuiltProgramPath("PiloMailProxy"), "/RegServer"));
+        ASSERT_EQ(0, mv::testing::RunProgram(BuiltProgramPath("PiloTQConfigure"), "/RegServer"));
         com::SetLocalServersRunApart(true);
         CPiloAddinSetupDoc::Setup setup;
         setup.places = HostPlaces{};
@@ -78,7 +78,7 @@ TEST_F(ProxyProgramTest, WebTranslationStartsAndStopsTheWebProxy) {
     EXPECT_EQ(Dword("Software\\Merovance\\TenzoRunControl", "WebProxyServer"), 1u);
     EXPECT_EQ(hints_, std::vector<int>{kHintWebOn});
     EXPECT_EQ(doc_->GetWebTranslationState() & 2u, 2u);
-    EXPECT_TRUE(reporter_.messages.empty());
+    EXPECT_TRUE(reporter_.messages.empty()) << (reporter_.messages.empty() ? "" : reporter_.messages[0].text);
     {
         // A page of the test's server through the proxy.
         mv::webproxy::testing::TestHttpServer server(mv::webproxy::testing::TestHttpServer::Fixed(
