@@ -61,22 +61,28 @@ function(mv_program name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# mv_test(<name> [TEST_PREFIX <prefix>] SOURCES ... [DEPS ...]): one GoogleTest
+# mv_test(<name> [TEST_PREFIX <prefix>] [RESOURCE_LOCK <lock>] SOURCES ... [DEPS ...]): one GoogleTest
 # program per module. Each test case runs in its own process with its own
 # temporary folder and registry (see testsupport/), so ctest -j runs them side
 # by side. A prefix keeps apart the CTest names of two programs built from the
 # same test sources.
 function(mv_test name)
-  cmake_parse_arguments(ARG "" "TEST_PREFIX" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_PREFIX;RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Tests that start a heavy outside program (an office) take turns: started
+  # side by side they outlast their own connection limits on a busy machine.
+  set(lock_property "")
+  if(ARG_RESOURCE_LOCK)
+    set(lock_property RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_compile_options(${name} PRIVATE ${MV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mv_testsupport GTest::gmock)
   target_compile_definitions(${name} PRIVATE MV_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
                                              MV_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_TEST_PREFIX}"
-                       PROPERTIES ENVIRONMENT "MV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+                       PROPERTIES ENVIRONMENT "MV_BINARY_DIR=${CMAKE_BINARY_DIR}" ${lock_property})
 endfunction()
 
 # mv_benchmark(<name> SOURCES ... [DEPS ...])
