@@ -6,6 +6,7 @@
 
 #include "platform/hosts/office/office_error.h"
 #include "platform/hosts/office/office_supervisor.h"
+#include "platform/hosts/office/tests/office_start_limit.h"
 #include "testsupport/temp_dir.h"
 
 namespace mv::office {
@@ -30,7 +31,7 @@ TEST(CommandBars, StoredBarsOutliveTheOfficeAndDeletedOnesStayGone) {
         {u"ヘルプ", u"service:mv.test.SelectionProbe?Help", true},
     };
     {
-        std::unique_ptr<OfficeConnection> link = office.Connect(60s);
+        std::unique_ptr<OfficeConnection> link = office.Connect(kOfficeStartLimit);
         std::unique_ptr<CommandBars> bars = link->application().CommandBarsOf(DocumentKind::Text);
         EXPECT_FALSE(bars->Has(kBar));
         bars->Set(kBar, u"テンゾ英和！ルリズ翻訳", controls);
@@ -41,7 +42,7 @@ TEST(CommandBars, StoredBarsOutliveTheOfficeAndDeletedOnesStayGone) {
     office.Stop();
     office.Start();
     {
-        std::unique_ptr<OfficeConnection> link = office.Connect(60s);
+        std::unique_ptr<OfficeConnection> link = office.Connect(kOfficeStartLimit);
         std::unique_ptr<CommandBars> bars = link->application().CommandBarsOf(DocumentKind::Text);
         ASSERT_TRUE(bars->Has(kBar));
         EXPECT_TRUE(Listed(*bars, kBar));
@@ -58,7 +59,7 @@ TEST(CommandBars, StoredBarsOutliveTheOfficeAndDeletedOnesStayGone) {
     }
     office.Stop();
     office.Start();
-    std::unique_ptr<OfficeConnection> link = office.Connect(60s);
+    std::unique_ptr<OfficeConnection> link = office.Connect(kOfficeStartLimit);
     std::unique_ptr<CommandBars> bars = link->application().CommandBarsOf(DocumentKind::Text);
     EXPECT_FALSE(bars->Has(kBar));
     EXPECT_FALSE(Listed(*bars, kBar));

@@ -7,6 +7,7 @@
 
 #include "platform/hosts/office/office_error.h"
 #include "platform/hosts/office/office_supervisor.h"
+#include "platform/hosts/office/tests/office_start_limit.h"
 #include "testsupport/temp_dir.h"
 
 namespace mv::office {
@@ -22,7 +23,7 @@ TEST(OfficeExtension, AServiceUrlReachesTheComponentInsideTheOffice) {
     // Adding an extension while the office runs is refused.
     EXPECT_THROW(office.AddExtension(MV_OFFICE_PROBE_OXT), OfficeError);
 
-    std::unique_ptr<OfficeConnection> link = office.Connect(60s);
+    std::unique_ptr<OfficeConnection> link = office.Connect(kOfficeStartLimit);
     std::unique_ptr<Document> document = link->application().NewDocument(DocumentKind::Text);
     document->SetText(u"This is an apple.");
     document->Select(11, 16);
@@ -38,7 +39,7 @@ TEST(OfficeExtension, AnOfficeKilledDuringACommandGivesAnErrorNotAHang) {
     OfficeSupervisor office(temp / "profile");
     office.AddExtension(MV_OFFICE_PROBE_OXT);
     office.Start();
-    std::unique_ptr<OfficeConnection> link = office.Connect(60s);
+    std::unique_ptr<OfficeConnection> link = office.Connect(kOfficeStartLimit);
     std::unique_ptr<Document> document = link->application().NewDocument(DocumentKind::Text);
     const int starts = office.starts();
 
@@ -55,7 +56,7 @@ TEST(OfficeExtension, AnOfficeKilledDuringACommandGivesAnErrorNotAHang) {
 
     // The supervisor has started the office again; the next command works.
     document.reset();
-    link = office.Connect(60s);
+    link = office.Connect(kOfficeStartLimit);
     EXPECT_GT(office.starts(), starts);
     document = link->application().NewDocument(DocumentKind::Text);
     document->SetText(u"an apple");

@@ -7,6 +7,7 @@
 
 #include "platform/hosts/office/office_error.h"
 #include "platform/hosts/office/office_supervisor.h"
+#include "platform/hosts/office/tests/office_start_limit.h"
 #include "testsupport/temp_dir.h"
 
 namespace mv::office {
@@ -18,7 +19,7 @@ class WriterSelection : public ::testing::Test {
 protected:
     void SetUp() override {
         office_.Start();
-        link_ = office_.Connect(60s);
+        link_ = office_.Connect(kOfficeStartLimit);
         document_ = link_->application().NewDocument(DocumentKind::Text);
     }
     void TearDown() override {
@@ -98,7 +99,7 @@ TEST_F(WriterSelection, AKilledOfficeGivesAnErrorAndIsStartedAgain) {
     EXPECT_THROW((void)document_->Text(), OfficeError);
 
     document_.reset();
-    link_ = office_.Connect(60s);
+    link_ = office_.Connect(kOfficeStartLimit);
     EXPECT_GT(office_.starts(), starts);
     std::unique_ptr<Document> again = link_->application().NewDocument(DocumentKind::Text);
     again->SetText(u"after");
@@ -126,7 +127,7 @@ TEST(OfficeSupervisor, StopEndsTheOfficeByItsPid) {
     mv::testing::TempDir temp;
     OfficeSupervisor office(temp / "profile");
     office.Start();
-    (void)office.Connect(60s);
+    (void)office.Connect(kOfficeStartLimit);
     const pid_t pid = office.pid();
     ASSERT_GT(pid, 0);
     office.Stop();
