@@ -156,6 +156,11 @@ class Dictionary:
         # (the unit "are") would only compete with them in questions
         return any(r.source == "core" and r.base is not None and r.klass is None for r in self.readings(headword))
 
+    def is_function_word_form(self, headword):
+        # is, does: forms of be and do, never plurals of "i" or "doe"
+        return any(r.source == "core" and r.base is not None and r.klass is None and r.pos != "N"
+                   for r in self.readings(headword))
+
     def drop(self, why, count=1):
         self.dropped[why] += count
 
@@ -401,6 +406,9 @@ def add_freedict(dictionary, entries, guide, categories, wordnet):
         add_open_class(dictionary, headword, klass, translations, "freedict", -1071, wordnet)
 
 
+CLAUSE_SUBJECTS = {"i", "you", "he", "she", "it", "we", "they"}
+
+
 def edict_candidates(edict_lines, dictionary):
     """(English, class) -> translations ranked: common words first, then the
     gloss position inside its Japanese entry."""
@@ -428,7 +436,12 @@ def edict_candidates(edict_lines, dictionary):
                     klass = "adj"
                 elif "adv" in tags:
                     klass = "adv"
-                if klass is None or len(english.split(" ")) > 2:
+                words = english.split(" ")
+                if klass is None or len(words) > 2:
+                    continue
+                # "I think", "you know": the start of a clause, not a word; as an entry it
+                # would swallow the subject of every such sentence.
+                if len(words) > 1 and words[0].lower() in CLAUSE_SUBJECTS:
                     continue
                 hint = "t" if "vt" in tags and "vi" not in tags else ("i" if "vi" in tags and "vt" not in tags else None)
                 found[(english, klass)].append((not line.common, position, line.number, japanese, tags, hint))
@@ -553,6 +566,10 @@ def add_inflections(dictionary, wordnet):
             plural = (last[:-1] + "ies") if reading.codes[0][11] == "6" else english_forms.third_singular(last)
             plural = (word[0] + " " + plural) if len(word) == 2 else plural
             stored = dictionary.entries.get(plural)
+            # "is" is no plural of "i", nor "does" of "doe" here: a noun reading there
+            # only competes with the function word
+            if dictionary.is_function_word_form(plural):
+                continue
             if stored and not any(r.klass == "n" and r.base is not None and r.base[1] is reading for r in stored):
                 dictionary.add(plural, Reading("N", noun_codes(plural=True), reading.source, reading.weight,
                                                base=(None, reading), klass="n"))
@@ -596,7 +613,7 @@ def add_plural_forms(dictionary, headword, reading, exceptions):
     given = reading.irregular if hasattr(reading, "irregular") else {}
     plurals = given.get("pl", "").split(",") if given.get("pl") else exceptions.get(headword, [])
     for plural in plurals:
-        if plural and plural != headword:
+        if plural and plural != headword and not dictionary.is_function_word_form(plural):
             dictionary.add(plural, Reading("N", noun_codes(plural=True), reading.source, reading.weight,
                                            base=(None, reading), klass="n"))
 
