@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from table_text import c_bytes, data_lines, expand_code_points  # noqa: E402
 
 ICONS = {"hand": 32513, "exclamation": 32515, "asterisk": 32516}
+FIELD_KINDS = {"edit": "kEdit", "combo": "kComboBox", "hotkey": "kHotKey"}
 TEXT_KINDS = {"text": "kText", "check": "kCheckBox", "button": "kButton", "group": "kGroupBox"}
 LANGUAGES = 3
 
@@ -65,10 +66,10 @@ def read_dialogs(path):
             if len(fields) != 3 or fields[2] not in ICONS:
                 fail(f"{where}: expected 'icon<TAB>id<TAB>hand|exclamation|asterisk'")
             current["controls"].append((parse_id(where, fields[1]), "kIcon", [""] * LANGUAGES, ICONS[fields[2]]))
-        elif kind in ("edit", "combo"):
+        elif kind in FIELD_KINDS:
             if len(fields) != 2:
                 fail(f"{where}: expected '{kind}<TAB>id'")
-            cpp = "kEdit" if kind == "edit" else "kComboBox"
+            cpp = FIELD_KINDS[kind]
             current["controls"].append((parse_id(where, fields[1]), cpp, [""] * LANGUAGES, 0))
         elif kind in TEXT_KINDS:
             if len(fields) == 2:

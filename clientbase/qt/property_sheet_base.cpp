@@ -171,6 +171,14 @@ void PropertySheetBase::PressOK() {
     done(1);
 }
 
+bool PropertySheetBase::ApplyNow() {
+    if (active_ >= 0 && !Page(active_)->OnKillActive()) return false;
+    for (auto& page : pages_) {
+        if (page->IsInitialised()) page->OnApply();
+    }
+    return true;
+}
+
 void PropertySheetBase::PressCancel() {
     SaveState();
     done(2);

@@ -51,7 +51,7 @@ public:
     void InitialiseIfNeeded();
     void OnSetActive();
     // False: the page stays active.
-    bool OnKillActive();
+    virtual bool OnKillActive();
     void OnApply();
 
     // True when the values may be kept; true in the base.
@@ -91,11 +91,14 @@ public:
     int DoModal();
 
     // The sheet's OK and Cancel buttons.
-    void PressOK();
+    virtual void PressOK();
     void PressCancel();
     void reject() override { PressCancel(); }
 
 protected:
+    // The Apply button: leaves the active page (false when it refuses) and
+    // stores every page that has been shown.
+    bool ApplyNow();
     // Remembers the page count and the active page under the state key.
     virtual void SaveState();
     // Opens the remembered page when the stored count equals the sheet's.

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +19,19 @@
 namespace mv::client {
 
 namespace {
+
+// A hot-key field: it holds one combination, and each new one replaces it.
+class OneCombinationEdit : public QKeySequenceEdit {
+public:
+    using QKeySequenceEdit::QKeySequenceEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QKeySequenceEdit::keyPressEvent(event);
+        const QKeySequence keys = keySequence();
+        if (keys.count() > 0) setKeySequence(QKeySequence(keys[keys.count() - 1]));
+    }
+};
 
 QStyle::StandardPixmap IconPixmap(int icon) {
     switch (icon) {
@@ -69,6 +84,10 @@ void TemplateControls::Build(QWidget* owner, const DialogTemplate& dialog, std::
                 break;
             case DialogControlKind::kEdit:
                 control = new QLineEdit(owner);
+                fields->addWidget(control);
+                break;
+            case DialogControlKind::kHotKey:
+                control = new OneCombinationEdit(owner);
                 fields->addWidget(control);
                 break;
             case DialogControlKind::kComboBox:

@@ -35,6 +35,7 @@
 #include "platform/win32/codepage.h"
 #include "quick/window/about_dialog.h"
 #include "quick/window/command_prompts.h"
+#include "quick/window/config_dialog.h"
 #include "quick/window/dropped_text.h"
 #include "quick/window/menu_resources.h"
 #include "quick/window/preferences_editor.h"
@@ -126,6 +127,10 @@ void EnableEditCommands(QMenu* menu, const MainWindowEditView& pane) {
             case 57634: action->setEnabled(pane.CanCopy()); break;
             case 57637: action->setEnabled(pane.CanPaste()); break;
             case 57632: action->setEnabled(pane.CanClear()); break;
+            case 6001:
+            case 6002:
+            case 6003:
+            case 6004: action->setEnabled(pane.CanFindCommand(client::CommandId(action))); break;
             default: break;
         }
     }
@@ -1093,6 +1098,9 @@ void MainWindow::OnCommand(int id) {
     switch (id) {
         case ID_APP_EXIT: close(); break;
         case ID_SYS_RESIDENT: OnResidentCommand(); break;
+        case ID_SYS_OPTIONS:
+        case 5001: OpenOptionsSheet(-1); break;
+        case 5011: OpenOptionsSheet(ConfigDialog::kHotKeyPage); break;
         case ID_SYS_ABOUT:
         case 57664: {
             CAboutDlg about;
@@ -1128,12 +1136,29 @@ void MainWindow::OnCommand(int id) {
         case 5008: prefs_.Write(kTaskBarIcon, false); break;
         case 5009: hide(); break;
         case 5010: client::ShowTipOfTheDay(u"TenzoQuick"); break;
+        case ID_SYS_SHARED_OPTIONS:
         case 5012: client::ShowCommonPreferencesEditor(); break;
         case 5501: ShowTaskBarMenu(QCursor::pos()); break;
         case 57680: MovePaneFocus(true); break;
         case 57681: MovePaneFocus(false); break;
         default: break;
     }
+}
+
+void MainWindow::OpenOptionsSheet(int startPage) {
+    optionsSheetOpen = true;
+    int result = 0;
+    try {
+        ConfigDialog sheet(ConfigDialogCaption(UiLanguageIndex()), this, this, startPage);
+        sheet.SetAlert(alert_);
+        result = sheet.DoModal();
+    } catch (...) {
+        optionsSheetOpen = false;
+        throw;
+    }
+    if (result == 1) ApplyWindowOptions();
+    optionsSheetOpen = false;
+    engineFailed = false;
 }
 
 void MainWindow::PaneSelectionChanged(MainWindowEditView& /*pane*/) {}

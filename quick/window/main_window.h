@@ -147,6 +147,9 @@ public:
     // opens it at its "DictionariesPanel"); accepted changes are stored and
     // the engine-error mark is cleared.
     void OpenPreferencesEditor(const char16_t* panel, QWidget* parent);
+    // The options sheet (5001 at the page shown last, 5011 at the hot-key
+    // page, -1 and 2); after OK the window is laid out again.
+    void OpenOptionsSheet(int startPage);
     // Each command's enabled, checked and text state in the menu.
     void UpdateCommands(QMenu* menu);
     // Set while the options sheet runs.

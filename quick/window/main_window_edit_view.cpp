@@ -16,6 +16,7 @@
 #include "quick/window/dropped_text.h"
 #include "quick/window/source_text.h"
 #include "quick/window/find_dialog.h"
+#include "quick/window/quick_dialogs.h"
 #include "quick/window/text_search.h"
 #include "clientbase/appbase/ui_language.h"
 #include "clientbase/qt/alert_dialogs.h"
@@ -334,11 +335,8 @@ const DialogTemplateTable& QuickDialogTemplates();
 }  // namespace mv::client
 
 namespace mv::quick {
-namespace {
 
 void RegisterQuickDialogs() { static const client::DialogTemplateRegistration templates(client::QuickDialogTemplates()); }
-
-}  // namespace
 
 bool MainWindowEditView::OnFindCommand(int id) {
     switch (id) {
@@ -347,6 +345,17 @@ bool MainWindowEditView::OnFindCommand(int id) {
         case 6003: UseSelectionAsFindText(); return true;
         case 6004: Replace(); return true;
         default: return false;
+    }
+}
+
+bool MainWindowEditView::CanFindCommand(int id) const {
+    switch (id) {
+        case 6002: {
+            ViderAvovoPrefFile prefs;
+            return !ReadSearchParameters(prefs).findText.empty();
+        }
+        case 6003: return textCursor().hasSelection();
+        default: return true;
     }
 }
 

@@ -79,6 +79,9 @@ public:
     // the parameters stored in the preference file. A search that finds
     // nothing shows alert 115 (or only beeps when the user switched it off).
     bool OnFindCommand(int id);
+    // Find and replace always; find again with a stored find text; the
+    // selection as find text with a selection.
+    bool CanFindCommand(int id) const;
     // The find dialog; its text (typed even when cancelled) and flags are
     // stored, and OK finds again.
     void Find();
