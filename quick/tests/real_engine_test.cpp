@@ -2,6 +2,8 @@
 // the automatic translation's timing on an injected clock and the sentences
 // arriving through this thread's message queue while the Qt loop runs.
 
+#include <iostream>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include "clientbase/qt/fonts.h"
 #include "platform/com/com_object.h"
 #include "quick/window/main_window.h"
+#include "quick/window/source_text.h"
 #include "quick/window/translation_callbacks.h"
 #include "quick/tests/engine_contract.h"
 #include "testsupport/built_programs.h"
@@ -254,6 +257,41 @@ TEST_F(QuickRealEngineTest, TheEngineKeepsTheContractOfTheDouble) {
     for (const contract::ContractCase& c : contract::ContractCases()) {
         contract::CheckContract(c, contract::PlayContractCase(engine.Get(), c));
     }
+}
+
+// Highlighting and alternate words over a translation of the real engine.
+TEST_F(QuickRealEngineTest, TheRealTranslationIsHighlightedAndItsWordsHaveAlternates) {
+    window->SetSourceText(u"The old man read a good book. He liked the story.");
+    window->TranslateNow();
+    ASSERT_TRUE(PumpUntilDone());
+    window->OnIdle();
+    ASSERT_FALSE(window->SentenceRecords().empty());
+    const int length = static_cast<int>(window->GetSourceText().size());
+    bool highlighted = false;
+    bool chosen = false;
+    for (int at = 0; at < length && !chosen; ++at) {
+        WordHit hit;
+        if (!window->FindWordAt(hit, window->SourcePane(), at)) continue;
+        window->SourcePane()->SelectRange(at, at);
+        const auto [start, end] = window->TranslationPane()->WordMarker();
+        ASSERT_LT(start, end) << at;
+        EXPECT_EQ(window->TranslationPane()->GetTextRange(start, end), PaneForm(hit.word.targetText));
+        highlighted = true;
+        const std::vector<std::u16string> texts = window->GetAlternateWords();
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            if (texts[k] == hit.word.targetText || texts[k].empty()) continue;
+            window->OnCommand(5300 + static_cast<int>(k));
+            std::u16string joined;
+            for (const TranslatedSentence& record : window->SentenceRecords()) joined += record.translation;
+            EXPECT_EQ(window->GetTranslatedText(), PaneForm(joined));
+            EXPECT_NE(window->GetTranslatedText().find(texts[k]), std::u16string::npos);
+            chosen = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(highlighted);
+    if (!chosen) std::cout << "no word of the real translation had another alternate\n";
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 }  // namespace

@@ -31,14 +31,11 @@
 #include "quick/window/translated_sentence.h"
 #include "quick/window/translation_callbacks.h"
 #include "quick/tests/engine_contract.h"
+#include "quick/tests/scripted_engine.h"
 #include "testsupport/temp_dir.h"
 
 namespace mv::quick {
 namespace {
-
-DictSourceInfo Entry(std::vector<TextRange> source, std::vector<TextRange> target, std::uint32_t dictID = 7) {
-    return DictSourceInfo(source, target, SharedWordEntryInfo{dictID, 3, 11, 22});
-}
 
 // ---------------------------------------------------------------- FindWordAt
 
@@ -179,159 +176,7 @@ TEST(ErrorLoggingAlerterTest, CollectingShowsTheHighestSeverityOnce) {
     EXPECT_NE(std::string::npos, alerts[1].second.find("#4711,a"));
 }
 
-// ---------------------------------------------------------------- scripted engine
-
-struct EngineScript {
-    ComPtr<ITranslationSource> source;
-    ComPtr<IFancyTranslationSink> sink;
-    ComPtr<ITranslationSink> plainSink;
-    ComPtr<ISimpleTranslationProgress> progress;
-    ComPtr<ITranslationError> errors;
-    int starts = 0;
-    int terminations = 0;
-    HRESULT startResult = S_OK;
-    std::vector<std::pair<std::u16string, std::u16string>> preferences;
-    int validations = 0;
-    ComPtr<ITranslationError> validationErrors;
-};
-
-// A run terminates as the engine does: with its cancellation notice.
-class ScriptedRun final : public atl::DispatchObject<atl::DispatchImpl<IBackgroundTranslation2>> {
-public:
-    ScriptedRun(EngineScript& script, ComPtr<ITranslationError> errors) : script_(script), errors_(errors) {}
-    HRESULT Terminate() override {
-        ++script_.terminations;
-        if (errors_) {
-            Variant empty;
-            errors_->LogError(2, 7, empty, empty, empty, empty, nullptr);
-        }
-        return S_OK;
-    }
-    HRESULT get_Progress(int* progress) override {
-        *progress = 0;
-        return S_OK;
-    }
-    HRESULT get_Running(LONG* running) override {
-        *running = 0;
-        return S_OK;
-    }
-    HRESULT Start(IDispatch*, IDispatch*, IDispatch*, IDispatch*, IDispatch*, IDispatch*) override { return E_NOTIMPL; }
-    HRESULT get_TranslationContextResult(IDispatch** context) override {
-        *context = nullptr;
-        return S_OK;
-    }
-
-private:
-    EngineScript& script_;
-    ComPtr<ITranslationError> errors_;
-};
-
-class ScriptedPreferences final : public atl::DispatchObject<atl::DispatchImpl<ITranslationPreferences2>> {
-public:
-    explicit ScriptedPreferences(EngineScript& script) : script_(script) {}
-    HRESULT get_Preference(BSTR name, BSTR* value) override {
-        *value = nullptr;
-        for (auto it = script_.preferences.rbegin(); it != script_.preferences.rend(); ++it) {
-            if (it->first == BstrView(name)) {
-                *value = Bstr(std::u16string_view(it->second)).Detach();
-                return S_OK;
-            }
-        }
-        return E_INVALIDARG;
-    }
-    HRESULT put_Preference(BSTR name, BSTR value) override {
-        script_.preferences.emplace_back(std::u16string(BstrView(name)), std::u16string(BstrView(value)));
-        return S_OK;
-    }
-    HRESULT ClearPreference(BSTR) override { return S_OK; }
-    HRESULT ClearAllPreferences() override { return S_OK; }
-    HRESULT get_PreferenceTags(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT get_ChangeCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT IncrementChangeCount() override { return S_OK; }
-    HRESULT Clone(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT MergeInPreferences(IDispatch*) override { return S_OK; }
-    HRESULT Validate(IDispatch* errors) override {
-        ++script_.validations;
-        script_.validationErrors = ComPtr<IDispatch>(errors).As<ITranslationError>();
-        return S_OK;
-    }
-    // A dictionary whose name says it is broken does not load.
-    HRESULT ValidateDictionary(BSTR name, IDispatch*) override {
-        return BstrView(name).find(u"broken") == std::u16string_view::npos ? S_FALSE : E_FAIL;
-    }
-    HRESULT get_DictionarySuffixes(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT IsSystemDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT IsTechnicalDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT IsUserDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT IsTMADictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
-
-private:
-    EngineScript& script_;
-};
-
-class ScriptedEngine final : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine3>> {
-public:
-    explicit ScriptedEngine(EngineScript& script) : script_(script) {}
-    HRESULT get_TranslationEngineSpecification(IDispatch** specification) override {
-        *specification = nullptr;
-        return S_OK;
-    }
-    HRESULT ShallowClone(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT get_Preferences(IDispatch** preferences) override {
-        *preferences = nullptr;
-        return S_OK;
-    }
-    HRESULT put_Preferences(IDispatch*) override { return S_OK; }
-    HRESULT get_ErrorInterface(IDispatch** errors) override {
-        *errors = nullptr;
-        return S_OK;
-    }
-    HRESULT put_ErrorInterface(IDispatch* errors) override {
-        script_.errors = ComPtr<IDispatch>(errors).As<ITranslationError>();
-        return S_OK;
-    }
-    HRESULT GetDefaultPreferences(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT Translate(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT TranslateOneSentence(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT StartTranslation(IDispatch* source, IDispatch* sink, IDispatch* progress, IDispatch*,
-                             IDispatch** background) override {
-        ++script_.starts;
-        if (FAILED(script_.startResult)) return script_.startResult;
-        script_.source = ComPtr<IDispatch>(source).As<ITranslationSource>();
-        script_.sink = ComPtr<IDispatch>(sink).As<IFancyTranslationSink>();
-        script_.plainSink = ComPtr<IDispatch>(sink).As<ITranslationSink>();
-        script_.progress = ComPtr<IDispatch>(progress).As<ISimpleTranslationProgress>();
-        ComPtr<ScriptedRun> run = MakeComObject<ScriptedRun>(script_, script_.errors);
-        *background = static_cast<IDispatch*>(static_cast<atl::DispatchImpl<IBackgroundTranslation2>*>(run.Detach()));
-        return S_OK;
-    }
-
-private:
-    EngineScript& script_;
-};
-
-// What the engine reads of the source, chunk by chunk until the empty one.
-std::vector<std::u16string> ReadAll(ITranslationSource* source) {
-    std::vector<std::u16string> chunks;
-    for (int guard = 0; guard < 1000; ++guard) {
-        Bstr chunk;
-        EXPECT_EQ(S_OK, source->ReadCharacters(chunk.ReleaseAndGetAddressOf()));
-        if (SysStringLen(chunk.Get()) == 0) break;
-        chunks.emplace_back(BstrView(chunk.Get()));
-    }
-    return chunks;
-}
-
-HRESULT WriteSentence(IFancyTranslationSink* sink, const std::vector<DictSourceInfo>& entries, int consumed,
-                      const char16_t* output) {
-    Variant v[10];
-    PackDictSourceInfoToVariants(entries, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]);
-    return sink->WriteSentence(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], consumed,
-                               Bstr(output).Get());
-}
+// ---------------------------------------------------------------- runs against the scripted engine
 
 class TranslationRoadTest : public client::testing::QtTest {
 protected:
@@ -344,11 +189,8 @@ protected:
         window->SetAlert(Recorder(alerts));
         window->CreateFrame(nullptr);
         window->resolutionDisabled = true;  // only the scripted engine
-        ComPtr<ScriptedEngine> engine = MakeComObject<ScriptedEngine>(script);
-        ComPtr<ScriptedPreferences> preferences = MakeComObject<ScriptedPreferences>(script);
-        preferencesObject = static_cast<atl::DispatchImpl<ITranslationPreferences2>*>(preferences.Get());
-        window->SetEngineObjects(static_cast<atl::DispatchImpl<ITranslationEngine3>*>(engine.Get()),
-                                 preferencesObject.Get(), nullptr);
+        preferencesObject = MakeScriptedPreferences(script);
+        window->SetEngineObjects(MakeScriptedEngine(script).Get(), preferencesObject.Get(), nullptr);
         alerts.clear();
     }
     void TearDown() override {

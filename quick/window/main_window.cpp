@@ -1,7 +1,10 @@
 #include "quick/window/main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -17,6 +20,7 @@
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QSystemTrayIcon>
+#include <QWindow>
 
 #include "clientbase/appbase/shared_pref_files.h"
 #include "clientbase/appbase/ui_language.h"
@@ -24,11 +28,14 @@
 #include "clientbase/engine/engine_configurations.h"
 #include "clientbase/engine/dictionary_list_prefs.h"
 #include "clientbase/engine/engine_interface_set.h"
+#include "clientbase/engine/features_supported_helper.h"
 #include "clientbase/engine/suite_launch.h"
 #include "clientbase/qt/alert_dialogs.h"
 #include "clientbase/qt/app_base.h"
 #include "clientbase/qt/engine_chooser_controls.h"
 #include "clientbase/qt/fonts.h"
+#include "clientbase/qt/unicode_menu.h"
+#include "interfaces/suite_components.h"
 #include "clientbase/qt/window_utilities.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
@@ -65,6 +72,18 @@ constexpr SystemEntry kSystemEntries[] = {
     {ID_SYS_HELP, {"&Help", "ヘルプ(&H)", "&Ayuda"}},
     {ID_SYS_ABOUT, {"&About TenzoQuick...", "バージョン情報(&A)...", "&Acerca de TenzoQuick..."}},
 };
+
+const char* const kAlternateWordsTitle[3] = {"Alternate Words", "訳語置換", "Palabras alternas"};
+constexpr int kFirstAlternateCommand = 5300;
+constexpr int kLastAlternateCommand = 5399;
+
+const char* const kNoUserDictionary[3] = {
+    "There is no user dictionary installed. Please go to Translations Options and add user dictionary.",
+    "ユーザ辞書がロードされていません。「翻訳設定」でユーザ辞書をロードしてください。",
+    "No hay ningún diccionario de usuario instalado. Vaya a Opciones de traducción y agregue el diccionario de usuario.",
+};
+constexpr int kFirstUserDictionaryCommand = 5100;
+constexpr int kLastUserDictionaryCommand = 5199;
 
 const char* const kPickwellMissing[3] = {"The Pickwell application was not found.",
                                          "Pickwell アプリケーションが見つかりませんでした。",
@@ -643,7 +662,16 @@ void MainWindow::SetSourceReadOnly(bool readOnly) {
 
 void MainWindow::UpdateSourceInputState() {
     if (!sourcePane_) return;
-    sourcePane_->SetPaneReadOnly(sourceReadOnly_ || prefs_.Read(kSrcFromClipboard));
+    const bool observe = prefs_.Read(kSrcFromClipboard);
+    sourcePane_->SetPaneReadOnly(sourceReadOnly_ || observe);
+    // Every program hears of each clipboard change: nothing is passed on.
+    if (observe && !clipboardConnection_) {
+        clipboardConnection_ =
+            connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { OnClipboardChange(); });
+    } else if (!observe && clipboardConnection_) {
+        disconnect(clipboardConnection_);
+        clipboardConnection_ = {};
+    }
 }
 
 void MainWindow::UpdateMenuBar() {
@@ -935,7 +963,62 @@ void MainWindow::Reveal() {
     }
 }
 
-bool MainWindow::FetchSelection() { return false; }
+bool MainWindow::FetchSelection() {
+    ComPtr<ISelectionWatcher> watcher;
+    CLSID clsid{};
+    if (FAILED(CLSIDFromProgID(u"TZPickwell.Application", &clsid)) || FAILED(CreateInstance(clsid, CLSCTX_ALL, &watcher)) ||
+        !watcher) {
+        return false;
+    }
+    // The text starts empty, not null; the component hands out its own.
+    BSTR initial = SysAllocString(u"");
+    BSTR text = initial;
+    static_cast<void>(watcher->GetSelectedText(&text));
+    if (text != initial) SysFreeString(initial);
+    watcher.Reset();
+    if (text) {
+        const std::u16string selected(BstrView(text));
+        SysFreeString(text);
+        StopTranslation();
+        SetSourceText(selected);
+        Wake();
+    }
+    return true;
+}
+
+std::u16string MainWindow::ReadClipboardText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText()) return {};
+    std::u16string text = data->text().toStdU16String();
+    if (const std::size_t nul = text.find(u'\0'); nul != std::u16string::npos) text.resize(nul);
+    return text;
+}
+
+void MainWindow::OnClipboardChange() {
+    if (ignoreNextClipboardChange) {
+        ignoreNextClipboardChange = false;
+        return;
+    }
+    const std::u16string text = ReadClipboardText();
+    if (text.empty()) return;
+    StopTranslation();
+    SetSourceText(text);
+    if (prefs_.Read(kBringAppToFrontWhenXlateCompletes)) ForceForeground();
+    Wake();
+}
+
+void MainWindow::ForceForeground() {
+    if (isMinimized() || !isVisible()) Reveal();
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::MoveNearCaret(bool enabled) {
+    if (prefs_.Read(kWindowPinned) || !enabled) return;
+    const QPoint at = QCursor::pos();
+    move(at.x(), at.y() + 20);
+}
 
 void MainWindow::SelectWindow() {
     if (isMinimized()) {
@@ -972,6 +1055,7 @@ void MainWindow::SetWindowRect(const client::ScreenRect& rect) {
 
 void MainWindow::OnHotKey() {
     const bool reached = FetchSelection();
+    if (reached) MoveNearCaret(true);
     Reveal();
     raise();
     activateWindow();
@@ -1001,6 +1085,7 @@ void MainWindow::UpdateCommands(QMenu* menu) {
         }
         switch (client::CommandId(action)) {
             case 5013: action->setEnabled(CanClearAll()); break;
+            case 5004: action->setEnabled(!LookupWord(nullptr).empty()); break;
             case 57604: action->setEnabled(CanSaveTranslationAs()); break;
             case 5011:
                 action->setText(QString::fromUtf8(kHotKeyCommandTexts[prefs_.Read(kUseHotKey) != 0][UiLanguageIndex()]));
@@ -1013,7 +1098,12 @@ void MainWindow::UpdateCommands(QMenu* menu) {
                 action->setCheckable(true);
                 action->setChecked(ResidentEntryExists());
                 break;
-            default: break;
+            default:
+                if (const int id = client::CommandId(action);
+                    id >= kFirstUserDictionaryCommand && id <= kLastUserDictionaryCommand) {
+                    action->setEnabled(CanAddWordToUserDictionary());
+                }
+                break;
         }
     }
 }
@@ -1033,6 +1123,7 @@ void MainWindow::ClearAll() {
     pane->ReplaceAllText(u"");
     pane->ClearUndoHistory();
     records_.clear();
+    if (sourcePane_) sourcePane_->UpdateCorrespondenceHighlight(true);
 }
 
 void MainWindow::InstallAccelerators() {
@@ -1132,6 +1223,7 @@ void MainWindow::OnCommand(int id) {
         case 5003: TranslateNow(); break;
         case 5002: OpenPreferencesEditor(nullptr, nullptr); break;
         case 5005: OpenPreferencesEditor(u"DictionariesPanel", nullptr); break;
+        case 5004: LookUpInDictionary(); break;
         case 5007: prefs_.Write(kWindowPinned, !prefs_.Read(kWindowPinned)); break;
         case 5008: prefs_.Write(kTaskBarIcon, false); break;
         case 5009: hide(); break;
@@ -1140,8 +1232,170 @@ void MainWindow::OnCommand(int id) {
         case 5012: client::ShowCommonPreferencesEditor(); break;
         case 5501: ShowTaskBarMenu(QCursor::pos()); break;
         case 57680: MovePaneFocus(true); break;
+        case 5014:
+            if (MainWindowEditView* focused = FocusedPane()) PaneContextMenu(*focused, QCursor::pos());
+            break;
         case 57681: MovePaneFocus(false); break;
-        default: break;
+        default:
+            if (id >= kFirstAlternateCommand && id <= kLastAlternateCommand) ChooseAlternateWord(id);
+            if (id >= kFirstUserDictionaryCommand && id <= kLastUserDictionaryCommand) AddWordToUserDictionary(id);
+            break;
+    }
+}
+
+std::u16string MainWindow::LookupWord(WordHit* record) {
+    if (!sourcePane_) return {};
+    const QTextCursor source = sourcePane_->textCursor();
+    const int start = source.selectionStart();
+    const int end = source.selectionEnd();
+    std::u16string text = start < end ? sourcePane_->GetTextRange(start, end) : std::u16string();
+    if (!text.empty() && !record) return text;
+    // The focused pane's own selection gives the positions.
+    MainWindowEditView* pane = FocusedPane();
+    if (!pane) return text;
+    const QTextCursor own = pane->textCursor();
+    WordHit first;
+    if (start == end) {
+        if (FindWordAt(first, pane, own.selectionStart())) text = first.word.sourceText;
+    } else {
+        WordHit last;
+        const int ownEnd = own.selectionEnd() > own.selectionStart() ? own.selectionEnd() - 1 : own.selectionStart();
+        const bool atStart = FindWordAt(first, pane, own.selectionStart());
+        const bool atEnd = FindWordAt(last, pane, ownEnd);
+        if (atStart && atEnd) {
+            if (first.word.sourceText == last.word.sourceText) {
+                text = first.word.sourceText;
+            } else {
+                first.word.targetText.clear();
+                first.sentenceIndex = -1;
+            }
+        }
+    }
+    if (record) *record = first;
+    return PaneForm(text);
+}
+
+void MainWindow::LookUpInDictionary() {
+    WordHit hit;
+    const std::u16string word = LookupWord(&hit);
+    if (word.empty()) return;
+    std::u16string progId(kDefaultDictViewerProgID);
+    std::u16string pair;
+    try {
+        const client::EngineSpecWrapper spec = CurrentSpecification();
+        if (!spec.IsEmpty()) {
+            if (const std::string named = spec.DictionaryBrowserProgIDA(); !named.empty()) progId = ToWide(named, CP_ACP);
+            pair = spec.LanguagePairW();
+        }
+    } catch (...) {
+    }
+    dictViewer_.SetProgID(progId);
+    if (!dictViewer_.Command(0, word, pair)) return;
+    LONG window = 0;
+    if (!dictViewer_.GetHwnd(window) || window == 0) return;
+    // The viewer raised itself; a display that knows other programs'
+    // windows is asked to activate it as well.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        if (QWindow* foreign = QWindow::fromWinId(static_cast<WId>(window))) {
+            foreign->requestActivate();
+            delete foreign;
+        }
+    }
+}
+
+bool MainWindow::CanAddWordToUserDictionary() {
+    if (LookupWord(nullptr).empty()) return false;
+    try {
+        ComPtr<IDispatch> engine = CurrentEngine();
+        client::IFeaturesSupportedHelper features(engine.Get());
+        return features.FeatureSupported(u"UDs") && features.FeatureSupported(u"AddWordToUDCommand");
+    } catch (...) {
+        return true;
+    }
+}
+
+namespace {
+
+std::u16string HighLevelPartOfSpeech(IDispatch* engine, std::uint32_t partOfSpeech) {
+    ComPtr<IFinePOSInfo> names = ComPtr<IDispatch>(engine).As<IFinePOSInfo>();
+    if (!names) return {};
+    Bstr name;
+    if (FAILED(names->GetHighLevelPOSName(partOfSpeech, name.ReleaseAndGetAddressOf()))) return {};
+    return std::u16string(BstrView(name.Get()));
+}
+
+}  // namespace
+
+void MainWindow::AddWordToUserDictionary(int command) {
+    std::size_t n = static_cast<std::size_t>(command - kFirstUserDictionaryCommand);
+    WordHit hit;
+    const std::u16string word = LookupWord(&hit);
+    try {
+        userDictionaries_ = client::GetUserDictionaryNames(CurrentPreferences().Get());
+        if (userDictionaries_.empty()) {
+            alert_(304, kNoUserDictionary[UiLanguageIndex()], "");
+            OnCommand(5005);
+            return;
+        }
+        if (n >= userDictionaries_.size()) n = 0;
+        const std::vector<std::u16string> dictionaries = client::GetDictionaryNames(CurrentPreferences().Get());
+        const std::u16string sourceDictionary =
+            hit.info.dictID < dictionaries.size() ? dictionaries[hit.info.dictID] : std::u16string();
+        std::u16string partOfSpeech = u"Noun";
+        if (hit.sentenceIndex != -1) {
+            ComPtr<IDispatch> engine = CurrentEngine();
+            partOfSpeech = HighLevelPartOfSpeech(engine.Get(), hit.info.sourcePOS);
+        }
+        StartNewUserDictionaryEntry(word, PaneForm(hit.word.targetText), sourceDictionary, userDictionaries_[n],
+                                    partOfSpeech);
+    } catch (...) {
+        // The command ends quietly.
+    }
+}
+
+void MainWindow::StartNewUserDictionaryEntry(const std::u16string& sourceWord, const std::u16string& translatedWord,
+                                             const std::u16string& sourceDictionary,
+                                             const std::u16string& userDictionary, const std::u16string& partOfSpeech) {
+    ComPtr<IDispatch> engine = CurrentEngine();
+    ComPtr<IDispatch> preferences = client::EngineInterfaceSet(engine.Get()).GetDefaultPreferences();
+    SetPreference(preferences.Get(), u"Dictionary_0", sourceDictionary.c_str());
+    SetPreference(preferences.Get(), u"Dictionary_1", userDictionary.c_str());
+    SetPreference(preferences.Get(), u"Dictionary_2", u"");
+
+    ComPtr<IDictionaryBrowsingFinder> finder = engine.As<IDictionaryBrowsingFinder>();
+    if (!finder) throw E_NOINTERFACE;
+    ComPtr<IDispatch> browsing;
+    CheckResult(finder->GetDictionaryBrowsingInterface(preferences.Get(), browsing.ReleaseAndGetAddressOf()));
+    ComPtr<IDictionaryBrowsing_UDEditing> editing = browsing.As<IDictionaryBrowsing_UDEditing>();
+    if (!editing) throw E_NOINTERFACE;
+    ComPtr<IDispatch> entryObject;
+    CheckResult(editing->NewEntry(entryObject.ReleaseAndGetAddressOf()));
+    ComPtr<IDictionaryLookupResultEntry_UDEntry> entry = entryObject.As<IDictionaryLookupResultEntry_UDEntry>();
+    if (!entry) throw E_NOINTERFACE;
+    const Bstr allInflections(u"MatchAllInflectionNames");
+    CheckResult(entry->put_SourceInflection(allInflections.Get(), Bstr(std::u16string_view(sourceWord)).Get()));
+    CheckResult(entry->put_TranslationInflection(allInflections.Get(), Bstr(std::u16string_view(translatedWord)).Get()));
+    CheckResult(entry->put_SourcePartOfSpeech(Bstr(std::u16string_view(partOfSpeech)).Get()));
+    CheckResult(entry->put_TranslationPartOfSpeech(Bstr(u"").Get()));
+
+    ComPtr<IDispatch> browser;
+    try {
+        client::DictionaryBrowserLink& link = client::GetDictionaryBrowserLink();
+        link.SetEngine(CurrentSpecification(), CurrentPreferences().Get());
+        browser = link.GetBrowser();
+    } catch (...) {
+    }
+    if (!browser) return;
+    client::DictionaryBrowserInterfaces browsers(browser.Get());
+    if (browsers.Second()) {
+        static_cast<void>(browsers.Second()->Show());
+    } else if (browsers.First()) {
+        static_cast<void>(browsers.First()->Display());
+    }
+    if (browsers.Second()) {
+        static_cast<void>(browsers.Second()->EditUserDictionaryEntry(
+            entryObject.Get(), Bstr(std::u16string_view(sourceDictionary)).Get(),
+            Bstr(std::u16string_view(userDictionary)).Get()));
     }
 }
 
@@ -1161,7 +1415,41 @@ void MainWindow::OpenOptionsSheet(int startPage) {
     engineFailed = false;
 }
 
-void MainWindow::PaneSelectionChanged(MainWindowEditView& /*pane*/) {}
+void MainWindow::PaneSelectionChanged(MainWindowEditView& pane) { pane.UpdateCorrespondenceHighlight(false); }
+
+void MainWindow::HighlightCorrespondence(MainWindowEditView& pane, bool force) {
+    if (!correspondenceHighlighting) return;
+    const QTextCursor selection = pane.textCursor();
+    int s = selection.selectionStart();
+    int e = selection.selectionEnd();
+    WordHit a;
+    bool found = FindWordAt(a, &pane, s);
+    while (!found && s < e) found = FindWordAt(a, &pane, ++s);
+    WordHit b = a;
+    if (s == e) {
+        if (!found) force = true;
+    } else {
+        found = false;
+        while (s < e && !found) found = FindWordAt(b, &pane, --e);
+        if (!found) force = true;
+    }
+    const WordHit& lastA = pane.HitAtStart();
+    const WordHit& lastB = pane.HitAtEnd();
+    if (!force && a.wordSourceStart == lastA.wordSourceStart && a.sentenceSourceStart == lastA.sentenceSourceStart &&
+        b.wordSourceStart == lastB.wordSourceStart && b.sentenceSourceStart == lastB.sentenceSourceStart &&
+        a.entryIndex == lastA.entryIndex) {
+        return;
+    }
+    const TranslatedSentence* record =
+        b.sentenceIndex >= 0 && static_cast<std::size_t>(b.sentenceIndex) < records_.size()
+            ? &records_[static_cast<std::size_t>(b.sentenceIndex)]
+            : nullptr;
+    MainWindowEditView* translation = TranslationPane();
+    if (sourcePane_) sourcePane_->SetHighlightMarkers(a, b, record);
+    if (translation) translation->SetHighlightMarkers(a, b, record);
+    MainWindowEditView* other = &pane == sourcePane_ ? translation : sourcePane_;
+    if (other) other->ShowSentenceMarker();
+}
 
 void MainWindow::PaneWritesClipboard() {
     if (prefs_.Read(kSrcFromClipboard)) ignoreNextClipboardChange = true;
@@ -1170,12 +1458,120 @@ void MainWindow::PaneWritesClipboard() {
 void MainWindow::PaneContextMenu(MainWindowEditView& pane, const QPoint& globalPosition) {
     if (!showContextMenu) return;
     QMenu menu(this);
-    LoadPopupMenu(&menu, kMenuContext, UiLanguageIndex());
-    EnableEditCommands(&menu, pane);
+    FillContextMenu(&menu, pane);
     if (QAction* chosen = menu.exec(globalPosition)) {
         pane.setFocus();
-        OnCommand(client::CommandId(chosen));
+        if (const int id = client::CommandId(chosen)) OnCommand(id);
     }
+}
+
+void MainWindow::FillContextMenu(QMenu* menu, MainWindowEditView& pane) {
+    pane.setFocus();
+    LoadPopupMenu(menu, kMenuContext, UiLanguageIndex());
+    UpdateCommands(menu);
+    EnableEditCommands(menu, pane);
+    BuildAlternatesMenu(menu);
+    client::RemoveDisabledMenuItems(menu);
+}
+
+std::vector<std::u16string> MainWindow::GetAlternateWords() {
+    std::vector<std::u16string> texts;
+    MainWindowEditView* pane = FocusedPane();
+    if (!pane || !FindWordAt(hit_, pane, -1)) return texts;
+    const std::u16string sentence = records_.at(static_cast<std::size_t>(hit_.sentenceIndex)).source;
+    try {
+        ComPtr<IDispatch> engine = CurrentEngine();
+        client::EngineAlternateWords words(engine.Get());
+        alternates_.emplace(words.GenerateForWord(sentence, hit_.word));
+    } catch (...) {
+        // The word keeps the alternates it had.
+    }
+    alternateNumbers_.clear();
+    if (!alternates_) return texts;
+    std::uint32_t count = 0;
+    try {
+        count = alternates_->Count();
+    } catch (...) {
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+        try {
+            const std::u16string text = alternates_->ChooseAlternate(hit_.word, static_cast<int>(k), false).targetText;
+            if (std::find(texts.begin(), texts.end(), text) != texts.end()) continue;
+            texts.push_back(text);
+            alternateNumbers_.push_back(static_cast<int>(k));
+        } catch (...) {
+            // That alternate is left out.
+        }
+    }
+    return texts;
+}
+
+void MainWindow::BuildAlternatesMenu(QMenu* popup) {
+    const std::vector<std::u16string> texts = GetAlternateWords();
+    if (texts.empty() || (texts.size() == 1 && texts.front().empty())) return;
+    std::string language;
+    bool haveEngine = false;
+    try {
+        haveEngine = static_cast<bool>(CurrentEngine());
+    } catch (...) {
+    }
+    if (haveEngine) language = CurrentSpecification().TargetLanguageA();
+    if (language.empty()) return;
+    alternatesMenu_ = std::make_unique<client::UnicodeMenu>(language);
+    alternatesMenu_->setTitle(QString::fromUtf8(kAlternateWordsTitle[UiLanguageIndex()]));
+    bool currentMarked = false;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        const bool current = !currentMarked && texts[k] == hit_.word.targetText;
+        currentMarked = currentMarked || current;
+        alternatesMenu_->AppendItem(current ? client::kMenuItemChecked | client::kMenuItemGrayed : 0,
+                                    kFirstAlternateCommand + static_cast<int>(k), texts[k]);
+    }
+    popup->addSeparator();
+    popup->addMenu(alternatesMenu_.get());
+}
+
+void MainWindow::ChooseAlternateWord(int command) {
+    const std::size_t k = static_cast<std::size_t>(command - kFirstAlternateCommand);
+    if (!alternates_ || k >= alternateNumbers_.size() || hit_.sentenceIndex < 0 ||
+        static_cast<std::size_t>(hit_.sentenceIndex) >= records_.size()) {
+        return;
+    }
+    TranslatedSentence& record = records_[static_cast<std::size_t>(hit_.sentenceIndex)];
+    if (hit_.entryIndex < 0 || static_cast<std::size_t>(hit_.entryIndex) >= record.entries.size()) return;
+    const DictSourceInfo chosenEntry = record.entries[static_cast<std::size_t>(hit_.entryIndex)];
+    if (chosenEntry.SourceRanges().empty()) return;
+    std::vector<DictSourceInfo> entries = record.entries;
+    std::u16string translation = record.translation;
+    const TextRange word = chosenEntry.SourceRanges().front();
+    alternates_->ReplaceInTranslation(record.source, word.start, word.start + word.length, entries, translation,
+                                      alternateNumbers_[k], true);
+    const std::u16string old = record.translation;
+    record.entries = entries;
+    record.translation = translation;
+
+    // The pane holds LF line ends: the new word's place follows the conversion.
+    TextOffsetAdjuster none;
+    const std::size_t oldLength = ConvertLineBreaksToLF(old, none).size();
+    TextOffsetAdjuster_DictSourceInfo targets(entries, false);
+    const std::u16string shown = ConvertLineBreaksToLF(translation, targets);
+    MainWindowEditView* pane = TranslationPane();
+    if (!pane) return;
+    const int start = static_cast<int>(hit_.sentenceTranslationStart);
+    pane->ReplaceRange(start, start + static_cast<int>(oldLength), shown);
+    for (const DictSourceInfo& entry : entries) {
+        const auto& sources = entry.SourceRanges();
+        const bool holds = std::any_of(sources.begin(), sources.end(), [&](const TextRange& r) {
+            return r.start <= word.start && word.start - r.start < r.length;
+        });
+        if (!holds) continue;
+        if (!entry.TargetRanges().empty()) {
+            const TextRange target = entry.TargetRanges().front();
+            pane->SelectRange(start + static_cast<int>(target.start),
+                              start + static_cast<int>(target.start + target.length));
+        }
+        break;
+    }
+    pane->UpdateCorrespondenceHighlight(true);
 }
 
 void MainWindow::ShowStatusBarMenu(const QPoint& globalPosition) {

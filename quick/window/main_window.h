@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QIcon>
@@ -26,12 +27,17 @@
 #include "quick/app/resident_mode.h"
 #include "quick/prefs/vider_avovo_pref_file.h"
 #include "quick/window/auto_translation.h"
+#include "quick/window/dict_viewer_helper.h"
 #include "quick/window/main_window_edit_view.h"
 #include "quick/window/source_text.h"
 #include "quick/window/translated_sentence.h"
 #include "quick/window/translation_callbacks.h"
 
 class QMenu;
+
+namespace mv::client {
+class UnicodeMenu;
+}
 class QSplitter;
 class QStackedLayout;
 class QSystemTrayIcon;
@@ -160,6 +166,47 @@ public:
     void PaneSelectionChanged(MainWindowEditView& pane) override;
     void PaneWritesClipboard() override;
     void PaneContextMenu(MainWindowEditView& pane, const QPoint& globalPosition) override;
+    // Finds the words at both ends of the pane's selection and, when they
+    // changed (or force), marks them in both panes; the other pane scrolls
+    // to its sentence.
+    void HighlightCorrespondence(MainWindowEditView& pane, bool force) override;
+    // Off: no highlighting at all.
+    bool correspondenceHighlighting = true;
+
+    // The pane's context menu (command 5014): the menu resource with the
+    // alternates of the word under the focused pane's caret as a submenu,
+    // tidied of disabled items and loose separators.
+    void FillContextMenu(QMenu* menu, MainWindowEditView& pane);
+    // Appends the submenu "Alternate Words" when the word has alternates and
+    // the engine names its target language; the current translation's item
+    // is checked and disabled.
+    void BuildAlternatesMenu(QMenu* popup);
+    // The alternates of the word under the focused pane's caret, each text
+    // once, inflected to fit the word; their engine numbers are kept.
+    std::vector<std::u16string> GetAlternateWords();
+    // Commands 5300 to 5399: the sentence is generated again with that
+    // alternate, which the engine learns; the new word is selected.
+    void ChooseAlternateWord(int command);
+    const WordHit& CurrentHit() const { return hit_; }
+
+    // The word the dictionary commands work on: the source pane's selected
+    // text, or the translated word under the focused pane's caret or at both
+    // ends of its selection (the whole word when both ends lie in one).
+    // record receives the first hit.
+    std::u16string LookupWord(WordHit* record);
+    // 5004: the dictionary viewer of the engine looks the word up.
+    void LookUpInDictionary();
+    // 5100 + n: a new entry for the word in user dictionary n (the first
+    // when there is no n-th), opened in the dictionary browser. Without a
+    // user dictionary the user is told and sees the dictionaries panel.
+    void AddWordToUserDictionary(int command);
+    // The entry, prefilled, handed to the engine's dictionary browser.
+    void StartNewUserDictionaryEntry(const std::u16string& sourceWord, const std::u16string& translatedWord,
+                                     const std::u16string& sourceDictionary, const std::u16string& userDictionary,
+                                     const std::u16string& partOfSpeech);
+    bool CanAddWordToUserDictionary();
+    CTenzoDictViewerHelper& DictViewer() { return dictViewer_; }
+    const std::vector<std::u16string>& UserDictionaries() const { return userDictionaries_; }
 
     // The translation road: a new run of the whole source supersedes the
     // running one. Failures are thrown as HRESULTs.
@@ -193,6 +240,17 @@ public:
     // Fetches the foreground program's selection into the source text; false
     // when the selection component cannot be had.
     virtual bool FetchSelection();
+    // The clipboard's text up to its first NUL; empty without text.
+    static std::u16string ReadClipboardText();
+    // The clipboard changed while the observer is on: its text becomes the
+    // source (unless the change was a pane's own copy, ignored once).
+    void OnClipboardChange();
+    bool ObservingClipboard() const { return static_cast<bool>(clipboardConnection_); }
+    // Shown normally, raised and activated.
+    void ForceForeground();
+    // Below the mouse pointer (other programs' carets cannot be read here),
+    // unless the window is pinned or enabled is false.
+    void MoveNearCaret(bool enabled);
 
     // TranslationEngineSuiteOwner
     std::unique_ptr<client::RegistryInterface> CreatePreferenceFile() override;
@@ -289,6 +347,15 @@ private:
     ComPtr<IDispatch> callbacksDispatch_;
     bool sentenceRecords_ = false;
     std::vector<TranslatedSentence> records_;
+    // The word the context menu was built for, its alternates and the
+    // engine numbers of the menu's items.
+    WordHit hit_;
+    std::optional<client::AlternateWordsHandle> alternates_;
+    std::vector<int> alternateNumbers_;
+    std::unique_ptr<client::UnicodeMenu> alternatesMenu_;
+    CTenzoDictViewerHelper dictViewer_;
+    QMetaObject::Connection clipboardConnection_;
+    std::vector<std::u16string> userDictionaries_;
     int engineState_ = 0;
     bool stopRequest_ = false;
     bool created_ = false;

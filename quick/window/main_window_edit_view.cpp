@@ -1,5 +1,7 @@
 #include "quick/window/main_window_edit_view.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -8,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
@@ -67,6 +71,86 @@ MainWindowEditView::MainWindowEditView(EditViewOwner* owner, bool sourcePane, QW
     connect(this, &QPlainTextEdit::selectionChanged, this, [this] {
         if (owner_) owner_->PaneSelectionChanged(*this);
     });
+    // A moved caret is a new selection as well.
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (owner_) owner_->PaneSelectionChanged(*this);
+    });
+    // Blue sentences on black text, else black ones; chosen once.
+    sentenceColour_ = palette().color(QPalette::Text) == QColor(Qt::black) ? QColor(Qt::blue) : QColor(Qt::black);
+}
+
+void MainWindowEditView::UpdateCorrespondenceHighlight(bool force) {
+    if (programmaticChanges_ != 0 || !owner_) return;
+    owner_->HighlightCorrespondence(*this, force);
+}
+
+void MainWindowEditView::SetHighlightMarkers(const WordHit& a, const WordHit& b, const TranslatedSentence* record) {
+    hitAtStart_ = a;
+    hitAtEnd_ = b;
+    if (a.sentenceIndex == -1 || !record) {
+        wordMarker_ = sentenceMarker_ = {0, 0};
+    } else if (a.sentenceTranslationStart <= b.sentenceTranslationStart) {
+        const auto length = [](const std::u16string& text) { return static_cast<int>(PaneForm(text).size()); };
+        if (sourcePane_) {
+            sentenceMarker_ = {static_cast<int>(a.sentenceSourceStart),
+                               static_cast<int>(b.sentenceSourceStart) + length(record->source)};
+            wordMarker_ = a.wordSourceStart == b.wordSourceStart
+                              ? std::pair<int, int>(static_cast<int>(a.wordSourceStart),
+                                                    static_cast<int>(b.wordSourceStart) + length(b.word.sourceText))
+                              : std::pair<int, int>(0, 0);
+        } else {
+            sentenceMarker_ = {static_cast<int>(a.sentenceTranslationStart),
+                               static_cast<int>(b.sentenceTranslationStart) + length(record->translation)};
+            wordMarker_ = a.wordTranslationStart == b.wordTranslationStart
+                              ? std::pair<int, int>(static_cast<int>(a.wordTranslationStart),
+                                                    static_cast<int>(b.wordTranslationStart) + length(b.word.targetText))
+                              : std::pair<int, int>(0, 0);
+        }
+    }
+    PaintMarkers();
+}
+
+void MainWindowEditView::PaintMarkers() {
+    const int end = std::max(0, document()->characterCount() - 1);
+    const auto selection = [&](std::pair<int, int> range, QColor colour) {
+        QTextEdit::ExtraSelection marker;
+        marker.cursor = QTextCursor(document());
+        marker.cursor.setPosition(std::clamp(range.first, 0, end));
+        marker.cursor.setPosition(std::clamp(range.second, 0, end), QTextCursor::KeepAnchor);
+        marker.format.setFontUnderline(true);
+        marker.format.setForeground(colour);
+        // A mark without a background is left undrawn where it touches one
+        // drawn before; a see-through one is always drawn.
+        marker.format.setBackground(QBrush(Qt::transparent));
+        return marker;
+    };
+    // The sentence is marked around its word, so each character is drawn once.
+    QList<QTextEdit::ExtraSelection> marks;
+    const auto [sentenceStart, sentenceEnd] = sentenceMarker_;
+    const auto [wordStart, wordEnd] = wordMarker_;
+    if (wordStart < wordEnd && wordStart >= sentenceStart && wordEnd <= sentenceEnd) {
+        marks = {selection({sentenceStart, wordStart}, sentenceColour_), selection({wordEnd, sentenceEnd}, sentenceColour_)};
+    } else {
+        marks = {selection(sentenceMarker_, sentenceColour_)};
+    }
+    marks.append(selection(wordMarker_, QColor(Qt::red)));
+    setExtraSelections(marks);
+}
+
+void MainWindowEditView::ShowSentenceMarker() {
+    const int end = std::max(0, document()->characterCount() - 1);
+    const QTextBlock block = document()->findBlock(std::clamp(sentenceMarker_.first, 0, end));
+    if (!block.isValid()) return;
+    QTextCursor at(document());
+    at.setPosition(std::clamp(sentenceMarker_.first, 0, end));
+    const QRect shown = cursorRect(at);
+    if (viewport()->rect().contains(shown)) return;
+    int line = 0;
+    if (const QTextLayout* layout = block.layout()) {
+        const QTextLine inside = layout->lineForTextPosition(at.position() - block.position());
+        if (inside.isValid()) line = inside.lineNumber();
+    }
+    verticalScrollBar()->setValue(block.firstLineNumber() + line);
 }
 
 bool MainWindowEditView::Editable() const { return isEnabled() && !isReadOnly(); }
@@ -105,6 +189,14 @@ void MainWindowEditView::AppendText(const std::u16string& text) {
         throw;
     }
     --programmaticChanges_;
+}
+
+void MainWindowEditView::ReplaceRange(int from, int to, const std::u16string& text) {
+    const int end = std::max(0, document()->characterCount() - 1);
+    QTextCursor range(document());
+    range.setPosition(std::clamp(from, 0, end));
+    range.setPosition(std::clamp(to, 0, end), QTextCursor::KeepAnchor);
+    range.insertText(QString::fromStdU16String(text));
 }
 
 std::u16string MainWindowEditView::GetTextRange(int from, int to) const {
@@ -202,7 +294,10 @@ void MainWindowEditView::BeginStep(UndoCommand command) {
 
 void MainWindowEditView::OnContentsChange(int /*position*/, int removed, int added) {
     if (removed == 0 && added == 0) return;
-    if (sourcePane_ && owner_) owner_->NoteSourceChanged();
+    if (sourcePane_ && owner_) {
+        owner_->NoteSourceChanged();
+        UpdateCorrespondenceHighlight(true);
+    }
 }
 
 bool MainWindowEditView::event(QEvent* event) {

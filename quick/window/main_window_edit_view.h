@@ -11,6 +11,7 @@
 
 #include <QPlainTextEdit>
 
+#include "quick/window/translated_sentence.h"
 #include "quick/window/undo_menu_text.h"
 
 namespace mv::quick {
@@ -29,6 +30,8 @@ public:
     virtual void PaneWritesClipboard() = 0;
     // The user asked for the pane's context menu.
     virtual void PaneContextMenu(MainWindowEditView& pane, const QPoint& globalPosition) = 0;
+    // Recomputes both panes' highlights from this pane's selection.
+    virtual void HighlightCorrespondence(MainWindowEditView& pane, bool force) = 0;
 };
 
 class MainWindowEditView : public QPlainTextEdit {
@@ -51,6 +54,10 @@ public:
     void ReplaceAllText(const std::u16string& text);
     // Text added at the end by the program.
     void AppendText(const std::u16string& text);
+    // Characters [from, to) replaced as an edit of the program's (an
+    // alternate word in the translation pane).
+    void ReplaceRange(int from, int to, const std::u16string& text);
+    void SelectRange(int from, int to);
     // Characters [from, to); to -1 is the end.
     std::u16string GetTextRange(int from, int to) const;
     std::u16string Text() const { return GetTextRange(0, -1); }
@@ -100,6 +107,23 @@ public:
 
     bool DragOfTextAllowed() const { return dragAllowed_; }
 
+    // Correspondence highlighting: the sentence (or run of sentences) and
+    // the word that correspond to the other pane's selection are underlined,
+    // the word in red over the sentence. Nothing runs while the program
+    // writes into the pane.
+    void UpdateCorrespondenceHighlight(bool force);
+    // Keeps the hits and places both markers from them; record is the
+    // sentence record of b (null when a is outside every sentence).
+    void SetHighlightMarkers(const WordHit& a, const WordHit& b, const TranslatedSentence* record);
+    const WordHit& HitAtStart() const { return hitAtStart_; }
+    const WordHit& HitAtEnd() const { return hitAtEnd_; }
+    // The markers' ranges [start, end) in pane characters.
+    std::pair<int, int> WordMarker() const { return wordMarker_; }
+    std::pair<int, int> SentenceMarker() const { return sentenceMarker_; }
+    QColor SentenceMarkerColour() const { return sentenceColour_; }
+    // Scrolls, without moving the selection, so the sentence marker shows.
+    void ShowSentenceMarker();
+
     // The language whose shared font and input method the pane follows.
     const std::string& Language() const { return language_; }
     void SetLanguage(std::string language) { language_ = std::move(language); }
@@ -126,13 +150,13 @@ private:
 
     State Current() const;
     bool FindFrom(int position);
-    void SelectRange(int from, int to);
     void Restore(const State& state);
     // Keeps the state before an edit; typing joins the open typing step.
     void BeginStep(UndoCommand command);
     void OnContentsChange(int position, int removed, int added);
     // Dropping a single ".txt" file on a source pane inserts its text.
     static QString DroppedTextFile(const QMimeData* source);
+    void PaintMarkers();
 
     EditViewOwner* owner_;
     const bool sourcePane_;
@@ -146,6 +170,11 @@ private:
     bool dropping_ = false;
     std::deque<State> undo_;
     std::deque<State> redo_;
+    WordHit hitAtStart_;
+    WordHit hitAtEnd_;
+    std::pair<int, int> wordMarker_{0, 0};
+    std::pair<int, int> sentenceMarker_{0, 0};
+    QColor sentenceColour_;
 };
 
 }  // namespace mv::quick
