@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/hosts/office/uno_application.h"
+#include "platform/hosts/office/uno_connection.h"
 #include "platform/hosts/office/uno_errors.h"
 
 namespace mv::office {
@@ -74,5 +75,15 @@ OfficeConnection::~OfficeConnection() {
 }
 
 Application& OfficeConnection::application() { return *impl_->application; }
+
+struct OfficeConnectionAccess {
+    static Reference<css::uno::XComponentContext> Context(OfficeConnection& connection) {
+        return connection.impl_->remote;
+    }
+};
+
+Reference<css::uno::XComponentContext> RemoteContext(OfficeConnection& connection) {
+    return OfficeConnectionAccess::Context(connection);
+}
 
 }  // namespace mv::office

@@ -19,6 +19,7 @@ public:
     Application& application();
 
 private:
+    friend struct OfficeConnectionAccess;
     struct Impl;
     explicit OfficeConnection(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
