@@ -1,6 +1,8 @@
 // A word-processor selection of pages of 3,000 characters with one field
-// each, translated through a recording window in a real headless office
-// (target: 5 pages a second or more).
+// each, translated with a window that answers at once, in a real headless
+// office (target: 5 pages a second or more): inside the office, as the
+// toolbar's command runs it, and from a client over the socket, where every
+// call of the walk crosses processes.
 #include <benchmark/benchmark.h>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -90,20 +92,58 @@ Reference<css::text::XTextDocument> MakePages(const Reference<css::frame::XDeskt
     return document;
 }
 
-void BM_WriterPagesTranslated(benchmark::State& state) {
+// One office for a benchmark, with the test extension whose command runs the click.
+struct Office {
+    std::filesystem::path profile =
+        std::filesystem::temp_directory_path() / ("mv_writer_bench_" + std::to_string(::getpid()));
+    mv::office::OfficeSupervisor supervisor{profile};
+    std::unique_ptr<mv::office::OfficeConnection> link;
+    Reference<css::uno::XComponentContext> context;
+    Reference<css::frame::XDesktop2> desktop;
+
+    Office() {
+        supervisor.AddExtension(MV_WRITER_RUN_OXT);
+        supervisor.Start();
+        link = supervisor.Connect(std::chrono::seconds(60));
+        context = mv::office::RemoteContext(*link);
+        desktop = css::frame::Desktop::create(context);
+    }
+    ~Office() {
+        desktop.clear();
+        context.clear();
+        link.reset();
+        supervisor.Stop();
+        std::filesystem::remove_all(profile);
+    }
+};
+
+void BM_WriterPagesTranslatedInTheOffice(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
-    const auto profile = std::filesystem::temp_directory_path() / ("mv_writer_bench_" + std::to_string(::getpid()));
-    mv::office::OfficeSupervisor office(profile);
-    office.Start();
-    auto link = office.Connect(std::chrono::seconds(60));
-    auto context = mv::office::RemoteContext(*link);
-    auto desktop = css::frame::Desktop::create(context);
-    auto application = mv::office::MakeUnoWriterApplication(context);
+    Office office;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Reference<css::text::XTextDocument> document = MakePages(office.desktop, pages);
+        std::unique_ptr<mv::office::Document> active = office.link->application().ActiveDocument();
+        state.ResumeTiming();
+        active->Dispatch(u"service:mv.test.WriterRun?E");
+        state.PauseTiming();
+        Reference<css::util::XCloseable>(document, UNO_QUERY_THROW)->close(true);
+        state.ResumeTiming();
+    }
+    state.counters["pages_per_second"] =
+        benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WriterPagesTranslatedInTheOffice)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_WriterPagesTranslatedOverTheSocket(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    Office office;
+    auto application = mv::office::MakeUnoWriterApplication(office.context);
     EchoWindow window;
     NoMessages messages;
     for (auto _ : state) {
         state.PauseTiming();
-        Reference<css::text::XTextDocument> document = MakePages(desktop, pages);
+        Reference<css::text::XTextDocument> document = MakePages(office.desktop, pages);
         state.ResumeTiming();
         PiloAddinWordModule(*application, window, messages).TranslateSelection(kEnglishToJapanese, false);
         state.PauseTiming();
@@ -112,11 +152,7 @@ void BM_WriterPagesTranslated(benchmark::State& state) {
     }
     state.counters["pages_per_second"] =
         benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    application.reset();
-    link.reset();
-    office.Stop();
-    std::filesystem::remove_all(profile);
 }
-BENCHMARK(BM_WriterPagesTranslated)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WriterPagesTranslatedOverTheSocket)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

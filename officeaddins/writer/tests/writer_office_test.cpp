@@ -33,6 +33,7 @@
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <com/sun/star/view/XViewSettingsSupplier.hpp>
 
 #include <fstream>
 #include <functional>
@@ -106,8 +107,9 @@ private:
 class WriterInOffice : public ::testing::Test {
 protected:
     void SetUp() override {
+        Prepare();
         office_.Start();
-        link_ = office_.Connect(60s);
+        link_ = office_.Connect(180s);  // a busy machine starts offices slowly
         context_ = office::RemoteContext(*link_);
         desktop_ = css::frame::Desktop::create(context_);
         application_ = office::MakeUnoWriterApplication(context_);
@@ -118,6 +120,9 @@ protected:
         link_.reset();
         office_.Stop();
     }
+
+    // Before the office starts.
+    virtual void Prepare() {}
 
     Reference<css::text::XTextDocument> Load(const std::string& url) {
         css::uno::Sequence<css::beans::PropertyValue> none;
@@ -395,6 +400,69 @@ TEST_F(WriterInOffice, SelectionsThatCannotBeTranslatedGiveTheirMessage) {
         Run(kEnglishToJapanese, false);
         EXPECT_EQ(messages_.shown, std::vector<std::u16string>{u"開かれているドキュメントがありません。"});
         EXPECT_TRUE(window_.calls.empty());
+    });
+}
+
+TEST_F(WriterInOffice, AProtectedSectionStopsTheRunWithTheGeneralMessage) {
+    Checked([&] {
+        BuildDocument();
+        // The third paragraph in a protected section.
+        Reference<css::text::XTextContent> section(
+            Reference<css::lang::XMultiServiceFactory>(document_, UNO_QUERY_THROW)
+                ->createInstance(Ascii("com.sun.star.text.TextSection")),
+            UNO_QUERY_THROW);
+        Reference<css::text::XTextCursor> third = Characters(2, 0, 0);
+        Reference<css::text::XParagraphCursor>(third, UNO_QUERY_THROW)->gotoEndOfParagraph(true);
+        document_->getText()->insertTextContent(Reference<css::text::XTextRange>(third, UNO_QUERY_THROW), section, true);
+        Props(section)->setPropertyValue(Ascii("IsProtected"), Any(true));
+        Reference<css::frame::XModel> model(document_, UNO_QUERY_THROW);
+        auto view = Reference<css::view::XViewSettingsSupplier>(model->getCurrentController(), UNO_QUERY_THROW)->getViewSettings();
+        view->setPropertyValue(Ascii("ShowNonprintingCharacters"), Any(false));
+
+        SelectParagraphs(0, 3);
+        Run(kEnglishToJapanese, false);
+        EXPECT_EQ(messages_.shown, std::vector<std::u16string>{u"翻訳処理中にエラーが発生しました。処理を中断します。"});
+        const std::vector<std::u16string> paragraphs = Paragraphs();
+        ASSERT_GE(paragraphs.size(), 4u);
+        EXPECT_EQ(paragraphs[0], u"〔Hello brave world.〕");
+        EXPECT_EQ(paragraphs[2], u"Total [P]");
+        EXPECT_EQ(paragraphs[3], u"One[N] two[O] three");
+        bool shown = true;
+        view->getPropertyValue(Ascii("ShowNonprintingCharacters")) >>= shown;
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(window_.calls.back(), "Release");
+        // The office still answers.
+        EXPECT_TRUE(application_->HasDocuments());
+    });
+}
+
+// The test extension's component runs the click inside the office, as the
+// toolbar's command does.
+class WriterRunInOffice : public WriterInOffice {
+protected:
+    void Prepare() override {
+        office_.AddExtension(MV_WRITER_RUN_OXT);
+        ::setenv("MV_WRITER_RUN_LOG", (temp_ / "run.log").c_str(), 1);
+    }
+    std::string RunLog() { return mv::testing::ReadFile(temp_ / "run.log"); }
+};
+
+TEST_F(WriterRunInOffice, ACommandDispatchedInTheWindowTranslatesTheSelectionInsideTheOffice) {
+    Checked([&] {
+        BuildDocument();
+        SelectParagraphs(0, 2);
+        std::unique_ptr<office::Document> active = link_->application().ActiveDocument();
+        ASSERT_NE(active, nullptr);
+        active->Dispatch(u"service:mv.test.WriterRun?E");
+        EXPECT_EQ(RunLog(), "title\t英和翻訳中(訳文のみ)\nsent\tHello brave world.\nsent\tPage ＃ of 3\nsent\tTotal ＃\n");
+        EXPECT_EQ(TextBeforeCaret(), u"");
+        SaveAndReopen();
+        const std::vector<std::u16string> paragraphs = Paragraphs();
+        ASSERT_GE(paragraphs.size(), 4u);
+        EXPECT_EQ(paragraphs[0], u"〔Hello brave world.〕");
+        EXPECT_EQ(paragraphs[1], u"〔Page ＃ of 3〕↵原文：Page [P] of 3");
+        EXPECT_EQ(paragraphs[2], u"〔Total ＃〕[P]");
+        EXPECT_EQ(paragraphs[3], u"One[N] two[O] three");
     });
 }
 

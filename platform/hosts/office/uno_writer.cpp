@@ -24,6 +24,7 @@
 #include <com/sun/star/text/XTextFieldsSupplier.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextRangeCompare.hpp>
+#include <com/sun/star/text/XTextSection.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextTableCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
@@ -152,6 +153,19 @@ private:
     std::vector<Any> values_;
     std::vector<OUString> inherited_;
 };
+
+// The office's own interface writes into protected sections too; the add-in
+// keeps to what the user may edit.
+void RefuseProtected(const Reference<css::text::XTextCursor>& range) {
+    Reference<css::text::XTextSection> section(
+        Reference<css::beans::XPropertySet>(range, UNO_QUERY_THROW)->getPropertyValue(Ascii("TextSection")), UNO_QUERY);
+    for (int depth = 0; section.is() && depth < 64; ++depth) {
+        bool isProtected = false;
+        Reference<css::beans::XPropertySet>(section, UNO_QUERY_THROW)->getPropertyValue(Ascii("IsProtected")) >>= isProtected;
+        if (isProtected) throw OfficeError(OfficeErrorKind::Runtime, "the text lies in a protected section");
+        section = section->getParentSection();
+    }
+}
 
 // Character 11, and the CR LF of a translated line break, are the office's
 // own line break: a translation stays in its paragraph.
@@ -474,6 +488,7 @@ public:
     void TypeText(const std::u16string& text) override {
         Guarded([&] {
             const Reference<css::text::XTextCursor> range = Take();
+            RefuseProtected(range);
             const Reference<css::text::XText> story = range->getText();
             const Reference<css::text::XTextCursor> model = story->createTextCursorByRange(range->getStart());
             const bool collapsed = range->isCollapsed();
@@ -487,6 +502,7 @@ public:
     void InsertBefore(const std::u16string& text) override {
         Guarded([&] {
             const Reference<css::text::XTextCursor> range = Take();
+            RefuseProtected(range);
             const Reference<css::text::XText> story = range->getText();
             const Reference<css::text::XTextCursor> model = story->createTextCursorByRange(range->getStart());
             std::optional<CharacterFormat> format;
