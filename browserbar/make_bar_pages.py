@@ -5,7 +5,8 @@ scripts ahead of the page's own."""
 import sys
 
 PAGE_SCRIPT = '<script src="bar_page.js"></script>'
-BRIDGE_SCRIPTS = '<script src="bar_port.js"></script>\n<script src="bar_bridge.js"></script>\n'
+BRIDGE_SCRIPTS = ('<script src="bar_port.js"></script>\n<script src="bar_menu.js"></script>\n'
+                  '<script src="bar_bridge.js"></script>\n')
 
 
 def make_page(source, number):

@@ -90,6 +90,12 @@ window.barBridge = {
             this.Show();
         } else if (message.kind === "call") {
             RunPageFunction(message.function, message.argument);
+        } else if (message.kind === "menu") {
+            ShowBarMenu(message.items, message.x, message.y, (command) => this.Post({kind: "command", command: command}));
+        } else if (message.kind === "edit") {
+            document.execCommand(message.command);
+        } else if (message.kind === "print") {
+            window.print();
         } else if (message.kind === "add") {
             this.parts += message.part;
             if (message.more) return;
@@ -103,6 +109,37 @@ window.barBridge = {
         this.port = ConnectBar(BarOfPage(), this.windowId, (message) => this.OnHostMessage(message));
     },
 };
+
+// A command's state as the page's command queries report it.
+function CommandState(command) {
+    try {
+        if (!document.queryCommandSupported(command)) return "unsupported";
+        return document.queryCommandEnabled(command) ? "enabled" : "disabled";
+    } catch (error) {
+        return "unsupported";
+    }
+}
+
+async function ClipboardState() {
+    try {
+        return (await navigator.clipboard.readText()) ? "text" : "empty";
+    } catch (error) {
+        return "unreadable";
+    }
+}
+
+// The right click goes to the host, which decides the menu; the page's own
+// menu never shows.
+async function OnContextMenu(event) {
+    event.preventDefault();
+    const report = {
+        kind: "rightClick", x: event.clientX, y: event.clientY, selection: String(window.getSelection()),
+        cut: CommandState("cut"), copy: CommandState("copy"), paste: CommandState("paste"),
+        print: "enabled", printPreview: "enabled",
+    };
+    report.clipboard = await ClipboardState();
+    barBridge.Post(report);
+}
 
 // Dropped text goes to the bar, never into an editable cell; anything else is refused.
 function OnDragOver(event) {
@@ -119,5 +156,6 @@ function OnDrop(event) {
 document.addEventListener("DOMContentLoaded", function () {
     document.addEventListener("dragover", OnDragOver);
     document.addEventListener("drop", OnDrop);
+    document.addEventListener("contextmenu", OnContextMenu);
     barBridge.Connect();
 });

@@ -1,5 +1,6 @@
 #include "browserbar/host/browser_band.h"
 
+#include "browserbar/host/bar_menus.h"
 #include "browserbar/host/display_parts.h"
 #include "browserbar/host/frame_selection.h"
 #include "browserbar/host/native_host.h"
@@ -45,6 +46,10 @@ void BrowserBand::Serve(const Json::Value& message) {
         bar_->ScriptStopTranslate();
     } else if (kind == "sideBySide" && message["value"].isInt()) {
         bar_->put_SideBySide(message["value"].asInt());
+    } else if (kind == "rightClick") {
+        RightClick(message);
+    } else if (kind == "command" && message["command"].isInt()) {
+        Command(message["command"].asInt());
     }
     // Unknown kinds come from a newer page: ignored.
 }
@@ -85,6 +90,47 @@ void BrowserBand::Drop(const Json::Value& message) {
     if (!message["text"].isString()) return;
     bar_->SetPendingText(Utf16(message["text"].asString()));
     PostBandMessage(kTranslateDrop);
+}
+
+void BrowserBand::RightClick(const Json::Value& message) {
+    // Nothing before the first run or while one goes on.
+    TranslationSession* session = bar_->Session();
+    if (!session || session->Running()) return;
+    Json::Value menu(Json::objectValue);
+    menu["kind"] = "menu";
+    menu["x"] = message["x"].isInt() ? message["x"].asInt() : 0;
+    menu["y"] = message["y"].isInt() ? message["y"].asInt() : 0;
+    menu["items"] = ContextMenu(ViewStateOf(message), bar_->TextSize());
+    Send(menu);
+}
+
+void BrowserBand::Print(bool preview) {
+    bar_->Highlight(false);
+    bar_->put_EnabledViewType(0);
+    Json::Value print(Json::objectValue);
+    print["kind"] = "print";
+    // Chromium's print dialog is also its preview.
+    print["preview"] = preview;
+    Send(print);
+    bar_->put_EnabledViewType(1);
+}
+
+void BrowserBand::Command(int command) {
+    if (const int size = TextSizeOfCommand(command)) return bar_->ApplyTextSize(size);
+    switch (command) {
+    case kCommandCut:
+    case kCommandCopy:
+    case kCommandPaste: {
+        Json::Value edit(Json::objectValue);
+        edit["kind"] = "edit";
+        edit["command"] = command == kCommandCut ? "cut" : command == kCommandCopy ? "copy" : "paste";
+        Send(edit);
+        break;
+    }
+    case kCommandPrint:
+    case kCommandPrintPreview: Print(command == kCommandPrintPreview); break;
+    default: break;  // the commands of other bars and of none
+    }
 }
 
 void BrowserBand::OnBandMessage(UINT message) {

@@ -14,10 +14,15 @@
 //   {"kind":"drop","text":…}
 //   {"kind":"stop"}
 //   {"kind":"sideBySide","value":<the checkbox's value>}
+//   {"kind":"rightClick","x":…,"y":…,"selection":…,"cut"|"copy"|"paste"|"print"|
+//       "printPreview":"enabled"|"disabled"|"unsupported","clipboard":"text"|"empty"|"unreadable"}
+//   {"kind":"command","command":<number>}
 // Messages to the page:
 //   {"kind":"opened","layout":…,"sideBySide":…}
 //   {"kind":"call","function":<page function>[,"argument":n]}
 //   {"kind":"add","part":…,"more":…}  (parts of one display text)
+//   {"kind":"menu","x":…,"y":…,"items":[…]}  (bar_menus.h)
+//   {"kind":"edit","command":"cut"|"copy"|"paste"}, {"kind":"print","preview":bool}
 
 #include <json/value.h>
 
@@ -53,6 +58,9 @@ private:
     void Open(const Json::Value& message);
     void Show(const Json::Value& message);
     void Drop(const Json::Value& message);
+    void RightClick(const Json::Value& message);
+    void Command(int command);
+    void Print(bool preview);
     void Send(const Json::Value& message);
 
     NativeHost& port_;

@@ -14,6 +14,7 @@
 #include "browserbar/host/tests/host_process.h"
 #include "browserbar/tests/road_doubles.h"
 #include "platform/com/apartment.h"
+#include "platform/win32/registry.h"
 #include "testsupport/built_programs.h"
 
 namespace mv::browserbar {
@@ -165,6 +166,86 @@ TEST_F(HostBandProcessTest, DropsAndUnscriptableTabs) {
     ASSERT_TRUE(ReadUntil(host, [clears](const PageLog& page) { return page.Calls("ClearTranslatedHTML") > clears; }));
     EXPECT_FALSE(ReadUntil(host, [](const PageLog& page) { return page.Calls("VisibleStop") > 1; }, 1500ms));
     EXPECT_EQ("", log.Result());
+}
+
+std::string SelectionFrames(int sentences);
+
+// The registry's "Zoom" of a bar, or -1.
+long Zoom(const char16_t* key) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return -1;
+    DWORD value = 0, type = 0, bytes = sizeof value;
+    const bool read = RegQueryValueExW(opened, u"Zoom", nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes) ==
+                      ERROR_SUCCESS;
+    RegCloseKey(opened);
+    return read ? static_cast<long>(value) : -1;
+}
+
+constexpr char kRightClick[] =
+    R"({"kind":"rightClick","x":40,"y":30,"selection":"","cut":"unsupported","copy":"disabled",)"
+    R"("paste":"enabled","print":"enabled","printPreview":"enabled","clipboard":"unreadable"})";
+
+TEST_F(HostBandProcessTest, RightClickMenuSizesAndPrint) {
+    HostProcess host{std::string(kExtensionOrigin)};
+    // Before any run: nothing.
+    host.Write(Open("vertical") + Frame(kRightClick));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return !page.messages.empty(); }));
+    EXPECT_EQ("", host.Read(500ms));
+
+    host.Write(Frame(R"({"kind":"drop","text":"I have a book."})"));
+    ASSERT_TRUE(ReadUntilRunEnds(host));
+    EXPECT_EQ(12, Zoom(u"Software\\Merovance\\TenzoIEAddin\\VBar"));
+
+    log.messages.clear();
+    host.Write(Frame(kRightClick));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return !page.messages.empty(); }));
+    const Json::Value& menu = log.messages.back();
+    ASSERT_EQ("menu", menu["kind"].asString());
+    EXPECT_EQ(40, menu["x"].asInt());
+    EXPECT_EQ(30, menu["y"].asInt());
+    // Without cut and paste, copy grayed.
+    ASSERT_LE(1u, menu["items"].size());
+    EXPECT_EQ(32768, menu["items"][0]["command"].asInt());
+    EXPECT_TRUE(menu["items"][0]["grayed"].asBool());
+    for (const auto& item : menu["items"]) {
+        EXPECT_NE(32770, item["command"].asInt());
+        EXPECT_NE(32769, item["command"].asInt());
+    }
+
+    // Size 14 in the vertical bar, twice: the second sends nothing.
+    log.messages.clear();
+    host.Write(Frame(R"({"kind":"command","command":112})"));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return !page.messages.empty(); }));
+    EXPECT_EQ("pointSet", log.messages[0]["function"].asString());
+    EXPECT_EQ(14, log.messages[0]["argument"].asInt());
+    host.Write(Frame(R"({"kind":"command","command":112})"));
+    EXPECT_EQ("", host.Read(500ms));
+    EXPECT_EQ(14, Zoom(u"Software\\Merovance\\TenzoIEAddin\\VBar"));
+    EXPECT_EQ(-1, Zoom(u"Software\\Merovance\\TenzoIEAddin\\HBar"));
+
+    // Print: the box hidden, print, the box shown.
+    log.messages.clear();
+    host.Write(Frame(R"({"kind":"command","command":32771})"));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return page.messages.size() == 3; }));
+    EXPECT_EQ("DisableSideBySide", log.messages[0]["function"].asString());
+    EXPECT_EQ("print", log.messages[1]["kind"].asString());
+    EXPECT_FALSE(log.messages[1]["preview"].asBool());
+    EXPECT_EQ("EnableSideBySide", log.messages[2]["function"].asString());
+
+    // Copy is the page's own editing command.
+    log.messages.clear();
+    host.Write(Frame(R"({"kind":"command","command":32768})"));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return !page.messages.empty(); }));
+    EXPECT_EQ("edit", log.messages[0]["kind"].asString());
+    EXPECT_EQ("copy", log.messages[0]["command"].asString());
+
+    // During a run: nothing.
+    host.Write(Show(SelectionFrames(3000)));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return page.Calls("VisibleStop") == 1; }));
+    const std::size_t before = log.messages.size();
+    host.Write(Frame(kRightClick));
+    ASSERT_TRUE(ReadUntilRunEnds(host));
+    for (std::size_t i = before; i < log.messages.size(); ++i) EXPECT_NE("menu", log.messages[i]["kind"].asString());
 }
 
 std::string SelectionFrames(int sentences) {

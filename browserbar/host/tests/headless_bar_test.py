@@ -107,6 +107,27 @@ def check_plain(browser, panel):
     return cells
 
 
+def check_menu(browser, panel):
+    """A right click in the table opens the host's menu; its size item sets the text size."""
+    for kind in ("mousePressed", "mouseReleased"):
+        browser.send("Input.dispatchMouseEvent", {"type": kind, "x": 60, "y": 20, "button": "right", "clickCount": 1},
+                     session=panel)
+    wait_for(browser, panel, "!!document.querySelector('.barMenu')")
+    items = browser.evaluate(panel, "[...document.querySelectorAll('.barMenu .barMenuItem')].map(e => e.textContent)")
+    assert any("印刷..." in item for item in items), items
+    assert any("文字サイズ" in item for item in items), items
+    browser.evaluate(panel, "[...document.querySelectorAll('.barMenuItem')].find(e => e.textContent.includes('文字サイズ'))"
+                            ".click()")
+    wait_for(browser, panel, "document.querySelectorAll('.barMenu').length === 2")
+    checked = browser.evaluate(panel, "[...document.querySelectorAll('.barMenu')[1].children]"
+                                      ".filter(e => e.textContent.startsWith('✓')).map(e => e.textContent)")
+    assert checked == ["✓ 12 "], checked
+    browser.evaluate(panel, "[...document.querySelectorAll('.barMenu')[1].children].find(e => e.textContent.endsWith(' 14 '))"
+                            ".click()")
+    wait_for(browser, panel, "document.styleSheets[0].cssRules[0].style.fontSize === '14pt' &&"
+                             " !document.querySelector('.barMenu')")
+
+
 def check_translation_only(browser, panel):
     browser.evaluate(panel, "document.getElementById('checksidebyside').click()")
     wait_for(browser, panel, "document.querySelectorAll('#result tr').length === 2 &&"
@@ -161,6 +182,7 @@ def main():
         try:
             def plain(browser, panel):
                 check_plain(browser, panel)
+                check_menu(browser, panel)
                 check_translation_only(browser, panel)
 
             run_case(chromium, host, folder, pages.url("plain.html"), "window", check_plain,
