@@ -627,6 +627,20 @@ TEST_F(EditorFrameTest, HandOversAndSpeech) {
     EXPECT_EQ(agent->commands.size(), 2u);
 }
 
+TEST_F(EditorFrameTest, ThePopupCommandWithoutAPopupTranslatorDoesNothing) {
+    ComponentTable table;
+    table.Add(Component("Dict.A", 40, 1, 11, 0, "A"));
+    app_.SetComponents(std::move(table));
+    auto frame = MakeFrame();
+    frame->Field(0)->setPlainText(QString::fromUtf8("和題"));
+    frame->Field(0)->selectAll();
+    Focus(frame->Field(0));
+    EXPECT_TRUE(Enabled(*frame, ID_SEND_TO_POPUP));
+    frame->OnCommand(ID_SEND_TO_POPUP);
+    EXPECT_TRUE(handOver_.calls.empty());
+    EXPECT_TRUE(reporter_.messages.empty()) << "silent";
+}
+
 TEST_F(EditorFrameTest, ToolBarAndDictionaryMenus) {
     SetDictionaries(2);
     {
