@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -221,10 +222,22 @@ std::string ProxyAgent::RelayLine(Pop3ConnectionThread& connection, std::string*
     return line;
 }
 
-void ProxyAgent::RelayRest(Pop3ConnectionThread& connection, Lines* kept, std::size_t keepLimit) {
+bool ProxyAgent::HasReceivedLine() const {
+    static const char kEnd[] = "\r\n";
+    std::lock_guard<std::mutex> guard(m_lock);
+    return std::search(m_received.begin(), m_received.end(), kEnd, kEnd + 2) != m_received.end();
+}
+
+void ProxyAgent::RelayRest(Pop3ConnectionThread& connection, std::string* kept, std::size_t keepLimit) {
     std::string batch;
     std::size_t size = 0;
     for (;;) {
+        // Held back until the whole reply came, a mail would cross the two
+        // connections one after the other instead of at once.
+        if (!batch.empty() && !HasReceivedLine()) {
+            if (!connection.SendBytes(batch)) throw SessionEnded{};
+            batch.clear();
+        }
         std::string relayed;
         try {
             relayed = RelayLine(connection, &batch);
@@ -238,11 +251,14 @@ void ProxyAgent::RelayRest(Pop3ConnectionThread& connection, Lines* kept, std::s
         size += relayed.size() + 2;
         if (size > keepLimit) {
             // Relayed whole, but too large to translate: not kept.
-            kept->clear();
+            *kept = std::string();
             kept = nullptr;
             continue;
         }
-        kept->push_back(std::move(relayed));
+        // One piece for the whole mail, not one per line: the translation
+        // thread frees it, and many small blocks freed by another thread
+        // slow down the allocations of this one.
+        kept->append(relayed, !relayed.empty() && relayed[0] == '.' ? 1 : 0, std::string::npos).append("\r\n");
     }
     if (!batch.empty() && !connection.SendBytes(batch)) throw SessionEnded{};
 }
@@ -282,10 +298,10 @@ bool ProxyAgent::HandleCommand(const std::string& line, Pop3ConnectionThread& co
             MailerRulePrefs prefs;
             m_limitBytes = static_cast<std::size_t>(ReadNumberWithDefault(prefs, kMailLimitSizeValue, 32)) * 1024;
         }
-        Lines kept;
+        std::string kept;
         const bool keep = m_translateThread != nullptr;
         RelayRest(connection, keep ? &kept : nullptr, m_limitBytes);
-        if (keep && !kept.empty()) m_translateThread->Enqueue(UnstuffWireLines(kept), Account());
+        if (keep && !kept.empty()) m_translateThread->Enqueue(std::move(kept), Account());
         return true;
     }
     return false;

@@ -49,8 +49,13 @@ private:
     // A reply line that must come, or SessionEnded; sent at once, or
     // gathered in `batch` (sent when it has grown large).
     std::string RelayLine(Pop3ConnectionThread& connection, std::string* batch = nullptr);
-    // The rest of a multi-line reply through its "." line, in few sends.
-    void RelayRest(Pop3ConnectionThread& connection, Lines* kept = nullptr, std::size_t keepLimit = 0);
+    // True when a whole reply line waits in what was received.
+    bool HasReceivedLine() const;
+    // The rest of a multi-line reply through its "." line, in few sends: what
+    // was gathered leaves before waiting for the next reception.
+    // Up to `keepLimit` bytes, the mail's lines are kept unstuffed in `kept`,
+    // each ended by CR LF; beyond, `kept` is emptied.
+    void RelayRest(Pop3ConnectionThread& connection, std::string* kept = nullptr, std::size_t keepLimit = 0);
 
     const std::string m_address;
     const unsigned m_port;
