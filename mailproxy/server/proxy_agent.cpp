@@ -228,8 +228,18 @@ bool ProxyAgent::HasReceivedLine() const {
     return std::search(m_received.begin(), m_received.end(), kEnd, kEnd + 2) != m_received.end();
 }
 
-void ProxyAgent::RelayRest(Pop3ConnectionThread& connection, std::string* kept, std::size_t keepLimit) {
+bool ProxyAgent::RelayMultiLine(Pop3ConnectionThread& connection, std::string* kept, std::size_t keepLimit) {
     std::string batch;
+    if (RelayLine(connection, &batch).rfind("-", 0) == 0) {
+        if (!connection.SendBytes(batch)) throw SessionEnded{};
+        return false;
+    }
+    RelayRest(connection, batch, kept, keepLimit);
+    return true;
+}
+
+void ProxyAgent::RelayRest(Pop3ConnectionThread& connection, std::string& batch, std::string* kept,
+                           std::size_t keepLimit) {
     std::size_t size = 0;
     for (;;) {
         // Held back until the whole reply came, a mail would cross the two
@@ -266,10 +276,6 @@ void ProxyAgent::RelayRest(Pop3ConnectionThread& connection, std::string* kept, 
 bool ProxyAgent::HandleCommand(const std::string& line, Pop3ConnectionThread& connection) {
     const std::string word = CommandWord(line);
     const bool argument = !CommandArgument(line).empty();
-    const auto relayListing = [&] {
-        if (RelayLine(connection).rfind("-", 0) == 0) return;
-        RelayRest(connection);
-    };
     if (EqualsIgnoreCase(word, "STAT") || EqualsIgnoreCase(word, "RSET") || EqualsIgnoreCase(word, "NOOP") ||
         EqualsIgnoreCase(word, "DELE")) {
         SendCommand(line);
@@ -281,26 +287,25 @@ bool ProxyAgent::HandleCommand(const std::string& line, Pop3ConnectionThread& co
         if (argument) {
             RelayLine(connection);
         } else {
-            relayListing();
+            RelayMultiLine(connection);
         }
         return true;
     }
     if (EqualsIgnoreCase(word, "TOP")) {
         SendCommand(line);
-        relayListing();
+        RelayMultiLine(connection);
         return true;
     }
     if (EqualsIgnoreCase(word, "RETR")) {
-        SendCommand(line);
-        if (RelayLine(connection).rfind("-", 0) == 0) return true;
         if (m_limitBytes == 0) {
             // Read once per session: a registry read for every mail would halve the relay.
             MailerRulePrefs prefs;
             m_limitBytes = static_cast<std::size_t>(ReadNumberWithDefault(prefs, kMailLimitSizeValue, 32)) * 1024;
         }
+        SendCommand(line);
         std::string kept;
         const bool keep = m_translateThread != nullptr;
-        RelayRest(connection, keep ? &kept : nullptr, m_limitBytes);
+        if (!RelayMultiLine(connection, keep ? &kept : nullptr, m_limitBytes)) return true;
         if (keep && !kept.empty()) m_translateThread->Enqueue(std::move(kept), Account());
         return true;
     }

@@ -54,8 +54,12 @@ private:
     // The rest of a multi-line reply through its "." line, in few sends: what
     // was gathered leaves before waiting for the next reception.
     // Up to `keepLimit` bytes, the mail's lines are kept unstuffed in `kept`,
-    // each ended by CR LF; beyond, `kept` is emptied.
-    void RelayRest(Pop3ConnectionThread& connection, std::string* kept = nullptr, std::size_t keepLimit = 0);
+    // each ended by CR LF; beyond, `kept` is emptied. `batch` holds what is
+    // not sent yet.
+    void RelayRest(Pop3ConnectionThread& connection, std::string& batch, std::string* kept, std::size_t keepLimit);
+    // A multi-line reply: its status line and, when positive, the rest, sent
+    // together as far as they came together. False for a negative reply.
+    bool RelayMultiLine(Pop3ConnectionThread& connection, std::string* kept = nullptr, std::size_t keepLimit = 0);
 
     const std::string m_address;
     const unsigned m_port;
