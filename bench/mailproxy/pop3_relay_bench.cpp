@@ -88,14 +88,7 @@ void BM_RelayedOverDirect(benchmark::State& state) {
             state.SetIterationTime(std::chrono::duration<double>(took).count());
             TakeTranslated(world, user, state);
         };
-        if (directFirst) {
-            fetchDirect();
-            fetchRelayed();
-        } else {
-            fetchRelayed();
-            fetchDirect();
-        }
-        directFirst = !directFirst;
+        mv::mail::bench::InTurns(directFirst, fetchDirect, fetchRelayed);
     }
     state.counters["relayed_over_direct"] =
         relayed.count() > 0 ? static_cast<double>(direct.count()) / static_cast<double>(relayed.count()) : 0.0;
