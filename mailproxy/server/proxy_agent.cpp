@@ -9,7 +9,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -131,7 +130,7 @@ bool ProxyAgent::Receive() {
         const ssize_t got = recv(socket, buffer, sizeof buffer, 0);
         if (got > 0) {
             std::lock_guard<std::mutex> guard(m_lock);
-            m_received.insert(m_received.end(), buffer, buffer + got);
+            m_received.Append(buffer, static_cast<std::size_t>(got));
             return true;
         }
         if (got == 0) return false;
@@ -223,9 +222,8 @@ std::string ProxyAgent::RelayLine(Pop3ConnectionThread& connection, std::string*
 }
 
 bool ProxyAgent::HasReceivedLine() const {
-    static const char kEnd[] = "\r\n";
     std::lock_guard<std::mutex> guard(m_lock);
-    return std::search(m_received.begin(), m_received.end(), kEnd, kEnd + 2) != m_received.end();
+    return m_received.View().find("\r\n") != std::string_view::npos;
 }
 
 bool ProxyAgent::RelayMultiLine(Pop3ConnectionThread& connection, std::string* kept, std::size_t keepLimit) {

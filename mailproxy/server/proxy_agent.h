@@ -3,7 +3,6 @@
 // commands are sent and replies received and read on the connection thread.
 // Each mail fetched with RETR is also handed to the translation thread.
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +11,7 @@
 #include "mailproxy/server/async_socket_notifier.h"
 #include "mailproxy/server/mail_account.h"
 #include "mailproxy/server/pop3_agent.h"
+#include "mailproxy/server/pop3_lines.h"
 #include "platform/win32/sync_event.h"
 
 namespace mv::mail {
@@ -68,7 +68,7 @@ private:
     int m_socket = -1;
     int m_descriptor = -1;  // closed when the agent goes
     std::unique_ptr<AsyncSocketNotifier> m_notifier;
-    std::deque<char> m_received;
+    ReceivedBytes m_received;
     std::atomic<bool> m_endOfData{false};
     std::atomic<bool> m_connectDone{false};
     SyncEvent m_dataEvent;  // set when the connection is made or has failed
