@@ -1,15 +1,26 @@
 // mvmailhost: the native-messaging host the mail program starts for the
 // add-in's extension; messages on standard input, answers on standard output.
+// Translations run through the engines built beside this program.
 
+#include <filesystem>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
+#include "officeaddins/mail/engine_window.h"
 #include "officeaddins/mail/mail_host.h"
-#include "officeaddins/mail/unregistered_window.h"
+#include "platform/com/apartment.h"
 
 int main() {
     std::ios::sync_with_stdio(false);
+    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    auto engines = std::make_shared<mv::officeaddins::mail::EngineSource>(folder);
     mv::officeaddins::mail::MailHost host(
-        [] { return std::make_unique<mv::officeaddins::mail::UnregisteredWindow>(); });
-    return host.Serve(std::cin, std::cout);
+        [engines] { return std::make_unique<mv::officeaddins::mail::EngineWindow>(engines); });
+    const int status = host.Serve(std::cin, std::cout);
+    std::cout.flush();
+    // The engines' threads and libraries stay until the process ends.
+    std::_Exit(status);
 }

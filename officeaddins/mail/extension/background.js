@@ -89,10 +89,6 @@ async function setUp() {
   await ask({ cmd: "entries", present: [...present] });
 }
 
-setUp().catch((e) => console.error("tenzo mail add-in:", e));
-
-browser.messageDisplayScripts.register({ js: [{ file: "selection.js" }] }).catch((e) => console.error(e));
-
 function showMessage(text) {
   console.log("tenzo mail add-in:", text);
   return browser.windows.create({
@@ -133,7 +129,7 @@ async function carryOut(action) {
       const copy = await browser.messages.import(binaryFile(action.copy, "copy.eml"), source.folder.id);
       await browser.messageDisplay.open({ messageId: copy.id });
       // Stored mails cannot be edited: the original goes to the trash, never deleted for good.
-      if (action.kind === "replace") await browser.messages.delete([source.id], false);
+      if (action.kind === "replace") await browser.messages.delete([source.id], { deletePermanently: false });
       break;
     }
   }
@@ -164,3 +160,6 @@ browser.menus.onClicked.addListener(async (info, tab) => {
     await showMessage(String(e && e.message ? e.message : e));
   }
 });
+
+// Started last: the host hears from the extension only once every listener is in place.
+setUp().catch((e) => console.error("tenzo mail add-in:", e));

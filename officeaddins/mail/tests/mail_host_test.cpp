@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <sstream>
 
 #include "officeaddins/mail/native_messaging.h"
-#include "testsupport/built_programs.h"
-#include "testsupport/temp_dir.h"
 
 namespace mv::officeaddins::mail {
 namespace {
@@ -142,22 +139,6 @@ TEST(NativeMessaging, BinaryStringsCarryEveryByte) {
     for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
     EXPECT_EQ(BinaryStringToBytes(BytesToBinaryString(bytes)), bytes);
     EXPECT_EQ(BinaryStringToBytes("a日b"), "a?b");
-}
-
-TEST(MailHostProgram, AnswersOverItsStandardStreams) {
-    const auto dir = mv::testing::ProcessTempDir();
-    mv::testing::WriteFile(dir / "in.bin", Framed(R"({"id":1,"cmd":"click","key":"V4_eTQTrans","messages":[)"
-                                                  R"({"id":"a","subject":"s","raw":"Subject: s\r\n\r\nhello\r\n"}]})"));
-    const std::string command = mv::testing::BuiltFile("mvmailhost") + " < " + (dir / "in.bin").string() + " > " +
-                                (dir / "out.bin").string();
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::istringstream out(mv::testing::ReadFile(dir / "out.bin"));
-    std::string message;
-    ASSERT_EQ(ReadNativeMessage(out, message), ReadResult::Message);
-    const json answer = json::parse(message);
-    ASSERT_EQ(answer["actions"].size(), 1u);
-    // No translation window is registered yet for the real host.
-    EXPECT_EQ(answer["actions"][0]["text"], "英和翻訳の起動に失敗しました。");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The extension in a headless mail program with a fresh profile: installed
 // into a temporary home (side-loaded unpacked, the native host registered),
-// it starts the host and creates the command table's entries.
+// it starts the host and creates the command table's entries (its
+// background script asks the host only once all of it has run).
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
