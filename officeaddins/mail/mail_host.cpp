@@ -35,7 +35,9 @@ json TableAnswer(const json& id) {
             {"toolbar", CommandTable::GetToolbarName()},
             {"rows", rows},
             {"oldKeys", old},
-            {"outputModes", {kBilingualText, kTranslationOnlyText}}};
+            {"outputModes", {kBilingualText, kTranslationOnlyText}},
+            // What the extension tells the user when the host ends in the middle of a command.
+            {"failureMessage", kTranslationFailedMessage}};
 }
 
 const char* KindName(MailAction::Kind kind) {

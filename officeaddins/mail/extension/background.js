@@ -74,6 +74,7 @@ async function createEntry(row) {
 
 let modes = [];
 let outputMode = "";
+let failureMessage = "";
 const dropdowns = new Set();
 
 async function setUp() {
@@ -83,6 +84,7 @@ async function setUp() {
   dropdowns.clear();
   const table = await ask({ cmd: "table" });
   modes = table.outputModes;
+  failureMessage = table.failureMessage;
   outputMode = (await ask({ cmd: "outputMode" })).outputMode;
   const plan = await ask({ cmd: "entries", present: [...present] });
   for (const key of plan.remove) {
@@ -172,7 +174,9 @@ browser.menus.onClicked.addListener(async (info, tab) => {
     if (!answer.ok) throw new Error(answer.error);
     for (const action of answer.actions) await carryOut(action);
   } catch (e) {
-    await showMessage(String(e && e.message ? e.message : e));
+    // A host that ended mid-command is replaced by a new one at the next command.
+    console.error("tenzo mail add-in:", e);
+    await showMessage(failureMessage || String(e && e.message ? e.message : e));
   }
 });
 

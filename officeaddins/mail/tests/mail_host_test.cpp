@@ -63,6 +63,7 @@ TEST(MailHost, ServesTheTableAndTheEntriesToCreateAndRemove) {
     EXPECT_EQ(answers[0]["rows"][13]["key"], "V4_iTQTrans");
     EXPECT_EQ(answers[0]["rows"][13]["place"], "display");
     EXPECT_EQ(answers[0]["oldKeys"].size(), 22u);
+    EXPECT_EQ(answers[0]["failureMessage"], "翻訳に失敗しました。");
     EXPECT_EQ(answers[1]["create"].size(), 23u);
     EXPECT_EQ(answers[1]["remove"], json::array({"eEWExm", "x"}));
 }
