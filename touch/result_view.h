@@ -44,9 +44,16 @@ public:
     // The default format with the given colour (none: the pane's own colour).
     QTextCharFormat InsertionFormat(const QColor* colour) const;
     const applet::CharFormat& DefaultFormat() const { return defaultFormat_; }
+    // What a drag of the selection carries.
+    QMimeData* MimeDataOfSelection() const { return createMimeDataFromSelection(); }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The copy keys go to the frame's Copy command, so they add the marker and
+    // stay off while the frame works.
+    void keyPressEvent(QKeyEvent* event) override;
+    // Whatever else carries the selection out (a drag) is marked as well.
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     void ApplyWordWrap();
