@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -142,6 +143,10 @@ QMimeData* CTQPopupTrans2View::createMimeDataFromSelection() const {
 }
 
 void CTQPopupTrans2View::OnClear() { clear(); }
+
+void CTQPopupTrans2View::ScrollToTop() {
+    if (QScrollBar* bar = verticalScrollBar()) bar->setValue(bar->minimum());
+}
 
 void CTQPopupTrans2View::OnFont() {
     if (frame_.IsUiBusy()) return;

@@ -35,6 +35,7 @@ public:
     bool CanClear() const { return !IsBusy() && HasText(); }
     void ShowContextMenu(const QPoint& screenPoint);
 
+    void ScrollToTop();
     void OnCopy();
     void OnClear();
     void OnFont();
