@@ -6,6 +6,7 @@ stand-in, and the panel shows the table. A screenshot is saved to look at."""
 
 import base64
 import functools
+import json
 import http.server
 import os
 import subprocess
@@ -109,9 +110,10 @@ def check_plain(browser, panel):
 
 def check_menu(browser, panel):
     """A right click in the table opens the host's menu; its size item sets the text size."""
-    for kind in ("mousePressed", "mouseReleased"):
-        browser.send("Input.dispatchMouseEvent", {"type": kind, "x": 60, "y": 20, "button": "right", "clickCount": 1},
-                     session=panel)
+    # On the row's number, away from any word.
+    point = browser.evaluate(panel, "(() => { const r = document.querySelector('#result th').getBoundingClientRect();"
+                                    " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+    right_click(browser, panel, point[0], point[1])
     wait_for(browser, panel, "!!document.querySelector('.barMenu')")
     items = browser.evaluate(panel, "[...document.querySelectorAll('.barMenu .barMenuItem')].map(e => e.textContent)")
     assert any("印刷..." in item for item in items), items
@@ -126,6 +128,52 @@ def check_menu(browser, panel):
                             ".click()")
     wait_for(browser, panel, "document.styleSheets[0].cssRules[0].style.fontSize === '14pt' &&"
                              " !document.querySelector('.barMenu')")
+
+
+def right_click(browser, panel, x, y):
+    for kind in ("mousePressed", "mouseReleased"):
+        browser.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "right", "clickCount": 1},
+                     session=panel)
+
+
+def check_word(browser, panel, shots):
+    """A right click on a translated word lights it and its counterpart and
+    opens the word menu; an alternative changes only that row's target cell."""
+    point = browser.evaluate(panel, "(() => { const l = [...document.querySelectorAll('#S0 td#E label')]"
+                                    ".find(e => e.textContent === 'book'); const r = l.getBoundingClientRect();"
+                                    " return [r.x + r.width / 2, r.y + r.height / 2, l.id]; })()")
+    targets = "[...document.querySelectorAll('#result td#J')].map(c => c.innerText)"
+    before = browser.evaluate(panel, f"window.targetsBefore = {targets}")
+    right_click(browser, panel, point[0], point[1])
+    wait_for(browser, panel, "!!document.querySelector('.barMenu')")
+    lit = browser.evaluate(panel, f"[...document.querySelectorAll('#result label')].filter(e => e.style.color === 'red')"
+                                  f".map(e => e.id + e.closest('td').id)")
+    assert sorted(lit) == sorted([point[2] + "E", point[2] + "J"]), lit
+    items = browser.evaluate(panel, "[...document.querySelectorAll('.barMenuItem')].map(e => e.dataset.command || '')")
+    alternatives = [i for i in items if i and int(i) >= 32774]
+    assert len(alternatives) >= 2, items
+    if shots:
+        save_screenshot(browser, panel, os.path.join(shots, "browserbar_word_menu.png"))
+    browser.evaluate(panel, f"document.querySelector('.barMenuItem[data-command=\"{alternatives[1]}\"]').click()")
+    wait_for(browser, panel, f"JSON.stringify({targets}) !== JSON.stringify(window.targetsBefore)")
+    after = browser.evaluate(panel, targets)
+    assert after[1:] == before[1:] and after[0] != before[0], (before, after)
+
+    # The dialog of all alternatives lists them; its first entry applies the
+    # first. The engine learnt the choice, so the word is asked about again.
+    right_click(browser, panel, point[0], point[1])
+    wait_for(browser, panel, "!!document.querySelector('.barMenu')")
+    items = browser.evaluate(panel, "[...document.querySelectorAll('.barMenuItem')].map(e => e.dataset.command || '')")
+    alternatives = [i for i in items if i and int(i) >= 32774]
+    browser.evaluate(panel, "CloseBarMenus(); barBridge.Post({kind: 'command', command: 32872})")
+    wait_for(browser, panel, "!!document.querySelector('.barDialog select')")
+    entries = browser.evaluate(panel, "[...document.querySelectorAll('.barDialog option')].map(o => o.textContent)")
+    assert len(entries) == len(alternatives), entries
+    if shots:
+        save_screenshot(browser, panel, os.path.join(shots, "browserbar_dialog_210.png"))
+    browser.evaluate(panel, "document.querySelector('.barDialog select').selectedIndex = 0;"
+                            " document.querySelector('.barDialog [data-control=\"1\"]').click()")
+    wait_for(browser, panel, f"!document.querySelector('.barDialog') && {targets}[0].includes({json.dumps(entries[0])})")
 
 
 def check_translation_only(browser, panel):
@@ -145,6 +193,13 @@ def check_frames(browser, panel):
     assert any(c == "E:I like apples." for c in cells), cells
 
 
+def save_screenshot(browser, session, path):
+    data = browser.send("Page.captureScreenshot", session=session)["data"]
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(data))
+
+
 def run_case(chromium, host, profile_root, url, selection_window, check, shot=None):
     profile = tempfile.mkdtemp(dir=profile_root)
     with open(os.path.join(profile, "chromium.log"), "w") as log:
@@ -154,10 +209,7 @@ def run_case(chromium, host, profile_root, url, selection_window, check, shot=No
             panel = open_panel_on(browser, url, selection_window)
             check(browser, panel)
             if shot:
-                data = browser.send("Page.captureScreenshot", session=panel)["data"]
-                os.makedirs(os.path.dirname(shot), exist_ok=True)
-                with open(shot, "wb") as f:
-                    f.write(base64.b64decode(data))
+                save_screenshot(browser, panel, shot)
         except BaseException:
             show_log_end(log)
             raise
@@ -183,6 +235,7 @@ def main():
             def plain(browser, panel):
                 check_plain(browser, panel)
                 check_menu(browser, panel)
+                check_word(browser, panel, shots)
                 check_translation_only(browser, panel)
 
             run_case(chromium, host, folder, pages.url("plain.html"), "window", check_plain,
