@@ -186,6 +186,7 @@ constexpr char kRightClick[] =
     R"("paste":"enabled","print":"enabled","printPreview":"enabled","clipboard":"unreadable"})";
 
 TEST_F(HostBandProcessTest, RightClickMenuSizesAndPrint) {
+    const long horizontalZoom = Zoom(u"Software\\Merovance\\TenzoIEAddin\\HBar");
     HostProcess host{std::string(kExtensionOrigin)};
     // Before any run: nothing.
     host.Write(Open("vertical") + Frame(kRightClick));
@@ -221,7 +222,7 @@ TEST_F(HostBandProcessTest, RightClickMenuSizesAndPrint) {
     host.Write(Frame(R"({"kind":"command","command":112})"));
     EXPECT_EQ("", host.Read(500ms));
     EXPECT_EQ(14, Zoom(u"Software\\Merovance\\TenzoIEAddin\\VBar"));
-    EXPECT_EQ(-1, Zoom(u"Software\\Merovance\\TenzoIEAddin\\HBar"));
+    EXPECT_EQ(horizontalZoom, Zoom(u"Software\\Merovance\\TenzoIEAddin\\HBar"));
 
     // Print: the box hidden, print, the box shown.
     log.messages.clear();
