@@ -191,6 +191,16 @@ function OnDrop(event) {
     if (text) barBridge.Post({kind: "drop", text: text});
 }
 
+// A command for this bar while it is open shows it again; the page's own
+// start shows it already, so requests in its first moments are ignored.
+const kStartQuiet = 1500;
+const started = Date.now();
+chrome.runtime.onMessage.addListener(function (message) {
+    if (message.kind !== "showBar" || message.bar !== BarOfPage() || message.window !== barBridge.windowId) return;
+    if (Date.now() - started < kStartQuiet || !barBridge.port) return;
+    barBridge.Show();
+});
+
 document.addEventListener("DOMContentLoaded", function () {
     document.addEventListener("dragover", OnDragOver);
     document.addEventListener("drop", OnDrop);

@@ -3,6 +3,7 @@
 #include "browserbar/host/bar_menus.h"
 #include "browserbar/host/display_parts.h"
 #include "browserbar/host/frame_selection.h"
+#include "browserbar/host/suite_entries.h"
 #include "browserbar/host/native_host.h"
 #include "platform/com/bstr.h"
 #include "platform/win32/codepage.h"
@@ -54,6 +55,8 @@ void BrowserBand::Send(const Json::Value& message) { port_.Send(message); }
 void BrowserBand::Serve(const Json::Value& message) {
     const std::string kind = message["kind"].asString();
     if (kind == "open") return Open(message);
+    // The extension's one-shot question.
+    if (kind == "entries") return Send(SuiteEntries());
     // Everything else needs the band.
     if (!bar_) return;
     if (kind == "show") return Show(message);

@@ -21,8 +21,8 @@ namespace mv::browserbar {
 namespace {
 
 using host::kExtensionOrigin;
-using host::testing::Frame;
-using host::testing::HostProcess;
+using host::hosttest::Frame;
+using host::hosttest::HostProcess;
 using namespace std::chrono_literals;
 
 // What the page received, message by message.

@@ -7,6 +7,8 @@
 #include <json/reader.h>
 
 #include "browserbar/host/extension_origin.h"
+#include "browserbar/host/suite_entries.h"
+#include "browserbar/host/tests/host_process.h"
 #include "platform/win32/registry.h"
 #include "testsupport/built_programs.h"
 #include "testsupport/temp_dir.h"
@@ -170,6 +172,37 @@ TEST_F(ChromiumRegistration, TheHostProgramWritesAndRemovesTheSuiteEntries) {
     // The group and the parents stay.
     EXPECT_TRUE(MachineKeyExists(group));
     EXPECT_TRUE(MachineKeyExists(u"SOFTWARE\\Merovance\\Tenzo\\Component"));
+}
+
+TEST_F(ChromiumRegistration, TheHostAnswersTheSuiteEntriesForTheExtension) {
+    ASSERT_EQ(testing::RunBuiltProgram("PiloBrowserBarHost", {"/RegServer"}), 0);
+    hosttest::HostProcess host{std::string(kExtensionOrigin)};
+    host.Write(hosttest::Frame(R"({"kind":"entries"})"));
+    Json::Value answer;
+    ASSERT_TRUE(Json::Reader().parse(host.Read(), answer));
+    const Json::Value& group = answer["group"];
+    EXPECT_EQ("選択文翻訳", group["caption"].asString());
+    EXPECT_TRUE(group["showText"].asBool());
+    ASSERT_EQ(2u, group["buttons"].size());
+    EXPECT_EQ("翻訳（横）バー", group["buttons"][0]["caption"].asString());
+    EXPECT_EQ("horizontal", group["buttons"][0]["bar"].asString());
+    EXPECT_EQ(201, group["buttons"][0]["icon"].asInt());
+    EXPECT_TRUE(group["buttons"][0]["splitter"].asBool());
+    EXPECT_EQ("翻訳（縦）バー", group["buttons"][1]["caption"].asString());
+    EXPECT_FALSE(group["buttons"][1]["splitter"].asBool());
+    const Json::Value& menus = answer["menus"];
+    ASSERT_EQ(2u, menus.size());
+    EXPECT_EQ("翻訳（横）バーで翻訳", menus[0]["text"].asString());
+    EXPECT_EQ("vertical", menus[1]["bar"].asString());
+    EXPECT_EQ(5u, menus[1]["contexts"].size());
+    host.CloseInput();
+}
+
+TEST(SuiteEntries, MenuContextsOfAnOption) {
+    EXPECT_EQ((std::vector<std::string>{"page", "image", "editable", "selection", "link"}), MenuContexts(63));
+    EXPECT_EQ((std::vector<std::string>{"selection"}), MenuContexts(0x10));
+    EXPECT_EQ((std::vector<std::string>{"page"}), MenuContexts(0x08));
+    EXPECT_TRUE(MenuContexts(0).empty());
 }
 
 }  // namespace

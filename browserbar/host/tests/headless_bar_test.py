@@ -1,6 +1,7 @@
 """The bar end to end in headless Chromium: the toolbar entry (triggered over
-DevTools, which grants the tab as a click does) opens the side panel, whose
-page 204 starts the registered host; the host translates the tab's selection
+DevTools, which grants the tab as a click does) opens its pop-up, whose
+buttons open the side panel (page 204) or the bottom page (page 203); the
+bar page starts the registered host; the host translates the tab's selection
 through the helper, PiloEngine in its own process and the page-information
 stand-in, and the panel shows the table. A screenshot is saved to look at."""
 
@@ -67,9 +68,10 @@ def register_suite(programs):
     run([programs["infostore"], "/RegServer"])
 
 
-def open_panel_on(browser, url, selection_window):
-    """Loads the page in the current tab, selects its text and clicks the
-    toolbar entry; the DevTools session of the opened side panel."""
+def open_bar_on(browser, url, selection_window, bar="vertical"):
+    """Loads the page in the current tab, selects its text, clicks the
+    toolbar entry and the bar's button in its pop-up; the DevTools session
+    of the opened bar page."""
     page = wait_for_target(browser, "about:blank")
     session = browser.send("Target.attachToTarget", {"targetId": page["targetId"], "flatten": True})["sessionId"]
     browser.send("Page.enable", session=session)
@@ -78,16 +80,25 @@ def open_panel_on(browser, url, selection_window):
                                f" {selection_window}.document.readyState === 'complete' &&"
                                f" !!{selection_window}.document.getElementById('text')")
     assert browser.evaluate(session, f"{SELECT}({selection_window})")
-    # The click reaches the extension's worker once it listens.
-    worker = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/background.js")
-    worker_session = browser.send("Target.attachToTarget", {"targetId": worker["targetId"], "flatten": True})
-    wait_for(browser, worker_session["sessionId"],
-             "typeof chrome !== 'undefined' && !!chrome.action && chrome.action.onClicked.hasListeners()")
     tabs = browser.send("Target.getTargets", {"filter": [{"type": "tab"}]})["targetInfos"]
     tab = next(t for t in tabs if t["url"] == url)
     browser.send("Extensions.triggerAction", {"id": EXTENSION_ID, "targetId": tab["targetId"]})
-    panel = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/bar204.html")
-    return browser.send("Target.attachToTarget", {"targetId": panel["targetId"], "flatten": True})["sessionId"]
+    popup = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/popup.html")
+    popup_session = browser.send("Target.attachToTarget", {"targetId": popup["targetId"], "flatten": True})["sessionId"]
+    captions = wait_for(browser, popup_session, "document.querySelectorAll('button').length === 2 &&"
+                                                " [...document.querySelectorAll('#caption, button')].map(e => e.textContent)")
+    assert captions == ["選択文翻訳", "翻訳（横）バー", "翻訳（縦）バー"], captions
+    browser.evaluate(popup_session, f"document.querySelector('button[data-bar=\"{bar}\"]').click()", user_gesture=True)
+    page_name = "bar204.html" if bar == "vertical" else "bar203.html?window="
+    target = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/{page_name}")
+    return browser.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True})["sessionId"]
+
+
+def check_bottom_page(browser, page):
+    # Side by side: one row per sentence, the box checked.
+    cells = rows_of(browser, page, 2)
+    assert [c[2:].strip() for c in cells if c.startswith("E:")] == ["I have a book.", "The dog runs fast."], cells
+    assert browser.evaluate(page, "document.getElementById('checksidebyside').checked") is True
 
 
 def rows_of(browser, panel, count):
@@ -200,13 +211,13 @@ def save_screenshot(browser, session, path):
         f.write(base64.b64decode(data))
 
 
-def run_case(chromium, host, profile_root, url, selection_window, check, shot=None):
+def run_case(chromium, host, profile_root, url, selection_window, check, shot=None, bar="vertical"):
     profile = tempfile.mkdtemp(dir=profile_root)
     with open(os.path.join(profile, "chromium.log"), "w") as log:
         linked = register_host(profile, host)
         browser = start(chromium, linked, profile, log)
         try:
-            panel = open_panel_on(browser, url, selection_window)
+            panel = open_bar_on(browser, url, selection_window, bar)
             check(browser, panel)
             if shot:
                 save_screenshot(browser, panel, shot)
@@ -243,6 +254,8 @@ def main():
             run_case(chromium, host, folder, pages.url("plain.html"), "window", plain)
             run_case(chromium, host, folder, pages.url("markup.html"), "window", check_markup)
             run_case(chromium, host, folder, pages.url("frames.html"), "window.frames[1]", check_frames)
+            run_case(chromium, host, folder, pages.url("plain.html"), "window", check_bottom_page,
+                     os.path.join(shots, "browserbar_bottom_page.png"), bar="horizontal")
         finally:
             pages.close()
     print("the side panel showed the selection's translation")
