@@ -6,30 +6,16 @@
 
 #include "examples/applet/help_files.h"
 #include "officeaddins/common/addin_messages.h"
+#include "officeaddins/common/registry_key.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/registry.h"
 
 namespace mv::officeaddins {
 
-namespace {
-
-class KeyCloser {
-public:
-    explicit KeyCloser(HKEY key) : key_(key) {}
-    ~KeyCloser() { RegCloseKey(key_); }
-    KeyCloser(const KeyCloser&) = delete;
-    KeyCloser& operator=(const KeyCloser&) = delete;
-
-private:
-    HKEY key_;
-};
-
-}  // namespace
-
 std::string ReadAddinFolder() {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFileInformationKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
-    KeyCloser closer(key);
+    RegistryKey closer(key);
     DWORD type = 0;
     DWORD size = 0;
     if (RegQueryValueExA(key, kAddinFolderValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "officeaddins/common/registry_key.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/registry.h"
 
@@ -14,18 +15,6 @@ std::string KeyPath(std::u16string_view application, std::u16string_view section
     return "Software\\Merovance\\" + ToNarrow(application, CP_UTF8) + "\\" + ToNarrow(section, CP_UTF8);
 }
 
-class Key {
-public:
-    explicit Key(HKEY key) : key_(key) {}
-    ~Key() { RegCloseKey(key_); }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_;
-};
-
 }  // namespace
 
 std::u16string GetSetting(std::u16string_view application, std::u16string_view section, std::u16string_view key,
@@ -34,7 +23,7 @@ std::u16string GetSetting(std::u16string_view application, std::u16string_view s
     const LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, KeyPath(application, section).c_str(), 0, KEY_QUERY_VALUE, &opened);
     if (status == ERROR_FILE_NOT_FOUND) return std::u16string(fallback);
     if (status != ERROR_SUCCESS) throw std::runtime_error("the settings cannot be read");
-    Key guard(opened);
+    RegistryKey guard(opened);
     const std::string name = ToNarrow(key, CP_UTF8);
     DWORD type = 0, size = 0;
     if (RegQueryValueExA(opened, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
@@ -54,7 +43,7 @@ void SaveSetting(std::u16string_view application, std::u16string_view section, s
     if (RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath(application, section).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
                         nullptr, &created, nullptr) != ERROR_SUCCESS)
         throw std::runtime_error("the settings cannot be written");
-    Key guard(created);
+    RegistryKey guard(created);
     const std::string text = ToNarrow(value, CP_UTF8);
     if (RegSetValueExA(created, ToNarrow(key, CP_UTF8).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                        static_cast<DWORD>(text.size() + 1)) != ERROR_SUCCESS)
