@@ -65,6 +65,7 @@ public:
     std::unique_ptr<office::CommandBars> CommandBarsOf(office::DocumentKind) override {
         return std::make_unique<Forward>(bars_);
     }
+    bool Quit() override { return true; }
 
 private:
     class Forward final : public office::CommandBars {

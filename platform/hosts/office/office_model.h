@@ -85,6 +85,9 @@ public:
     // office's own order.
     virtual std::vector<std::unique_ptr<Document>> Documents() = 0;
     virtual std::unique_ptr<CommandBars> CommandBarsOf(DocumentKind kind) = 0;
+    // Ends the office as its own Exit would, telling its listeners; false
+    // when one of them vetoed.
+    virtual bool Quit() = 0;
 };
 
 }  // namespace mv::office
