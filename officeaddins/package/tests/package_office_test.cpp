@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -13,6 +15,8 @@
 #include "officeaddins/common/command_table.h"
 #include "officeaddins/common/tests/addin_log.h"
 #include "officeaddins/common/toolbar.h"
+#include "officeaddins/package/designer_host.h"
+#include "platform/hosts/office/office_profile.h"
 #include "platform/hosts/office/office_supervisor.h"
 #include "platform/hosts/office/tests/office_start_limit.h"
 #include "platform/win32/codepage.h"
@@ -108,6 +112,81 @@ TEST(PackageInOffice, StartJobConnectsDispatchReachesTheDesignerEndDisconnects) 
         FAIL() << error.what() << " (office started " << office.starts() << " times)";
     }
     office.Stop();
+}
+
+// An add-in file's entries, called as the add-in manager calls them.
+class AddinFileEntries {
+public:
+    explicit AddinFileEntries(const char* path) : library_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
+    ~AddinFileEntries() {
+        if (library_) dlclose(library_);
+    }
+    HRESULT Call(const char* entry) {
+        if (!library_) return E_FAIL;
+        auto function = reinterpret_cast<HRESULT (*)()>(dlsym(library_, entry));
+        return function ? function() : E_FAIL;
+    }
+
+private:
+    void* library_;
+};
+
+std::string ReadString(HKEY root, const std::string& path, const char* name) {
+    char buffer[512] = {};
+    DWORD size = sizeof buffer - 1, type = 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "(no key)";
+    const LONG status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::string(buffer) : "(no value)";
+}
+
+TEST(PackageInOffice, AddinFilesRegisterTheirClassPackageAndHostKeyAndRemoveThem) {
+    mv::testing::TempDir temp;
+    testing::AddinLogFolder log;
+    const std::filesystem::path profile = temp / "profile";
+    OfficeLogOnFailure report{profile};
+    setenv("MV_OFFICE_PROFILE", profile.c_str(), 1);
+    const std::string package = "mv.officeaddins.mv_officeaddins_test_package";
+    AddinFileEntries word(MV_TEST_WORD_ADDIN), excel(MV_TEST_EXCEL_ADDIN);
+
+    ASSERT_EQ(word.Call("DllRegisterServer"), S_OK) << log.Log();
+    ASSERT_EQ(excel.Call("DllRegisterServer"), S_OK) << log.Log();
+    EXPECT_EQ(word.Call("DllRegisterServer"), S_OK);  // again: nothing changes
+    EXPECT_TRUE(office::ExtensionInProfile(profile, package));
+    const std::string wordKey = "Software\\Microsoft\\Office\\Word\\Addins\\PiloWord.PiloTXWordDesigner";
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, wordKey, "FriendlyName"), "テンゾ英和！ for Word2000/2002/2003");
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, wordKey, "Description"), "テンゾ英和！ for Word2000/2002/2003");
+    EXPECT_EQ(ReadLoadBehavior(IdentityOf(AddinHost::Word)), 3u);
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "PiloWord.PiloTXWordDesigner\\CLSID", nullptr),
+              "{AB0B5DE2-50FB-4877-841D-41D64197FCAB}");
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "CLSID\\{AB0B5DE2-50FB-4877-841D-41D64197FCAB}\\InprocServer32", nullptr),
+              std::filesystem::absolute(MV_TEST_WORD_ADDIN).string());
+
+    {
+        SCOPED_TRACE("the office started on that profile runs both designers");
+        office::OfficeSupervisor office(profile);
+        office.Start();
+        auto link = office.Connect(office::kOfficeStartLimit);
+        EXPECT_TRUE(HasOurToolbar(*link->application().CommandBarsOf(DocumentKind::Text)));
+        EXPECT_TRUE(HasOurToolbar(*link->application().CommandBarsOf(DocumentKind::Spreadsheet)));
+        // The last designer of the package cannot go while the office runs.
+        EXPECT_EQ(excel.Call("DllUnregisterServer"), S_OK);  // the package stays for Word
+        EXPECT_EQ(word.Call("DllUnregisterServer"), E_FAIL);
+        EXPECT_NE(log.Log().find("DllUnregisterServer\nError #:440\nthe office is running"), std::string::npos)
+            << log.Log();
+        EXPECT_EQ(ReadLoadBehavior(IdentityOf(AddinHost::Word)), 3u);
+        link.reset();
+        office.Stop();
+    }
+    EXPECT_EQ(ReadLoadBehavior(IdentityOf(AddinHost::Excel)), 0u);
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "PiloExcel.PiloTXExcelDesigner\\CLSID", nullptr), "(no key)");
+    EXPECT_TRUE(office::ExtensionInProfile(profile, package));
+    EXPECT_EQ(word.Call("DllUnregisterServer"), S_OK) << log.Log();
+    EXPECT_EQ(ReadLoadBehavior(IdentityOf(AddinHost::Word)), 0u);
+    EXPECT_EQ(ReadString(HKEY_CLASSES_ROOT, "PiloWord.PiloTXWordDesigner\\CLSID", nullptr), "(no key)");
+    EXPECT_FALSE(office::ExtensionInProfile(profile, package));
+    unsetenv("MV_OFFICE_PROFILE");
 }
 
 }  // namespace
