@@ -1,5 +1,6 @@
 #include "officeaddins/common/toolbar.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "officeaddins/common/addin_messages.h"
@@ -13,6 +14,42 @@ namespace {
 constexpr std::u16string_view kServicePrefix = u"service:";
 
 bool IsOurKey(std::u16string_view key) { return CommandTable::RowOfKey(key) >= 0; }
+
+using Controls = std::vector<office::CommandBarControl>;
+
+// A control with this key at any depth.
+bool Holds(const Controls& controls, std::u16string_view key) {
+    for (const office::CommandBarControl& control : controls)
+        if (KeyOfCommand(control.command) == key || Holds(control.children, key)) return true;
+    return false;
+}
+
+bool HoldsOurs(const Controls& controls) {
+    for (const office::CommandBarControl& control : controls)
+        if (IsOurKey(KeyOfCommand(control.command)) || HoldsOurs(control.children)) return true;
+    return false;
+}
+
+// Removes the first control with this key, searching submenus too.
+bool RemoveFirst(Controls& controls, std::u16string_view key) {
+    for (auto it = controls.begin(); it != controls.end(); ++it) {
+        if (KeyOfCommand(it->command) == key) {
+            controls.erase(it);
+            return true;
+        }
+        if (RemoveFirst(it->children, key)) return true;
+    }
+    return false;
+}
+
+// Removes every control of the table at any depth; true when one went.
+bool RemoveOurs(Controls& controls) {
+    bool removed = false;
+    for (office::CommandBarControl& control : controls) removed = RemoveOurs(control.children) || removed;
+    const std::size_t before = controls.size();
+    std::erase_if(controls, [](const office::CommandBarControl& c) { return IsOurKey(KeyOfCommand(c.command)); });
+    return removed || controls.size() != before;
+}
 
 }  // namespace
 
@@ -55,32 +92,47 @@ office::CommandBars& Toolbar::Bars() const {
     return *bars_;
 }
 
+std::vector<Toolbar::Bar>& Toolbar::Snapshot() {
+    if (!snapshot_) {
+        std::vector<Bar> bars;
+        for (const std::u16string& name : Bars().Names())
+            bars.push_back({name, Bars().Caption(name), Bars().Controls(name)});
+        snapshot_ = std::move(bars);
+    }
+    return *snapshot_;
+}
+
+void Toolbar::Write(const Bar& bar) {
+    try {
+        Bars().Set(bar.name, bar.caption, bar.controls);
+    } catch (...) {
+        snapshot_.reset();  // the office holds what it holds
+        throw;
+    }
+}
+
 bool Toolbar::InitializeCommandBar(office::CommandBars& bars) {
     bars_ = &bars;
     toolbar_.clear();
+    snapshot_.reset();
     try {
         try {
-            for (const std::u16string& name : bars.Names()) {
-                if (name == kToolbarResource || bars.Caption(name) == kToolbarName) {
-                    toolbar_ = name;
+            for (const Bar& bar : Snapshot()) {
+                if (bar.name == kToolbarResource || bar.caption == kToolbarName) {
+                    toolbar_ = bar.name;
                     break;
                 }
             }
         } catch (const std::exception&) {
             toolbar_.clear();  // a failing look-up leaves the add-in without a toolbar
+            snapshot_.reset();
         }
-        // The previous version's controls: at most one per bar and key.
-        for (int i = 0; i < CommandTable::OldControlCount(); ++i) {
-            const std::u16string_view old = CommandTable::OldControlKeys(i);
-            for (const std::u16string& name : bars.Names()) {
-                std::vector<office::CommandBarControl> controls = bars.Controls(name);
-                for (auto it = controls.begin(); it != controls.end(); ++it) {
-                    if (KeyOfCommand(it->command) != old) continue;
-                    controls.erase(it);
-                    bars.Set(name, bars.Caption(name), controls);
-                    break;
-                }
-            }
+        // The previous version's controls: at most one per bar and key, submenus included.
+        for (Bar& bar : Snapshot()) {
+            bool changed = false;
+            for (int i = 0; i < CommandTable::OldControlCount(); ++i)
+                changed = RemoveFirst(bar.controls, CommandTable::OldControlKeys(i)) || changed;
+            if (changed) Write(bar);
         }
         if (FindControlButton()) {
             DeleteToolbarIfEmpty();
@@ -88,26 +140,15 @@ bool Toolbar::InitializeCommandBar(office::CommandBars& bars) {
         }
         if (toolbar_.empty()) {
             toolbar_ = kToolbarResource;
-            bars.Set(toolbar_, std::u16string(kToolbarName), {});
+            Bar bar{toolbar_, std::u16string(kToolbarName), {}};
+            Write(bar);
+            Snapshot().push_back(bar);
         }
         return false;
     } catch (const std::exception& error) {
         ReportAddinError(identity_, error, u"InitializeCommandBar");
         return false;
     }
-}
-
-std::vector<std::u16string> Toolbar::BarsHolding(std::u16string_view key) {
-    std::vector<std::u16string> holding;
-    for (const std::u16string& name : Bars().Names()) {
-        for (const office::CommandBarControl& control : Bars().Controls(name)) {
-            if (KeyOfCommand(control.command) == key) {
-                holding.push_back(name);
-                break;
-            }
-        }
-    }
-    return holding;
 }
 
 void Toolbar::UpdateControl(office::CommandBarControl& control, int row) {
@@ -126,23 +167,26 @@ bool Toolbar::SetupControl(int row, bool controlsExist) {
         const CommandRow& r = CommandTable::Row(row);
         if (controlsExist) {
             bool updated = false;
-            for (const std::u16string& name : BarsHolding(r.key)) {
-                std::vector<office::CommandBarControl> controls = Bars().Controls(name);
-                for (office::CommandBarControl& control : controls) {
+            for (Bar& bar : Snapshot()) {
+                if (!Holds(bar.controls, r.key)) continue;
+                // Only the controls directly on the bar are brought up to date.
+                for (office::CommandBarControl& control : bar.controls) {
                     if (KeyOfCommand(control.command) != r.key) continue;
                     UpdateControl(control, row);
                     updated = true;
                 }
-                Bars().Set(name, Bars().Caption(name), controls);
+                Write(bar);
             }
             return updated;
         }
-        if (toolbar_.empty() || !Bars().Has(toolbar_)) throw std::runtime_error("the add-in has no toolbar");
-        std::vector<office::CommandBarControl> controls = Bars().Controls(toolbar_);
+        Bar* toolbar = nullptr;
+        for (Bar& bar : Snapshot())
+            if (!toolbar_.empty() && bar.name == toolbar_) toolbar = &bar;
+        if (!toolbar) throw std::runtime_error("the add-in has no toolbar");
         office::CommandBarControl control;
         UpdateControl(control, row);
-        controls.push_back(control);
-        Bars().Set(toolbar_, Bars().Caption(toolbar_), controls);
+        toolbar->controls.push_back(control);
+        Write(*toolbar);
         return true;
     } catch (const std::exception& error) {
         ReportAddinError(identity_, error, u"");
@@ -152,9 +196,8 @@ bool Toolbar::SetupControl(int row, bool controlsExist) {
 
 bool Toolbar::FindControlButton() {
     try {
-        for (const std::u16string& name : Bars().Names())
-            for (const office::CommandBarControl& control : Bars().Controls(name))
-                if (IsOurKey(KeyOfCommand(control.command))) return true;
+        for (const Bar& bar : Snapshot())
+            if (HoldsOurs(bar.controls)) return true;
         return false;
     } catch (const std::exception& error) {
         ReportAddinError(identity_, error, u"FindControlButton");
@@ -164,12 +207,8 @@ bool Toolbar::FindControlButton() {
 
 bool Toolbar::DeleteAllControlButtons() {
     try {
-        for (const std::u16string& name : Bars().Names()) {
-            std::vector<office::CommandBarControl> controls = Bars().Controls(name);
-            const std::size_t before = controls.size();
-            std::erase_if(controls, [](const office::CommandBarControl& c) { return IsOurKey(KeyOfCommand(c.command)); });
-            if (controls.size() != before) Bars().Set(name, Bars().Caption(name), controls);
-        }
+        for (Bar& bar : Snapshot())
+            if (RemoveOurs(bar.controls)) Write(bar);
         return true;
     } catch (const std::exception& error) {
         ReportAddinError(identity_, error, u"DeleteAllControlButtons");
@@ -178,9 +217,12 @@ bool Toolbar::DeleteAllControlButtons() {
 }
 
 void Toolbar::DeleteToolbarIfEmpty() {
-    if (toolbar_.empty() || !Bars().Has(toolbar_)) return;
-    if (!Bars().Controls(toolbar_).empty()) return;
+    if (toolbar_.empty()) return;
+    std::vector<Bar>& bars = Snapshot();
+    auto it = std::find_if(bars.begin(), bars.end(), [&](const Bar& bar) { return bar.name == toolbar_; });
+    if (it == bars.end() || !it->controls.empty()) return;
     Bars().Delete(toolbar_);
+    bars.erase(it);
     toolbar_.clear();
 }
 
@@ -190,6 +232,7 @@ void Toolbar::TerminateCommandBar() {
     } catch (const std::exception&) {
     }
     if (!bars_) return;
+    snapshot_.reset();  // the user may have changed the bars meanwhile
     DeleteAllControlButtons();
     try {
         DeleteToolbarIfEmpty();

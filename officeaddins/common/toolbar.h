@@ -8,6 +8,7 @@
 // it dispatches that command to the add-in's designer.
 
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -73,9 +74,16 @@ public:
     const std::u16string& ToolbarResource() const { return toolbar_; }
 
 private:
+    struct Bar {
+        std::u16string name;
+        std::u16string caption;
+        std::vector<office::CommandBarControl> controls;
+    };
     office::CommandBars& Bars() const;
-    // Bars (resource names) that hold a control with this key.
-    std::vector<std::u16string> BarsHolding(std::u16string_view key);
+    // Every bar with its controls, read once per connection and kept while
+    // only the add-in changes them.
+    std::vector<Bar>& Snapshot();
+    void Write(const Bar& bar);
     void UpdateControl(office::CommandBarControl& control, int row);
     void DeleteToolbarIfEmpty();
 
@@ -83,6 +91,7 @@ private:
     office::CommandBars* bars_ = nullptr;
     std::u16string toolbar_;
     std::optional<OutputCombo> combo_;
+    std::optional<std::vector<Bar>> snapshot_;
     std::u16string outputModeText_;
 };
 

@@ -80,11 +80,13 @@ TEST_F(AddinDesignerTest, FirstConnectionMakesTheToolbarWithTheTwelveControls) {
 TEST_F(AddinDesignerTest, NormalEndRemovesEveryControlAndCopiesAndStoresTheMode) {
     bars_.bars[kOtherBar] = {u"Standard", {{u"Save", u".uno:Save", false}}};
     designer_.OnConnection(application_);
-    // A copy the user made on another bar.
+    // Copies the user made on another bar and in a submenu.
     bars_.bars[kOtherBar].controls.push_back({u"my copy", Command(u"V4_PanelCommand20"), true});
+    bars_.bars[office::kMenuBar] = {u"", {{u"Tools", u".uno:ToolsMenu", false, {{u"x", Command(u"V4_EJTrans"), false}}}}};
     designer_.OnCommand(u"V4_TXOutputMode=%E8%A8%B3%E3%81%AE%E3%81%BF");  // 訳のみ, as an office escapes it
     designer_.OnDisconnection(0);
-    ASSERT_EQ(bars_.bars.size(), 1u);
+    ASSERT_EQ(bars_.bars.size(), 2u);
+    EXPECT_EQ(bars_.bars[office::kMenuBar].controls, (std::vector<CommandBarControl>{{u"Tools", u".uno:ToolsMenu", false}}));
     EXPECT_EQ(bars_.bars[kOtherBar].controls, (std::vector<CommandBarControl>{{u"Save", u".uno:Save", false}}));
     EXPECT_EQ(StoredMode(), u"訳のみ");
     EXPECT_EQ(bars_.stores, 2);
@@ -115,6 +117,14 @@ TEST_F(AddinDesignerTest, AfterAKilledOfficeControlsAreUpdatedWhereTheyAre) {
         {"our toolbar left empty is deleted",
          {{std::u16string(kToolbarResource), {u"テンゾ英和！ルリズ翻訳", {}}}, {kOtherBar, {u"Standard", movedRenamed}}},
          {{kOtherBar, updatedMoved}}},
+        {"an old control in a submenu of the menu bar is removed",
+         {{office::kMenuBar,
+           {u"", {{u"Tools", u".uno:ToolsMenu", false, {{u"TQ", u"service:Old.Addin?TQTrans", false}, {u"Options", u".uno:Options", true}}}}}}},
+         {{office::kMenuBar, {{u"Tools", u".uno:ToolsMenu", false, {{u"Options", u".uno:Options", true}}}}},
+          {std::u16string(kToolbarResource), all}}},
+        {"one of ours in a submenu counts as present",
+         {{office::kMenuBar, {u"", {{u"Tools", u".uno:ToolsMenu", false, {{u"x", Command(u"V4_TXAddinHelp"), false}}}}}}},
+         {{office::kMenuBar, {{u"Tools", u".uno:ToolsMenu", false, {{u"x", Command(u"V4_TXAddinHelp"), false}}}}}}},
         {"an old control is removed, one per bar and key",
          {{kOldBar, {u"old", {{u"TQ", u"service:Old.Addin?TQTrans", false}, {u"x", u".uno:Copy", false}}}},
           {kOtherBar, {u"Standard", {{u"TW", u"service:Old.Addin?TWTrans", false}}}}},

@@ -62,12 +62,25 @@ TEST(ToolbarInOffice, ConnectionCrashAndNormalEnd) {
     {
         SCOPED_TRACE("first connection in each program");
         auto link = office.Connect(office::kOfficeStartLimit);
+        {
+            // The previous version's control in a submenu of Writer's menu bar.
+            auto bars = link->application().CommandBarsOf(DocumentKind::Text);
+            std::vector<CommandBarControl> menus = bars->Controls(office::kMenuBar);
+            ASSERT_FALSE(menus.empty());
+            ASSERT_FALSE(menus[0].children.empty());
+            menus[0].children.push_back({u"英和翻訳", u"service:Old.Addin?TQTrans", true});
+            bars->Set(office::kMenuBar, u"", menus);
+            ASSERT_EQ(bars->Controls(office::kMenuBar)[0].children.back().command, u"service:Old.Addin?TQTrans");
+        }
         for (const Host& h : kHosts) {
             QuietDesigner designer(h.host, h.kind);
             designer.OnConnection(link->application());
             auto bars = link->application().CommandBarsOf(h.kind);
             ASSERT_EQ(OurBars(*bars), std::vector<std::u16string>{std::u16string(kToolbarResource)});
             EXPECT_EQ(bars->Controls(std::u16string(kToolbarResource)), TableControls(IdentityOf(h.host).progId));
+            if (h.kind == DocumentKind::Text) {
+                EXPECT_NE(bars->Controls(office::kMenuBar)[0].children.back().command, u"service:Old.Addin?TQTrans");
+            }
         }
         // The user moves the translation button of Writer to a bar of their own and renames it.
         auto bars = link->application().CommandBarsOf(DocumentKind::Text);

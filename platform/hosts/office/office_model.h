@@ -47,22 +47,27 @@ public:
     virtual void Close() = 0;
 };
 
-// An item of a command bar: a button that runs `command` when clicked.
+// An item of a command bar: a button that runs `command` when clicked, or a
+// submenu holding items of its own.
 struct CommandBarControl {
     std::u16string caption;
     std::u16string command;  // a command URL: "service:<ProgID>?<key>", ".uno:…"
     bool begin_group = false;  // a separator stands before it
+    std::vector<CommandBarControl> children = {};  // a submenu's items
 
     bool operator==(const CommandBarControl&) const = default;
 };
 
-// The toolbars of one program (Writer, Impress or Calc) as its UI
-// configuration holds them: kept in the user's profile, so they outlive the
-// office process once stored. Bars are named by their resource URL
-// ("private:resource/toolbar/<name>").
+// The toolbars and the menu bar of one program (Writer, Impress or Calc) as
+// its UI configuration holds them: kept in the user's profile, so they
+// outlive the office process once stored. Bars are named by their resource
+// URL ("private:resource/toolbar/<name>", kMenuBar).
+inline constexpr char16_t kMenuBar[] = u"private:resource/menubar/menubar";
+
 class CommandBars {
 public:
     virtual ~CommandBars() = default;
+    // The toolbars, then the menu bar.
     virtual std::vector<std::u16string> Names() = 0;
     virtual bool Has(const std::u16string& bar) = 0;
     virtual std::u16string Caption(const std::u16string& bar) = 0;

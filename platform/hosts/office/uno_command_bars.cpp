@@ -2,6 +2,7 @@
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XIndexContainer.hpp>
 #include <com/sun/star/ui/ItemType.hpp>
@@ -54,15 +55,41 @@ PropertyValue Make(const char* name, const css::uno::Any& value) {
     return property;
 }
 
-Sequence<PropertyValue> Item(sal_Int16 type, const rtl::OUString& command, const rtl::OUString& label) {
-    const PropertyValue properties[] = {
+Sequence<PropertyValue> Item(sal_Int16 type, const rtl::OUString& command, const rtl::OUString& label,
+                             const Reference<css::container::XIndexAccess>& submenu = {}) {
+    std::vector<PropertyValue> properties = {
         Make("Type", css::uno::Any(type)),
         Make("CommandURL", css::uno::Any(command)),
         Make("Label", css::uno::Any(label)),
         Make("IsVisible", css::uno::Any(true)),
         Make("Style", css::uno::Any(sal_Int16(0))),
     };
-    return Sequence<PropertyValue>(properties, 5);
+    if (submenu.is()) properties.push_back(Make("ItemDescriptorContainer", css::uno::Any(submenu)));
+    return Sequence<PropertyValue>(properties.data(), static_cast<sal_Int32>(properties.size()));
+}
+
+// The items of a bar or submenu, separators folded into the next item.
+std::vector<CommandBarControl> ReadItems(const Reference<css::container::XIndexAccess>& items) {
+    std::vector<CommandBarControl> controls;
+    if (!items.is()) return controls;
+    bool separator = false;
+    for (sal_Int32 i = 0; i < items->getCount(); ++i) {
+        Sequence<PropertyValue> item;
+        items->getByIndex(i) >>= item;
+        sal_Int16 type = css::ui::ItemType::DEFAULT;
+        Property(item, "Type") >>= type;
+        if (type != css::ui::ItemType::DEFAULT) {
+            separator = true;
+            continue;
+        }
+        CommandBarControl control{ToU16(StringProperty(item, "Label")), ToU16(StringProperty(item, "CommandURL")),
+                                  separator, {}};
+        Reference<css::container::XIndexAccess> submenu;
+        if (Property(item, "ItemDescriptorContainer") >>= submenu) control.children = ReadItems(submenu);
+        controls.push_back(std::move(control));
+        separator = false;
+    }
+    return controls;
 }
 
 class UnoCommandBars : public CommandBars {
@@ -74,6 +101,7 @@ public:
             std::vector<std::u16string> names;
             const auto infos = manager_->getUIElementsInfo(css::ui::UIElementType::TOOLBAR);
             for (const Sequence<PropertyValue>& info : infos) names.push_back(ToU16(StringProperty(info, "ResourceURL")));
+            if (manager_->hasSettings(ToOUString(kMenuBar))) names.push_back(kMenuBar);
             return names;
         });
     }
@@ -87,30 +115,16 @@ public:
             Reference<css::beans::XPropertySet> properties(manager_->getSettings(ToOUString(bar), false),
                                                            css::uno::UNO_QUERY);
             rtl::OUString caption;
-            if (properties.is()) properties->getPropertyValue(Ascii("UIName")) >>= caption;
+            if (properties.is() && properties->getPropertySetInfo().is() &&
+                properties->getPropertySetInfo()->hasPropertyByName(Ascii("UIName")))
+                properties->getPropertyValue(Ascii("UIName")) >>= caption;
             return ToU16(caption);
         });
     }
 
     std::vector<CommandBarControl> Controls(const std::u16string& bar) override {
         return Guarded([&] {
-            std::vector<CommandBarControl> controls;
-            Reference<css::container::XIndexAccess> items = manager_->getSettings(ToOUString(bar), false);
-            bool separator = false;
-            for (sal_Int32 i = 0; i < items->getCount(); ++i) {
-                Sequence<PropertyValue> item;
-                items->getByIndex(i) >>= item;
-                sal_Int16 type = css::ui::ItemType::DEFAULT;
-                Property(item, "Type") >>= type;
-                if (type != css::ui::ItemType::DEFAULT) {
-                    separator = true;
-                    continue;
-                }
-                controls.push_back({ToU16(StringProperty(item, "Label")), ToU16(StringProperty(item, "CommandURL")),
-                                    separator});
-                separator = false;
-            }
-            return controls;
+            return ReadItems(manager_->getSettings(ToOUString(bar), false));
         });
     }
 
@@ -118,17 +132,11 @@ public:
              const std::vector<CommandBarControl>& controls) override {
         Guarded([&] {
             Reference<css::container::XIndexContainer> items(manager_->createSettings(), css::uno::UNO_SET_THROW);
-            Reference<css::beans::XPropertySet>(items, css::uno::UNO_QUERY_THROW)
-                ->setPropertyValue(Ascii("UIName"), css::uno::Any(ToOUString(caption)));
-            sal_Int32 index = 0;
-            for (const CommandBarControl& control : controls) {
-                if (control.begin_group) {
-                    items->insertByIndex(index++, css::uno::Any(Item(css::ui::ItemType::SEPARATOR_LINE, {}, {})));
-                }
-                items->insertByIndex(index++, css::uno::Any(Item(css::ui::ItemType::DEFAULT,
-                                                                 ToOUString(control.command),
-                                                                 ToOUString(control.caption))));
-            }
+            Reference<css::beans::XPropertySet> bar_properties(items, css::uno::UNO_QUERY);
+            // The menu bar has no name of its own.
+            if (bar_properties.is() && bar != kMenuBar)
+                bar_properties->setPropertyValue(Ascii("UIName"), css::uno::Any(ToOUString(caption)));
+            WriteItems(items, controls);
             const rtl::OUString url = ToOUString(bar);
             const Reference<css::container::XIndexAccess> settings(items, css::uno::UNO_QUERY_THROW);
             if (manager_->hasSettings(url)) {
@@ -150,6 +158,26 @@ public:
     }
 
 private:
+    void WriteItems(const Reference<css::container::XIndexContainer>& items,
+                    const std::vector<CommandBarControl>& controls) {
+        sal_Int32 index = 0;
+        for (const CommandBarControl& control : controls) {
+            if (control.begin_group) {
+                items->insertByIndex(index++, css::uno::Any(Item(css::ui::ItemType::SEPARATOR_LINE, {}, {})));
+            }
+            Reference<css::container::XIndexAccess> submenu;
+            if (!control.children.empty()) {
+                // Any index container will do: the bar copies what it is given.
+                Reference<css::container::XIndexContainer> children(manager_->createSettings(),
+                                                                   css::uno::UNO_SET_THROW);
+                WriteItems(children, control.children);
+                submenu.set(children, css::uno::UNO_QUERY_THROW);
+            }
+            items->insertByIndex(index++, css::uno::Any(Item(css::ui::ItemType::DEFAULT, ToOUString(control.command),
+                                                             ToOUString(control.caption), submenu)));
+        }
+    }
+
     Reference<css::ui::XUIConfigurationManager> manager_;
 };
 
