@@ -47,6 +47,7 @@ public:
     // Whether the row's control was set up (its event member holds it).
     bool HasControl(int row) const { return controls_.at(static_cast<std::size_t>(row)); }
     Toolbar& toolbar() { return toolbar_; }
+    void SetFaceFolder(std::filesystem::path folder) { toolbar_.SetFaceFolder(std::move(folder)); }
     const AddinIdentity& identity() const { return identity_; }
 
 protected:

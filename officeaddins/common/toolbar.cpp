@@ -1,6 +1,7 @@
 #include "officeaddins/common/toolbar.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "officeaddins/common/addin_messages.h"
@@ -143,6 +144,7 @@ bool Toolbar::InitializeCommandBar(office::CommandBars& bars) {
             Bar bar{toolbar_, std::u16string(kToolbarName), {}};
             Write(bar);
             Snapshot().push_back(bar);
+            bars.ShowDockedAtTop(toolbar_);
         }
         return false;
     } catch (const std::exception& error) {
@@ -156,6 +158,16 @@ void Toolbar::UpdateControl(office::CommandBarControl& control, int row) {
     control.caption = r.caption;
     control.command = CommandOfKey(identity_.progId, r.key);
     control.begin_group = r.beginGroup;
+    if (CommandTable::HasFace(row) && !faceFolder_.empty()) {
+        // Straight to the office's image manager; a face that cannot be set
+        // leaves the button without one.
+        char name[16];
+        std::snprintf(name, sizeof name, "face%02d.png", row);
+        try {
+            Bars().SetImage(control.command, (faceFolder_ / name).string());
+        } catch (const std::exception&) {
+        }
+    }
     if (r.type == kControlTypeDropdown) {
         // Width 80 and list 60 belong to the drop-down's own controller.
         SetCurrentOutputCombo(OutputCombo{OutputModeListIndex(outputModeText_)});
@@ -209,6 +221,13 @@ bool Toolbar::DeleteAllControlButtons() {
     try {
         for (Bar& bar : Snapshot())
             if (RemoveOurs(bar.controls)) Write(bar);
+        for (int row = 0; row < kControlCount; ++row) {
+            if (!CommandTable::HasFace(row)) continue;
+            try {
+                Bars().RemoveImage(CommandOfKey(identity_.progId, CommandTable::ControlKeys(row)));
+            } catch (const std::exception&) {
+            }
+        }
         return true;
     } catch (const std::exception& error) {
         ReportAddinError(identity_, error, u"DeleteAllControlButtons");

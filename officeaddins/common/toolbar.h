@@ -7,6 +7,7 @@
 // A control's key travels in its command "service:<ProgID>?<key>"; clicking
 // it dispatches that command to the add-in's designer.
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 #include <string>
@@ -70,6 +71,9 @@ public:
     // An entry chosen in the drop-down; false for a text that is no entry.
     bool ChooseOutputEntry(std::u16string_view entry);
 
+    // Where the button faces face01.png … face11.png are; none without one.
+    void SetFaceFolder(std::filesystem::path folder) { faceFolder_ = std::move(folder); }
+
     // The add-in's toolbar, or empty when it has none.
     const std::u16string& ToolbarResource() const { return toolbar_; }
 
@@ -92,6 +96,7 @@ private:
     std::u16string toolbar_;
     std::optional<OutputCombo> combo_;
     std::optional<std::vector<Bar>> snapshot_;
+    std::filesystem::path faceFolder_;
     std::u16string outputModeText_;
 };
 

@@ -1,5 +1,9 @@
 #include "officeaddins/package/designer_host.h"
 
+#include <dlfcn.h>
+
+#include <filesystem>
+
 #include "officeaddins/common/addin_messages.h"
 #include "platform/com/apartment.h"
 #include "platform/win32/codepage.h"
@@ -17,6 +21,17 @@ DWORD ReadLoadBehavior(const AddinIdentity& identity) {
     RegCloseKey(key);
     return status == ERROR_SUCCESS && type == REG_DWORD ? value : 0;
 }
+
+namespace {
+
+// The faces travel in the package, beside its library.
+std::filesystem::path FaceFolder() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<const void*>(&ReadLoadBehavior), &info) || !info.dli_fname) return {};
+    return std::filesystem::path(info.dli_fname).parent_path() / "faces";
+}
+
+}  // namespace
 
 DesignerHost& DesignerHost::Instance() {
     static DesignerHost host;
@@ -39,6 +54,7 @@ void DesignerHost::ConnectAll(std::unique_ptr<office::Application> application) 
         if (ReadLoadBehavior(*entry.identity) != kLoadAtStartup) continue;
         try {
             std::unique_ptr<AddinDesigner> designer = entry.make();
+            designer->SetFaceFolder(FaceFolder());
             designer->OnConnection(*application_);
             loaded_.push_back({entry.identity, std::move(designer)});
         } catch (const std::exception& error) {

@@ -65,7 +65,12 @@ protected:
 };
 
 TEST_F(AddinDesignerTest, FirstConnectionMakesTheToolbarWithTheTwelveControls) {
+    designer_.SetFaceFolder("/faces");
     designer_.OnConnection(application_);
+    EXPECT_TRUE(bars_.IsShownDockedAtTop(std::u16string(kToolbarResource)));
+    ASSERT_EQ(bars_.images.size(), 11u);  // every button, not the drop-down
+    EXPECT_EQ(bars_.images[Command(u"V4_EJTrans")], "/faces/face01.png");
+    EXPECT_EQ(bars_.images[Command(u"V4_TXAddinHelp")], "/faces/face11.png");
     ASSERT_EQ(bars_.bars.size(), 1u);
     const auto& [name, bar] = *bars_.bars.begin();
     EXPECT_EQ(name, kToolbarResource);
@@ -79,6 +84,7 @@ TEST_F(AddinDesignerTest, FirstConnectionMakesTheToolbarWithTheTwelveControls) {
 
 TEST_F(AddinDesignerTest, NormalEndRemovesEveryControlAndCopiesAndStoresTheMode) {
     bars_.bars[kOtherBar] = {u"Standard", {{u"Save", u".uno:Save", false}}};
+    designer_.SetFaceFolder("/faces");
     designer_.OnConnection(application_);
     // Copies the user made on another bar and in a submenu.
     bars_.bars[kOtherBar].controls.push_back({u"my copy", Command(u"V4_PanelCommand20"), true});
@@ -90,6 +96,7 @@ TEST_F(AddinDesignerTest, NormalEndRemovesEveryControlAndCopiesAndStoresTheMode)
     EXPECT_EQ(bars_.bars[kOtherBar].controls, (std::vector<CommandBarControl>{{u"Save", u".uno:Save", false}}));
     EXPECT_EQ(StoredMode(), u"訳のみ");
     EXPECT_EQ(bars_.stores, 2);
+    EXPECT_TRUE(bars_.images.empty());
     EXPECT_FALSE(designer_.IsConnected());
 }
 

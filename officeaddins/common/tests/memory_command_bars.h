@@ -3,6 +3,7 @@
 // a read-only configuration refuses every change as the office does.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
     std::map<std::u16string, MemoryBar> bars;
     bool readOnly = false;
     int stores = 0;
+    std::set<std::u16string> shownAtTop;
+    std::map<std::u16string, std::string> images;  // command → PNG path
 
     std::vector<std::u16string> Names() override {
         std::vector<std::u16string> names;
@@ -42,6 +45,20 @@ public:
     void Store() override {
         Refuse();
         ++stores;
+    }
+    void ShowDockedAtTop(const std::u16string& bar) override {
+        Refuse();
+        shownAtTop.insert(bar);
+    }
+    bool IsShownDockedAtTop(const std::u16string& bar) override { return shownAtTop.count(bar) != 0; }
+    void SetImage(const std::u16string& command, const std::string& pngPath) override {
+        Refuse();
+        images[command] = pngPath;
+    }
+    bool HasImage(const std::u16string& command) override { return images.count(command) != 0; }
+    void RemoveImage(const std::u16string& command) override {
+        Refuse();
+        images.erase(command);
     }
 
 private:
@@ -83,6 +100,11 @@ private:
         }
         void Delete(const std::u16string& bar) override { bars_.Delete(bar); }
         void Store() override { bars_.Store(); }
+        void ShowDockedAtTop(const std::u16string& bar) override { bars_.ShowDockedAtTop(bar); }
+        bool IsShownDockedAtTop(const std::u16string& bar) override { return bars_.IsShownDockedAtTop(bar); }
+        void SetImage(const std::u16string& command, const std::string& path) override { bars_.SetImage(command, path); }
+        bool HasImage(const std::u16string& command) override { return bars_.HasImage(command); }
+        void RemoveImage(const std::u16string& command) override { bars_.RemoveImage(command); }
 
     private:
         MemoryCommandBars& bars_;

@@ -74,8 +74,15 @@ TEST(ToolbarInOffice, ConnectionCrashAndNormalEnd) {
         }
         for (const Host& h : kHosts) {
             QuietDesigner designer(h.host, h.kind);
+            designer.SetFaceFolder(MV_OFFICEADDINS_FACES_DIR);
             designer.OnConnection(link->application());
             auto bars = link->application().CommandBarsOf(h.kind);
+            EXPECT_TRUE(bars->IsShownDockedAtTop(std::u16string(kToolbarResource)));
+            for (int row = 0; row < kControlCount; ++row) {
+                EXPECT_EQ(bars->HasImage(CommandOfKey(IdentityOf(h.host).progId, CommandTable::ControlKeys(row))),
+                          row > 0)
+                    << row;
+            }
             ASSERT_EQ(OurBars(*bars), std::vector<std::u16string>{std::u16string(kToolbarResource)});
             EXPECT_EQ(bars->Controls(std::u16string(kToolbarResource)), TableControls(IdentityOf(h.host).progId));
             if (h.kind == DocumentKind::Text) {
@@ -125,6 +132,7 @@ TEST(ToolbarInOffice, ConnectionCrashAndNormalEnd) {
     for (const Host& h : kHosts) {
         auto bars = link->application().CommandBarsOf(h.kind);
         EXPECT_TRUE(OurBars(*bars).empty());
+        EXPECT_FALSE(bars->HasImage(CommandOfKey(IdentityOf(h.host).progId, u"V4_EJTrans")));
         if (h.kind == DocumentKind::Text) {
             EXPECT_EQ(bars->Controls(kUserBar), (std::vector<CommandBarControl>{{u"Save", u".uno:Save", false}}));
         }

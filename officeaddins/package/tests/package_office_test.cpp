@@ -80,6 +80,7 @@ TEST(PackageInOffice, StartJobConnectsDispatchReachesTheDesignerEndDisconnects) 
         const auto controls = writerBars->Controls(std::u16string(kToolbarResource));
         ASSERT_EQ(controls.size(), 12u);
         EXPECT_EQ(controls[1].command, u"service:PiloWord.PiloTXWordDesigner?V4_EJTrans");
+        EXPECT_TRUE(writerBars->HasImage(controls[1].command));  // the faces travel in the package
         EXPECT_FALSE(HasOurToolbar(*application.CommandBarsOf(DocumentKind::Spreadsheet)));
 
         auto document = application.NewDocument(DocumentKind::Text);

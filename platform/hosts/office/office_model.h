@@ -76,6 +76,14 @@ public:
     virtual void Set(const std::u16string& bar, const std::u16string& caption,
                      const std::vector<CommandBarControl>& controls) = 0;
     virtual void Delete(const std::u16string& bar) = 0;
+    // The bar shown, docked at the top of the program's windows.
+    virtual void ShowDockedAtTop(const std::u16string& bar) = 0;
+    virtual bool IsShownDockedAtTop(const std::u16string& bar) = 0;
+    // A command's button face: a PNG file given to the program's image
+    // manager; removing a face the manager lacks does nothing.
+    virtual void SetImage(const std::u16string& command, const std::string& pngPath) = 0;
+    virtual bool HasImage(const std::u16string& command) = 0;
+    virtual void RemoveImage(const std::u16string& command) = 0;
     // Writes the changes into the profile.
     virtual void Store() = 0;
 };

@@ -5,12 +5,20 @@
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XIndexContainer.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/ui/DockingArea.hpp>
+#include <com/sun/star/ui/ImageType.hpp>
 #include <com/sun/star/ui/ItemType.hpp>
+#include <com/sun/star/ui/XImageManager.hpp>
+#include <com/sun/star/ui/theWindowStateConfiguration.hpp>
 #include <com/sun/star/ui/UIElementType.hpp>
 #include <com/sun/star/ui/XUIConfigurationManager.hpp>
 #include <com/sun/star/ui/XUIConfigurationPersistence.hpp>
 #include <com/sun/star/ui/theModuleUIConfigurationManagerSupplier.hpp>
 
+#include "platform/hosts/office/file_url.h"
 #include "platform/hosts/office/uno_errors.h"
 #include "platform/hosts/office/uno_text.h"
 
@@ -94,7 +102,9 @@ std::vector<CommandBarControl> ReadItems(const Reference<css::container::XIndexA
 
 class UnoCommandBars : public CommandBars {
 public:
-    explicit UnoCommandBars(Reference<css::ui::XUIConfigurationManager> manager) : manager_(std::move(manager)) {}
+    UnoCommandBars(Reference<css::uno::XComponentContext> context, Reference<css::ui::XUIConfigurationManager> manager,
+                   rtl::OUString module)
+        : context_(std::move(context)), manager_(std::move(manager)), module_(std::move(module)) {}
 
     std::vector<std::u16string> Names() override {
         return Guarded([&] {
@@ -151,6 +161,73 @@ public:
         Guarded([&] { manager_->removeSettings(ToOUString(bar)); });
     }
 
+    void ShowDockedAtTop(const std::u16string& bar) override {
+        Guarded([&] {
+            const PropertyValue state[] = {
+                Make("Visible", css::uno::Any(true)),
+                Make("Docked", css::uno::Any(true)),
+                Make("DockingArea", css::uno::Any(css::ui::DockingArea_DOCKINGAREA_TOP)),
+                Make("Locked", css::uno::Any(false)),
+            };
+            const css::uno::Any value(Sequence<PropertyValue>(state, 4));
+            Reference<css::container::XNameContainer> states = WindowStates();
+            const rtl::OUString url = ToOUString(bar);
+            if (states->hasByName(url)) {
+                states->replaceByName(url, value);
+            } else {
+                states->insertByName(url, value);
+            }
+        });
+    }
+
+    bool IsShownDockedAtTop(const std::u16string& bar) override {
+        return Guarded([&] {
+            Reference<css::container::XNameContainer> states = WindowStates();
+            const rtl::OUString url = ToOUString(bar);
+            if (!states->hasByName(url)) return false;
+            Sequence<PropertyValue> state;
+            states->getByName(url) >>= state;
+            bool visible = false, docked = false;
+            css::ui::DockingArea area = css::ui::DockingArea_DOCKINGAREA_DEFAULT;
+            Property(state, "Visible") >>= visible;
+            Property(state, "Docked") >>= docked;
+            Property(state, "DockingArea") >>= area;
+            return visible && docked && area == css::ui::DockingArea_DOCKINGAREA_TOP;
+        });
+    }
+
+    void SetImage(const std::u16string& command, const std::string& pngPath) override {
+        Guarded([&] {
+            const PropertyValue source[] = {Make("URL", css::uno::Any(rtl::OUString::createFromAscii(
+                                                            FileUrl(std::filesystem::path(pngPath)).c_str())))};
+            Reference<css::graphic::XGraphic> graphic =
+                css::graphic::GraphicProvider::create(context_)->queryGraphic(Sequence<PropertyValue>(source, 1));
+            if (!graphic.is()) throw OfficeError(OfficeErrorKind::IO, "no picture in " + pngPath);
+            const rtl::OUString url = ToOUString(command);
+            Sequence<rtl::OUString> commands(&url, 1);
+            Sequence<Reference<css::graphic::XGraphic>> graphics(&graphic, 1);
+            Reference<css::ui::XImageManager> images = Images();
+            if (images->hasImage(css::ui::ImageType::SIZE_DEFAULT, url)) {
+                images->replaceImages(css::ui::ImageType::SIZE_DEFAULT, commands, graphics);
+            } else {
+                images->insertImages(css::ui::ImageType::SIZE_DEFAULT, commands, graphics);
+            }
+        });
+    }
+
+    bool HasImage(const std::u16string& command) override {
+        return Guarded([&] { return static_cast<bool>(Images()->hasImage(css::ui::ImageType::SIZE_DEFAULT, ToOUString(command))); });
+    }
+
+    void RemoveImage(const std::u16string& command) override {
+        Guarded([&] {
+            const rtl::OUString url = ToOUString(command);
+            Reference<css::ui::XImageManager> images = Images();
+            if (images->hasImage(css::ui::ImageType::SIZE_DEFAULT, url))
+                images->removeImages(css::ui::ImageType::SIZE_DEFAULT, Sequence<rtl::OUString>(&url, 1));
+        });
+    }
+
     void Store() override {
         Guarded([&] {
             Reference<css::ui::XUIConfigurationPersistence>(manager_, css::uno::UNO_QUERY_THROW)->store();
@@ -178,7 +255,19 @@ private:
         }
     }
 
+    Reference<css::container::XNameContainer> WindowStates() {
+        Reference<css::container::XNameContainer> states(
+            css::ui::theWindowStateConfiguration::get(context_)->getByName(module_), css::uno::UNO_QUERY_THROW);
+        return states;
+    }
+
+    Reference<css::ui::XImageManager> Images() {
+        return Reference<css::ui::XImageManager>(manager_->getImageManager(), css::uno::UNO_QUERY_THROW);
+    }
+
+    Reference<css::uno::XComponentContext> context_;
     Reference<css::ui::XUIConfigurationManager> manager_;
+    rtl::OUString module_;
 };
 
 }  // namespace
@@ -190,7 +279,7 @@ std::unique_ptr<CommandBars> MakeUnoCommandBars(const Reference<css::uno::XCompo
             css::ui::theModuleUIConfigurationManagerSupplier::get(context)->getUIConfigurationManager(
                 Ascii(ModuleName(kind))),
             css::uno::UNO_QUERY_THROW);
-        return std::make_unique<UnoCommandBars>(manager);
+        return std::make_unique<UnoCommandBars>(context, manager, Ascii(ModuleName(kind)));
     });
 }
 
