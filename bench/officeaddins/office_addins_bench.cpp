@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "officeaddins/common/addin_designer.h"
@@ -24,6 +25,10 @@ const std::filesystem::path& Scratch() {
         std::filesystem::path made = mkdtemp(pattern);
         std::filesystem::create_directories(made / "registry");
         setenv("MEROVANCE_REGISTRY", (made / "registry").c_str(), 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(Scratch(), ignored);
+        });
         return made;
     }();
     return folder;
