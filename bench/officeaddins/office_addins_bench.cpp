@@ -19,19 +19,21 @@ namespace {
 using namespace mv::officeaddins;
 
 // A registry and folders of the benchmark's own.
-const std::filesystem::path& Scratch() {
-    static const std::filesystem::path folder = [] {
-        char pattern[] = "/tmp/mv-officeaddins-bench-XXXXXX";
-        std::filesystem::path made = mkdtemp(pattern);
-        std::filesystem::create_directories(made / "registry");
-        setenv("MEROVANCE_REGISTRY", (made / "registry").c_str(), 1);
+char scratchFolder[] = "/tmp/mv-officeaddins-bench-XXXXXX";
+
+void Scratch() {
+    static const bool made = [] {
+        mkdtemp(scratchFolder);
+        const std::filesystem::path registry = std::filesystem::path(scratchFolder) / "registry";
+        std::filesystem::create_directories(registry);
+        setenv("MEROVANCE_REGISTRY", registry.c_str(), 1);
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(Scratch(), ignored);
+            std::filesystem::remove_all(scratchFolder, ignored);
         });
-        return made;
+        return true;
     }();
-    return folder;
+    (void)made;
 }
 
 class PanelDesigner final : public AddinDesigner {
