@@ -1,11 +1,14 @@
 // The office add-ins' shared part: a panel command from the designer's
 // command to the component's Command and GetHwnd (target 20 ms), with the
-// button utility and the component as in-process recording components.
+// button utility and the component as in-process recording components; and
+// an office's start until it takes connections, with the test package's two
+// designers connecting and without the package (target: at most 300 ms more).
 
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,6 +16,9 @@
 #include "officeaddins/common/tests/memory_command_bars.h"
 #include "officeaddins/common/tests/recording_dispatch.h"
 #include "platform/com/apartment.h"
+#include "platform/hosts/office/office_supervisor.h"
+#include "platform/win32/codepage.h"
+#include "platform/win32/registry.h"
 
 namespace {
 
@@ -70,5 +76,41 @@ void BM_PanelCommand(benchmark::State& state) {
     CoUninitialize();
 }
 BENCHMARK(BM_PanelCommand)->Unit(benchmark::kMillisecond);
+
+void AllowToLoad(AddinHost host) {
+    const DWORD load = 3;
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, mv::ToNarrow(HostKeyOf(IdentityOf(host)), CP_UTF8).c_str(), 0, nullptr, 0,
+                    KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegSetValueExA(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&load), sizeof load);
+    RegCloseKey(key);
+}
+
+// From the start of the office until a client is connected; a first start
+// of the profile (which exits once) happens before the timing.
+void BM_OfficeStart(benchmark::State& state) {
+    Scratch();
+    const bool withPackage = state.range(0) != 0;
+    const std::filesystem::path profile =
+        std::filesystem::path(scratchFolder) / (withPackage ? "with_package" : "without_package");
+    mv::office::OfficeSupervisor office(profile);
+    if (withPackage) {
+        AllowToLoad(AddinHost::Word);
+        AllowToLoad(AddinHost::Excel);
+        office.AddExtension(MV_TEST_PACKAGE_OXT);
+    }
+    office.Start();
+    office.Connect(std::chrono::seconds(180));
+    office.Stop();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        office.Start();
+        auto link = office.Connect(std::chrono::seconds(180));
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        link.reset();
+        office.Stop();
+    }
+}
+BENCHMARK(BM_OfficeStart)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
