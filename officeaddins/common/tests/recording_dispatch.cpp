@@ -1,5 +1,9 @@
 #include "officeaddins/common/tests/recording_dispatch.h"
 
+#include "officeaddins/common/panel_command.h"
+#include "officeaddins/common/tests/recording_components.h"
+
+#include <fstream>
 #include <memory>
 
 #include "platform/com/activation.h"
@@ -90,6 +94,10 @@ HRESULT RecordingDispatch::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*
     std::string call = ToNarrow(name, CP_UTF8) + "(";
     for (std::size_t i = 0; i < arguments.size(); ++i) call += (i ? ", " : "") + Describe(arguments[i]);
     calls.push_back(call + ")");
+    if (!callFile.empty()) {
+        std::ofstream out(callFile, std::ios::app | std::ios::binary);
+        out << calls.back() << "\n";
+    }
     auto script = scripts.find(name);
     if (script == scripts.end()) return S_OK;
     Answer answer = script->second(arguments);
@@ -118,5 +126,33 @@ ProgIdRegistration::ProgIdRegistration(const std::u16string& progId, ComPtr<Reco
 ProgIdRegistration::~ProgIdRegistration() { CoRevokeClassObject(cookie_); }
 
 int ProgIdRegistration::created() const { return *count_; }
+
+namespace {
+
+void WriteDefault(const std::string& path, const std::string& value) {
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+}
+
+std::string ClassText(REFCLSID clsid) {
+    OLECHAR text[40] = {};
+    StringFromGUID2(clsid, text, 40);
+    return ToNarrow(std::u16string_view(text), CP_UTF8);
+}
+
+}  // namespace
+
+void RegisterRecordingComponents(const std::string& library) {
+    const std::pair<CLSID, std::u16string> classes[] = {{kRecordingUtilityClass, kButtonUtility},
+                                                        {kRecordingPanelClass, kRecordingPanelProgId}};
+    for (const auto& [clsid, progId] : classes) {
+        const std::string text = ClassText(clsid);
+        WriteDefault("CLSID\\" + text + "\\InprocServer32", library);
+        WriteDefault(ToNarrow(progId, CP_UTF8) + "\\CLSID", text);
+    }
+}
 
 }  // namespace mv::officeaddins::testing

@@ -29,6 +29,9 @@ public:
     // "Name(arg, arg)" with strings quoted, in call order.
     std::vector<std::string> calls;
     std::map<std::u16string, Script> scripts;
+    // When set, every call is also appended to this file as a line (for
+    // components that live in another process, such as an office).
+    std::string callFile;
 
     // Members answer S_OK and no result unless scripted.
     void Returns(const std::u16string& member, Variant result);

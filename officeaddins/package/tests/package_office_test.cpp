@@ -14,6 +14,7 @@
 #include "officeaddins/common/addin_settings.h"
 #include "officeaddins/common/command_table.h"
 #include "officeaddins/common/tests/addin_log.h"
+#include "officeaddins/common/tests/recording_components.h"
 #include "officeaddins/common/toolbar.h"
 #include "officeaddins/package/designer_host.h"
 #include "platform/hosts/office/office_profile.h"
@@ -43,6 +44,10 @@ bool HasOurToolbar(office::CommandBars& bars) {
     return false;
 }
 
+std::string ReadIfThere(const std::string& path) {
+    return std::filesystem::exists(path) ? mv::testing::ReadFile(path) : std::string();
+}
+
 template <class Test>
 bool WaitFor(Test test, std::chrono::seconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -68,6 +73,10 @@ TEST(PackageInOffice, StartJobConnectsDispatchReachesTheDesignerEndDisconnects) 
     testing::AddinLogFolder log;
     WriteLoadBehavior(AddinHost::Word, 3);
     WriteLoadBehavior(AddinHost::Excel, 2);  // not 3: it gets nothing
+    // The panel buttons' button utility and component, created inside the office.
+    testing::RegisterRecordingComponents(MV_RECORDING_COMPONENTS);
+    const std::filesystem::path calls = temp / "calls";
+    setenv("MV_RECORDING_CALLS", calls.c_str(), 1);
     office::OfficeSupervisor office(temp / "profile");
     office.AddExtension(MV_TEST_PACKAGE_OXT);
     office.Start();
@@ -93,6 +102,19 @@ TEST(PackageInOffice, StartJobConnectsDispatchReachesTheDesignerEndDisconnects) 
         EXPECT_NE(said.find("translation click 0 bilingual\n"), std::string::npos) << said;
         EXPECT_NE(said.find("translation click 1 translation only\n"), std::string::npos) << said;
         EXPECT_EQ(said.find("translation click 0", said.find("translation click 1")), std::string::npos) << said;
+        {
+            SCOPED_TRACE("panel and settings buttons with \"apple\" selected");
+            document->SetText(u"apple");
+            document->Select(0, 5);
+            document->Dispatch(u"service:PiloWord.PiloTXWordDesigner?V4_PanelCommand70");
+            document->Dispatch(u"service:PiloWord.PiloTXWordDesigner?V4_PanelCommandPref");
+            const auto utilityCalls = [&] { return ReadIfThere(calls.string() + ".utility"); };
+            EXPECT_TRUE(WaitFor([&] { return utilityCalls().find("Show") != std::string::npos; }, 30s));
+            EXPECT_EQ(utilityCalls(),
+                      "GetBottunProgID(80, \"Word\")\nGetBottunOption(80, \"Word\")\n"
+                      "Show()\nCommand(0, \"Word\")\nGetHwnd()\n");
+            EXPECT_EQ(ReadIfThere(calls.string() + ".panel"), "Command(3, \"apple\")\nGetHwnd()\n");
+        }
         document->Close();
 
         // The office's own end disconnects: the controls go and the mode is kept.
@@ -113,6 +135,7 @@ TEST(PackageInOffice, StartJobConnectsDispatchReachesTheDesignerEndDisconnects) 
         FAIL() << error.what() << " (office started " << office.starts() << " times)";
     }
     office.Stop();
+    unsetenv("MV_RECORDING_CALLS");
 }
 
 // An add-in file's entries, called as the add-in manager calls them.

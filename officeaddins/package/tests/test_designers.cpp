@@ -19,6 +19,10 @@ protected:
         text += toolbar().IsBilingualOutput() ? u" bilingual" : u" translation only";
         ShowAddinMessage(text, MessageIcon::Information);
     }
+    std::u16string PanelText() override {
+        auto document = application()->ActiveDocument();
+        return document ? document->CurrentSelection()->Text() : std::u16string();
+    }
 };
 
 }  // namespace
