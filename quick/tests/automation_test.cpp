@@ -22,6 +22,7 @@
 #include "testsupport/built_programs.h"
 #include "testsupport/process_tools.h"
 #include "testsupport/temp_dir.h"
+#include "quick/tests/x_display.h"
 
 namespace mv::quick {
 namespace {
@@ -183,6 +184,48 @@ TEST_F(QuickAutomationOfARunningProgramTest, QuitOnAResidentInstanceOnlyHidesIts
     applet.Reset();
     kill(resident, SIGTERM);
     testing::WaitForExit(resident, 10s);
+}
+
+// The whole road of the hot key on a display: the key pressed in another
+// program, TZPickwell started for the selection it holds, the text in the
+// source pane and translated.
+TEST_F(QuickAutomationOfARunningProgramTest, TheHotKeyTranslatesWhatAnotherProgramSelected) {
+    testing::VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    ASSERT_EQ(0, testing::RunBuiltProgram("TZPickwell", {"/RegServer"}));
+    ViderAvovoPrefFile prefs;
+    prefs.Write(kUseHotKey, 1);
+    prefs.Write(kHotKey, 0x651);  // Ctrl+Alt+Q
+    testing::SelectionOwner owner(display.Name(), "I have a book.");
+    ASSERT_TRUE(owner.Owns());
+    const pid_t quick = testing::SpawnBuiltProgram("TenzoQuick", {});
+    ASSERT_GT(quick, 0);
+    ASSERT_TRUE(testing::WaitUntilClassOffered("{10010D1D-99D3-4369-A439-6E5730A36AB3}", true, 20s));
+    Connect();
+    ASSERT_NE(0u, testing::WaitForShownWindow(display.Name(), quick, 20s));
+
+    // The key goes in through the display, as from the keyboard, until the
+    // program's grab of it catches one.
+    std::u16string source;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         source != u"I have a book." && std::chrono::steady_clock::now() < deadline;) {
+        ASSERT_EQ(0, testing::RunProgram({"/usr/bin/xdotool", "key", "ctrl+alt+q"}));
+        for (const auto wait = std::chrono::steady_clock::now() + 3s;
+             source != u"I have a book." && std::chrono::steady_clock::now() < wait;) {
+            std::this_thread::sleep_for(50ms);
+            source = Text(&IViderAvovoApplication2::get_SourceText);
+        }
+    }
+    EXPECT_EQ(source, u"I have a book.");
+    EXPECT_NE(WaitForTranslation().find(u"本"), std::u16string::npos);
+
+    app.Reset();
+    applet.Reset();
+    kill(quick, SIGTERM);
+    testing::WaitForExit(quick, 10s);
+    unsetenv("DISPLAY");
 }
 
 // No engine is installed and the stored pair names none: nothing is shown,

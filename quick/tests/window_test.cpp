@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QClipboard>
 #include <QAbstractButton>
 #include <QDialog>
@@ -578,6 +579,52 @@ TEST_F(QuickWindowTest, TheTaskBarMenuOffersTheEnginePopupInPlaceOfItsPlaceholde
     EXPECT_TRUE(items.isEmpty());
 }
 
+TEST_F(QuickWindowTest, ScreenshotsOfTheTaskBarMenu) {
+    auto window = MakeWindow();
+    window->show();
+    for (int language : {client::kUILanguageEnglish, client::kUILanguageJapanese}) {
+        client::SetCurrentUILanguage(language);
+        int shown = 0;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            ++shown;
+            EXPECT_GE(menu->actions().size(), 5);
+            SaveScreenshot(menu, std::string("quick_tray_menu_") + (language ? "ja" : "en"));
+            menu->close();
+        });
+        window->ShowTaskBarMenu(QPoint(10, 10));
+        EXPECT_EQ(shown, 1) << language;
+    }
+}
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    UrlRecorder() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler("file"); }
+    std::vector<std::string> opened;
+
+public slots:
+    void Open(const QUrl& url) { opened.push_back(url.toLocalFile().toStdString()); }
+};
+
+TEST_F(QuickWindowTest, CommandHelpOpensTheHelpFileAnAutomationClientSet) {
+    testing::TempDir dir;
+    auto window = MakeWindow();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    UrlRecorder recorder;
+    const std::string manual = (dir / "manual").string();
+    window->helpFilePath = manual;
+    window->OnCommand(57670);  // no manual.chm: the folder's index page
+    testing::WriteFile(dir / "manual.chm", "help");
+    QTest::keyClick(window->SourcePane(), Qt::Key_F1);
+    const std::vector<std::string> expected = {manual + "/index.htm", manual + ".chm"};
+    EXPECT_EQ(recorder.opened, expected);
+}
+
 }  // namespace
 }  // namespace mv::quick
 
@@ -931,3 +978,5 @@ TEST_F(PaneSearchTest, ReplaceOnceAndReplaceAll) {
 
 }  // namespace
 }  // namespace mv::quick
+
+#include "window_test.moc"
