@@ -83,9 +83,12 @@ TEST(PickwellServerTest, AnswersTheSelectionFromItsOwnProcess) {
         ASSERT_EQ(S_OK, CreateInstance(clsid, CLSCTX_ALL, &watcher));
         EXPECT_TRUE(testing::ClassOffered("{5BAA49E5-D0F0-41A0-876E-BEF29A58A7B5}")) << "not in its own process";
 
-        BSTR text = nullptr;
+        // The caller's own empty text goes in, as TenzoQuick's does.
+        BSTR initial = SysAllocString(u"");
+        BSTR text = initial;
         EXPECT_EQ(S_FALSE, watcher->GetSelectedText(&text));
         EXPECT_EQ(text, nullptr) << "nothing selected";
+        SysFreeString(initial);
         testing::SelectionOwner owner(display.Name(), "Picked elsewhere.");
         ASSERT_TRUE(owner.Owns());
         EXPECT_EQ(S_OK, watcher->GetSelectedText(&text));

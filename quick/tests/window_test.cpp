@@ -598,6 +598,65 @@ TEST_F(QuickWindowTest, ScreenshotsOfTheTaskBarMenu) {
     }
 }
 
+// The window system has no system menu to extend: its entries are a pop-up
+// of the status bar's context menu, named after the window.
+TEST_F(QuickWindowTest, TheStatusBarMenuCarriesTheSystemEntries) {
+    auto window = MakeWindow();
+    window->show();
+    const struct {
+        int language;
+        QStringList entries;
+    } cases[] = {
+        {client::kUILanguageEnglish,
+         {"Edit &TenzoQuick Options...", "Edit &Shared Options...", "", "Resi&dent", "", "&Help", "&About TenzoQuick..."}},
+        {client::kUILanguageJapanese,
+         {"クイック翻訳の環境設定(&Q)...", "共通環境設定(&F)...", "", "常駐する(&D)", "", "ヘルプ(&H)", "バージョン情報(&A)..."}},
+    };
+    DWORD resident = 0;
+    for (const auto& c : cases) {
+        client::SetCurrentUILanguage(c.language);
+        resident = 1 - resident;
+        QStringList entries;
+        QString title;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || menu->actions().size() != 1 || !menu->actions().front()->menu()) return;
+            title = menu->actions().front()->text();
+            QMenu* system = menu->actions().front()->menu();
+            for (QAction* action : system->actions()) entries << action->text();
+            // Resident, chosen from it with the keys, acts as the system command does.
+            menu->setActiveAction(menu->actions().front());
+            QTest::keyClick(menu, Qt::Key_Right);
+            for (QAction* action : system->actions()) {
+                if (client::CommandId(action) == ID_SYS_RESIDENT) system->setActiveAction(action);
+            }
+            QTest::keyClick(system, Qt::Key_Return);
+            menu->close();
+        });
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window->statusBar()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(window->statusBar(), &click);
+        EXPECT_EQ(title, window->windowTitle());
+        EXPECT_EQ(entries, c.entries);
+        EXPECT_EQ(prefs.Read(kResidentCommand), resident);
+    }
+    client::SetCurrentUILanguage(client::kUILanguageEnglish);
+    EXPECT_EQ(references.count, 1);
+
+    // Switched off by an automation client: no menu.
+    window->showSysMenu = false;
+    bool shown = false;
+    QTimer::singleShot(50, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = true;
+            menu->close();
+        }
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window->statusBar()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(window->statusBar(), &click);
+    QTest::qWait(100);
+    EXPECT_FALSE(shown);
+}
+
 class UrlRecorder : public QObject {
     Q_OBJECT
 
