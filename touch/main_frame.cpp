@@ -75,21 +75,32 @@ void WriteValue(const char* name, DWORD type, const void* data, DWORD size) {
 void WriteDword(const char* name, DWORD value) { WriteValue(name, REG_DWORD, &value, sizeof value); }
 
 // Texts of code page 932 in the view, whose paragraphs stand for CR LF.
-QString ViewText(const std::string& narrow) {
-    std::string text;
-    text.reserve(narrow.size());
-    for (std::size_t i = 0; i < narrow.size(); ++i) {
-        if (narrow[i] == '\r' && i + 1 < narrow.size() && narrow[i + 1] == '\n') continue;
-        text.push_back(narrow[i]);
-    }
-    return QString::fromStdU16String(ToWide(text, CP_SJIS));
-}
 
 std::string Trim(const std::string& text) {
     const char* space = " \t\r\n\v\f";
     const std::size_t first = text.find_first_not_of(space);
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+// The text as the view holds it: each CR LF one line end.
+std::string CollapseLineEnds(const std::string& narrow) {
+    std::string text;
+    text.reserve(narrow.size());
+    for (std::size_t i = 0; i < narrow.size(); ++i) {
+        if (narrow[i] == '\r' && i + 1 < narrow.size() && narrow[i + 1] == '\n') continue;
+        text.push_back(narrow[i]);
+    }
+    return text;
+}
+
+std::string TrimRight(const std::string& text) {
+    const std::size_t last = text.find_last_not_of(" \t\r\n\v\f");
+    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+QString ViewText(const std::string& narrow) {
+    return QString::fromStdU16String(ToWide(CollapseLineEnds(narrow), CP_SJIS));
 }
 
 bool HasNonAscii(const std::string& text) {
@@ -194,7 +205,11 @@ CMainFrame::CMainFrame(FrameEnvironment environment) : environment_(std::move(en
         phoneticFontId_ = QFontDatabase::addApplicationFont(fontFile);
         fontAdded_ = phoneticFontId_ >= 0;
     }
-    if (!fontAdded_) QFont::insertSubstitution("MPPhone", "DejaVu Sans");
+    if (!fontAdded_ && environment_.phoneticFallback &&
+        QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"))) {
+        QFont::insertSubstitution("MPPhone", "DejaVu Sans");
+        phoneticStandIn_ = true;
+    }
 
     autoHide_.setInterval(kAutoHideMs);
     connect(&autoHide_, &QTimer::timeout, this, [this] { OnAutoHideTick(); });
@@ -250,9 +265,13 @@ void CMainFrame::PlaceNearCursor(QPoint point) {
         move(fitted->topLeft());
 }
 
-bool CMainFrame::GetEntryRanges(std::pair<int, int>&, std::pair<int, int>&, std::pair<int, int>&) const {
-    // Dictionary entries are not shown yet: every text is formatted as a whole.
-    return false;
+bool CMainFrame::GetEntryRanges(std::pair<int, int>& head, std::pair<int, int>& pronunciation,
+                                std::pair<int, int>& body) const {
+    if (!entryShown_) return false;
+    head = headRange_;
+    pronunciation = pronunciationRange_;
+    body = bodyRange_;
+    return true;
 }
 
 // ---------------------------------------------------------------- commands
@@ -603,12 +622,67 @@ void CMainFrame::OnTouch() {
             }
         }
         analysing_ = false;
+    } else if (!InTranslationMode()) {
+        broughtForward = LookUpTouchedWord(record);
     }
     if (broughtForward) {
         BringForward();
         touchPoint_ = CursorPosition();
     }
     uiBusy_ = false;
+}
+
+// ---------------------------------------------------------------- dictionary mode
+
+bool CMainFrame::LookUpTouchedWord(const TouchRecord& record) {
+    const std::string& context = record.context.empty() ? record.key2 : record.context;
+    if (record.key1.empty() || record.key2.empty() || context.empty()) return false;
+    if (!wordSearch_) {
+        std::string folder = environment_.wordSearchFolder;
+        if (folder.empty())
+            folder = QFileInfo(QString::fromStdString(applet::ProgramFilePath())).absolutePath().toStdString();
+        wordSearch_ = std::make_unique<WordSearch>(std::move(folder), [this](int kind, const std::u16string& text,
+                                                                             int position) {
+            return language_.WordCandidates(kind, text, position);
+        });
+    }
+    std::string head, body;
+    EntryInformation information;
+    if (!wordSearch_->LookUpWord(record.key1, record.key2, context, head, body, information,
+                                 PositionValue(record.position)))
+        return false;
+    ShowEntry(head, body, information);
+    return true;
+}
+
+void CMainFrame::ShowEntry(const std::string& head, const std::string& body, const EntryInformation& information) {
+    view_->clear();
+    // The ranges count bytes of the text as the view holds it (CR LF as one line end).
+    const std::string trimmedHead = TrimRight(head);
+    std::string text = CollapseLineEnds(trimmedHead);
+    headRange_ = {0, static_cast<int>(text.size())};
+    pronunciationRange_ = {0, 0};
+    if (PhoneticFontAdded() && !information.pronunciation.empty()) {
+        text += " ";
+        const std::string pronunciation = CollapseLineEnds(information.pronunciation);
+        pronunciationRange_ = {static_cast<int>(text.size()), static_cast<int>(text.size() + pronunciation.size())};
+        text += pronunciation;
+    }
+    const int caret = static_cast<int>(ToWide(text, CP_SJIS).size());
+    text += "\t\n";
+    const int bodyStart = static_cast<int>(text.size());
+    text += CollapseLineEnds(body);
+    bodyRange_ = {bodyStart, static_cast<int>(text.size())};
+    view_->setPlainText(QString::fromStdU16String(ToWide(text, CP_SJIS)));
+    entryShown_ = true;
+    view_->ApplyFormatting();
+    // The caret at the end of the head line, the first line in view.
+    QTextCursor cursor = view_->textCursor();
+    cursor.setPosition(std::min(caret, view_->document()->characterCount() - 1));
+    view_->setTextCursor(cursor);
+    view_->ScrollToTop();
+    lastKey_ = trimmedHead;
+    ReportShownText();
 }
 
 }  // namespace mv::touch

@@ -9,11 +9,15 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/win32/types.h"
+#include "touch/language_component.h"
 #include "touch/tenzo_frame.h"
+#include "touch/touch_record.h"
+#include "touch/word_search.h"
 
 class QAction;
 class QToolBar;
@@ -50,6 +54,8 @@ struct FrameEnvironment {
     std::function<QPoint()> cursorPosition;              // default: the pointer
     std::function<std::optional<QRect>()> workArea;      // default: the screen's available area
     std::function<bool()> showPreferencesEditor;         // default: "PiloTXPrefsEditor.Application"
+    std::string wordSearchFolder;                         // default: the program's folder
+    bool phoneticFallback = true;                         // an installed face may stand for the phonetic font
 };
 
 enum TranslationState { kIdle = 0, kWorking = 1, kRequested = 2, kNextPiece = 3, kPieceEnded = 4, kFinished = 5 };
@@ -73,9 +79,11 @@ public:
     bool IsPinned() const { return pushPin_ != 0; }
     bool InTranslationMode() const { return autoTrans_ != 0; }
     bool ShowsSource() const { return interlinear_ != 0; }
-    bool PhoneticFontAdded() const { return fontAdded_; }
+    // The phonetic font from its file beside the program, or an installed face standing for it.
+    bool PhoneticFontAdded() const { return fontAdded_ || phoneticStandIn_; }
     QPoint TouchPoint() const { return touchPoint_; }
-    // The pieces of a dictionary entry shown, in bytes of the view's text; false in translation mode.
+    // The pieces of the dictionary entry shown, in bytes of the view's text;
+    // false when no entry is shown.
     bool GetEntryRanges(std::pair<int, int>& head, std::pair<int, int>& pronunciation,
                         std::pair<int, int>& body) const;
 
@@ -136,6 +144,9 @@ private:
     // so that tests of the program in its own process can see what it showed.
     void ReportShownText() const;
     void ShowTranslationSettings();
+    // Dictionary mode: looks the touched word up; true when an entry is shown.
+    bool LookUpTouchedWord(const TouchRecord& record);
+    void ShowEntry(const std::string& head, const std::string& body, const EntryInformation& information);
     void BringForward();
     void SaveSettings();
     bool ReadWindowPlacement(QRect& normal) const;
@@ -164,8 +175,12 @@ private:
     bool stopRequest_ = false;
     short status_ = 0;
     bool fontAdded_ = false;
+    bool phoneticStandIn_ = false;
     int phoneticFontId_ = -1;
     bool entryShown_ = false;
+    std::pair<int, int> headRange_, pronunciationRange_, bodyRange_;
+    LanguageComponent language_;
+    std::unique_ptr<WordSearch> wordSearch_;
     DWORD pushPin_ = 1;
     DWORD autoTrans_ = 0;
     DWORD interlinear_ = 0;

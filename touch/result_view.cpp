@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -110,16 +112,41 @@ void CTQPopupTrans2View::ApplyFormatting() {
     cursor.setCharFormat(InsertionFormat(nullptr));
 }
 
+namespace {
+
+// "PiloTouch" with its terminating zero marks the window's own copies.
+void AddOwnMarker(QMimeData& data) { data.setData(kOwnClipboardFormat, QByteArray("PiloTouch", 10)); }
+
+}  // namespace
+
 void CTQPopupTrans2View::OnCopy() {
     if (!textCursor().hasSelection()) return;
     auto* data = new QMimeData;
     data->setText(textCursor().selection().toPlainText());
-    // "PiloTouch" with its terminating zero marks the window's own copies.
-    data->setData(kOwnClipboardFormat, QByteArray("PiloTouch", 10));
+    AddOwnMarker(*data);
     QApplication::clipboard()->setMimeData(data);
 }
 
+void CTQPopupTrans2View::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        if (frame_.IsCommandEnabled(ID_COPY)) frame_.OnCommand(ID_COPY);
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+QMimeData* CTQPopupTrans2View::createMimeDataFromSelection() const {
+    QMimeData* data = QTextEdit::createMimeDataFromSelection();
+    if (data) AddOwnMarker(*data);
+    return data;
+}
+
 void CTQPopupTrans2View::OnClear() { clear(); }
+
+void CTQPopupTrans2View::ScrollToTop() {
+    if (QScrollBar* bar = verticalScrollBar()) bar->setValue(bar->minimum());
+}
 
 void CTQPopupTrans2View::OnFont() {
     if (frame_.IsUiBusy()) return;

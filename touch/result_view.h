@@ -35,6 +35,7 @@ public:
     bool CanClear() const { return !IsBusy() && HasText(); }
     void ShowContextMenu(const QPoint& screenPoint);
 
+    void ScrollToTop();
     void OnCopy();
     void OnClear();
     void OnFont();
@@ -44,9 +45,16 @@ public:
     // The default format with the given colour (none: the pane's own colour).
     QTextCharFormat InsertionFormat(const QColor* colour) const;
     const applet::CharFormat& DefaultFormat() const { return defaultFormat_; }
+    // What a drag of the selection carries.
+    QMimeData* MimeDataOfSelection() const { return createMimeDataFromSelection(); }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The copy keys go to the frame's Copy command, so they add the marker and
+    // stay off while the frame works.
+    void keyPressEvent(QKeyEvent* event) override;
+    // Whatever else carries the selection out (a drag) is marked as well.
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     void ApplyWordWrap();

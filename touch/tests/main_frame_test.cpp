@@ -258,6 +258,10 @@ TEST_F(MainFrameTest, ClosingDuringATranslationStopsItAndKeepsTheWindow) {
     EXPECT_FALSE(frame->IsCommandEnabled(ID_CLEAR));
     EXPECT_FALSE(frame->IsCommandEnabled(ID_WORD_WRAP));
     EXPECT_TRUE(frame->IsCommandEnabled(ID_STOP));
+    // So are the copy keys inside the view.
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(frame->View(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "before");
     // The idle passes start the engine.
     EXPECT_TRUE(frame->StepTranslation());
     EXPECT_TRUE(frame->StepTranslation());
@@ -292,6 +296,31 @@ TEST_F(MainFrameTest, CopyMarksTheClipboardAndWordWrapFollowsTheProductType) {
     EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "WordWrap", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size));
     RegCloseKey(key);
     EXPECT_EQ(value, 1u);
+}
+
+TEST_F(MainFrameTest, CopyKeysInsideTheViewMarkTheClipboardAsTheCopyCommandDoes) {
+    Make();
+    frame->show();
+    frame->View()->setPlainText(QString::fromUtf8("See the dog."));
+    frame->View()->selectAll();
+    frame->View()->setFocus();
+    const struct {
+        Qt::Key key;
+        const char* name;
+    } keys[] = {{Qt::Key_C, "Ctrl+C"}, {Qt::Key_Insert, "Ctrl+Insert"}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(frame->View(), key.key, Qt::ControlModifier);
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->text().toStdString(), "See the dog.");
+        EXPECT_EQ(data->data(kOwnClipboardFormat), QByteArray("PiloTouch", 10));
+    }
+    // A drag out of the view carries the marker too.
+    std::unique_ptr<QMimeData> dragged(frame->View()->MimeDataOfSelection());
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->data(kOwnClipboardFormat), QByteArray("PiloTouch", 10));
 }
 
 TEST_F(MainFrameTest, TheAboutBoxShowsTheProductName) {
