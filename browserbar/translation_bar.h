@@ -67,6 +67,12 @@ public:
     // The engine the helper chose for the bar's pair (the alternative words come from it).
     IDispatch* CurrentEngine() const { return currentEngine_.Get(); }
 
+    // The word handed to the user-dictionary editor ("PiloTQUserDictEditor2.Application"),
+    // Japanese to English when that is the bar's pair; nothing without the editor.
+    void RegisterInUserDictionary(const std::u16string& word);
+    // The text the dictionary bar looks up, stored for the browser window.
+    void StoreQueryText(const std::u16string& text);
+
     // Page operations.
     void Highlight(bool on);
     void SelectWord(IDispatch* label);

@@ -116,6 +116,7 @@ void BrowserBand::RightClick(const Json::Value& message) {
     TranslationSession* session = bar_->Session();
     if (!session || session->Running()) return;
     const ViewState view = ViewStateOf(message);
+    selection_ = message["selection"].isString() ? Utf16(message["selection"].asString()) : std::u16string();
     // A selection in the view wins, even over a word.
     if (!view.hasSelection && !message["label"].isNull()) {
         const long row = NumberOf(message["row"], 1);
@@ -207,6 +208,17 @@ void BrowserBand::Command(int command) {
     }
     case kCommandPrint:
     case kCommandPrintPreview: Print(command == kCommandPrintPreview); break;
+    case kCommandRegisterWord:
+        if (!alternatives_.word.empty()) bar_->RegisterInUserDictionary(alternatives_.word);
+        break;
+    // The dictionary bar is another product's: the text is stored for it,
+    // and the extension opens no bar but its own.
+    case kCommandLookUpWord:
+        if (!alternatives_.word.empty()) bar_->StoreQueryText(alternatives_.word);
+        break;
+    case kCommandLookUpSelection:
+        if (!selection_.empty()) bar_->StoreQueryText(selection_);
+        break;
     case kCommandAllAlternatives: {
         std::vector<std::string> texts;
         for (const auto& text : alternatives_.texts) texts.push_back(Utf8(text));

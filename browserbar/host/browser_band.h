@@ -79,6 +79,8 @@ private:
     long wordRow_ = -1;
     long wordLink_ = -1;
     WordAlternatives alternatives_;
+    // The view's selection at the last right click.
+    std::u16string selection_;
 };
 
 }  // namespace mv::browserbar::host

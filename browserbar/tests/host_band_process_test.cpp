@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -304,6 +305,21 @@ TEST_F(HostBandProcessTest, AWordsAlternativeReplacesOnlyItsTargetCell) {
     host.Write(Frame(R"({"kind":"command","command":32774})"));
     ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return page.messages.size() == 2; }));
     EXPECT_NE(std::string::npos, log.messages[0]["html"].asString().find(first)) << log.messages[0]["html"].asString();
+
+    // The word to the user-dictionary editor (English to Japanese: 0) and to the dictionary bar.
+    auto editor = MakeComObject<testing::RecordingEditor>();
+    testing::RegisteredObject editorRegistration("PiloTQUserDictEditor2.Application",
+                                                 "{5E0B7A41-8C2D-4F3E-9A1B-2C3D4E5F6A7B}",
+                                                 editor.As<IUnknown>().Get(), CLSCTX_LOCAL_SERVER);
+    host.Write(Frame(R"({"kind":"command","command":32871})") + Frame(R"({"kind":"command","command":32874})") +
+               Frame(R"({"kind":"command","command":32875})"));
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while ((editor->windowAsks == 0 || server->named.empty()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ((std::vector<std::u16string>{u"0:book"}), editor->commands);
+    EXPECT_EQ(1, editor->windowAsks);
+    // 32875 without a selection stores nothing.
+    EXPECT_EQ((std::vector<std::u16string>{u"5:kIEPropertyQueryString=book"}), server->named);
 
     // Past the list: nothing.
     host.Write(Frame(R"({"kind":"command","command":32870})"));
