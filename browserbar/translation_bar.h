@@ -73,6 +73,11 @@ public:
     // The text the dictionary bar looks up, stored for the browser window.
     void StoreQueryText(const std::u16string& text);
 
+    // A source cell edited in a page that reports it as its row id ("S3")
+    // and text: the row is translated again. A row id that names no record
+    // does nothing.
+    void ReTranslateReported(const std::u16string& rowId, const std::u16string& text);
+
     // Page operations.
     void Highlight(bool on);
     void SelectWord(IDispatch* label);

@@ -67,6 +67,8 @@ void BrowserBand::Serve(const Json::Value& message) {
         bar_->put_SideBySide(message["value"].asInt());
     } else if (kind == "rightClick") {
         RightClick(message);
+    } else if (kind == "retranslate" && message["row"].isString() && message["text"].isString()) {
+        bar_->ReTranslateReported(Utf16(message["row"].asString()), Utf16(message["text"].asString()));
     } else if (kind == "command" && message["command"].isInt()) {
         Command(message["command"].asInt());
     }

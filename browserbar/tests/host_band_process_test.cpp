@@ -326,6 +326,26 @@ TEST_F(HostBandProcessTest, AWordsAlternativeReplacesOnlyItsTargetCell) {
     EXPECT_EQ("", host.Read(500ms));
 }
 
+TEST_F(HostBandProcessTest, AnEditedRowIsTranslatedAgainInPlace) {
+    HostProcess host{std::string(kExtensionOrigin)};
+    host.Write(Open("horizontal") + Frame(R"({"kind":"drop","text":"I have a book. The dog runs fast."})"));
+    ASSERT_TRUE(ReadUntilRunEnds(host));
+    // Rows that name no record: nothing.
+    log.messages.clear();
+    host.Write(Frame(R"({"kind":"retranslate","row":"S2","text":"Cats sleep."})") +
+               Frame(R"({"kind":"retranslate","row":"X","text":"Cats sleep."})"));
+    EXPECT_EQ("", host.Read(500ms));
+
+    host.Write(Frame(R"({"kind":"retranslate","row":"S0","text":"Cats sleep. Birds sing."})"));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return page.Text().find("Birds sing.") != std::string::npos; }));
+    const std::string result = log.Result();
+    EXPECT_EQ(3u, Count(result, "<tr id='S")) << result;
+    const std::string text = log.Text();
+    const auto cats = text.find("Cats sleep."), birds = text.find("Birds sing."), dog = text.find("The dog runs fast.");
+    EXPECT_TRUE(cats < birds && birds < dog) << text;
+    EXPECT_EQ(std::string::npos, text.find("I have a book.")) << text;
+}
+
 std::string SelectionFrames(int sentences) {
     std::string text;
     for (int i = 0; i < sentences; ++i) text += "The dog runs fast in the park every morning. ";
