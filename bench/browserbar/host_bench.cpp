@@ -3,26 +3,22 @@
 // answers "open", and how long a show of twenty everyday sentences takes
 // from the page's message to the end of the run (the table's last row).
 #include <benchmark/benchmark.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "browserbar/host/extension_origin.h"
-#include "browserbar/host/native_frame.h"
+#include "browserbar/host/tests/host_process.h"
 
 extern char** environ;
 
 namespace {
 
-using mv::browserbar::host::FrameRead;
+using mv::browserbar::host::hosttest::HostProcess;
 
 bool Run(std::vector<std::string> argv) {
     std::vector<char*> args;
@@ -51,57 +47,16 @@ bool RegisterSuite() {
     return registered;
 }
 
-class Host {
-public:
-    Host() {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string program = MV_HOST_PROGRAM, origin(mv::browserbar::host::kExtensionOrigin);
-        char* argv[] = {program.data(), origin.data(), nullptr};
-        posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
+// Reads until a message holds `needle`; false at the end or after a minute.
+bool ReadUntil(HostProcess& host, const std::string& needle) {
+    for (;;) {
+        const std::string text = host.Read();
+        if (text.empty()) return false;
+        if (text.find(needle) != std::string::npos) return true;
     }
-    ~Host() {
-        ::close(input_);
-        ::close(output_);
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-    void Write(const std::string& json) {
-        auto length = static_cast<std::uint32_t>(json.size());
-        std::string bytes(sizeof length, '\0');
-        std::memcpy(bytes.data(), &length, sizeof length);
-        bytes += json;
-        if (::write(input_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) failed_ = true;
-    }
-    // Reads until a message holds `needle`; false at the end or after a minute.
-    bool ReadUntil(const std::string& needle) {
-        std::string text;
-        while (!failed_) {
-            pollfd waiting{output_, POLLIN, 0};
-            if (::poll(&waiting, 1, 60000) != 1 ||
-                mv::browserbar::host::ReadFrame(output_, text) != FrameRead::Frame)
-                return false;
-            if (text.find(needle) != std::string::npos) return true;
-        }
-        return false;
-    }
+}
 
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    bool failed_ = false;
-};
+std::string Message(const std::string& json) { return mv::browserbar::host::hosttest::Frame(json); }
 
 std::string TwentySentences() {
     const char* kinds[] = {"I have a book. ", "She reads the letter. ", "We like the garden. ",
@@ -114,24 +69,24 @@ std::string TwentySentences() {
 void OpenAnsweredAfterStart(benchmark::State& state) {
     if (!RegisterSuite()) return state.SkipWithError("the suite could not be registered");
     for (auto _ : state) {
-        Host host;
-        host.Write(R"({"kind":"open","bar":"vertical","window":1})");
-        if (!host.ReadUntil("\"opened\"")) return state.SkipWithError("no answer");
+        HostProcess host(std::string(mv::browserbar::host::kExtensionOrigin), MV_HOST_PROGRAM);
+        host.Write(Message(R"({"kind":"open","bar":"vertical","window":1})"));
+        if (!ReadUntil(host, "\"opened\"")) return state.SkipWithError("no answer");
     }
 }
 BENCHMARK(OpenAnsweredAfterStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void ShowOfTwentySentences(benchmark::State& state) {
     if (!RegisterSuite()) return state.SkipWithError("the suite could not be registered");
-    Host host;
-    host.Write(R"({"kind":"open","bar":"vertical","window":1})");
+    HostProcess host(std::string(mv::browserbar::host::kExtensionOrigin), MV_HOST_PROGRAM);
+    host.Write(Message(R"({"kind":"open","bar":"vertical","window":1})"));
     // A first run warms the engine.
     const std::string show = R"({"kind":"show","frames":[{"path":[],"text":")" + TwentySentences() + "\"}]}";
-    host.Write(show);
-    if (!host.ReadUntil("InvisibleStop")) return state.SkipWithError("the first run did not end");
+    host.Write(Message(show));
+    if (!ReadUntil(host, "InvisibleStop")) return state.SkipWithError("the first run did not end");
     for (auto _ : state) {
-        host.Write(show);
-        if (!host.ReadUntil("InvisibleStop")) return state.SkipWithError("the run did not end");
+        host.Write(Message(show));
+        if (!ReadUntil(host, "InvisibleStop")) return state.SkipWithError("the run did not end");
     }
 }
 BENCHMARK(ShowOfTwentySentences)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
