@@ -174,6 +174,61 @@ const resolve = arguments[arguments.length - 1];
 })().then(resolve, (e) => resolve({ error: String(e) }));
 )JS";
 
+// Counts the add-in's entries in the list's context menu, then with the
+// extension disabled, then enabled again.
+constexpr char kDisableScript[] = R"JS(
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const { AddonManager } = ChromeUtils.importESModule("resource://gre/modules/AddonManager.sys.mjs");
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let row = null;
+  for (let i = 0; i < 300 && !row; ++i) {
+    const folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      row = about3Pane.threadTree.getRowAtIndex(0);
+    }
+    await sleep(100);
+  }
+  about3Pane.threadTree.selectedIndices = [0];
+  const menu = about3Pane.document.getElementById("mailContext");
+  const entries = async () => {
+    const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
+    const rect = row.getBoundingClientRect();
+    row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
+        { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
+    await shown;
+    const ids = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id);
+    menu.hidePopup();
+    await sleep(200);
+    return ids;
+  };
+  // Until the extension has built its entries after the start.
+  let before = [];
+  for (let i = 0; i < 50 && !before.length; ++i) {
+    before = await entries();
+    if (!before.length) await sleep(200);
+  }
+  const addon = await AddonManager.getAddonByID("tenzo-mail-addin@tenzo.example");
+  await addon.disable();
+  await sleep(500);
+  const disabled = await entries();
+  await addon.enable();
+  let after = [];
+  for (let i = 0; i < 50 && after.length < before.length; ++i) {
+    await sleep(200);
+    after = await entries();
+  }
+  await sleep(1000);
+  after = await entries();
+  return { before, disabled, after };
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -362,6 +417,18 @@ TEST_F(ThunderbirdClicksTest, ADisplayedInvitationLeavesTheDisplayActionDisabled
     ASSERT_TRUE(client);
     const json enabled = client->Run(Replaced(kDisplayActionScript, "%COUNT%", "2"), 90000);
     EXPECT_EQ(enabled, json({{"plain", true}, {"invitation", false}})) << enabled;
+}
+
+TEST_F(ThunderbirdClicksTest, DisablingTheExtensionTakesItsEntriesAndEnablingBringsThemBackOnce) {
+    WriteMails({"From: a@example.com\r\nSubject: s\r\nMessage-ID: <s@example.com>\r\n\r\nI have a book.\r\n"});
+    auto client = Start();
+    ASSERT_TRUE(client);
+    const json result = client->Run(kDisableScript, 90000);
+    ASSERT_FALSE(result.contains("error")) << result;
+    // The list's twelve rows, the output mode's pair and the group separators.
+    EXPECT_GE(result["before"].size(), 12u) << result;
+    EXPECT_EQ(result["disabled"], json::array()) << result;
+    EXPECT_EQ(result["after"], result["before"]) << result;
 }
 
 }  // namespace
