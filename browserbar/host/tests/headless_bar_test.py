@@ -88,6 +88,9 @@ def open_bar_on(browser, url, selection_window, bar="vertical"):
     captions = wait_for(browser, popup_session, "document.querySelectorAll('button').length === 2 &&"
                                                 " [...document.querySelectorAll('#caption, button')].map(e => e.textContent)")
     assert captions == ["選択文翻訳", "翻訳（横）バー", "翻訳（縦）バー"], captions
+    # The toolbar pictures 201 and 202 drawn in their buttons.
+    wait_for(browser, popup_session, "[...document.querySelectorAll('button img')]"
+                                     ".map(i => i.complete && i.naturalWidth).join() === '16,16'")
     browser.evaluate(popup_session, f"document.querySelector('button[data-bar=\"{bar}\"]').click()", user_gesture=True)
     page_name = "bar204.html" if bar == "vertical" else "bar203.html?window="
     target = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/{page_name}")
