@@ -187,6 +187,17 @@ def check_word(browser, panel, shots):
     wait_for(browser, panel, f"!document.querySelector('.barDialog') && {targets}[0].includes({json.dumps(entries[0])})")
 
 
+def check_edit(browser, panel):
+    """Enter in an edited source cell translates that row again, in place."""
+    browser.evaluate(panel, "window.targetBefore = document.querySelectorAll('#result td#J')[1].innerText")
+    browser.evaluate(panel, "(() => { const d = document.getElementById('SRC1'); d.innerText = 'Cats sleep.';"
+                            " d.dispatchEvent(new KeyboardEvent('keypress', {keyCode: 13, bubbles: true,"
+                            " cancelable: true})); })()")
+    wait_for(browser, panel, "[...document.querySelectorAll('#result td#E')].map(c => c.innerText.trim())"
+                             ".join('|') === 'I have a book.|Cats sleep.' &&"
+                             " document.querySelectorAll('#result td#J')[1].innerText !== window.targetBefore")
+
+
 def check_translation_only(browser, panel):
     browser.evaluate(panel, "document.getElementById('checksidebyside').click()")
     wait_for(browser, panel, "document.querySelectorAll('#result tr').length === 2 &&"
@@ -247,6 +258,7 @@ def main():
                 check_plain(browser, panel)
                 check_menu(browser, panel)
                 check_word(browser, panel, shots)
+                check_edit(browser, panel)
                 check_translation_only(browser, panel)
 
             run_case(chromium, host, folder, pages.url("plain.html"), "window", check_plain,
