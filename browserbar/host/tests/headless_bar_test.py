@@ -190,6 +190,15 @@ def check_word(browser, panel, shots):
     wait_for(browser, panel, f"!document.querySelector('.barDialog') && {targets}[0].includes({json.dumps(entries[0])})")
 
 
+def check_click(browser, panel):
+    """A click on a word lights it and its counterpart; the word lit before goes out."""
+    browser.evaluate(panel, "[...document.querySelectorAll('#result td#E label')].find(e => e.textContent === 'dog')"
+                            ".click()")
+    lit = browser.evaluate(panel, "[...document.querySelectorAll('#result label')].filter(e => e.style.color === 'red')"
+                                  ".map(e => e.textContent)")
+    assert len(lit) == 2 and "dog" in lit and "book" not in lit, lit
+
+
 def check_edit(browser, panel):
     """Enter in an edited source cell translates that row again, in place."""
     browser.evaluate(panel, "window.targetBefore = document.querySelectorAll('#result td#J')[1].innerText")
@@ -261,6 +270,7 @@ def main():
                 check_plain(browser, panel)
                 check_menu(browser, panel)
                 check_word(browser, panel, shots)
+                check_click(browser, panel)
                 check_edit(browser, panel)
                 check_translation_only(browser, panel)
 
