@@ -3,13 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "officeaddins/common/tests/recording_dispatch.h"
 #include "officeaddins/common/tx_trans.h"
 #include "officeaddins/transwindow/trans_window_object.h"
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/guid.h"
-#include "platform/win32/codepage.h"
-#include "platform/win32/registry.h"
 
 namespace mv::officeaddins {
 namespace {
@@ -40,15 +39,7 @@ protected:
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
         CLSID clsid{};
         CoCreateGuid(&clsid);
-        OLECHAR text[40] = {};
-        StringFromGUID2(clsid, text, 40);
-        const std::string value = ToNarrow(std::u16string_view(text), CP_UTF8);
-        HKEY key = nullptr;
-        RegCreateKeyExA(HKEY_CLASSES_ROOT, "PiloTQStopper.Application\\CLSID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr);
-        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>(value.size() + 1));
-        RegCloseKey(key);
+        testing::WriteProgIdClass(kEnglishToJapaneseWindow, clsid);
         ComPtr<IClassFactory> factory(new Factory(run_));
         ASSERT_EQ(CoRegisterClassObject(clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_), S_OK);
     }
