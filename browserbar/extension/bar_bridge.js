@@ -73,7 +73,10 @@ window.barBridge = {
     },
     ScriptStopTranslate() { this.Post({kind: "stop"}); },
     OnClickContents(event) {},
-    ReTranslate(element) {},
+    ReTranslate(element) {
+        const row = element.closest ? element.closest("tr") : null;
+        if (row) this.Post({kind: "retranslate", row: row.id, text: element.innerText});
+    },
 
     Post(message) {
         if (this.port) this.port.postMessage(message);

@@ -88,6 +88,9 @@ def open_bar_on(browser, url, selection_window, bar="vertical"):
     captions = wait_for(browser, popup_session, "document.querySelectorAll('button').length === 2 &&"
                                                 " [...document.querySelectorAll('#caption, button')].map(e => e.textContent)")
     assert captions == ["選択文翻訳", "翻訳（横）バー", "翻訳（縦）バー"], captions
+    # The toolbar pictures 201 and 202 drawn in their buttons.
+    wait_for(browser, popup_session, "[...document.querySelectorAll('button img')]"
+                                     ".map(i => i.complete && i.naturalWidth).join() === '16,16'")
     browser.evaluate(popup_session, f"document.querySelector('button[data-bar=\"{bar}\"]').click()", user_gesture=True)
     page_name = "bar204.html" if bar == "vertical" else "bar203.html?window="
     target = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/{page_name}")
@@ -187,6 +190,17 @@ def check_word(browser, panel, shots):
     wait_for(browser, panel, f"!document.querySelector('.barDialog') && {targets}[0].includes({json.dumps(entries[0])})")
 
 
+def check_edit(browser, panel):
+    """Enter in an edited source cell translates that row again, in place."""
+    browser.evaluate(panel, "window.targetBefore = document.querySelectorAll('#result td#J')[1].innerText")
+    browser.evaluate(panel, "(() => { const d = document.getElementById('SRC1'); d.innerText = 'Cats sleep.';"
+                            " d.dispatchEvent(new KeyboardEvent('keypress', {keyCode: 13, bubbles: true,"
+                            " cancelable: true})); })()")
+    wait_for(browser, panel, "[...document.querySelectorAll('#result td#E')].map(c => c.innerText.trim())"
+                             ".join('|') === 'I have a book.|Cats sleep.' &&"
+                             " document.querySelectorAll('#result td#J')[1].innerText !== window.targetBefore")
+
+
 def check_translation_only(browser, panel):
     browser.evaluate(panel, "document.getElementById('checksidebyside').click()")
     wait_for(browser, panel, "document.querySelectorAll('#result tr').length === 2 &&"
@@ -247,6 +261,7 @@ def main():
                 check_plain(browser, panel)
                 check_menu(browser, panel)
                 check_word(browser, panel, shots)
+                check_edit(browser, panel)
                 check_translation_only(browser, panel)
 
             run_case(chromium, host, folder, pages.url("plain.html"), "window", check_plain,

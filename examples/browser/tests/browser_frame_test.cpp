@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -20,7 +21,11 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include "examples/applet/help_files.h"
+#include "examples/applet/qt/key_locks.h"
 #include "examples/applet/tests/applet_test_support.h"
+#include "examples/applet/tests/recording_agent.h"
+#include "examples/browser/program/browser_tool_bar.h"
 #include "examples/browser/example_browser_app.h"
 #include "examples/browser/program/qt_browser_window_host.h"
 #include "examples/browser/view/main_view.h"
@@ -47,6 +52,14 @@ QTreeWidgetItem* FirstExample(CMainView& view) {
         if (const ExampleTreeItem* record = CCategoryTreeCtrl::Record(*it); record && record->kind == TreeItemKind::kExample)
             return *it;
     return nullptr;
+}
+
+using applet::testing::RecordingAgent;
+
+QStringList MenuTitles(const QMainWindow& frame) {
+    QStringList titles;
+    for (QAction* action : frame.menuBar()->actions()) titles.push_back(action->text());
+    return titles;
 }
 
 class BrowserFrameTest : public ::testing::Test {
@@ -271,6 +284,95 @@ TEST_F(BrowserFrameTest, TabCyclesOverTheViewsControlsAndWraps) {
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(view->TabControl()));
     frame.CycleFocus(true);
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(japanese->TextBox()));
+}
+
+}  // namespace
+}  // namespace mv::examples
+
+namespace mv::examples {
+namespace {
+
+TEST_F(BrowserFrameTest, ToolBarSpeechHelpAndLockIndicators) {
+    const QStringList withoutSpeech{"カテゴリ", "例文作成", "和文ｺﾋﾟｰ", "英文ｺﾋﾟｰ", "和英ｺﾋﾟｰ", "栞へ追加", "栞一覧"};
+    {
+        // No agent: no speech button or menu, and the registry says so.
+        BrowserMainFrame& frame = MakeFrame();
+        CBrowserToolBar* bar = frame.ToolBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->Labels(), withoutSpeech);
+        EXPECT_TRUE(bar->IsShowLabel());
+        EXPECT_TRUE(bar->ShowsToolTips()) << "tooltips stay on with the labels";
+        EXPECT_EQ(bar->actions()[0]->toolTip(), QString::fromUtf8("選択中のカテゴリに新しいカテゴリを作成"));
+        EXPECT_FALSE(MenuTitles(frame).contains(QString::fromUtf8("音声(&L)")));
+        EXPECT_TRUE(reporter_.messages.empty());
+        // The toolbar menu: labels off, the bar hidden; the arrangement is kept.
+        frame.OnCommand(BrowserMainFrame::kCommandToolBarLabels);
+        EXPECT_FALSE(bar->IsShowLabel());
+        EXPECT_FALSE(frame.Action(BrowserMainFrame::kCommandToolBarLabels)->isChecked());
+        bar->RemoveButton(0);
+        frame.OnCommand(BrowserMainFrame::kCommandViewToolBar);
+        EXPECT_FALSE(frame.Action(BrowserMainFrame::kCommandViewToolBar)->isChecked());
+
+        // Help, from the menu and from the customise dialog: a missing file is told.
+        frame.OnCommand(BrowserMainFrame::kCommandHelp);
+        bar->OnCustomHelp();
+        ASSERT_EQ(reporter_.messages.size(), 2u);
+        for (const auto& message : reporter_.messages) {
+            EXPECT_EQ(message.text, "ヘルプファイルの表示に失敗しました");
+            EXPECT_EQ(message.caption, "例文ブラウザ");
+        }
+        reporter_.messages.clear();
+
+        // CAP and NUM follow the keyboard.
+        applet::SetKeyLockQuery([](int lock) { return lock == 0; });
+        frame.UpdateLockIndicators();
+        EXPECT_EQ(frame.LockIndicator(0)->text(), "CAP");
+        EXPECT_TRUE(frame.LockIndicator(0)->isEnabled());
+        EXPECT_FALSE(frame.LockIndicator(1)->isEnabled());
+        applet::SetKeyLockQuery(nullptr);
+        frame.close();
+        host_.DestroyMainWindow();
+    }
+    {
+        // An agent came since: message 143 once, and the bar reset to all its buttons.
+        auto agent = MakeComObject<RecordingAgent>();
+        app_.SetSpeechAgent(agent.Get());
+        BrowserMainFrame& frame = MakeFrame();
+        ASSERT_EQ(reporter_.messages.size(), 1u);
+        EXPECT_EQ(reporter_.messages[0].text,
+                  "音声エンジンが更新されました。音声ボタンを追加／削除するために\nツールバーをリセットします。");
+        EXPECT_EQ(reporter_.messages[0].caption, "音声ボタン更新");
+        EXPECT_FALSE(frame.ToolBar()->IsShowLabel()) << "the label choice was restored";
+        QApplication::processEvents();
+        QStringList all = withoutSpeech;
+        all.push_back("読み上げ");
+        EXPECT_EQ(frame.ToolBar()->Labels(), all);
+        EXPECT_TRUE(MenuTitles(frame).contains(QString::fromUtf8("音声(&L)")));
+
+        // Read aloud: stop, then the Japanese pane's selection.
+        frame.activateWindow();
+        CBrowserEditCtrl* box = frame.JapanesePane()->TextBox();
+        box->setPlainText(QString::fromUtf8("読む文"));
+        box->selectAll();
+        box->setFocus();
+        QApplication::processEvents();
+        EXPECT_TRUE(frame.IsCommandEnabled(CMainView::kCommandReadAloud));
+        frame.OnCommand(CMainView::kCommandReadAloud);
+        frame.OnCommand(BrowserMainFrame::kCommandSpeechStop);
+        frame.OnCommand(BrowserMainFrame::kCommandSpeechSettings);
+        const std::vector<std::pair<LONG, std::u16string>> told = {
+            {56, u"(null)"}, {13592, u"読む文"}, {56, u"(null)"}, {9, u"(null)"}};
+        EXPECT_EQ(agent->commands, told);
+        frame.close();
+        host_.DestroyMainWindow();
+
+        // The next start with the agent: no message.
+        reporter_.messages.clear();
+        MakeFrame();
+        EXPECT_TRUE(reporter_.messages.empty());
+        host_.DestroyMainWindow();
+        app_.SetSpeechAgent(nullptr);
+    }
 }
 
 }  // namespace
