@@ -81,7 +81,10 @@ BrowserMainFrame::BrowserMainFrame(CPiloExampleBrowserApp& app)
 void BrowserMainFrame::PlaceWindow() {
     const QRect area = screen()->availableGeometry();
     const applet::FrameRect work{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
-    const applet::FrameRect rect = PlaceBrowserWindow(work, layout_.stacked, ReadBrowserWindowPos(layout_.stacked));
+    // The school edition always opens where a first start would.
+    const bool school = applet::ReadProductType() == 1;
+    const applet::FrameRect rect =
+        PlaceBrowserWindow(work, layout_.stacked, school ? std::nullopt : ReadBrowserWindowPos(layout_.stacked));
     move(rect.left, rect.top);
     resize(rect.right - rect.left, rect.bottom - rect.top);
     setMinimumSize(layout_.stacked ? QSize(300, 400) : QSize(400, 300));

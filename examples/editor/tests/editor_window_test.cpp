@@ -383,7 +383,7 @@ TEST_F(EditorWindowTest, SaveNewIsCancelledByTheDeletionNoticeAndSetsTheDialogFl
 }
 
 TEST_F(EditorWindowTest, CategoryNameAndAboutBoxes) {
-    CCategoryNameDlg name(nullptr, 10005, 10007);
+    applet::CCategoryNameDlg name(nullptr, EditorString(10005), EditorString(10007));
     EXPECT_EQ(name.windowTitle(), QString::fromUtf8("サブカテゴリ作成"));
     EXPECT_FALSE(name.OkButton()->isEnabled());
     name.NameField()->setText(QString::fromUtf8("手紙"));
