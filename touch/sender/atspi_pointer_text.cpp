@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace mv::touch::sender {
 namespace {
@@ -46,19 +47,21 @@ bool Showing(AtspiAccessible* accessible) {
     return showing;
 }
 
-// The deepest accessible object at the point below a window.
-Held<AtspiAccessible> DeepestAt(Held<AtspiAccessible> current, int x, int y) {
+// The accessible objects at the point from a window down to the deepest.
+std::vector<Held<AtspiAccessible>> PathAt(Held<AtspiAccessible> window, int x, int y) {
+    std::vector<Held<AtspiAccessible>> path;
+    path.push_back(std::move(window));
     for (int depth = 0; depth < 64; ++depth) {
-        Held<AtspiComponent> component(atspi_accessible_get_component_iface(current.object));
+        Held<AtspiComponent> component(atspi_accessible_get_component_iface(path.back().object));
         if (!component) break;
         GError* error = nullptr;
         Held<AtspiAccessible> child(
             atspi_component_get_accessible_at_point(component.object, x, y, ATSPI_COORD_TYPE_SCREEN, &error));
         Forget(error);
-        if (!child || child.object == current.object) break;
-        current = std::move(child);
+        if (!child || child.object == path.back().object) break;
+        path.push_back(std::move(child));
     }
-    return current;
+    return path;
 }
 
 // The UTF-16 index of a character offset of a UTF-8 text.
@@ -69,6 +72,14 @@ std::size_t Utf16Index(const std::u16string& text, long characters) {
     return index;
 }
 
+// The paragraph (lines up to a blank line) around a UTF-16 index.
+std::pair<std::size_t, std::size_t> ParagraphAround(const std::u16string& text, std::size_t at) {
+    std::size_t start = at, end = at;
+    while (start > 0 && !(text[start - 1] == u'\n' && start >= 2 && text[start - 2] == u'\n')) --start;
+    while (end < text.size() && !(text[end] == u'\n' && end + 1 < text.size() && text[end + 1] == u'\n')) ++end;
+    return {start, end};
+}
+
 std::optional<PointedText> TextAt(AtspiAccessible* accessible, int x, int y) {
     Held<AtspiText> text(atspi_accessible_get_text_iface(accessible));
     if (!text) return std::nullopt;
@@ -76,24 +87,27 @@ std::optional<PointedText> TextAt(AtspiAccessible* accessible, int x, int y) {
     const gint offset = atspi_text_get_offset_at_point(text.object, x, y, ATSPI_COORD_TYPE_SCREEN, &error);
     Forget(error);
     if (offset < 0) return std::nullopt;
-    for (AtspiTextGranularity granularity : {ATSPI_TEXT_GRANULARITY_PARAGRAPH, ATSPI_TEXT_GRANULARITY_LINE}) {
-        AtspiTextRange* range = atspi_text_get_string_at_offset(text.object, offset, granularity, &error);
-        Forget(error);
-        if (!range) continue;
-        const std::string content = range->content ? range->content : "";
-        const long start = range->start_offset;
-        g_free(range->content);
-        g_free(range);
-        if (content.empty()) continue;
-        glong length = 0;
-        gunichar2* wide = g_utf8_to_utf16(content.c_str(), -1, nullptr, &length, nullptr);
-        if (!wide) continue;
-        std::u16string context(reinterpret_cast<const char16_t*>(wide), static_cast<std::size_t>(length));
-        g_free(wide);
-        const std::size_t position = Utf16Index(context, offset - start);
-        return PointedTextAt(std::move(context), position);
-    }
-    return std::nullopt;
+    const gint count = atspi_text_get_character_count(text.object, &error);
+    Forget(error);
+    if (count <= 0) return std::nullopt;
+    // The text around the pointer, read whole (not every toolkit answers the
+    // paragraph and line questions), then cut to its paragraph.
+    const gint half = static_cast<gint>(kContextLimit);
+    const gint from = offset > half ? offset - half : 0;
+    const gint to = count - offset > half ? offset + half : count;
+    gchar* utf8 = atspi_text_get_text(text.object, from, to, &error);
+    Forget(error);
+    if (!utf8) return std::nullopt;
+    glong length = 0;
+    gunichar2* wide = g_utf8_to_utf16(utf8, -1, nullptr, &length, nullptr);
+    g_free(utf8);
+    if (!wide) return std::nullopt;
+    const std::u16string around(reinterpret_cast<const char16_t*>(wide), static_cast<std::size_t>(length));
+    g_free(wide);
+    const std::size_t position = Utf16Index(around, offset - from);
+    const auto [start, end] = ParagraphAround(around, position);
+    if (end <= start) return std::nullopt;
+    return PointedTextAt(around.substr(start, end - start), position - start);
 }
 
 }  // namespace
@@ -121,8 +135,10 @@ std::optional<PointedText> AtspiPointerText::Read() {
             Held<AtspiAccessible> window(atspi_accessible_get_child_at_index(application.object, w, &error));
             Forget(error);
             if (!window || !Showing(window.object) || !Contains(window.object, x, y)) continue;
-            Held<AtspiAccessible> target = DeepestAt(std::move(window), x, y);
-            if (auto text = TextAt(target.object, x, y)) return text;
+            // The deepest object with text: a view's viewport has none of its own.
+            std::vector<Held<AtspiAccessible>> path = PathAt(std::move(window), x, y);
+            for (auto at = path.rbegin(); at != path.rend(); ++at)
+                if (auto text = TextAt(at->object, x, y)) return text;
         }
     }
     return std::nullopt;
