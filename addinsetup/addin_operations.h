@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "addinsetup/office_detection.h"
+#include "platform/com/unknown.h"
 #include "platform/win32/types.h"
 
 namespace mv::addinsetup {
@@ -79,6 +80,10 @@ public:
     // for the configuration applet. A failing HRESULT has been reported by the caller.
     virtual HRESULT PutRunning(int on, std::string& message, long& result) = 0;
     virtual HRESULT IsNetscapeSelected(long& result) = 0;
+    // The COM object behind the component and its interface, whose error
+    // information a failed call's box shows; none for a component without one.
+    virtual IUnknown* ErrorObject() { return nullptr; }
+    virtual const IID* ErrorInterface() { return nullptr; }
 };
 enum class ProxyKind { kWeb, kMail };
 // Creates the component; null when its class cannot be had (the switch ends silently).

@@ -15,6 +15,7 @@
 #include "addinsetup/local_data_folder.h"
 #include "clientbase/appbase/shared_pref_files.h"
 #include "examples/applet/applet_reporter.h"
+#include "examples/applet/com_error_message.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/sync.h"
@@ -182,8 +183,10 @@ std::unique_ptr<ProxyConfigure> AskProxy(CPiloAddinSetupDoc& doc, const ProxyCon
     const HRESULT hr = component->PutRunning(on, message, answer);
     const char* label = kind == ProxyKind::kWeb ? "CTQWebConfigueUtils::PutRunning()" : "CTQPop3ConfigueUtils::PutRunning()";
     if (FAILED(hr)) {
-        mv::applet::ShowAppletMessage(message.empty() ? std::string(label) : message + "\n" + label,
-                                      "テンゾ英和！ルリズ翻訳", mv::applet::MB_SYSTEMMODAL | 0x10);
+        std::string text;
+        mv::applet::FormatComErrorMessage(component->ErrorObject(), component->ErrorInterface(), hr, label, text);
+        mv::applet::ShowAppletMessage(text, mv::applet::kClientErrorCaption,
+                                      mv::applet::MB_SYSTEMMODAL | mv::applet::MB_ICONERROR);
         message.clear();
         answer = -1;
     }

@@ -124,8 +124,14 @@ void TranslationBar::ApplyTextSizeOnce() {
             size = static_cast<long>(value);
         RegCloseKey(key);
     }
+    ApplyTextSize(size);
+}
+
+void TranslationBar::ApplyTextSize(long size) {
+    if (size == textSize_) return;
     textSize_ = size;
     Run(PageFunction::pointSet, size);
+    HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, settingsKey_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS) {
         const DWORD value = static_cast<DWORD>(size);

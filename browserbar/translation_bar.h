@@ -52,6 +52,12 @@ public:
     // The bar is hidden: the run stops and its records go.
     void Stop();
 
+    // Keeps the size, sets it in the page and stores it under "Zoom";
+    // nothing when it is the current one.
+    void ApplyTextSize(long size);
+    // -1 until the first translation applied one.
+    long TextSize() const { return textSize_; }
+
     int Layout() const { return layout_; }
     void SetLayout(int layout) { layout_ = layout; }
     TranslationSession* Session() const { return session_.Get(); }

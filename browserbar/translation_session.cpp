@@ -43,6 +43,7 @@ HRESULT TranslationSession::QueryInterface(REFIID riid, void** out) {
 }
 
 HRESULT TranslationSession::ReadCharacters(BSTR* data) {
+    NoteCaller();
     if (!data) return STG_E_INVALIDPOINTER;
     *data = nullptr;
     const std::size_t start = std::min(readPosition_, text_.size());
@@ -60,6 +61,7 @@ HRESULT TranslationSession::WriteSentence(VARIANT sharedWordEntryArray_DictID, V
                                           VARIANT trgWordsArray_Length, VARIANT trgWordsArray_PartOfSpeech,
                                           VARIANT trgWordsArray_WhichSharedWordEntry, INT inputTextConsumed,
                                           BSTR outputText) {
+    NoteCaller();
     if (!bar_ || inputTextConsumed <= 0) return S_OK;
     const VARIANT arrays[kWordEntryArrayCount] = {
         sharedWordEntryArray_DictID, sharedWordEntryArray_DictWordLen, srcWordsArray_Start,
@@ -103,6 +105,7 @@ void TranslationSession::ReceiveSentence(const VARIANT (&arrays)[kWordEntryArray
 }
 
 HRESULT TranslationSession::get_NotificationFrequency(FLOAT* frequency) {
+    NoteCaller();
     if (bar_ && WholeText()) {
         html_ += TableOpeningTag(layout_);
         tableOpen_ = true;
@@ -115,11 +118,13 @@ HRESULT TranslationSession::get_NotificationFrequency(FLOAT* frequency) {
 }
 
 HRESULT TranslationSession::NoteBytesProcessed(INT nCharacters) {
+    NoteCaller();
     if (bar_ && WholeText()) ShowProgress(nCharacters);
     return S_OK;
 }
 
 HRESULT TranslationSession::Done(LONG terminatedNormally) {
+    NoteCaller();
     if (!bar_) return S_OK;
     if (terminatedNormally) {
         if (tableOpen_) html_ += kTableClosingTag;

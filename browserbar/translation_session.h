@@ -11,6 +11,7 @@
 // No member lets a failure out: a failed request simply ends.
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browserbar/row_html.h"
@@ -70,11 +71,18 @@ public:
     const CellFont& TargetFont() const { return targetFont_; }
     // The alternatives' indexes of the word whose alternatives were listed last.
     std::vector<long>& AlternativeIndexes() { return alternativeIndexes_; }
+    // Engine callbacks that arrived on another thread than the one that made
+    // the session. The session has no lock, so anything but 0 means the
+    // apartment let a call through that it should have queued.
+    std::size_t CallsOffItsThread() const { return callsOffThread_; }
 
 private:
     ~TranslationSession() override = default;
 
     bool WholeText() const { return recordIndex_ == kWholeText; }
+    void NoteCaller() {
+        if (std::this_thread::get_id() != home_) ++callsOffThread_;
+    }
     void ShowProgress(long processed);
     // Guarded calls on the bar: a failure of one does not stop the next.
     void ClearResult();
@@ -97,6 +105,8 @@ private:
     int layout_ = kTranslationOnly;
     long recordIndex_ = kWholeText;
     std::vector<long> alternativeIndexes_;
+    std::thread::id home_ = std::this_thread::get_id();
+    std::size_t callsOffThread_ = 0;
 };
 
 }  // namespace mv::browserbar

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "addinsetup/standins/proxy_configure_standin.h"
+#include "addinsetup/window/addin_dialogs.h"
 #include "addinsetup/window/addin_setup_view.h"
 #include "addinsetup/window/document_commands.h"
 #include "examples/applet/registry_helpers.h"
@@ -32,9 +34,13 @@ void RecordCall(const char* name, const std::string& arguments) {
 bool QtAddinSetupHost::CreateMainWindow() {
     if (!app_) return false;
     doc_ = std::make_unique<CPiloAddinSetupDoc>();
+    // The proxies are switched through their configuration stand-ins.
+    doc_->SetProxyConfigureFactory(ProxyRunningConfigureFactory());
     commands_ = std::make_unique<DocumentCommands>(*doc_);
     frame_ = std::make_unique<CMainFrame>(*commands_, static_cast<int>(applet::ReadProductType()));
     CMainFrame* frame = frame_.get();
+    dialogs_ = std::make_unique<WindowDialogs>(frame);
+    doc_->SetDialogs(dialogs_.get());
     CPiloAddinSetupApp* app = app_;
     // A closed frame ends the program when the user has control of it; a
     // COM-started one ends when its client lets go.
@@ -47,7 +53,9 @@ bool QtAddinSetupHost::CreateMainWindow() {
 }
 
 void QtAddinSetupHost::DestroyMainWindow() {
+    if (doc_) doc_->SetDialogs(nullptr);
     frame_.reset();
+    dialogs_.reset();
     commands_.reset();
     if (doc_) doc_->ReleaseResources();
     doc_.reset();

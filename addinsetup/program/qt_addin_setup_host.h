@@ -38,6 +38,7 @@ private:
     std::unique_ptr<CPiloAddinSetupDoc> doc_;
     std::unique_ptr<AddinSetupCommands> commands_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<AddinDialogs> dialogs_;
 };
 
 }  // namespace mv::addinsetup

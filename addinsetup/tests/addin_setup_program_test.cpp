@@ -132,5 +132,28 @@ TEST(AddinSetupProgramTest, AutomationAcrossProcesses) {
     for (pid_t pid : OurInstances()) kill(pid, SIGKILL);
 }
 
+// The desktop's end of the session (SIGTERM) saves the window's place and ends the program.
+TEST(AddinSetupProgramTest, SessionEndSavesThePositionAndEnds) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    unsetenv("DISPLAY");
+    ASSERT_EQ(mv::testing::RunBuiltProgram("PiloAddinSetup", {"/RegServer"}), 0);
+    const pid_t program = mv::testing::SpawnBuiltProgram("PiloAddinSetup", {"/StartMenu"});
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(mv::testing::WaitUntilClassOffered(kClassId, true, 20s));
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    com::SetLocalServersRunApart(true);
+    LONG window = 0;
+    {
+        auto setup = CreateRemote();
+        ASSERT_TRUE(setup);
+        EXPECT_EQ(setup->GetHwnd(&window), S_OK);
+    }
+    CoUninitialize();
+    EXPECT_NE(window, 0);
+    kill(program, SIGTERM);
+    EXPECT_EQ(mv::testing::WaitForExit(program, 10s), 0);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Merovance\\PiloAddinSetup\\WindowPosition"));
+}
+
 }  // namespace
 }  // namespace mv::addinsetup

@@ -13,6 +13,7 @@
 #include "addinsetup/tests/addin_test_dialogs.h"
 #include "addinsetup/tests/addinsetup_test_support.h"
 #include "examples/applet/applet_reporter.h"
+#include "examples/applet/com_error_message.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/kernel_object.h"
 
@@ -137,6 +138,34 @@ TEST_F(ProxyRunControlTest, RefusalsShowTheTextAndOnlyResultOneOpensTheApplet) {
         EXPECT_EQ(hints_.back(), kHintWebOff);
         EXPECT_EQ(launched_, answer == 1 ? std::vector<std::string>{"PiloTQWebConfigure.Application"}
                                          : std::vector<std::string>{});
+    }
+}
+
+TEST_F(ProxyRunControlTest, AFailedCallShowsTheFullComFailureText) {
+    // A component whose call fails: the system's text of the code and the call's label.
+    class FailingConfigure final : public ProxyConfigure {
+    public:
+        HRESULT PutRunning(int, std::string&, long&) override { return E_ACCESSDENIED; }
+        HRESULT IsNetscapeSelected(long& result) override {
+            result = 0;
+            return S_OK;
+        }
+    };
+    for (ProxyKind kind : {ProxyKind::kWeb, ProxyKind::kMail}) {
+        const bool web = kind == ProxyKind::kWeb;
+        SCOPED_TRACE(web);
+        reporter_.messages.clear();
+        auto doc = MakeDoc();
+        doc->SetProxyConfigureFactory([](ProxyKind) { return std::make_unique<FailingConfigure>(); });
+        web ? doc->EnableWebTranslation() : doc->EnableMailTranslation();
+        ASSERT_EQ(reporter_.messages.size(), 1u);
+        EXPECT_EQ(reporter_.messages[0].text,
+                  mv::applet::ComErrorText(E_ACCESSDENIED) + "\n" +
+                      (web ? "CTQWebConfigueUtils::PutRunning()" : "CTQPop3ConfigueUtils::PutRunning()") + "\n");
+        EXPECT_EQ(reporter_.messages[0].caption, "テンゾ英和！ルリズ翻訳");
+        EXPECT_EQ(reporter_.messages[0].style, mv::applet::MB_SYSTEMMODAL | mv::applet::MB_ICONERROR);
+        // Refused: nothing stays switched on.
+        EXPECT_NE(Dword(kRunKey, web ? "WebProxyServer" : "Pop3ProxyServer"), 1u);
     }
 }
 

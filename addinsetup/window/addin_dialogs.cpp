@@ -103,6 +103,12 @@ void CSupportedAppsDlg::OnInitDialog() {
     FitColumns(list_);
 }
 
+void WindowDialogs::SupportedApplications(const std::vector<SupportedApplication>& rows) {
+    CSupportedAppsDlg dialog(mainWindow_);
+    for (const SupportedApplication& row : rows) dialog.AddRow(row.name, static_cast<unsigned short>(row.status & 3));
+    dialog.exec();
+}
+
 CAddinVersionDlg::CAddinVersionDlg(AddinSetupCommands& commands, QWidget* parent)
     : QDialog(parent), commands_(commands) {
     const QFont font = AddinFormFont();

@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include "addinsetup/dialogs/addin_dialogs.h"
+
 class QTreeWidget;
 
 namespace mv::addinsetup {
@@ -55,6 +57,17 @@ private:
     int upperRows_ = 0;
     int lowerRows_ = 0;
     bool initialised_ = false;
+};
+
+// The operations' dialogs as the main window opens them: the supported
+// applications in dialog 152.
+class WindowDialogs final : public QtAddinDialogs {
+public:
+    explicit WindowDialogs(QWidget* mainWindow) : QtAddinDialogs(mainWindow), mainWindow_(mainWindow) {}
+    void SupportedApplications(const std::vector<SupportedApplication>& rows) override;
+
+private:
+    QWidget* mainWindow_;
 };
 
 }  // namespace mv::addinsetup

@@ -20,6 +20,7 @@
 #include "addinsetup/window/form_units.h"
 #include "addinsetup/window/main_frame.h"
 #include "addinsetup/window/window_tables.h"
+#include "clientbase/appbase/shared_pref_files.h"
 
 namespace mv::addinsetup {
 
@@ -178,7 +179,11 @@ void CPiloAddinSetupView::RunLocked(const std::function<void()>& operation) {
     ++locksTaken_;
     ++lockDepth_;
     StopPolling();
-    operation();
+    try {
+        operation();
+    } catch (const mv::client::RegistryEntryNotFound&) {
+        // A key the operation needs cannot be had: it ends, the poll goes on.
+    }
     if (lockDepth_ == 1) StartPolling();
     --lockDepth_;
 }
@@ -188,9 +193,17 @@ void CPiloAddinSetupView::timerEvent(QTimerEvent* event) {
         QWidget::timerEvent(event);
         return;
     }
-    if (CurrentTab() == kSettingsTab) PollSettingsPage();
-    else if (CurrentTab() == kAddinTab) PollAddinPage();
-    if (frame_) frame_->UpdateCommands();
+    OnPollTick();
+}
+
+void CPiloAddinSetupView::OnPollTick() {
+    try {
+        if (CurrentTab() == kSettingsTab) PollSettingsPage();
+        else if (CurrentTab() == kAddinTab) PollAddinPage();
+        if (frame_) frame_->UpdateCommands();
+    } catch (const mv::client::RegistryEntryNotFound&) {
+        // The state's key cannot be had this second; the next tick reads it again.
+    }
 }
 
 bool CPiloAddinSetupView::eventFilter(QObject* watched, QEvent* event) {

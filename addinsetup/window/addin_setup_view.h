@@ -53,6 +53,8 @@ public:
     void ShowDictionaryPage();
     void PollSettingsPage();
     void PollAddinPage();
+    // One tick of the poll timer: the current page, then the command rules.
+    void OnPollTick();
     int CurrentTab() const;
     void NextPage(bool backwards);
 

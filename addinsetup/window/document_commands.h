@@ -1,9 +1,8 @@
 #pragma once
-// The window's commands over the document as far as the document offers
-// them: the applications' status words, the browser choice, the tab status
-// and the add-in files. The proxy switches, the component states and the
-// install and removal flows answer "absent" and do nothing here until the
-// document's operations take over this interface.
+// The window's commands over the document: every state word and command is
+// the document's own operation. A registry key that cannot be had while a
+// state is read keeps the word last read, and ends an operation as failed,
+// so that no exception reaches the window's event loop.
 
 #include "addinsetup/window/addin_setup_commands.h"
 
@@ -11,14 +10,18 @@ namespace mv::addinsetup {
 
 class DocumentCommands : public AddinSetupCommands {
 public:
-    explicit DocumentCommands(CPiloAddinSetupDoc& doc) : doc_(doc) {}
+    // The document's view hints reach the window through this object.
+    explicit DocumentCommands(CPiloAddinSetupDoc& doc);
+    ~DocumentCommands() override;
+    DocumentCommands(const DocumentCommands&) = delete;
+    DocumentCommands& operator=(const DocumentCommands&) = delete;
 
     CPiloAddinSetupDoc* Document() override { return &doc_; }
-    DWORD GetWebTranslationState() override { return 0; }
-    DWORD GetMailTranslationState() override { return 0; }
-    int IsPrefsEditorPresent() override { return 0; }
-    DWORD GetBrowserExtrasState() override { return 0; }
-    int IsSpeechAgentPresent() override { return 0; }
+    DWORD GetWebTranslationState() override;
+    DWORD GetMailTranslationState() override;
+    int IsPrefsEditorPresent() override;
+    DWORD GetBrowserExtrasState() override;
+    int IsSpeechAgentPresent() override;
     DWORD GetApplicationStatus(int row) override;
     int GetBrowserType() override;
     int SetBrowserType(int type) override;
@@ -26,32 +29,35 @@ public:
     int IsInstanceRunning(const std::string& mutexName) override;
     int GetTabStatus() override;
     void SetTabStatus(int tab) override;
-    void CleanUpRegistrations() override {}
+    void CleanUpRegistrations() override;
     void ReleaseResources() override;
 
-    int EnableWebTranslation() override { return 0; }
-    int DisableWebTranslation() override { return 0; }
-    int EnableMailTranslation() override { return 0; }
-    int DisableMailTranslation() override { return 0; }
-    int ShowWebConfiguration() override { return 0; }
-    int ShowMailConfiguration() override { return 0; }
-    int ShowPreferencesEditor() override { return 0; }
-    int EditIEContextMenu() override { return 0; }
-    int RemoveIEContextMenu() override { return 0; }
-    int EditPanelStartSetting() override { return 0; }
-    int RelocateUserDataFolder() override { return 0; }
-    int ShowSpeechSettings() override { return 0; }
-    int InstallAddins(int) override { return 0; }
-    int RemoveAddins(int) override { return 0; }
-    // The supported-applications dialog with the rows of the add-in page.
+    int EnableWebTranslation() override;
+    int DisableWebTranslation() override;
+    int EnableMailTranslation() override;
+    int DisableMailTranslation() override;
+    int ShowWebConfiguration() override;
+    int ShowMailConfiguration() override;
+    int ShowPreferencesEditor() override;
+    int EditIEContextMenu() override;
+    int RemoveIEContextMenu() override;
+    int EditPanelStartSetting() override;
+    int RelocateUserDataFolder() override;
+    int ShowSpeechSettings() override;
+    // Row 0-5 the application's add-ins, 6 the Japanese word processor's.
+    int InstallAddins(int row) override;
+    int RemoveAddins(int row) override;
+    // Through the document's dialogs (none: nothing shows).
     int ShowSupportedApplications() override;
-    int ShowAboutBox() override { return 0; }
+    int ShowAboutBox() override;
 
     std::string AddinFileName(const std::string& label) override;
     std::string AddinFolderPath(const std::string& name) override;
 
 private:
     CPiloAddinSetupDoc& doc_;
+    DWORD web_ = 0;
+    DWORD mail_ = 0;
 };
 
 }  // namespace mv::addinsetup

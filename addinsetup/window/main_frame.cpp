@@ -80,7 +80,12 @@ CMainFrame::CMainFrame(AddinSetupCommands& commands, int productType, QWidget* p
     setCentralWidget(view_);
     adjustSize();
     setFixedSize(sizeHint());
-    sessionEnd_ = std::make_unique<client::SessionEndWatcher>([this] { return QueryEndSession(); });
+    // The position saved and the document let go, the program ends with the session.
+    sessionEnd_ = std::make_unique<client::SessionEndWatcher>([this] {
+        const bool agreed = QueryEndSession();
+        if (agreed) QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        return agreed;
+    });
 }
 
 CMainFrame::~CMainFrame() {

@@ -61,7 +61,7 @@ bool FetchAll(unsigned port, const std::string& user) {
     return all;
 }
 
-ProxyWorld::ProxyWorld(const char* folderPrefix) {
+ProxyBase::ProxyBase(const char* folderPrefix) {
     std::string folder = std::string("/tmp/") + folderPrefix + "-XXXXXX";
     if (!mkdtemp(folder.data())) abort();
     mv::registry::UseFolder(folder);
@@ -69,24 +69,39 @@ ProxyWorld::ProxyWorld(const char* folderPrefix) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     engine = std::make_unique<testing::FakeEngineInstallation>();
     testing::FakeEngine().record = false;
-    server = std::make_unique<testing::ScriptedServer>(Pop3Script);
+}
+
+void ProxyBase::StartProxy(unsigned serverPort) {
     proxyPort = testing::FreePort();
     ProxyServerPrefs prefs;
     prefs.WriteInt(kProxyPortValue, static_cast<LONG>(proxyPort));
     prefs.WriteString(kMailServerAddressValue, "127.0.0.1");
-    prefs.WriteInt(kMailServerPortValue, static_cast<LONG>(server->Port()));
+    prefs.WriteInt(kMailServerPortValue, static_cast<LONG>(serverPort));
     proxy = std::make_unique<Pop3ServerThread>();
     while (!proxy->Listening()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-ProxyWorld::~ProxyWorld() {
-    proxy->Stop();
+void ProxyBase::StopProxy() {
+    if (proxy) proxy->Stop();
     proxy.reset();
-    server.reset();
+}
+
+ProxyBase::~ProxyBase() {
+    StopProxy();
     engine.reset();
     CoUninitialize();
     std::error_code error;
     std::filesystem::remove_all(registry, error);
+}
+
+ProxyWorld::ProxyWorld(const char* folderPrefix) : ProxyBase(folderPrefix) {
+    server = std::make_unique<testing::ScriptedServer>(Pop3Script);
+    StartProxy(server->Port());
+}
+
+ProxyWorld::~ProxyWorld() {
+    StopProxy();  // before its server goes
+    server.reset();
 }
 
 }  // namespace mv::mail::bench

@@ -17,17 +17,40 @@ constexpr int kMails = 50;
 // A session fetching every mail as the user; false when one was missing.
 bool FetchAll(unsigned port, const std::string& user);
 
-// The registry in its own folder, the fake engine, the scripted server and
-// the proxy listening in front of it.
-struct ProxyWorld {
-    explicit ProxyWorld(const char* folderPrefix);
-    ~ProxyWorld();
+// The registry in its own folder and the fake engine; StartProxy puts the
+// proxy in front of a mail server.
+struct ProxyBase {
+    explicit ProxyBase(const char* folderPrefix);
+    ~ProxyBase();
+    void StartProxy(unsigned serverPort);
+    void StopProxy();
 
     std::string registry;
     std::unique_ptr<testing::FakeEngineInstallation> engine;
-    std::unique_ptr<testing::ScriptedServer> server;
     unsigned proxyPort = 0;
     std::unique_ptr<Pop3ServerThread> proxy;
 };
+
+// The proxy in front of the scripted server.
+struct ProxyWorld : ProxyBase {
+    explicit ProxyWorld(const char* folderPrefix);
+    ~ProxyWorld();
+
+    std::unique_ptr<testing::ScriptedServer> server;
+};
+
+// The two fetches of one round of a ratio; which goes first changes from
+// round to round, so that neither always follows the other.
+template <typename Direct, typename Relayed>
+void InTurns(bool& directFirst, Direct direct, Relayed relayed) {
+    if (directFirst) {
+        direct();
+        relayed();
+    } else {
+        relayed();
+        direct();
+    }
+    directFirst = !directFirst;
+}
 
 }  // namespace mv::mail::bench

@@ -3,7 +3,10 @@
 // an instant engine. Targets: relayed at least half as many mails per second
 // as direct; translated sessions at least 100 mails per second.
 // BM_RelayedOverDirect alternates the two fetches, so that both see the same
-// load on the machine, and reports their ratio.
+// load on the machine, and reports their ratio (relayed mails/s over direct
+// mails/s). Each fetch starts with no translation running and takes turns at
+// going first, so that neither pays for the other's mails being translated
+// or for following the waits in between.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,15 +28,22 @@ struct World : mv::mail::bench::ProxyWorld {
     }
 };
 
+// A user no session had before, over every run of every benchmark: a user
+// with translated mails left would be served instead of relayed.
+std::string NewUser(const char* prefix) {
+    static int sessions = 0;
+    return prefix + std::to_string(++sessions);
+}
+
 World& TheWorld() {
     static World world;
     return world;
 }
 
 // The relayed user's translated mails are taken, so that the next session relays from the start.
-void TakeTranslated(World& world, const std::string& user) {
+void TakeTranslated(World& world, const std::string& user, benchmark::State& state) {
     world.Settle();
-    FetchAll(world.proxyPort, user);
+    if (!FetchAll(world.proxyPort, user)) state.SkipWithError("a translated mail was missing");
 }
 
 void BM_FetchDirect(benchmark::State& state) {
@@ -46,12 +56,11 @@ BENCHMARK(BM_FetchDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FetchRelayed(benchmark::State& state) {
     World& world = TheWorld();
-    int session = 0;
     for (auto _ : state) {
-        const std::string user = "relayed" + std::to_string(++session);
+        const std::string user = NewUser("relayed");
         if (!FetchAll(world.proxyPort, user)) state.SkipWithError("a mail was missing");
         state.PauseTiming();
-        TakeTranslated(world, user);
+        TakeTranslated(world, user, state);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kMails);
@@ -63,22 +72,31 @@ void BM_RelayedOverDirect(benchmark::State& state) {
     World& world = TheWorld();
     Clock::duration direct{};
     Clock::duration relayed{};
-    int session = 0;
+    bool directFirst = true;
     for (auto _ : state) {
-        const std::string user = "ratio" + std::to_string(++session);
-        const auto start = Clock::now();
-        const bool directWhole = FetchAll(world.server->Port(), "alice");
-        const auto middle = Clock::now();
-        const bool relayedWhole = FetchAll(world.proxyPort, user);
-        const auto end = Clock::now();
-        if (!directWhole || !relayedWhole) state.SkipWithError("a mail was missing");
-        direct += middle - start;
-        relayed += end - middle;
-        state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
-        TakeTranslated(world, user);
+        const std::string user = NewUser("ratio");
+        const auto fetchDirect = [&] {
+            const auto start = Clock::now();
+            if (!FetchAll(world.server->Port(), "alice")) state.SkipWithError("a mail was missing");
+            direct += Clock::now() - start;
+        };
+        const auto fetchRelayed = [&] {
+            const auto start = Clock::now();
+            if (!FetchAll(world.proxyPort, user)) state.SkipWithError("a mail was missing");
+            const auto took = Clock::now() - start;
+            relayed += took;
+            state.SetIterationTime(std::chrono::duration<double>(took).count());
+            TakeTranslated(world, user, state);
+        };
+        mv::mail::bench::InTurns(directFirst, fetchDirect, fetchRelayed);
     }
     state.counters["relayed_over_direct"] =
         relayed.count() > 0 ? static_cast<double>(direct.count()) / static_cast<double>(relayed.count()) : 0.0;
+    const auto perSession = [&](Clock::duration total) {
+        return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
+    };
+    state.counters["direct_ms"] = perSession(direct);
+    state.counters["relayed_ms"] = perSession(relayed);
     state.SetItemsProcessed(state.iterations() * kMails);
 }
 BENCHMARK(BM_RelayedOverDirect)->Unit(benchmark::kMillisecond)->UseManualTime();

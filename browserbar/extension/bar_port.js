@@ -12,12 +12,12 @@ function ShowHostUnavailable() {
     document.body.dataset.host = "ended";
 }
 
-// Connects the bar ("vertical" or "horizontal") to its host; `onMessage`
-// receives every answer.
-function ConnectBar(bar, onMessage) {
+// Connects the bar ("vertical" or "horizontal") of the browser window to
+// its host; `onMessage` receives every answer.
+function ConnectBar(bar, windowId, onMessage) {
     const port = chrome.runtime.connectNative(kHostName);
     port.onMessage.addListener(onMessage);
     port.onDisconnect.addListener(ShowHostUnavailable);
-    port.postMessage({kind: "open", bar: bar});
+    port.postMessage({kind: "open", bar: bar, window: windowId});
     return port;
 }

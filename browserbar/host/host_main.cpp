@@ -6,38 +6,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
+#include "browserbar/host/browser_band.h"
 #include "browserbar/host/chromium_registration.h"
 #include "browserbar/host/extension_origin.h"
 #include "browserbar/host/native_host.h"
 #include "platform/atl/server/server_command_line.h"
-
-namespace {
-
-using mv::browserbar::host::NativeHost;
-
-// The bar's layout by the page's name for it; -1 for no bar of ours.
-int LayoutOf(const Json::Value& bar) {
-    if (bar == "vertical") return 0;
-    if (bar == "horizontal") return 1;
-    return -1;
-}
-
-void Serve(NativeHost& host, const Json::Value& message) {
-    const std::string kind = message["kind"].asString();
-    if (kind == "open") {
-        int layout = LayoutOf(message["bar"]);
-        if (layout < 0) return;
-        Json::Value answer(Json::objectValue);
-        answer["kind"] = "opened";
-        answer["layout"] = layout;
-        host.Send(answer);
-    }
-    // Unknown kinds come from a newer page: ignored.
-}
-
-}  // namespace
+#include "platform/com/apartment.h"
+#include "platform/com/remote/remote.h"
 
 int main(int argc, char** argv) {
     namespace bar = mv::browserbar::host;
@@ -57,8 +35,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "PiloBrowserBarHost: not started by the bar's extension\n");
         return 2;
     }
-    NativeHost host(STDIN_FILENO, STDOUT_FILENO, Serve);
-    int code = host.Run();
+    // The main thread is the band's apartment; the engine runs in its own process.
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+    mv::com::SetLocalServersRunApart(true);
+    int code = 0;
+    {
+        std::unique_ptr<bar::BrowserBand> band;
+        bar::NativeHost host(
+            STDIN_FILENO, STDOUT_FILENO, [&band](bar::NativeHost&, const Json::Value& message) { band->Serve(message); },
+            [&band](UINT message) { band->OnBandMessage(message); });
+        band = std::make_unique<bar::BrowserBand>(host);
+        code = host.Run();
+        // The page's end: the run stops (the engine is told) and the band closes.
+        band->Close();
+        band.reset();
+    }
+    CoUninitialize();
     // The reader thread may still sit in read(): end without running static
     // destructors under it (frames go out by write(), nothing is buffered).
     std::fflush(nullptr);

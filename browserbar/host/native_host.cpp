@@ -1,8 +1,11 @@
 #include "browserbar/host/native_host.h"
 
+#include <poll.h>
+
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "browserbar/host/native_frame.h"
 #include "platform/win32/messages.h"
@@ -12,19 +15,35 @@ namespace mv::browserbar::host {
 
 namespace {
 
-// lParam owns a Json::Value.
-constexpr UINT kMessageArrived = WM_APP + 0x100;
+using Batch = std::vector<Json::Value>;
+
+// lParam owns a Batch.
+constexpr UINT kMessagesArrived = WM_APP + 0x100;
 constexpr UINT kInputEnded = WM_APP + 0x101;
+// A batch stays small enough that serving it never starves the engine's callbacks.
+constexpr std::size_t kMaxBatch = 64;
+
+bool MoreInputWaiting(int input) {
+    pollfd waiting{input, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN);
+}
 
 void ReadInput(int input, DWORD target) {
     std::string text;
-    for (;;) {
-        FrameRead read = ReadFrame(input, text);
-        if (read != FrameRead::Frame) break;
-        auto message = std::make_unique<Json::Value>();
-        if (!ParseMessage(text, *message)) continue;
-        if (PostThreadMessageW(target, kMessageArrived, 0, reinterpret_cast<LPARAM>(message.get()))) {
-            message.release();
+    bool ended = false;
+    while (!ended) {
+        auto batch = std::make_unique<Batch>();
+        do {
+            if (ReadFrame(input, text) != FrameRead::Frame) {
+                ended = true;
+                break;
+            }
+            Json::Value message;
+            if (ParseMessage(text, message)) batch->push_back(std::move(message));
+        } while (batch->size() < kMaxBatch && MoreInputWaiting(input));
+        if (batch->empty()) continue;
+        if (PostThreadMessageW(target, kMessagesArrived, 0, reinterpret_cast<LPARAM>(batch.get()))) {
+            batch.release();
         }
     }
     PostThreadMessageW(target, kInputEnded, 0, 0);
@@ -32,8 +51,8 @@ void ReadInput(int input, DWORD target) {
 
 }  // namespace
 
-NativeHost::NativeHost(int input, int output, Handler handler)
-    : input_(input), output_(output), handler_(std::move(handler)) {}
+NativeHost::NativeHost(int input, int output, Handler handler, PostedHandler posted)
+    : input_(input), output_(output), handler_(std::move(handler)), posted_(std::move(posted)) {}
 
 int NativeHost::Run() {
     MSG msg{};
@@ -45,17 +64,21 @@ int NativeHost::Run() {
     reader.detach();
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == kInputEnded) break;
-        if (msg.message == kMessageArrived) {
-            std::unique_ptr<Json::Value> message(reinterpret_cast<Json::Value*>(msg.lParam));
-            handler_(*this, *message);
+        if (msg.message == kMessagesArrived) {
+            std::unique_ptr<Batch> batch(reinterpret_cast<Batch*>(msg.lParam));
+            for (const Json::Value& message : *batch) handler_(*this, message);
+            continue;
+        }
+        if (!msg.hwnd && msg.message >= WM_USER && msg.message < WM_APP) {
+            if (posted_) posted_(msg.message);
             continue;
         }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
     // Messages still queued own their values.
-    while (PeekMessageW(&msg, nullptr, kMessageArrived, kMessageArrived, PM_REMOVE)) {
-        delete reinterpret_cast<Json::Value*>(msg.lParam);
+    while (PeekMessageW(&msg, nullptr, kMessagesArrived, kMessagesArrived, PM_REMOVE)) {
+        delete reinterpret_cast<Batch*>(msg.lParam);
     }
     return 0;
 }

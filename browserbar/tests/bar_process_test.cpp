@@ -93,6 +93,8 @@ TEST_F(BarProcessTest, TwoSentencesBecomeTwoRows) {
     // The progress line and the end reached the page on this thread.
     ASSERT_FALSE(view.threads.empty());
     for (const std::thread::id& thread : view.threads) EXPECT_EQ(std::this_thread::get_id(), thread);
+    // So did every engine callback: source reads, sentences, progress and the end.
+    EXPECT_EQ(0u, bar->Session()->CallsOffItsThread());
 
     // The merged list kept its empty end.
     ComPtr<ITranslationEngine3> engine;

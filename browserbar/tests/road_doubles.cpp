@@ -409,22 +409,33 @@ private:
 };
 }  // namespace
 
-RegisteredObject::RegisteredObject(const char* progId, const char* clsidText, IUnknown* object) : progId_(progId) {
+RegisteredObject::RegisteredObject(const char* progId, const char* clsidText, IUnknown* object, DWORD context)
+    : progId_(progId), clsid_(clsidText) {
     HKEY key = nullptr;
     RegCreateKeyExA(HKEY_CLASSES_ROOT, (progId_ + "\\CLSID").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                     nullptr);
     RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(clsidText),
                    static_cast<DWORD>(std::string(clsidText).size() + 1));
     RegCloseKey(key);
+    if (context & CLSCTX_LOCAL_SERVER) {
+        // Other processes look for the running server by its class; the
+        // program is never started while this one serves it.
+        const std::string program = "/bin/false";
+        RegCreateKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid_ + "\\LocalServer32").c_str(), 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                       static_cast<DWORD>(program.size() + 1));
+        RegCloseKey(key);
+    }
     CLSID clsid{};
     CLSIDFromProgID(ToWide(progId_, CP_UTF8).c_str(), &clsid);
-    CoRegisterClassObject(clsid, MakeComObject<ObjectFactory>(object).Get(), CLSCTX_INPROC_SERVER,
-                          REGCLS_MULTIPLEUSE, &cookie_);
+    CoRegisterClassObject(clsid, MakeComObject<ObjectFactory>(object).Get(), context, REGCLS_MULTIPLEUSE, &cookie_);
 }
 
 RegisteredObject::~RegisteredObject() {
     CoRevokeClassObject(cookie_);
     RegDeleteTreeA(HKEY_CLASSES_ROOT, progId_.c_str());
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid_).c_str());
 }
 
 }  // namespace mv::browserbar::testing

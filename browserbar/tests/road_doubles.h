@@ -14,6 +14,7 @@
 #include "interfaces/engine_dispatch.h"
 #include "interfaces/helper_dispatch.h"
 #include "platform/atl/dispatch/dispatch_impl.h"
+#include "platform/com/activation.h"
 
 namespace mv::browserbar::testing {
 
@@ -235,16 +236,18 @@ private:
     std::u16string pair_;
 };
 
-// Serves an object in this process under a ProgID until destroyed.
+// Serves an object in this process under a ProgID until destroyed; with
+// CLSCTX_LOCAL_SERVER other processes reach it too.
 class RegisteredObject {
 public:
-    RegisteredObject(const char* progId, const char* clsid, IUnknown* object);
+    RegisteredObject(const char* progId, const char* clsid, IUnknown* object, DWORD context = CLSCTX_INPROC_SERVER);
     ~RegisteredObject();
     RegisteredObject(const RegisteredObject&) = delete;
     RegisteredObject& operator=(const RegisteredObject&) = delete;
 
 private:
     std::string progId_;
+    std::string clsid_;
     DWORD cookie_ = 0;
 };
 

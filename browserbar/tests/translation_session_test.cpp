@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "browserbar/tests/bar_doubles.h"
 #include "platform/com/bstr.h"
 #include "platform/com/safearray.h"
@@ -39,6 +41,18 @@ TEST_F(SessionTest, ServesTheTextInChunksOf1024) {
     }
     EXPECT_EQ((std::vector<std::size_t>{1024, 1024, 452, 0}), lengths);
     EXPECT_EQ(STG_E_INVALIDPOINTER, session->ReadCharacters(nullptr));
+}
+
+TEST_F(SessionTest, CountsCallbacksThatArriveOffItsThread) {
+    Start(u"I have a book.");
+    Bstr chunk;
+    ASSERT_EQ(S_OK, session->ReadCharacters(chunk.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(0u, session->CallsOffItsThread());
+    std::thread([&] {
+        session->NoteBytesProcessed(5);
+        session->Done(TRUE);
+    }).join();
+    EXPECT_EQ(2u, session->CallsOffItsThread());
 }
 
 TEST_F(SessionTest, AnswersItsInterfacesInOrderWithOneIdentity) {

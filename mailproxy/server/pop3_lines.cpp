@@ -13,26 +13,35 @@ LineCut TakeCommandLine(std::string& buffer, std::string& line, std::size_t limi
     return LineCut::kLine;
 }
 
-LineCut TakeReplyLine(std::deque<char>& queue, std::string& pending, std::size_t limit) {
+void ReceivedBytes::Append(const char* data, std::size_t size) {
+    // What was taken goes once it is the larger part, so that moving the rest is rare.
+    if (m_start > 0 && m_start >= m_bytes.size() - m_start) {
+        m_bytes.erase(0, m_start);
+        m_start = 0;
+    }
+    m_bytes.append(data, size);
+}
+
+LineCut TakeReplyLine(ReceivedBytes& queue, std::string& pending, std::size_t limit) {
     for (;;) {
         // The bytes up to the next CR move in one piece.
-        const auto cr = std::find(queue.begin(), queue.end(), '\r');
-        const auto before = static_cast<std::size_t>(cr - queue.begin());
+        const std::string_view bytes = queue.View();
+        const std::size_t before = std::min(bytes.find('\r'), bytes.size());
         if (pending.size() + before > limit) {
-            const auto taken = static_cast<std::ptrdiff_t>(limit + 1 - pending.size());
-            pending.append(queue.begin(), queue.begin() + taken);
-            queue.erase(queue.begin(), queue.begin() + taken);
+            const std::size_t taken = limit + 1 - pending.size();
+            pending.append(bytes.substr(0, taken));
+            queue.Drop(taken);
             return LineCut::kTooLong;
         }
-        pending.append(queue.begin(), cr);
-        queue.erase(queue.begin(), cr);
-        if (queue.size() < 2) return LineCut::kNeedMore;  // a CR's LF may come with the next reception
-        if (queue[1] == '\n') {
-            queue.erase(queue.begin(), queue.begin() + 2);
+        pending.append(bytes.substr(0, before));
+        queue.Drop(before);
+        if (bytes.size() - before < 2) return LineCut::kNeedMore;  // a CR's LF may come with the next reception
+        if (bytes[before + 1] == '\n') {
+            queue.Drop(2);
             return LineCut::kLine;
         }
         pending.push_back('\r');
-        queue.pop_front();
+        queue.Drop(1);
         if (pending.size() > limit) return LineCut::kTooLong;
     }
 }

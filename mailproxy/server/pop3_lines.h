@@ -3,8 +3,8 @@
 // and the mail server's reply lines, both ended by CR LF, which may arrive
 // cut anywhere.
 #include <cstddef>
-#include <deque>
 #include <string>
+#include <string_view>
 
 namespace mv::mail {
 
@@ -14,9 +14,23 @@ enum class LineCut { kLine, kNeedMore, kTooLong };
 // when the line, or the bytes without a line end, pass `limit`.
 LineCut TakeCommandLine(std::string& buffer, std::string& line, std::size_t limit);
 
+// Received bytes not taken yet: added at the back, taken from the front
+// without moving the rest for every line.
+class ReceivedBytes {
+public:
+    void Append(const char* data, std::size_t size);
+    std::string_view View() const { return std::string_view(m_bytes).substr(m_start); }
+    std::size_t size() const { return m_bytes.size() - m_start; }
+    void Drop(std::size_t count) { m_start += count; }
+
+private:
+    std::string m_bytes;
+    std::size_t m_start = 0;
+};
+
 // Moves bytes from the front of `queue` into `pending` up to the first CR LF,
 // which ends the line (the line is then in `pending`). A CR at the very end
 // stays in the queue until its LF may come. kTooLong when `pending` passes `limit`.
-LineCut TakeReplyLine(std::deque<char>& queue, std::string& pending, std::size_t limit);
+LineCut TakeReplyLine(ReceivedBytes& queue, std::string& pending, std::size_t limit);
 
 }  // namespace mv::mail

@@ -1,5 +1,10 @@
 #include "mailproxy/server/pop3_translate_thread.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "mailproxy/mail/mail_coder.h"
 #include "mailproxy/server/proxy_agent.h"
 #include "mailproxy/server/translate_agent.h"
@@ -20,9 +25,9 @@ bool Pop3TranslateThread::Enqueue(std::unique_ptr<EMail2> mail, const MailAccoun
     return true;
 }
 
-bool Pop3TranslateThread::Enqueue(Lines lines, const MailAccount& account) {
+bool Pop3TranslateThread::Enqueue(std::string text, const MailAccount& account) {
     std::lock_guard<std::mutex> guard(m_csMail);
-    m_queMailPtr.push_back({nullptr, std::move(lines), account});
+    m_queMailPtr.push_back({nullptr, std::move(text), account});
     Wake();
     return true;
 }
@@ -74,7 +79,15 @@ bool Pop3TranslateThread::ShouldTranslate(const EMail2& mail) {
 
 bool Pop3TranslateThread::BuildTranslatedMail(EMail2& mail) { return m_builder.BuildTranslatedMail(mail); }
 
-void Pop3TranslateThread::OnStart() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+void Pop3TranslateThread::OnStart() {
+    // Translating is background work: the sessions of the mail program,
+    // relayed meanwhile, go first when the processors are busy.
+    const int thread = static_cast<int>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+    if (errno == 0) static_cast<void>(setpriority(PRIO_PROCESS, static_cast<id_t>(thread), nice + kBackgroundNice));
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+}
 
 void Pop3TranslateThread::OnStop() {
     // A stop never leaves fetched mails untried.
@@ -99,24 +112,27 @@ void Pop3TranslateThread::DoWork() {
             }
             if (!front->mail) {
                 // Read outside the lock, so that the relay never waits for it to enqueue.
+                Lines lines;
+                ForEachPiece(front->text, [&](std::string_view piece) { lines.emplace_back(piece); });
+                lines.pop_back();  // what follows the last line end
                 auto made = std::make_unique<EMail2>();
-                made->SetMail(front->lines);
-                front->lines.clear();
+                made->SetMail(lines);
+                front->text = std::string();
                 front->mail = std::move(made);
             }
             EMail2* mail = front->mail.get();
             if (mail->m_kind == kFlatKindTextPlain) mail->SetFlat(true);
             const bool done = coder.DecodeTextParts(*mail) && decision.ShouldTranslate(*mail) &&
                               BuildTranslatedMail(*mail) && coder.EncodeTextParts(*mail);
-            QueuedMail taken;
-            {
-                std::lock_guard<std::mutex> guard(m_csMail);
-                taken = std::move(m_queMailPtr.front());
-                m_queMailPtr.pop_front();
-            }
+            if (done) mail->ComputeSize();
+            // Moved between the queues under both locks: a mail is always in one
+            // of them, so that "nothing translating, nothing translated" is never
+            // seen while a mail is on its way.
+            std::lock_guard<std::mutex> guard(m_csMail);
+            QueuedMail taken = std::move(m_queMailPtr.front());
+            m_queMailPtr.pop_front();
             if (done) {
-                taken.mail->ComputeSize();
-                std::lock_guard<std::mutex> guard(m_csTransMail);
+                std::lock_guard<std::mutex> transGuard(m_csTransMail);
                 m_queTransMailPtr.push_back(std::move(taken));
             }
         }

@@ -18,9 +18,12 @@ namespace mv::mail {
 
 class Pop3TranslateThread : public ZThinThread {
 public:
+    // How much nicer than the process the thread runs.
+    static constexpr int kBackgroundNice = 5;
+
     struct QueuedMail {
-        std::unique_ptr<EMail2> mail;  // made from `lines` on this thread when null
-        Lines lines;
+        std::unique_ptr<EMail2> mail;  // made from `text` on this thread when null
+        std::string text;              // the mail's unstuffed lines, each ended by CR LF
         MailAccount account;
     };
 
@@ -30,8 +33,9 @@ public:
 
     // Takes the mail and wakes the thread.
     bool Enqueue(std::unique_ptr<EMail2> mail, const MailAccount& account);
-    // A mail's unstuffed lines, read into the model on this thread, off the session's way.
-    bool Enqueue(Lines lines, const MailAccount& account);
+    // A mail's unstuffed lines, each ended by CR LF, in one piece: read into
+    // the model on this thread, off the session's way.
+    bool Enqueue(std::string text, const MailAccount& account);
     bool HasMailsToTranslate() const;
     bool HasTranslatedMails() const;
     // The agent of a new session: a TranslateAgent when translated mails

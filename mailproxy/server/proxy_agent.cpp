@@ -130,7 +130,7 @@ bool ProxyAgent::Receive() {
         const ssize_t got = recv(socket, buffer, sizeof buffer, 0);
         if (got > 0) {
             std::lock_guard<std::mutex> guard(m_lock);
-            m_received.insert(m_received.end(), buffer, buffer + got);
+            m_received.Append(buffer, static_cast<std::size_t>(got));
             return true;
         }
         if (got == 0) return false;
@@ -221,10 +221,31 @@ std::string ProxyAgent::RelayLine(Pop3ConnectionThread& connection, std::string*
     return line;
 }
 
-void ProxyAgent::RelayRest(Pop3ConnectionThread& connection, Lines* kept, std::size_t keepLimit) {
+bool ProxyAgent::HasReceivedLine() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_received.View().find("\r\n") != std::string_view::npos;
+}
+
+bool ProxyAgent::RelayMultiLine(Pop3ConnectionThread& connection, std::string* kept, std::size_t keepLimit) {
     std::string batch;
+    if (RelayLine(connection, &batch).rfind("-", 0) == 0) {
+        if (!connection.SendBytes(batch)) throw SessionEnded{};
+        return false;
+    }
+    RelayRest(connection, batch, kept, keepLimit);
+    return true;
+}
+
+void ProxyAgent::RelayRest(Pop3ConnectionThread& connection, std::string& batch, std::string* kept,
+                           std::size_t keepLimit) {
     std::size_t size = 0;
     for (;;) {
+        // Held back until the whole reply came, a mail would cross the two
+        // connections one after the other instead of at once.
+        if (!batch.empty() && !HasReceivedLine()) {
+            if (!connection.SendBytes(batch)) throw SessionEnded{};
+            batch.clear();
+        }
         std::string relayed;
         try {
             relayed = RelayLine(connection, &batch);
@@ -238,11 +259,14 @@ void ProxyAgent::RelayRest(Pop3ConnectionThread& connection, Lines* kept, std::s
         size += relayed.size() + 2;
         if (size > keepLimit) {
             // Relayed whole, but too large to translate: not kept.
-            kept->clear();
+            *kept = std::string();
             kept = nullptr;
             continue;
         }
-        kept->push_back(std::move(relayed));
+        // One piece for the whole mail, not one per line: the translation
+        // thread frees it, and many small blocks freed by another thread
+        // slow down the allocations of this one.
+        kept->append(relayed, !relayed.empty() && relayed[0] == '.' ? 1 : 0, std::string::npos).append("\r\n");
     }
     if (!batch.empty() && !connection.SendBytes(batch)) throw SessionEnded{};
 }
@@ -250,10 +274,6 @@ void ProxyAgent::RelayRest(Pop3ConnectionThread& connection, Lines* kept, std::s
 bool ProxyAgent::HandleCommand(const std::string& line, Pop3ConnectionThread& connection) {
     const std::string word = CommandWord(line);
     const bool argument = !CommandArgument(line).empty();
-    const auto relayListing = [&] {
-        if (RelayLine(connection).rfind("-", 0) == 0) return;
-        RelayRest(connection);
-    };
     if (EqualsIgnoreCase(word, "STAT") || EqualsIgnoreCase(word, "RSET") || EqualsIgnoreCase(word, "NOOP") ||
         EqualsIgnoreCase(word, "DELE")) {
         SendCommand(line);
@@ -265,27 +285,26 @@ bool ProxyAgent::HandleCommand(const std::string& line, Pop3ConnectionThread& co
         if (argument) {
             RelayLine(connection);
         } else {
-            relayListing();
+            RelayMultiLine(connection);
         }
         return true;
     }
     if (EqualsIgnoreCase(word, "TOP")) {
         SendCommand(line);
-        relayListing();
+        RelayMultiLine(connection);
         return true;
     }
     if (EqualsIgnoreCase(word, "RETR")) {
-        SendCommand(line);
-        if (RelayLine(connection).rfind("-", 0) == 0) return true;
         if (m_limitBytes == 0) {
             // Read once per session: a registry read for every mail would halve the relay.
             MailerRulePrefs prefs;
             m_limitBytes = static_cast<std::size_t>(ReadNumberWithDefault(prefs, kMailLimitSizeValue, 32)) * 1024;
         }
-        Lines kept;
+        SendCommand(line);
+        std::string kept;
         const bool keep = m_translateThread != nullptr;
-        RelayRest(connection, keep ? &kept : nullptr, m_limitBytes);
-        if (keep && !kept.empty()) m_translateThread->Enqueue(UnstuffWireLines(kept), Account());
+        if (!RelayMultiLine(connection, keep ? &kept : nullptr, m_limitBytes)) return true;
+        if (keep && !kept.empty()) m_translateThread->Enqueue(std::move(kept), Account());
         return true;
     }
     return false;

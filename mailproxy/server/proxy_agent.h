@@ -3,7 +3,6 @@
 // commands are sent and replies received and read on the connection thread.
 // Each mail fetched with RETR is also handed to the translation thread.
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +11,7 @@
 #include "mailproxy/server/async_socket_notifier.h"
 #include "mailproxy/server/mail_account.h"
 #include "mailproxy/server/pop3_agent.h"
+#include "mailproxy/server/pop3_lines.h"
 #include "platform/win32/sync_event.h"
 
 namespace mv::mail {
@@ -49,8 +49,17 @@ private:
     // A reply line that must come, or SessionEnded; sent at once, or
     // gathered in `batch` (sent when it has grown large).
     std::string RelayLine(Pop3ConnectionThread& connection, std::string* batch = nullptr);
-    // The rest of a multi-line reply through its "." line, in few sends.
-    void RelayRest(Pop3ConnectionThread& connection, Lines* kept = nullptr, std::size_t keepLimit = 0);
+    // True when a whole reply line waits in what was received.
+    bool HasReceivedLine() const;
+    // The rest of a multi-line reply through its "." line, in few sends: what
+    // was gathered leaves before waiting for the next reception.
+    // Up to `keepLimit` bytes, the mail's lines are kept unstuffed in `kept`,
+    // each ended by CR LF; beyond, `kept` is emptied. `batch` holds what is
+    // not sent yet.
+    void RelayRest(Pop3ConnectionThread& connection, std::string& batch, std::string* kept, std::size_t keepLimit);
+    // A multi-line reply: its status line and, when positive, the rest, sent
+    // together as far as they came together. False for a negative reply.
+    bool RelayMultiLine(Pop3ConnectionThread& connection, std::string* kept = nullptr, std::size_t keepLimit = 0);
 
     const std::string m_address;
     const unsigned m_port;
@@ -59,7 +68,7 @@ private:
     int m_socket = -1;
     int m_descriptor = -1;  // closed when the agent goes
     std::unique_ptr<AsyncSocketNotifier> m_notifier;
-    std::deque<char> m_received;
+    ReceivedBytes m_received;
     std::atomic<bool> m_endOfData{false};
     std::atomic<bool> m_connectDone{false};
     SyncEvent m_dataEvent;  // set when the connection is made or has failed

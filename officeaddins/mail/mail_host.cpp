@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "officeaddins/mail/addin_settings.h"
+#include "officeaddins/mail/mail_copy.h"
 #include "officeaddins/mail/native_messaging.h"
 
 namespace mv::officeaddins::mail {
@@ -33,7 +35,9 @@ json TableAnswer(const json& id) {
             {"toolbar", CommandTable::GetToolbarName()},
             {"rows", rows},
             {"oldKeys", old},
-            {"outputModes", {kBilingualText, kTranslationOnlyText}}};
+            {"outputModes", {kBilingualText, kTranslationOnlyText}},
+            // What the extension tells the user when the host ends in the middle of a command.
+            {"failureMessage", kTranslationFailedMessage}};
 }
 
 const char* KindName(MailAction::Kind kind) {
@@ -58,7 +62,8 @@ json ClickAnswer(const json& id, const json& request, const MailHost::WindowFact
     const auto direction = DirectionOfKey(key);
     json actions = json::array();
     if (direction) {
-        const bool bilingual = IsBilingualOutput(request.value("outputMode", std::string(kBilingualText)));
+        const bool bilingual = IsBilingualOutput(
+            request.contains("outputMode") ? request.value("outputMode", std::string()) : LoadOutputMode());
         std::vector<SelectedMessage> messages;
         for (const json& m : request.value("messages", json::array())) messages.push_back(ToMessage(m));
         std::unique_ptr<TransWindow> window = factory();
@@ -90,11 +95,13 @@ json ClickAnswer(const json& id, const json& request, const MailHost::WindowFact
 
 // Of the entries the extension reports present: the rows still to create,
 // and the entries to remove (the previous version's and any not in the table).
-json EntriesAnswer(const json& id, const json& request) {
+// Without the registration's consent nothing is created and all goes.
+json EntriesAnswer(const json& id, const json& request, bool mayConnect) {
     std::vector<std::string> present;
     for (const json& e : request.value("present", json::array())) present.push_back(e.get<std::string>());
     json create = json::array();
     json remove = json::array();
+    if (!mayConnect) return {{"id", id}, {"ok", true}, {"create", create}, {"remove", present}};
     for (int i = 0; i < CommandTable::TableSize(); ++i) {
         const CommandRow& row = *CommandTable::Row(i);
         if (row.m_shown && std::find(present.begin(), present.end(), row.m_key) == present.end())
@@ -106,14 +113,34 @@ json EntriesAnswer(const json& id, const json& request) {
     return {{"id", id}, {"ok", true}, {"create", create}, {"remove", remove}};
 }
 
-json Answer(const std::string& request, const MailHost::WindowFactory& factory) {
+// The stored output mode, stored anew first when the request sets one.
+json OutputModeAnswer(const json& id, const json& request) {
+    if (request.contains("set")) {
+        const std::string chosen = request.value("set", std::string());
+        if (chosen != kBilingualText && chosen != kTranslationOnlyText) return Failure(id, "unknown output mode");
+        if (!SaveOutputMode(chosen)) return Failure(id, "the output mode could not be stored");
+    }
+    return {{"id", id}, {"ok", true}, {"outputMode", LoadOutputMode()}};
+}
+
+// A displayed message gets the display's commands when its class can be
+// translated (an invitation cannot).
+json DisplayAnswer(const json& id, const json& request) {
+    const SelectedMessage message = ToMessage(request.value("message", json::object()));
+    const int kind = MessageClass(message.m_raw, message.m_newsOrFeed);
+    return {{"id", id}, {"ok", true}, {"enabled", kind == kClassMail || kind == kClassPost}};
+}
+
+json Answer(const std::string& request, const MailHost::WindowFactory& factory, const MailHost::ConnectionCheck& mayConnect) {
     const json parsed = json::parse(request, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return Failure(nullptr, "bad request");
     const json id = parsed.contains("id") ? parsed["id"] : json(nullptr);
     try {
         const std::string cmd = parsed.value("cmd", std::string());
         if (cmd == "table") return TableAnswer(id);
-        if (cmd == "entries") return EntriesAnswer(id, parsed);
+        if (cmd == "entries") return EntriesAnswer(id, parsed, mayConnect());
+        if (cmd == "outputMode") return OutputModeAnswer(id, parsed);
+        if (cmd == "display") return DisplayAnswer(id, parsed);
         if (cmd == "click") return ClickAnswer(id, parsed, factory);
         return Failure(id, "unknown request");
     } catch (const json::exception&) {
@@ -127,7 +154,7 @@ std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::er
 
 }  // namespace
 
-std::string MailHost::Handle(const std::string& request) { return Dump(Answer(request, m_windowFactory)); }
+std::string MailHost::Handle(const std::string& request) { return Dump(Answer(request, m_windowFactory, m_mayConnect)); }
 
 int MailHost::Serve(std::istream& in, std::ostream& out) {
     std::string message;
@@ -140,7 +167,7 @@ int MailHost::Serve(std::istream& in, std::ostream& out) {
                 continue;
             case ReadResult::Message: break;
         }
-        const json answer = Answer(message, m_windowFactory);
+        const json answer = Answer(message, m_windowFactory, m_mayConnect);
         const long long id = answer["id"].is_number_integer() ? answer["id"].get<long long>() : 0;
         for (const std::string& piece : FrameAnswer(Dump(answer), id)) WriteNativeMessage(out, piece);
     }

@@ -3,11 +3,15 @@
 // the command table and carries out the clicks the extension forwards,
 // answering with the actions the extension performs.
 //
-// Requests: {"id":n,"cmd":"table"} and {"id":n,"cmd":"click","key":…,
-// "outputMode":…,"messages":[{"id":…,"subject":…,"raw":…,"newsOrFeed":…}],
-// "selection":…}; raw mails travel as binary strings. Answers carry the same
-// id, "ok", and for a click "actions":[{"kind":"message"|"beep"|"import"|
-// "replace","text":…,"source":…,"copy":…}].
+// Requests: {"id":n,"cmd":"table"}; {"id":n,"cmd":"entries","present":[…]}
+// (the entries to create and to remove); {"id":n,"cmd":"outputMode"} (the
+// stored choice, stored anew with "set":…); {"id":n,"cmd":"display",
+// "message":{…}} (whether the display's action serves that message); and
+// {"id":n,"cmd":"click","key":…,"outputMode":…,"messages":[{"id":…,
+// "subject":…,"raw":…,"newsOrFeed":…}],"selection":…}; raw mails travel as
+// binary strings. Answers carry the same id, "ok", and for a click
+// "actions":[{"kind":"message"|"beep"|"import"|"replace","text":…,"source":…,
+// "copy":…}].
 
 #include <cstdint>
 #include <functional>
@@ -24,8 +28,11 @@ namespace mv::officeaddins::mail {
 class MailHost {
 public:
     using WindowFactory = std::function<std::unique_ptr<TransWindow>()>;
-    explicit MailHost(WindowFactory windowFactory, std::uint32_t maxMessage = kMaxIncomingMessage)
-        : m_windowFactory(std::move(windowFactory)), m_maxMessage(maxMessage) {}
+    // Whether the add-in may make its entries (its registration allows it).
+    using ConnectionCheck = std::function<bool()>;
+    explicit MailHost(WindowFactory windowFactory, std::uint32_t maxMessage = kMaxIncomingMessage,
+                      ConnectionCheck mayConnect = [] { return true; })
+        : m_windowFactory(std::move(windowFactory)), m_maxMessage(maxMessage), m_mayConnect(std::move(mayConnect)) {}
 
     // One request's JSON text in, the answer's JSON text out.
     std::string Handle(const std::string& request);
@@ -35,6 +42,7 @@ public:
 private:
     WindowFactory m_windowFactory;
     std::uint32_t m_maxMessage;
+    ConnectionCheck m_mayConnect;
 };
 
 }  // namespace mv::officeaddins::mail

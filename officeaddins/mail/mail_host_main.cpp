@@ -1,15 +1,39 @@
 // mvmailhost: the native-messaging host the mail program starts for the
 // add-in's extension; messages on standard input, answers on standard output.
+// Translations run through the engines built beside this program. Built
+// once per add-in build (MV_MAIL_ADDIN_BUILD), each with its identity.
 
+#include <filesystem>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
+#include "officeaddins/mail/addin_registration.h"
+#include "officeaddins/mail/engine_window.h"
 #include "officeaddins/mail/mail_host.h"
-#include "officeaddins/mail/unregistered_window.h"
+#include "platform/com/apartment.h"
+
+namespace {
+
+#if MV_MAIL_ADDIN_BUILD == 2002
+const mv::officeaddins::mail::MailAddinIdentity& kIdentity = mv::officeaddins::mail::kMailAddin2002;
+#else
+const mv::officeaddins::mail::MailAddinIdentity& kIdentity = mv::officeaddins::mail::kMailAddin2000;
+#endif
+
+}  // namespace
 
 int main() {
     std::ios::sync_with_stdio(false);
+    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    auto engines = std::make_shared<mv::officeaddins::mail::EngineSource>(folder);
     mv::officeaddins::mail::MailHost host(
-        [] { return std::make_unique<mv::officeaddins::mail::UnregisteredWindow>(); });
-    return host.Serve(std::cin, std::cout);
+        [engines] { return std::make_unique<mv::officeaddins::mail::EngineWindow>(engines); },
+        mv::officeaddins::mail::kMaxIncomingMessage, [] { return mv::officeaddins::mail::MailAddinMayConnect(kIdentity); });
+    const int status = host.Serve(std::cin, std::cout);
+    std::cout.flush();
+    // The engines' threads and libraries stay until the process ends.
+    std::_Exit(status);
 }

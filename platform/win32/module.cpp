@@ -67,6 +67,11 @@ ModuleObject* ModuleFor(const void* base, const char* fileName) {
         slot = std::make_unique<ModuleObject>();
         slot->base = base;
         slot->path = base == MainBase() ? MainPath() : RealPath(fileName);
+    } else if (fileName && base != MainBase() && slot->loads == 0) {
+        // A library unloaded behind our back may be followed by another at
+        // the same address: the handle then stands for the new one.
+        std::string path = RealPath(fileName);
+        if (path != slot->path) slot->path = std::move(path);
     }
     return slot.get();
 }

@@ -1,5 +1,6 @@
-// The bar's result page (pages 203 and 204: the page's address ends in its
-// number, "?203" or "?204"; they differ only in the layout the checkbox
+// The bar's result page (pages 203 and 204, made from one source at build
+// time: the page's number is the root element's data-page, or its address
+// ends in it, "?203" or "?204"; they differ only in the layout the checkbox
 // selects). The bar fills the "result" area through the functions below and
 // the page calls the bar back through its bridge object. Handlers are
 // attached here, because the page runs under a policy that runs no inline
@@ -13,6 +14,8 @@ function Bar() {
 // The layout the checked box selects: side by side on page 203,
 // interlinear on page 204.
 function CheckedSideBySide() {
+    var page = document.documentElement.dataset.page;
+    if (page) return page === "204" ? 2 : 1;
     return /204$/.test(window.location.search) ? 2 : 1;
 }
 

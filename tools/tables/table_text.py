@@ -66,3 +66,15 @@ def ascii_literal(text, fail):
     if any(ord(c) > 126 or ord(c) < 32 for c in text):
         fail(f"only printable ASCII is expected: {text!r}")
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def menu_command(command, fail, where):
+    """A menu row's command column as a number: "popup" opens a submenu
+    (-1), "-" is a separator (0); anything else must be a number."""
+    if command == "popup":
+        return -1
+    if command == "-":
+        return 0
+    if not command.isdigit():
+        fail(f"{where}: bad command {command}")
+    return int(command)

@@ -129,6 +129,23 @@ TEST_F(AddinWindowTest, APollTickTouchesOnlyChangedWords) {
     EXPECT_TRUE(Enabled(1004));
 }
 
+TEST_F(AddinWindowTest, AStateKeyThatCannotBeHadStopsNeitherThePollNorACommand) {
+    commands_.web = 1;
+    Open();
+    commands_.registryFails = true;
+    View().OnPollTick();
+    EXPECT_TRUE(View().Polling());
+    EXPECT_TRUE(Enabled(1061));
+    // The switch's hint reads the state again inside the lock.
+    QTest::mouseClick(View().Check(1061), Qt::LeftButton, {}, QPoint(6, View().Check(1061)->height() / 2));
+    EXPECT_EQ(commands_.calls.back(), "IsInstanceRunning PiloTQWebProxyServer");
+    EXPECT_TRUE(View().Polling());
+    commands_.registryFails = false;
+    commands_.web = 3;
+    View().OnPollTick();
+    EXPECT_TRUE(Checked(1061));
+}
+
 TEST(CommandRulesTest, EnablingAndChecksFollowTheStateWords) {
     struct Case {
         int command;

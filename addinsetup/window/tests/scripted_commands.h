@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "addinsetup/window/addin_setup_commands.h"
+#include "clientbase/appbase/shared_pref_files.h"
 
 namespace mv::addinsetup::testing {
 
@@ -15,13 +16,18 @@ public:
     int prefs = 0, speech = 0, browserType = 1, tab = 0;
     DWORD applications[kApplicationRows] = {};
     bool secondBrowser = false;
+    // The web state's registry key cannot be had.
+    bool registryFails = false;
     int running = 1;
     std::vector<std::string> calls;
     std::string folder;
     std::vector<std::pair<std::string, std::string>> files;
 
     CPiloAddinSetupDoc* Document() override { return nullptr; }
-    DWORD GetWebTranslationState() override { return web; }
+    DWORD GetWebTranslationState() override {
+        if (registryFails) throw mv::client::RegistryEntryNotFound();
+        return web;
+    }
     DWORD GetMailTranslationState() override { return mail; }
     int IsPrefsEditorPresent() override { return prefs; }
     DWORD GetBrowserExtrasState() override { return extras; }

@@ -36,6 +36,13 @@ def register_host(profile, host):
     return os.path.join(root, "usr/share/chromium/extensions/PiloBrowserBar")
 
 
+def show_log_end(log):
+    """The end of Chromium's log, for a failed run."""
+    log.flush()
+    with open(log.name, encoding="utf-8", errors="replace") as written:
+        sys.stderr.write(written.read()[-4000:])
+
+
 def wait_for_target(browser, url_part, timeout=10):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -66,7 +73,7 @@ def open_side_panel(browser):
     wait_for(browser, session, "typeof chrome !== 'undefined' && !!chrome.sidePanel")
     browser.evaluate(session, "chrome.windows.getCurrent().then(w => chrome.sidePanel.open({windowId: w.id}))",
                      user_gesture=True)
-    panel = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/panel.html")
+    panel = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/bar204.html")
     return browser.send("Target.attachToTarget", {"targetId": panel["targetId"], "flatten": True})["sessionId"]
 
 
@@ -84,9 +91,7 @@ def run(chromium, extension, host, registered):
                 text = wait_for(browser, panel, "document.body && document.body.dataset.host && document.getElementById('result').textContent")
                 assert text == UNAVAILABLE, text
         except BaseException:
-            log.flush()
-            with open(log.name, encoding="utf-8", errors="replace") as written:
-                sys.stderr.write(written.read()[-4000:])
+            show_log_end(log)
             raise
         finally:
             browser.close()

@@ -1,96 +1,18 @@
 // The host program as Chromium runs it: frames on stdin, frames on stdout.
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstring>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "browserbar/host/extension_origin.h"
-#include "browserbar/host/native_frame.h"
-#include "testsupport/built_programs.h"
-
-extern char** environ;
+#include "browserbar/host/tests/host_process.h"
 
 namespace mv::browserbar::host {
 namespace {
 
-std::string Frame(const std::string& text) {
-    auto length = static_cast<std::uint32_t>(text.size());
-    std::string bytes(sizeof length, '\0');
-    std::memcpy(bytes.data(), &length, sizeof length);
-    return bytes + text;
-}
-
-// The host with its stdin and stdout on pipes of ours.
-class HostProcess {
-public:
-    explicit HostProcess(const std::string& origin) {
-        int in[2], out[2];
-        EXPECT_EQ(pipe(in), 0);
-        EXPECT_EQ(pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string program = testing::BuiltFile("PiloBrowserBarHost");
-        std::vector<char*> argv{program.data(), const_cast<char*>(origin.c_str()), nullptr};
-        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-    }
-    ~HostProcess() {
-        CloseInput();
-        if (output_ >= 0) ::close(output_);
-        if (pid_ > 0 && Wait(std::chrono::seconds(5)) == -1) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    void Write(const std::string& bytes) {
-        ASSERT_EQ(::write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    void CloseInput() {
-        if (input_ >= 0) ::close(input_);
-        input_ = -1;
-    }
-    // The next answer's JSON text; "" at the end of the output.
-    std::string Read() {
-        std::string text;
-        return ReadFrame(output_, text) == FrameRead::Frame ? text : "";
-    }
-    // The exit status, or -1 when the host is still running after `limit`.
-    int Wait(std::chrono::milliseconds limit) {
-        auto until = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < until) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-};
+using testing::Frame;
+using testing::HostProcess;
 
 TEST(PiloBrowserBarHost, RefusesAnyOtherCaller) {
     for (const std::string origin : {"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/", "https://example.com/", ""}) {
@@ -101,15 +23,27 @@ TEST(PiloBrowserBarHost, RefusesAnyOtherCaller) {
     }
 }
 
-TEST(PiloBrowserBarHost, AnswersOpenForBothBarsAndEndsWithThePort) {
-    HostProcess host{std::string(kExtensionOrigin)};
-    // Two frames in one write.
-    host.Write(Frame(R"({"kind":"open","bar":"vertical"})") + Frame(R"({"kind":"open","bar":"horizontal"})"));
-    EXPECT_EQ(host.Read(), R"({"kind":"opened","layout":0})");
-    EXPECT_EQ(host.Read(), R"({"kind":"opened","layout":1})");
-    host.CloseInput();
-    EXPECT_EQ(host.Wait(std::chrono::seconds(1)), 0);
-    EXPECT_EQ(host.Read(), "");
+TEST(PiloBrowserBarHost, OpensOneBandPerPortAndEndsWithThePort) {
+    struct Case {
+        const char* bar;
+        const char* answer;
+    };
+    // The page checks its box when sideBySide is not 0.
+    const Case cases[] = {
+        {"vertical", R"({"kind":"opened","layout":0,"sideBySide":2})"},
+        {"horizontal", R"({"kind":"opened","layout":1,"sideBySide":1})"},
+    };
+    for (const auto& c : cases) {
+        HostProcess host{std::string(kExtensionOrigin)};
+        const std::string open = std::string(R"({"kind":"open","window":7,"bar":")") + c.bar + "\"}";
+        // One bar page, one band: the second open in the same write changes nothing.
+        host.Write(Frame(open) + Frame(open));
+        EXPECT_EQ(host.Read(), c.answer) << c.bar;
+        EXPECT_EQ(host.Read(std::chrono::milliseconds(300)), "") << c.bar;
+        host.CloseInput();
+        EXPECT_EQ(host.Wait(std::chrono::seconds(1)), 0) << c.bar;
+        EXPECT_EQ(host.Read(), "") << c.bar;
+    }
 }
 
 TEST(PiloBrowserBarHost, IgnoresWhatIsNoMessageAndServesTheNext) {
@@ -121,7 +55,7 @@ TEST(PiloBrowserBarHost, IgnoresWhatIsNoMessageAndServesTheNext) {
         host.Write(Frame(bad));
     }
     host.Write(Frame(R"({"kind":"open","bar":"horizontal"})"));
-    EXPECT_EQ(host.Read(), R"({"kind":"opened","layout":1})");
+    EXPECT_EQ(host.Read(), R"({"kind":"opened","layout":1,"sideBySide":1})");
 }
 
 TEST(PiloBrowserBarHost, EndsCleanlyOnBrokenFrames) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "examples/applet/qt/toolbar_customize_dialog.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/resources.h"
 
@@ -106,6 +107,28 @@ std::vector<UINT> CPiloToolBar2::Arrangement() const { return current_; }
 
 void CPiloToolBar2::SetArrangement(const std::vector<UINT>& commands) { Rebuild(commands); }
 
+void CPiloToolBar2::InsertButton(int index, UINT command) {
+    if (command != 0 && !Saved(command)) return;
+    std::vector<UINT> commands = current_;
+    index = std::clamp(index, 0, static_cast<int>(commands.size()));
+    commands.insert(commands.begin() + index, command);
+    Rebuild(commands);
+}
+
+std::vector<UINT> CPiloToolBar2::AvailableButtons() const {
+    std::vector<UINT> available;
+    for (const PiloToolButton& button : saved_)
+        if (button.command != 0 && std::find(current_.begin(), current_.end(), button.command) == current_.end())
+            available.push_back(button.command);
+    return available;
+}
+
+void CPiloToolBar2::Customize() {
+    CToolBarCustomizeDialog dialog(*this, window());
+    dialog.exec();
+    SetShowLabel(showLabel_);
+}
+
 void CPiloToolBar2::RemoveButton(int index) {
     if (index < 0 || index >= static_cast<int>(current_.size())) return;
     std::vector<UINT> commands = current_;
@@ -180,13 +203,20 @@ QMenu* CPiloContextToolBar::BuildContextMenu() {
     labels->setCheckable(true);
     labels->setChecked(IsShowLabel());
     menu->addSeparator();
-    menu->addAction(QStringLiteral("ボタンのカスタマイズ(&E)..."));
+    // Queued: the dialog opens once the menu has gone.
+    QAction* customize = menu->addAction(QStringLiteral("ボタンのカスタマイズ(&E)..."));
+    connect(customize, &QAction::triggered, this, [this] { CustomizeCommand(); }, Qt::QueuedConnection);
     return menu;
 }
 
 void CPiloContextToolBar::ToggleShowLabel() {
     SetShowLabel(!IsShowLabel());
     OnShowLabelChanged(IsShowLabel());
+}
+
+void CPiloContextToolBar::CustomizeCommand() {
+    Customize();
+    OnCustomized();
 }
 
 void CPiloContextToolBar::contextMenuEvent(QContextMenuEvent* event) {

@@ -42,11 +42,22 @@ public:
     // The current arrangement, as command ids (0 a separator).
     std::vector<UINT> Arrangement() const;
     void SetArrangement(const std::vector<UINT>& commands);
+    void InsertButton(int index, UINT command);
     void RemoveButton(int index);
     void MoveButton(int from, int to);
     // Reset: the buttons and order of the last LoadToolBar.
     void RestoreSavedButtons();
     const std::vector<PiloToolButton>& SavedButtons() const { return saved_; }
+    // The loaded buttons that are not on the bar, in the loaded order.
+    std::vector<UINT> AvailableButtons() const;
+    const PiloToolButton* Saved(UINT command) const;
+    QString ButtonLabel(UINT command) const { return ButtonText(command); }
+
+    // The customise dialog, modal; button sizes are set again after it.
+    void Customize();
+    // The dialog's Reset and Help.
+    virtual void OnReset() { RestoreSavedButtons(); }
+    virtual void OnCustomHelp() {}
 
     // "BarState" (the arrangement) and "ShowLabel" under `key` (HKCU); a
     // missing value leaves the current state.
@@ -69,7 +80,6 @@ protected:
 private:
     void Rebuild(const std::vector<UINT>& commands);
     void ApplyButtonSizes();
-    const PiloToolButton* Saved(UINT command) const;
 
     std::vector<PiloToolButton> saved_;
     std::vector<UINT> current_;
@@ -90,6 +100,9 @@ public:
     // The label command: labels switched, then the hook.
     void ToggleShowLabel();
     virtual void OnShowLabelChanged(bool) {}
+    // The customise command: the dialog, then the hook.
+    void CustomizeCommand();
+    virtual void OnCustomized() {}
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

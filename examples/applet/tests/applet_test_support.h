@@ -46,6 +46,13 @@ inline void WriteDword(HKEY root, const std::string& key, const std::string& nam
     RegCloseKey(made);
 }
 
+inline void WriteBinary(HKEY root, const std::string& key, const std::string& name, const std::vector<BYTE>& value) {
+    HKEY made = nullptr;
+    RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr);
+    RegSetValueExA(made, name.c_str(), 0, REG_BINARY, value.data(), static_cast<DWORD>(value.size()));
+    RegCloseKey(made);
+}
+
 inline bool KeyExists(HKEY root, const std::string& key) {
     HKEY opened = nullptr;
     if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != 0) return false;

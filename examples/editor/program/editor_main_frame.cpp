@@ -466,6 +466,10 @@ void EditorMainFrame::OnCommand(UINT command) {
         case ID_TOOLBAR_SHOW_LABEL_MENU:
             toolBar_->ToggleShowLabel();
             break;
+        case ID_TOOLBAR_CUSTOMIZE:
+        case ID_TOOLBAR_CUSTOMIZE_MENU:
+            toolBar_->CustomizeCommand();
+            break;
         case ID_TOOLBAR_RESET:
             toolBar_->ResetButtons();
             break;

@@ -33,8 +33,9 @@ public:
     // Toolbar 128 with our pictures; the dictionary button gets its arrow
     // when more than one dictionary is listed. Then the default set.
     bool LoadEditorToolBar(std::size_t dictionaryCount);
-    // The default set, in the loaded order.
+    // The default set, in the loaded order; also the customise dialog's Reset.
     void ResetButtons();
+    void OnReset() override { ResetButtons(); }
     bool HasDropDown() const { return dropDown_; }
     // The arrow's menu; `fill` runs each time before it opens.
     QMenu* DropDownMenu() const { return dropDownMenu_; }

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +21,10 @@
 #include <gtest/gtest.h>
 
 #include "examples/applet/tests/applet_test_support.h"
+#include "examples/editor/component_table.h"
 #include "examples/editor/editor_report.h"
+#include "examples/editor/editor_settings.h"
+#include "examples/editor/frame_settings.h"
 #include "examples/editor/tests/editor_doubles.h"
 #include "interfaces/exmeditor.h"
 #include "platform/com/activation.h"
@@ -34,6 +39,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using applet::testing::KeyExists;
+using applet::testing::WriteBinary;
+using applet::testing::WriteDword;
+using applet::testing::WriteString;
 using testing::FakeCallback;
 using testing::FakeEngine;
 
@@ -193,6 +201,96 @@ TEST_F(EditorProcessTest, TheTakeOverRunsAfterTheLastCallHasReturned) {
     }
     unsetenv(kEditorReportVariable);
     EXPECT_TRUE(WaitUntil(false, 30s));
+}
+
+// The program on a screen whose work area is (0, 0, 1024, 738).
+void UseTableScreen() {
+    const auto config = mv::testing::ProcessTempDir() / "screen-1024x738.json";
+    std::ofstream(config) << R"({"windowFrameMargins": false, "screens": [{"name": "Table", "x": 0, "y": 0,
+        "width": 1024, "height": 738, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
+}
+
+// Polls a value the program writes on its way out, after its endpoint went.
+std::optional<DWORD> WaitForSetting(const char* name, DWORD expected) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    DWORD value = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        value = ReadSettingDword("Settings", name, 0xFFFFFFFF);
+        if (value == expected) return value;
+        std::this_thread::sleep_for(20ms);
+    }
+    return value == 0xFFFFFFFF ? std::nullopt : std::optional<DWORD>(value);
+}
+
+TEST_F(EditorProcessTest, TheRealWindowOpensWhereThePlacementTableSays) {
+    UseTableScreen();
+    const std::string settings = std::string(kEditorKey) + "\\Settings";
+    struct Case {
+        const char* name;
+        DWORD productType;
+        std::function<void()> store;
+        FrameRect frame;
+    };
+    const auto rectangle = [&](FrameRect r) { return [&settings, r] { WriteBinary(HKEY_CURRENT_USER, settings, "WindowPos", EncodeWindowPos(r)); }; };
+    const Case cases[] = {
+        {"none", 0, [] {}, {200, 100, 800, 738}},
+        {"off the work area", 0, rectangle({2000, 50, 2600, 700}), {0, 100, 1024, 700}},
+        {"on the work area", 0, rectangle({10, 20, 510, 620}), {10, 20, 510, 620}},
+        {"school edition", 1, rectangle({10, 20, 510, 620}), {624, 100, 1024, 700}},
+        {"REG_SZ", 0, [&] { WriteString(HKEY_CURRENT_USER, settings, "WindowPos", "0123456789abcde"); },
+         {200, 100, 800, 738}},
+        {"15 bytes", 0,
+         [&] {
+             std::vector<BYTE> value = EncodeWindowPos({10, 20, 510, 620});
+             value.pop_back();
+             WriteBinary(HKEY_CURRENT_USER, settings, "WindowPos", value);
+         },
+         {200, 100, 800, 738}},
+    };
+    for (const Case& c : cases) {
+        RegDeleteTreeA(HKEY_CURRENT_USER, settings.c_str());
+        WriteDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\Merovance\\TenzoIP", "ProductType", c.productType);
+        c.store();
+        {
+            ComPtr<IPiloExampleEditor> editor = Create();
+            ASSERT_TRUE(editor) << c.name;
+            ASSERT_EQ(editor->Show(), S_OK);
+            // The close stores where the window was.
+            EXPECT_EQ(editor->CommandEx(3, nullptr, nullptr), S_OK);
+        }
+        ASSERT_TRUE(WaitUntil(false, 30s)) << c.name;
+        EXPECT_EQ(ReadWindowPos(), c.frame) << c.name;
+    }
+    WriteDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\Merovance\\TenzoIP", "ProductType", 0);
+}
+
+TEST_F(EditorProcessTest, TheProgramWritesTheCurrentDictionaryAtExit) {
+    // Three dictionaries whose server exists.
+    const std::string server = (mv::testing::ProcessTempDir() / "dictionary-server").string();
+    std::ofstream(server) << "x";
+    for (const char* name : {"A", "B", "C"}) {
+        const std::string progId = std::string("Dict.") + name, clsid = std::string("{D1C7") + name + "}";
+        WriteString(HKEY_CLASSES_ROOT, progId + "\\CLSID", "", clsid);
+        WriteString(HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\LocalServer32", "", server);
+        const std::string info = std::string(kComponentListKey) + "\\" + progId + "\\Info0";
+        WriteDword(HKEY_LOCAL_MACHINE, info, "GroupID", kDictionaryGroup);
+        WriteDword(HKEY_LOCAL_MACHINE, info, "Order", static_cast<DWORD>(name[0]));
+        WriteString(HKEY_LOCAL_MACHINE, info, "Text", name);
+    }
+    // The third is kept; one past the list falls back to the first, which
+    // is what the exit writes.
+    for (const auto& [stored, atExit] : {std::pair<DWORD, DWORD>{2, 2}, {7, 0}}) {
+        WriteSettingDword("Settings", "SelDict", stored);
+        {
+            ComPtr<IPiloExampleEditor> editor = Create();
+            ASSERT_TRUE(editor);
+            ASSERT_EQ(editor->Show(), S_OK);
+            EXPECT_EQ(editor->CommandEx(3, nullptr, nullptr), S_OK);
+        }
+        ASSERT_TRUE(WaitUntil(false, 30s));
+        EXPECT_EQ(WaitForSetting("SelDict", atExit), atExit) << stored;
+    }
 }
 
 }  // namespace

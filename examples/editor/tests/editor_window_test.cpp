@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "examples/editor/tests/qt_test_application.h"
 
 #include "examples/applet/help_files.h"
+#include "examples/applet/qt/toolbar_customize_dialog.h"
 #include "examples/applet/tests/applet_test_support.h"
 #include "examples/editor/com_pilo_example_editor.h"
 #include "examples/editor/frame_settings.h"
@@ -625,6 +627,20 @@ TEST_F(EditorFrameTest, HandOversAndSpeech) {
     EXPECT_EQ(agent->commands.size(), 2u);
 }
 
+TEST_F(EditorFrameTest, ThePopupCommandWithoutAPopupTranslatorDoesNothing) {
+    ComponentTable table;
+    table.Add(Component("Dict.A", 40, 1, 11, 0, "A"));
+    app_.SetComponents(std::move(table));
+    auto frame = MakeFrame();
+    frame->Field(0)->setPlainText(QString::fromUtf8("和題"));
+    frame->Field(0)->selectAll();
+    Focus(frame->Field(0));
+    EXPECT_TRUE(Enabled(*frame, ID_SEND_TO_POPUP));
+    frame->OnCommand(ID_SEND_TO_POPUP);
+    EXPECT_TRUE(handOver_.calls.empty());
+    EXPECT_TRUE(reporter_.messages.empty()) << "silent";
+}
+
 TEST_F(EditorFrameTest, ToolBarAndDictionaryMenus) {
     SetDictionaries(2);
     {
@@ -668,6 +684,61 @@ TEST_F(EditorFrameTest, ToolBarAndDictionaryMenus) {
     auto* button = qobject_cast<QToolButton*>(again->ToolBar()->ButtonOf(ID_LOOK_UP_DICTIONARY));
     ASSERT_NE(button, nullptr);
     EXPECT_NE(button->popupMode(), QToolButton::MenuButtonPopup) << "one dictionary: a plain button";
+}
+
+TEST_F(EditorFrameTest, TheCustomiseDialogRearrangesTheToolBarAndItsResetIsTheDefaultSet) {
+    SetDictionaries(2);
+    const QStringList defaults = {"上書保存", "新規保存", "和文ｺﾋﾟｰ", "英文ｺﾋﾟｰ", "和英ｺﾋﾟｰ", "ルリズ！", "辞書引き", "読み上げ"};
+    {
+        auto frame = MakeFrame();
+        frame->resize(600, 638);
+        frame->show();
+        EXPECT_TRUE(Enabled(*frame, ID_TOOLBAR_CUSTOMIZE));
+        bool ran = false;
+        WhenModal([&] {
+            auto* dialog = dynamic_cast<applet::CToolBarCustomizeDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ran = true;
+            // The three edit buttons are outside the default set: free to add.
+            EXPECT_EQ(dialog->AvailableCommands(), (std::vector<UINT>{0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}));
+            EXPECT_EQ(dialog->AvailableList()->item(1)->text(), QString::fromUtf8("切り取り"));
+            dialog->CurrentList()->setCurrentRow(0);
+            dialog->RemoveSelected();
+            // 上書保存 is free again, in its loaded place before the edit buttons.
+            EXPECT_EQ(dialog->AvailableCommands(),
+                      (std::vector<UINT>{0, ID_FILE_OVERWRITE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}));
+            dialog->AvailableList()->setCurrentRow(4);  // 貼り付け
+            dialog->AddSelected();
+            EXPECT_EQ(frame->ToolBar()->Labels().front(), QString::fromUtf8("貼り付け"));
+            dialog->findChild<QPushButton*>("reset")->click();
+            EXPECT_EQ(frame->ToolBar()->Labels(), defaults) << "Reset is the default set, not the loaded one";
+            dialog->AvailableList()->setCurrentRow(1);  // 切り取り
+            dialog->CurrentList()->setCurrentRow(dialog->CurrentList()->count() - 1);
+            dialog->AddSelected();
+            dialog->resize(460, 300);
+            Screenshot(*dialog, "example_editor_toolbar_customize");
+            dialog->accept();
+        });
+        // Through the menu item, as the user chooses it.
+        frame->Action(ID_TOOLBAR_CUSTOMIZE)->trigger();
+        EXPECT_TRUE(ran);
+        QStringList withCut = defaults;
+        withCut.push_back(QString::fromUtf8("切り取り"));
+        EXPECT_EQ(frame->ToolBar()->Labels(), withCut);
+        auto* button = qobject_cast<QToolButton*>(frame->ToolBar()->ButtonOf(ID_LOOK_UP_DICTIONARY));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup) << "the arrow survives the rearranging";
+        EXPECT_EQ(frame->ToolBar()->ButtonOf(ID_EDIT_CUT)->size(), frame->ToolBar()->LabelButtonSize());
+        frame->UpdateCommands();
+        const auto cut = frame->ToolBar()->actions();
+        EXPECT_FALSE(cut.back()->isEnabled()) << "no field active: nothing to cut";
+        frame->SaveSettingsOnce();
+    }
+    auto again = MakeFrame();
+    EXPECT_EQ(again->ToolBar()->Labels().back(), QString::fromUtf8("切り取り")) << "the arrangement after a restart";
+    again->OnCommand(ID_TOOLBAR_RESET);
+    EXPECT_EQ(again->ToolBar()->Labels(), defaults);
+    again->SaveSettingsOnce();
 }
 
 TEST_F(EditorFrameTest, TheViewFillsStoresAndSwitchesTheInputMethod) {
@@ -758,6 +829,19 @@ TEST_F(EditorFrameTest, FontsAreChosenStoredAndFixedForTheSchoolProduct) {
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     dialog.resize(520, 420);
     Screenshot(dialog, "example_editor_font_dialog");
+}
+
+TEST_F(EditorFrameTest, AMaximisedFrameStoresItsNormalRectangle) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const FrameRect normal{area.left() + 30, area.top() + 40, area.left() + 330, area.top() + 540};
+    WriteWindowPos(normal);
+    auto frame = MakeFrame();
+    frame->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->isMaximized());
+    EXPECT_NE(frame->geometry().size(), QSize(300, 500));
+    frame->SaveSettingsOnce();
+    EXPECT_EQ(ReadWindowPos(), normal);
 }
 
 TEST_F(EditorFrameTest, StatusBarShowsTheLockKeys) {

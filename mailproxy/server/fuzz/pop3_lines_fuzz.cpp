@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <string>
 
 #include "mailproxy/server/pop3_lines.h"
@@ -46,13 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!tooLong) Check(rebuilt + buffer == input);
 
     // The mail server's side.
-    std::deque<char> queue;
+    mv::mail::ReceivedBytes queue;
     std::string pending;
     rebuilt.clear();
     tooLong = false;
     for (std::size_t at = 0; at < input.size() && !tooLong; at += piece) {
         const std::string arrival = input.substr(at, piece);
-        queue.insert(queue.end(), arrival.begin(), arrival.end());
+        queue.Append(arrival.data(), arrival.size());
         for (;;) {
             const mv::mail::LineCut cut = mv::mail::TakeReplyLine(queue, pending, kReplyLimit);
             if (cut == mv::mail::LineCut::kTooLong) {
@@ -65,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             pending.clear();
         }
     }
-    if (!tooLong) Check(rebuilt + pending + std::string(queue.begin(), queue.end()) == input);
+    if (!tooLong) Check(rebuilt + pending + std::string(queue.View()) == input);
     return 0;
 }

@@ -1,7 +1,6 @@
 // Reply lines cut out of the server's bytes however they arrive.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -14,11 +13,10 @@ namespace {
 // line passed the limit, then what was left over.
 std::vector<std::string> Cut(const std::string& input, std::size_t piece, std::size_t limit) {
     std::vector<std::string> out;
-    std::deque<char> queue;
+    ReceivedBytes queue;
     std::string pending;
     for (std::size_t at = 0; at < input.size(); at += piece) {
-        queue.insert(queue.end(), input.begin() + static_cast<std::ptrdiff_t>(at),
-                     input.begin() + static_cast<std::ptrdiff_t>(std::min(input.size(), at + piece)));
+        queue.Append(input.data() + at, std::min(input.size(), at + piece) - at);
         for (;;) {
             const LineCut cut = TakeReplyLine(queue, pending, limit);
             if (cut == LineCut::kNeedMore) break;
@@ -30,7 +28,7 @@ std::vector<std::string> Cut(const std::string& input, std::size_t piece, std::s
             pending.clear();
         }
     }
-    out.push_back("<left>" + pending + std::string(queue.begin(), queue.end()));
+    out.push_back("<left>" + pending + std::string(queue.View()));
     return out;
 }
 

@@ -108,6 +108,16 @@ protected:
         proxy.reset();
     }
     LineSocket Client() { return LineSocket::Connect(proxyPort); }
+    // A client past the greeting, USER and PASS with the right password.
+    LineSocket LoggedIn(const std::string& user) {
+        LineSocket client = Client();
+        client.ReadLine();
+        client.SendLine("USER " + user);
+        client.ReadLine();
+        client.SendLine("PASS secret");
+        client.ReadLine();
+        return client;
+    }
     bool WaitFor(const std::function<bool()>& condition) {
         for (int i = 0; i < 1000; ++i) {
             if (condition()) return true;
@@ -326,12 +336,7 @@ TEST_F(Pop3SessionTest, MailsWaitForAnEngine) {
     Configure("127.0.0.1", server.Port());
     StartProxy();
     const auto fetch = [&](const std::string& user) {
-        LineSocket client = Client();
-        client.ReadLine();
-        client.SendLine("USER " + user);
-        client.ReadLine();
-        client.SendLine("PASS secret");
-        client.ReadLine();
+        LineSocket client = LoggedIn(user);
         client.SendLine("RETR 1");
         client.ReadUntilDot();
         client.SendLine("QUIT");
@@ -402,6 +407,73 @@ TEST_F(Pop3SessionTest, SlowClientHoldsNoOtherSession) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 300ms) << "served while the slow one types";
     slow.join();
     EXPECT_EQ("+OK user slow", slowReply);
+}
+
+TEST_F(Pop3SessionTest, MailReachesTheClientWhileTheServerStillSends) {
+    // The server holds back the end of the mail until the client has its first lines.
+    std::atomic<bool> clientHasStart{false};
+    std::atomic<bool> releasedByClient{false};
+    ScriptedServer server([&](LineSocket& client) {
+        client.SendLine("+OK ready");
+        for (;;) {
+            const std::string line = client.ReadLine();
+            if (line == "<closed>" || line == "<timeout>") return;
+            if (line.rfind("RETR", 0) == 0) {
+                client.Send("+OK\r\nFrom: x\r\n\r\nfirst line\r\n");
+                for (int i = 0; i < 300 && !clientHasStart; ++i) std::this_thread::sleep_for(10ms);
+                releasedByClient = clientHasStart.load();
+                client.Send("..dotted\r\nlast line\r\n.\r\n");
+            } else {
+                client.SendLine(line == "QUIT" ? "+OK bye" : "+OK");
+                if (line == "QUIT") return;
+            }
+        }
+    });
+    Configure("127.0.0.1", server.Port());
+    StartProxy();
+    LineSocket client = LoggedIn("alice");
+    client.SendLine("RETR 1");
+    EXPECT_EQ("+OK", client.ReadLine());
+    EXPECT_EQ("From: x", client.ReadLine());
+    EXPECT_EQ("", client.ReadLine());
+    EXPECT_EQ("first line", client.ReadLine());
+    clientHasStart = true;
+    EXPECT_EQ((Lines{"..dotted", "last line", "."}), client.ReadUntilDot()) << "the rest, stuffed as sent";
+    EXPECT_TRUE(releasedByClient.load()) << "the first lines were held until the server sent the end";
+    client.SendLine("QUIT");
+    EXPECT_EQ("+OK bye", client.ReadLine());
+}
+
+TEST_F(Pop3SessionTest, FetchedMailIsAlwaysTranslatingOrTranslated) {
+    ScriptedServer server(MailServerScript);
+    Configure("127.0.0.1", server.Port());
+    StartProxy();
+    {
+        LineSocket client = LoggedIn("alice");
+        for (int i = 0; i < 20; ++i) {
+            client.SendLine("RETR 1");
+            client.ReadUntilDot();
+        }
+        client.SendLine("QUIT");
+        EXPECT_EQ("+OK bye", client.ReadLine());
+    }
+    // Watched while the mails move from one queue to the other: never neither.
+    int samples = 0;
+    for (;;) {
+        const bool translating = proxy->IsTranslating();
+        const bool translated = proxy->HaveTranslateMail();
+        ASSERT_TRUE(translating || translated) << "after " << samples << " looks";
+        ++samples;
+        if (!translating) break;
+    }
+    LineSocket client = Client();
+    EXPECT_EQ("+OK Welcome to the MV POP3 Proxy Server", client.ReadLine());
+    client.SendLine("USER alice");
+    client.ReadLine();
+    client.SendLine("PASS secret");
+    client.ReadLine();
+    client.SendLine("STAT");
+    EXPECT_EQ(0u, client.ReadLine().rfind("+OK 20 ", 0)) << "all twenty waiting";
 }
 
 }  // namespace

@@ -55,14 +55,14 @@ async function createEntry(row) {
   }
   if (row.type === "dropdown") {
     await browser.menus.create({ id: row.key, title: row.caption, contexts });
-    const { outputMode } = await browser.storage.local.get("outputMode");
+    dropdowns.add(row.key);
     for (const mode of modes) {
       await browser.menus.create({
         id: row.key + ":" + mode,
         parentId: row.key,
         type: "radio",
         title: mode,
-        checked: mode === (outputMode || modes[0]),
+        checked: mode === outputMode,
         contexts,
       });
     }
@@ -73,10 +73,19 @@ async function createEntry(row) {
 }
 
 let modes = [];
+let outputMode = "";
+let failureMessage = "";
+const dropdowns = new Set();
 
 async function setUp() {
+  // The mail program keeps menus across restarts: each start builds them anew.
+  await browser.menus.removeAll();
+  present.clear();
+  dropdowns.clear();
   const table = await ask({ cmd: "table" });
   modes = table.outputModes;
+  failureMessage = table.failureMessage;
+  outputMode = (await ask({ cmd: "outputMode" })).outputMode;
   const plan = await ask({ cmd: "entries", present: [...present] });
   for (const key of plan.remove) {
     await browser.menus.remove(key).catch(() => {});
@@ -88,10 +97,6 @@ async function setUp() {
   // The host keeps a record of what is present now.
   await ask({ cmd: "entries", present: [...present] });
 }
-
-setUp().catch((e) => console.error("tenzo mail add-in:", e));
-
-browser.messageDisplayScripts.register({ js: [{ file: "selection.js" }] }).catch((e) => console.error(e));
 
 function showMessage(text) {
   console.log("tenzo mail add-in:", text);
@@ -133,7 +138,7 @@ async function carryOut(action) {
       const copy = await browser.messages.import(binaryFile(action.copy, "copy.eml"), source.folder.id);
       await browser.messageDisplay.open({ messageId: copy.id });
       // Stored mails cannot be edited: the original goes to the trash, never deleted for good.
-      if (action.kind === "replace") await browser.messages.delete([source.id], false);
+      if (action.kind === "replace") await browser.messages.delete([source.id], { deletePermanently: false });
       break;
     }
   }
@@ -143,11 +148,19 @@ browser.menus.onClicked.addListener(async (info, tab) => {
   const id = String(info.menuItemId);
   const radio = id.lastIndexOf(":");
   if (radio > 0) {
-    await browser.storage.local.set({ outputMode: id.slice(radio + 1) });
+    // The host stores the choice; both radio pairs follow it.
+    const answer = await ask({ cmd: "outputMode", set: id.slice(radio + 1) }).catch(() => null);
+    if (answer && answer.ok) {
+      outputMode = answer.outputMode;
+      for (const key of dropdowns) {
+        for (const mode of modes) {
+          await browser.menus.update(key + ":" + mode, { checked: mode === outputMode }).catch(() => {});
+        }
+      }
+    }
     return;
   }
-  const { outputMode } = await browser.storage.local.get("outputMode");
-  const request = { cmd: "click", key: id, outputMode: outputMode || modes[0], messages: [], selection: "" };
+  const request = { cmd: "click", key: id, outputMode, messages: [], selection: "" };
   try {
     if (id.startsWith("V4_e")) {
       const list = info.selectedMessages || (await browser.mailTabs.getSelectedMessages(tab.id));
@@ -161,6 +174,25 @@ browser.menus.onClicked.addListener(async (info, tab) => {
     if (!answer.ok) throw new Error(answer.error);
     for (const action of answer.actions) await carryOut(action);
   } catch (e) {
-    await showMessage(String(e && e.message ? e.message : e));
+    // A host that ended mid-command is replaced by a new one at the next command.
+    console.error("tenzo mail add-in:", e);
+    await showMessage(failureMessage || String(e && e.message ? e.message : e));
   }
 });
+
+// A displayed message the add-in cannot translate (an invitation) leaves the
+// display's action disabled.
+browser.messageDisplay.onMessagesDisplayed.addListener(async (tab, displayed) => {
+  const list = Array.isArray(displayed) ? displayed : (displayed && displayed.messages) || [];
+  let enabled = list.length === 1;
+  try {
+    if (enabled) enabled = (await ask({ cmd: "display", message: await forMessage(list[0]) })).enabled;
+  } catch (e) {
+    enabled = false;
+  }
+  if (enabled) await browser.messageDisplayAction.enable(tab.id);
+  else await browser.messageDisplayAction.disable(tab.id);
+});
+
+// Started last: the host hears from the extension only once every listener is in place.
+setUp().catch((e) => console.error("tenzo mail add-in:", e));

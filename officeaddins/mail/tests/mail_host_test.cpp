@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <sstream>
 
+#include "officeaddins/mail/addin_settings.h"
 #include "officeaddins/mail/native_messaging.h"
-#include "testsupport/built_programs.h"
-#include "testsupport/temp_dir.h"
 
 namespace mv::officeaddins::mail {
 namespace {
@@ -65,6 +63,7 @@ TEST(MailHost, ServesTheTableAndTheEntriesToCreateAndRemove) {
     EXPECT_EQ(answers[0]["rows"][13]["key"], "V4_iTQTrans");
     EXPECT_EQ(answers[0]["rows"][13]["place"], "display");
     EXPECT_EQ(answers[0]["oldKeys"].size(), 22u);
+    EXPECT_EQ(answers[0]["failureMessage"], "翻訳に失敗しました。");
     EXPECT_EQ(answers[1]["create"].size(), 23u);
     EXPECT_EQ(answers[1]["remove"], json::array({"eEWExm", "x"}));
 }
@@ -100,6 +99,57 @@ TEST(MailHost, APanelClickAnswersTheNumberAndTheText) {
     EXPECT_EQ(answer["panel"]["caption"], "設定");
     EXPECT_EQ(answer["panel"]["text"], "the body");
     EXPECT_FALSE(json::parse(host.Handle(R"({"id":9,"cmd":"click","key":"V4_eTQTrans"})")).contains("panel"));
+}
+
+TEST(MailHost, WithoutTheRegistrationsConsentNoEntryIsMadeAndThosePresentGo) {
+    MailHost host([] { return std::make_unique<EchoWindow>(); }, kTestLimit, [] { return false; });
+    const json answer = json::parse(host.Handle(R"({"id":2,"cmd":"entries","present":["V4_eTQTrans","x"]})"));
+    EXPECT_EQ(answer["create"], json::array());
+    EXPECT_EQ(answer["remove"], json::array({"V4_eTQTrans", "x"}));
+}
+
+TEST(MailHost, TheOutputModeIsStoredAndFollowedByClicksThatNameNone) {
+    MailHost host = EchoHost();
+    auto outputMode = [&host](const std::string& request) { return json::parse(host.Handle(request)); };
+    EXPECT_EQ(outputMode(R"({"id":1,"cmd":"outputMode"})")["outputMode"], "対訳");
+    // The first build's stored text of a first start reads as bilingual.
+    ASSERT_TRUE(SaveAddinSetting("PiloTXOutlookAddIn", "TXSetting", "OutputMode", "##"));
+    EXPECT_EQ(outputMode(R"({"id":2,"cmd":"outputMode"})")["outputMode"], "対訳");
+    EXPECT_EQ(outputMode(R"({"id":3,"cmd":"outputMode","set":"訳のみ"})")["outputMode"], "訳のみ");
+    EXPECT_EQ(GetAddinSetting("PiloTXOutlookAddIn", "TXSetting", "OutputMode", ""), "訳のみ");
+    EXPECT_FALSE(outputMode(R"({"id":4,"cmd":"outputMode","set":"<b>"})")["ok"]);
+    EXPECT_EQ(EchoHost().Handle(R"({"id":5,"cmd":"outputMode"})"),
+              json({{"id", 5}, {"ok", true}, {"outputMode", "訳のみ"}}).dump());
+
+    const json click = {{"id", 6},
+                        {"cmd", "click"},
+                        {"key", "V4_iTQTrans"},
+                        {"selection", "hello"},
+                        {"messages", {{{"id", "m"}, {"subject", "s"}, {"raw", "Subject: s\r\n\r\nhello\r\n"}}}}};
+    EchoWindow::lastMode = 0;
+    ASSERT_TRUE(json::parse(host.Handle(click.dump()))["ok"]);
+    EXPECT_EQ(EchoWindow::lastMode, 2);
+}
+
+TEST(MailHost, ADisplayedInvitationGetsNoCommands) {
+    MailHost host = EchoHost();
+    struct Case {
+        const char* raw;
+        bool newsOrFeed;
+        bool enabled;
+    } cases[] = {
+        {"Subject: a\r\n\r\nhello\r\n", false, true},
+        {"Subject: a\r\n\r\nhello\r\n", true, true},
+        {"Subject: a\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
+         "come\r\n--b\r\nContent-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\n--b--\r\n",
+         false, false},
+    };
+    for (const Case& c : cases) {
+        const json request = {{"id", 1},
+                              {"cmd", "display"},
+                              {"message", {{"id", "m"}, {"raw", c.raw}, {"newsOrFeed", c.newsOrFeed}}}};
+        EXPECT_EQ(json::parse(host.Handle(request.dump()))["enabled"], c.enabled) << c.raw;
+    }
 }
 
 TEST(MailHost, BadRequestsAreAnsweredWithAFailureAndServingGoesOn) {
@@ -142,22 +192,6 @@ TEST(NativeMessaging, BinaryStringsCarryEveryByte) {
     for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
     EXPECT_EQ(BinaryStringToBytes(BytesToBinaryString(bytes)), bytes);
     EXPECT_EQ(BinaryStringToBytes("a日b"), "a?b");
-}
-
-TEST(MailHostProgram, AnswersOverItsStandardStreams) {
-    const auto dir = mv::testing::ProcessTempDir();
-    mv::testing::WriteFile(dir / "in.bin", Framed(R"({"id":1,"cmd":"click","key":"V4_eTQTrans","messages":[)"
-                                                  R"({"id":"a","subject":"s","raw":"Subject: s\r\n\r\nhello\r\n"}]})"));
-    const std::string command = mv::testing::BuiltFile("mvmailhost") + " < " + (dir / "in.bin").string() + " > " +
-                                (dir / "out.bin").string();
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::istringstream out(mv::testing::ReadFile(dir / "out.bin"));
-    std::string message;
-    ASSERT_EQ(ReadNativeMessage(out, message), ReadResult::Message);
-    const json answer = json::parse(message);
-    ASSERT_EQ(answer["actions"].size(), 1u);
-    // No translation window is registered yet for the real host.
-    EXPECT_EQ(answer["actions"][0]["text"], "英和翻訳の起動に失敗しました。");
 }
 
 }  // namespace

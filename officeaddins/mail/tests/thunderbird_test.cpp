@@ -1,6 +1,7 @@
 // The extension in a headless mail program with a fresh profile: installed
 // into a temporary home (side-loaded unpacked, the native host registered),
-// it starts the host and creates the command table's entries.
+// it starts the host and creates the command table's entries (its
+// background script asks the host only once all of it has run).
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,9 +11,11 @@
 #include <filesystem>
 #include <sstream>
 
+#include "officeaddins/mail/addin_registration.h"
 #include "officeaddins/mail/command_table.h"
 #include "officeaddins/mail/extension_install.h"
 #include "officeaddins/mail/native_messaging.h"
+#include "platform/win32/registry.h"
 #include "testsupport/built_programs.h"
 #include "testsupport/temp_dir.h"
 
@@ -67,16 +70,36 @@ protected:
     mv::testing::TempDir dir_;
 };
 
+// The host key as the add-in's registration leaves it (or with another load behaviour).
+void WriteHostKey(DWORD loadBehavior) {
+    HKEY key = nullptr;
+    const std::string path = std::string(kMailAddinsKey) + "\\" + kMailAddin2000.m_progId;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&loadBehavior), 4);
+    RegCloseKey(key);
+}
+
 TEST_F(ThunderbirdTest, TheExtensionCreatesExactlyTheTablesEntries) {
-    RunUntilHostSees("\"id\":3");
+    WriteHostKey(3);
+    RunUntilHostSees("\"id\":4");
     ASSERT_TRUE(fs::exists(Requests())) << "the native host was never started";
     const auto requests = HostRequests();
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0]["cmd"], "table");
-    EXPECT_EQ(requests[1]["present"], json::array());
+    EXPECT_EQ(requests[1]["cmd"], "outputMode");
+    EXPECT_EQ(requests[2]["present"], json::array());
     std::vector<std::string> keys;
     for (int i = 0; i < 24; ++i) keys.push_back(CommandTable::Row(i)->m_key);
-    EXPECT_EQ(requests[2]["present"], json(keys));
+    EXPECT_EQ(requests[3]["present"], json(keys));
+}
+
+TEST_F(ThunderbirdTest, WithoutTheRegistrationsLoadBehaviorNoEntryIsMade) {
+    WriteHostKey(2);
+    RunUntilHostSees("\"id\":4");
+    const auto requests = HostRequests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[3]["present"], json::array());
 }
 
 }  // namespace

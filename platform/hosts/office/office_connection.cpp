@@ -21,8 +21,8 @@ namespace {
 namespace css = com::sun::star;
 using css::uno::Reference;
 
-// The client's own UNO runtime, bootstrapped once from the installed office's
-// settings so that it knows the office's types.
+}  // namespace
+
 Reference<css::uno::XComponentContext> LocalContext() {
     static std::once_flag once;
     static Reference<css::uno::XComponentContext> context;
@@ -44,8 +44,6 @@ Reference<css::uno::XComponentContext> LocalContext() {
     }
     return context;
 }
-
-}  // namespace
 
 struct OfficeConnection::Impl {
     Reference<css::uno::XComponentContext> remote;

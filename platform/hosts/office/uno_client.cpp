@@ -5,13 +5,10 @@
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
-#include <cppuhelper/bootstrap.hxx>
-#include <rtl/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
-#include <mutex>
-
 #include "platform/hosts/office/file_url.h"
+#include "platform/hosts/office/uno_connection.h"
 #include "platform/hosts/office/uno_errors.h"
 
 namespace mv::office {
@@ -32,27 +29,6 @@ css::beans::PropertyValue Property(const char* name, const css::uno::Any& value)
     return property;
 }
 
-// The client's own UNO runtime, bootstrapped once from the installed
-// office's settings so that it knows the office's types.
-Reference<css::uno::XComponentContext> LocalContext() {
-    static std::once_flag once;
-    static Reference<css::uno::XComponentContext> context;
-    static std::string failure;
-    std::call_once(once, [] {
-        try {
-            rtl::Bootstrap::set(rtl::OUString::createFromAscii("URE_BOOTSTRAP"),
-                                rtl::OUString::createFromAscii("vnd.sun.star.pathname:" MV_OFFICE_PROGRAM_DIR
-                                                               "/fundamentalrc"));
-            context = cppu::defaultBootstrap_InitialComponentContext();
-        } catch (const css::uno::Exception& e) {
-            failure = rtl::OUStringToOString(e.Message, RTL_TEXTENCODING_UTF8).getStr();
-        }
-    });
-    if (!context.is()) {
-        throw OfficeError(OfficeErrorKind::Unsupported, "the UNO runtime could not start: " + failure);
-    }
-    return context;
-}
 
 }  // namespace
 

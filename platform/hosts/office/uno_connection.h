@@ -11,4 +11,9 @@ namespace mv::office {
 
 com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> RemoteContext(OfficeConnection& connection);
 
+// This process's own UNO runtime, bootstrapped once from the installed office's
+// settings; every client in the process shares it (a second bootstrap would start
+// a second runtime).
+com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> LocalContext();
+
 }  // namespace mv::office

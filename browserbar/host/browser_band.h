@@ -1,0 +1,71 @@
+#pragma once
+// The band in Chromium: one bar page, one port, one band. The page's first
+// "open" message is the band's creation with its site (the bar, vertical or
+// horizontal, and the browser window it serves); its later messages are the
+// band's requests; the port's end hides and closes it. The band is the bar
+// core's view and host: page functions go out as messages, the pending
+// display text in parts the page joins, and the band's own messages are
+// thread messages of the serving thread.
+//
+// Messages from the page:
+//   {"kind":"open","bar":"vertical"|"horizontal","window":<Chromium window id>}
+//   {"kind":"show","frames":[{"path":[…],"text":…}, …]}  (frames absent: a tab
+//       the extension may not script)
+//   {"kind":"drop","text":…}
+//   {"kind":"stop"}
+//   {"kind":"sideBySide","value":<the checkbox's value>}
+//   {"kind":"rightClick","x":…,"y":…,"selection":…,"cut"|"copy"|"paste"|"print"|
+//       "printPreview":"enabled"|"disabled"|"unsupported","clipboard":"text"|"empty"|"unreadable"}
+//   {"kind":"command","command":<number>}
+// Messages to the page:
+//   {"kind":"opened","layout":…,"sideBySide":…}
+//   {"kind":"call","function":<page function>[,"argument":n]}
+//   {"kind":"add","part":…,"more":…}  (parts of one display text)
+//   {"kind":"menu","x":…,"y":…,"items":[…]}  (bar_menus.h)
+//   {"kind":"edit","command":"cut"|"copy"|"paste"}, {"kind":"print","preview":bool}
+
+#include <json/value.h>
+
+#include "browserbar/bar_view.h"
+#include "browserbar/translation_bar.h"
+
+namespace mv::browserbar::host {
+
+class NativeHost;
+
+class BrowserBand final : public BarView, public BarHost {
+public:
+    explicit BrowserBand(NativeHost& port);
+    ~BrowserBand();
+    BrowserBand(const BrowserBand&) = delete;
+    BrowserBand& operator=(const BrowserBand&) = delete;
+
+    // One message of the page.
+    void Serve(const Json::Value& message);
+    // One of the band's own messages (0x0401 to 0x0405).
+    void OnBandMessage(UINT message);
+    // The page is gone: the run stops and its records go.
+    void Close();
+
+    // BarView
+    void RunFunction(PageFunction function, long argument) override;
+    ComPtr<IDispatch> ElementFromPoint(long x, long y) override;
+    // BarHost
+    void PostBandMessage(BandMessage message) override;
+    long BrowserWindow() override { return window_; }
+
+private:
+    void Open(const Json::Value& message);
+    void Show(const Json::Value& message);
+    void Drop(const Json::Value& message);
+    void RightClick(const Json::Value& message);
+    void Command(int command);
+    void Print(bool preview);
+    void Send(const Json::Value& message);
+
+    NativeHost& port_;
+    ComPtr<TranslationBar> bar_;
+    long window_ = 0;
+};
+
+}  // namespace mv::browserbar::host

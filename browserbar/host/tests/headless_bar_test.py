@@ -1,0 +1,199 @@
+"""The bar end to end in headless Chromium: the toolbar entry (triggered over
+DevTools, which grants the tab as a click does) opens the side panel, whose
+page 204 starts the registered host; the host translates the tab's selection
+through the helper, PiloEngine in its own process and the page-information
+stand-in, and the panel shows the table. A screenshot is saved to look at."""
+
+import base64
+import functools
+import http.server
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from devtools_pipe import Browser
+from headless_panel_test import EXTENSION_ID, register_host, show_log_end, start, wait_for, wait_for_target
+
+PAGES = {
+    "plain.html": "<!DOCTYPE html><html><body><p id='text'>I have a book. The dog runs fast.</p>"
+                  "<p>Not this one.</p></body></html>",
+    "markup.html": "<!DOCTYPE html><html><body>"
+                   "<p id='text'>&lt;img src=x onerror=alert(1)&gt; and &lt;b&gt;x&lt;/b&gt;</p></body></html>",
+    "frames.html": "<!DOCTYPE html><html><frameset cols='50%,50%'>"
+                   "<frame src='left.html'><frame src='right.html'></frameset></html>",
+    "left.html": "<!DOCTYPE html><html><body><p id='text'>The cat sleeps.</p></body></html>",
+    "right.html": "<!DOCTYPE html><html><body><p id='text'>I like apples.</p></body></html>",
+}
+
+SELECT = ("(function (w) { const r = w.document.createRange();"
+          " r.selectNodeContents(w.document.getElementById('text'));"
+          " w.getSelection().removeAllRanges(); w.getSelection().addRange(r); return true; })")
+
+
+class Pages:
+    """python3's http.server over a folder of the test pages."""
+
+    def __init__(self, folder):
+        for name, text in PAGES.items():
+            with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                f.write(text)
+        handler = functools.partial(QuietHandler, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def url(self, name):
+        return f"http://127.0.0.1:{self.server.server_address[1]}/{name}"
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *arguments):
+        pass
+
+
+def register_suite(programs):
+    """The engine, the helper and its locator, and the page-information stand-in."""
+    run = functools.partial(subprocess.run, check=True, capture_output=True, timeout=120)
+    run([programs["engine"], "/RegServer"])
+    run([programs["mvregsvr"], programs["locator"]])
+    run([programs["mvregsvr"], programs["helper"]])
+    run([programs["infostore"], "/RegServer"])
+
+
+def open_panel_on(browser, url, selection_window):
+    """Loads the page in the current tab, selects its text and clicks the
+    toolbar entry; the DevTools session of the opened side panel."""
+    page = wait_for_target(browser, "about:blank")
+    session = browser.send("Target.attachToTarget", {"targetId": page["targetId"], "flatten": True})["sessionId"]
+    browser.send("Page.enable", session=session)
+    browser.send("Page.navigate", {"url": url}, session=session)
+    wait_for(browser, session, f"document.readyState === 'complete' && {selection_window}.document &&"
+                               f" {selection_window}.document.readyState === 'complete' &&"
+                               f" !!{selection_window}.document.getElementById('text')")
+    assert browser.evaluate(session, f"{SELECT}({selection_window})")
+    # The click reaches the extension's worker once it listens.
+    worker = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/background.js")
+    worker_session = browser.send("Target.attachToTarget", {"targetId": worker["targetId"], "flatten": True})
+    wait_for(browser, worker_session["sessionId"],
+             "typeof chrome !== 'undefined' && !!chrome.action && chrome.action.onClicked.hasListeners()")
+    tabs = browser.send("Target.getTargets", {"filter": [{"type": "tab"}]})["targetInfos"]
+    tab = next(t for t in tabs if t["url"] == url)
+    browser.send("Extensions.triggerAction", {"id": EXTENSION_ID, "targetId": tab["targetId"]})
+    panel = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/bar204.html")
+    return browser.send("Target.attachToTarget", {"targetId": panel["targetId"], "flatten": True})["sessionId"]
+
+
+def rows_of(browser, panel, count):
+    """Waits for `count` table rows in the panel; the texts of the source and target cells."""
+    wait_for(browser, panel, f"document.querySelectorAll('#result tr').length === {count}", timeout=60)
+    return browser.evaluate(panel, "[...document.querySelectorAll('#result td')].map(c => c.id + ':' + c.innerText)")
+
+
+def check_plain(browser, panel):
+    cells = rows_of(browser, panel, 4)
+    sources = [c[2:] for c in cells if c.startswith("E:")]
+    targets = [c[2:] for c in cells if c.startswith("J:")]
+    assert [s.strip() for s in sources] == ["I have a book.", "The dog runs fast."], cells
+    assert len(targets) == 2 and all(targets), cells
+    # Interlinear, the box checked, the stop button hidden.
+    assert browser.evaluate(panel, "document.getElementById('checksidebyside').checked") is True
+    assert browser.evaluate(panel, "getComputedStyle(document.getElementById('StopButton')).display") == "none"
+    return cells
+
+
+def check_menu(browser, panel):
+    """A right click in the table opens the host's menu; its size item sets the text size."""
+    for kind in ("mousePressed", "mouseReleased"):
+        browser.send("Input.dispatchMouseEvent", {"type": kind, "x": 60, "y": 20, "button": "right", "clickCount": 1},
+                     session=panel)
+    wait_for(browser, panel, "!!document.querySelector('.barMenu')")
+    items = browser.evaluate(panel, "[...document.querySelectorAll('.barMenu .barMenuItem')].map(e => e.textContent)")
+    assert any("印刷..." in item for item in items), items
+    assert any("文字サイズ" in item for item in items), items
+    browser.evaluate(panel, "[...document.querySelectorAll('.barMenuItem')].find(e => e.textContent.includes('文字サイズ'))"
+                            ".click()")
+    wait_for(browser, panel, "document.querySelectorAll('.barMenu').length === 2")
+    checked = browser.evaluate(panel, "[...document.querySelectorAll('.barMenu')[1].children]"
+                                      ".filter(e => e.textContent.startsWith('✓')).map(e => e.textContent)")
+    assert checked == ["✓ 12 "], checked
+    browser.evaluate(panel, "[...document.querySelectorAll('.barMenu')[1].children].find(e => e.textContent.endsWith(' 14 '))"
+                            ".click()")
+    wait_for(browser, panel, "document.styleSheets[0].cssRules[0].style.fontSize === '14pt' &&"
+                             " !document.querySelector('.barMenu')")
+
+
+def check_translation_only(browser, panel):
+    browser.evaluate(panel, "document.getElementById('checksidebyside').click()")
+    wait_for(browser, panel, "document.querySelectorAll('#result tr').length === 2 &&"
+                             " document.querySelectorAll('#result td#E').length === 0")
+
+
+def check_markup(browser, panel):
+    cells = rows_of(browser, panel, 2)
+    assert any("<img src=x onerror=alert(1)>" in c for c in cells), cells
+    assert browser.evaluate(panel, "document.querySelectorAll('#result img, #result b').length") == 0
+
+
+def check_frames(browser, panel):
+    cells = rows_of(browser, panel, 2)
+    assert any(c == "E:I like apples." for c in cells), cells
+
+
+def run_case(chromium, host, profile_root, url, selection_window, check, shot=None):
+    profile = tempfile.mkdtemp(dir=profile_root)
+    with open(os.path.join(profile, "chromium.log"), "w") as log:
+        linked = register_host(profile, host)
+        browser = start(chromium, linked, profile, log)
+        try:
+            panel = open_panel_on(browser, url, selection_window)
+            check(browser, panel)
+            if shot:
+                data = browser.send("Page.captureScreenshot", session=panel)["data"]
+                os.makedirs(os.path.dirname(shot), exist_ok=True)
+                with open(shot, "wb") as f:
+                    f.write(base64.b64decode(data))
+        except BaseException:
+            show_log_end(log)
+            raise
+        finally:
+            browser.close()
+
+
+def main():
+    chromium, host = sys.argv[1:3]
+    programs = dict(zip(["engine", "mvregsvr", "locator", "helper", "infostore"], sys.argv[3:8]))
+    shots = sys.argv[8]
+    with tempfile.TemporaryDirectory() as folder:
+        registry = os.path.join(folder, "registry")
+        os.makedirs(registry)
+        # Chromium passes its environment to the host it starts.
+        os.environ["MEROVANCE_REGISTRY"] = registry
+        os.environ["MEROVANCE_COM_RUNTIME"] = os.path.join(folder, "com")
+        register_suite(programs)
+        pages_folder = os.path.join(folder, "pages")
+        os.makedirs(pages_folder)
+        pages = Pages(pages_folder)
+        try:
+            def plain(browser, panel):
+                check_plain(browser, panel)
+                check_menu(browser, panel)
+                check_translation_only(browser, panel)
+
+            run_case(chromium, host, folder, pages.url("plain.html"), "window", check_plain,
+                     os.path.join(shots, "browserbar_side_panel.png"))
+            run_case(chromium, host, folder, pages.url("plain.html"), "window", plain)
+            run_case(chromium, host, folder, pages.url("markup.html"), "window", check_markup)
+            run_case(chromium, host, folder, pages.url("frames.html"), "window.frames[1]", check_frames)
+        finally:
+            pages.close()
+    print("the side panel showed the selection's translation")
+
+
+if __name__ == "__main__":
+    main()
