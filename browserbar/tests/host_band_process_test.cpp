@@ -21,8 +21,8 @@ namespace mv::browserbar {
 namespace {
 
 using host::kExtensionOrigin;
-using host::testing::Frame;
-using host::testing::HostProcess;
+using host::hosttest::Frame;
+using host::hosttest::HostProcess;
 using namespace std::chrono_literals;
 
 // What the page received, message by message.
@@ -186,6 +186,7 @@ constexpr char kRightClick[] =
     R"("paste":"enabled","print":"enabled","printPreview":"enabled","clipboard":"unreadable"})";
 
 TEST_F(HostBandProcessTest, RightClickMenuSizesAndPrint) {
+    const long horizontalZoom = Zoom(u"Software\\Merovance\\TenzoIEAddin\\HBar");
     HostProcess host{std::string(kExtensionOrigin)};
     // Before any run: nothing.
     host.Write(Open("vertical") + Frame(kRightClick));
@@ -221,7 +222,7 @@ TEST_F(HostBandProcessTest, RightClickMenuSizesAndPrint) {
     host.Write(Frame(R"({"kind":"command","command":112})"));
     EXPECT_EQ("", host.Read(500ms));
     EXPECT_EQ(14, Zoom(u"Software\\Merovance\\TenzoIEAddin\\VBar"));
-    EXPECT_EQ(-1, Zoom(u"Software\\Merovance\\TenzoIEAddin\\HBar"));
+    EXPECT_EQ(horizontalZoom, Zoom(u"Software\\Merovance\\TenzoIEAddin\\HBar"));
 
     // Print: the box hidden, print, the box shown.
     log.messages.clear();
@@ -246,6 +247,67 @@ TEST_F(HostBandProcessTest, RightClickMenuSizesAndPrint) {
     host.Write(Frame(kRightClick));
     ASSERT_TRUE(ReadUntilRunEnds(host));
     for (std::size_t i = before; i < log.messages.size(); ++i) EXPECT_NE("menu", log.messages[i]["kind"].asString());
+}
+
+TEST_F(HostBandProcessTest, AWordsAlternativeReplacesOnlyItsTargetCell) {
+    HostProcess host{std::string(kExtensionOrigin)};
+    host.Write(Open("horizontal") + Frame(R"({"kind":"drop","text":"I have a book."})"));
+    ASSERT_TRUE(ReadUntilRunEnds(host));
+    const std::string before = log.Result();
+    // The source label of "book" in the table.
+    const auto at = before.find(">book</label>");
+    ASSERT_NE(std::string::npos, at) << before;
+    const auto labelStart = before.rfind("<label id='", at);
+    const std::string link = before.substr(labelStart + 11, before.find('\'', labelStart + 11) - labelStart - 11);
+
+    log.messages.clear();
+    // Names of nothing: nothing.
+    for (const char* place : {R"("row":"S-1","label":"0")", R"("row":"S99999999999","label":"0")",
+                              R"("row":"S0","label":"400")", R"("row":"S7","label":"0")"}) {
+        host.Write(Frame(std::string(R"({"kind":"rightClick","x":5,"y":6,"selection":"",)") + place + "}"));
+    }
+    EXPECT_EQ("", host.Read(500ms));
+
+    host.Write(Frame(R"({"kind":"rightClick","x":5,"y":6,"selection":"","row":"S0","label":")" + link + "\"}"));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) {
+        return !page.messages.empty() && page.messages.back()["kind"] == "menu";
+    }));
+    ASSERT_EQ(2u, log.messages.size());
+    EXPECT_EQ("highlight", log.messages[0]["kind"].asString());
+    EXPECT_EQ("S0", log.messages[0]["row"].asString());
+    EXPECT_EQ(link, log.messages[0]["label"].asString());
+    const Json::Value items = log.messages[1]["items"];
+    EXPECT_EQ("book", items[0]["text"].asString());
+    std::vector<std::string> alternatives;
+    for (const auto& item : items) {
+        if (item.isMember("command") && item["command"].asInt() >= 32774) alternatives.push_back(item["text"].asString());
+    }
+    ASSERT_GE(alternatives.size(), 2u) << items.toStyledString();
+
+    // The second alternative: one new target cell with it, then the word lit again.
+    log.messages.clear();
+    host.Write(Frame(R"({"kind":"command","command":32775})"));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return page.messages.size() == 2; }));
+    EXPECT_EQ("replaceTarget", log.messages[0]["kind"].asString());
+    EXPECT_EQ("S0", log.messages[0]["row"].asString());
+    const std::string cell = log.messages[0]["html"].asString();
+    EXPECT_EQ(0u, cell.find("<div>")) << cell;
+    EXPECT_NE(std::string::npos, cell.find(alternatives[1])) << cell << " " << alternatives[1];
+    EXPECT_EQ("highlight", log.messages[1]["kind"].asString());
+
+    // The engine learnt the choice: asked again, then the first of the new list.
+    log.messages.clear();
+    host.Write(Frame(R"({"kind":"rightClick","x":5,"y":6,"selection":"","row":"S0","label":")" + link + "\"}"));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return page.messages.size() == 2; }));
+    const std::string first = log.messages[1]["items"][2]["text"].asString();
+    log.messages.clear();
+    host.Write(Frame(R"({"kind":"command","command":32774})"));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return page.messages.size() == 2; }));
+    EXPECT_NE(std::string::npos, log.messages[0]["html"].asString().find(first)) << log.messages[0]["html"].asString();
+
+    // Past the list: nothing.
+    host.Write(Frame(R"({"kind":"command","command":32870})"));
+    EXPECT_EQ("", host.Read(500ms));
 }
 
 std::string SelectionFrames(int sentences) {

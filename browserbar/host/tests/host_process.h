@@ -21,7 +21,7 @@
 
 extern char** environ;
 
-namespace mv::browserbar::host::testing {
+namespace mv::browserbar::host::hosttest {
 
 inline std::string Frame(const std::string& text) {
     auto length = static_cast<std::uint32_t>(text.size());
@@ -99,4 +99,4 @@ private:
     int output_ = -1;
 };
 
-}  // namespace mv::browserbar::host::testing
+}  // namespace mv::browserbar::host::hosttest
