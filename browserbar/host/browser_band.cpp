@@ -67,6 +67,8 @@ void BrowserBand::Serve(const Json::Value& message) {
         bar_->put_SideBySide(message["value"].asInt());
     } else if (kind == "rightClick") {
         RightClick(message);
+    } else if (kind == "retranslate" && message["row"].isString() && message["text"].isString()) {
+        bar_->ReTranslateReported(Utf16(message["row"].asString()), Utf16(message["text"].asString()));
     } else if (kind == "command" && message["command"].isInt()) {
         Command(message["command"].asInt());
     }
@@ -116,6 +118,7 @@ void BrowserBand::RightClick(const Json::Value& message) {
     TranslationSession* session = bar_->Session();
     if (!session || session->Running()) return;
     const ViewState view = ViewStateOf(message);
+    selection_ = message["selection"].isString() ? Utf16(message["selection"].asString()) : std::u16string();
     // A selection in the view wins, even over a word.
     if (!view.hasSelection && !message["label"].isNull()) {
         const long row = NumberOf(message["row"], 1);
@@ -207,6 +210,17 @@ void BrowserBand::Command(int command) {
     }
     case kCommandPrint:
     case kCommandPrintPreview: Print(command == kCommandPrintPreview); break;
+    case kCommandRegisterWord:
+        if (!alternatives_.word.empty()) bar_->RegisterInUserDictionary(alternatives_.word);
+        break;
+    // The dictionary bar is another product's: the text is stored for it,
+    // and the extension opens no bar but its own.
+    case kCommandLookUpWord:
+        if (!alternatives_.word.empty()) bar_->StoreQueryText(alternatives_.word);
+        break;
+    case kCommandLookUpSelection:
+        if (!selection_.empty()) bar_->StoreQueryText(selection_);
+        break;
     case kCommandAllAlternatives: {
         std::vector<std::string> texts;
         for (const auto& text : alternatives_.texts) texts.push_back(Utf8(text));

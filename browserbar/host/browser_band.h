@@ -18,6 +18,7 @@
 //       "cut"|"copy"|"paste"|"print"|
 //       "printPreview":"enabled"|"disabled"|"unsupported","clipboard":"text"|"empty"|"unreadable"}
 //   {"kind":"command","command":<number>}
+//   {"kind":"retranslate","row":"S<n>","text":…}  (an edited source cell)
 // Messages to the page:
 //   {"kind":"opened","layout":…,"sideBySide":…}
 //   {"kind":"call","function":<page function>[,"argument":n]}
@@ -79,6 +80,8 @@ private:
     long wordRow_ = -1;
     long wordLink_ = -1;
     WordAlternatives alternatives_;
+    // The view's selection at the last right click.
+    std::u16string selection_;
 };
 
 }  // namespace mv::browserbar::host

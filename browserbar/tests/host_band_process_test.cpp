@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -305,9 +306,44 @@ TEST_F(HostBandProcessTest, AWordsAlternativeReplacesOnlyItsTargetCell) {
     ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return page.messages.size() == 2; }));
     EXPECT_NE(std::string::npos, log.messages[0]["html"].asString().find(first)) << log.messages[0]["html"].asString();
 
+    // The word to the user-dictionary editor (English to Japanese: 0) and to the dictionary bar.
+    auto editor = MakeComObject<testing::RecordingEditor>();
+    testing::RegisteredObject editorRegistration("PiloTQUserDictEditor2.Application",
+                                                 "{5E0B7A41-8C2D-4F3E-9A1B-2C3D4E5F6A7B}",
+                                                 editor.As<IUnknown>().Get(), CLSCTX_LOCAL_SERVER);
+    host.Write(Frame(R"({"kind":"command","command":32871})") + Frame(R"({"kind":"command","command":32874})") +
+               Frame(R"({"kind":"command","command":32875})"));
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while ((editor->windowAsks == 0 || server->named.empty()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ((std::vector<std::u16string>{u"0:book"}), editor->commands);
+    EXPECT_EQ(1, editor->windowAsks);
+    // 32875 without a selection stores nothing.
+    EXPECT_EQ((std::vector<std::u16string>{u"5:kIEPropertyQueryString=book"}), server->named);
+
     // Past the list: nothing.
     host.Write(Frame(R"({"kind":"command","command":32870})"));
     EXPECT_EQ("", host.Read(500ms));
+}
+
+TEST_F(HostBandProcessTest, AnEditedRowIsTranslatedAgainInPlace) {
+    HostProcess host{std::string(kExtensionOrigin)};
+    host.Write(Open("horizontal") + Frame(R"({"kind":"drop","text":"I have a book. The dog runs fast."})"));
+    ASSERT_TRUE(ReadUntilRunEnds(host));
+    // Rows that name no record: nothing.
+    log.messages.clear();
+    host.Write(Frame(R"({"kind":"retranslate","row":"S2","text":"Cats sleep."})") +
+               Frame(R"({"kind":"retranslate","row":"X","text":"Cats sleep."})"));
+    EXPECT_EQ("", host.Read(500ms));
+
+    host.Write(Frame(R"({"kind":"retranslate","row":"S0","text":"Cats sleep. Birds sing."})"));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return page.Text().find("Birds sing.") != std::string::npos; }));
+    const std::string result = log.Result();
+    EXPECT_EQ(3u, Count(result, "<tr id='S")) << result;
+    const std::string text = log.Text();
+    const auto cats = text.find("Cats sleep."), birds = text.find("Birds sing."), dog = text.find("The dog runs fast.");
+    EXPECT_TRUE(cats < birds && birds < dog) << text;
+    EXPECT_EQ(std::string::npos, text.find("I have a book.")) << text;
 }
 
 std::string SelectionFrames(int sentences) {
@@ -329,7 +365,8 @@ TEST_F(HostBandProcessTest, ALongResultTravelsInParts) {
 }
 
 TEST_F(HostBandProcessTest, StopEndsTheRunAndThePortsEndTheHost) {
-    constexpr int kSentences = 4000;
+    // About 2 MB of selection.
+    constexpr int kSentences = 45000;
     const std::string frames = SelectionFrames(kSentences);
     {
         HostProcess host{std::string(kExtensionOrigin)};
