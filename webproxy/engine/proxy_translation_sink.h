@@ -35,7 +35,23 @@ inline constexpr char kElementClosingText[] =
     "\n</title></head></a></address></blockquote></center></h1></h2></h3></h4></h5></h6></dl></ol></ul></form>"
     "</dir></menu></pre></table>";
 
-class ProxySinkWithFilterChain {
+// What the connection hands a translated page's chain: the browser's socket,
+// the link texts, then the end of the text and the wait for the writer.
+class PageChain {
+public:
+    virtual HRESULT SetSocket(int socket) = 0;
+    // Start-of-body text, base address, page address, frame prefix and frame
+    // marker, in this order (1 to 5).
+    virtual HRESULT SetLinkText(int which, BSTR text) = 0;
+    virtual HRESULT NoMoreText() = 0;
+    virtual HRESULT WaitForWorker() = 0;
+    virtual HRESULT SetTrailerText(BSTR text) = 0;
+
+protected:
+    ~PageChain() = default;
+};
+
+class ProxySinkWithFilterChain : public PageChain {
 public:
     // Holds a reference on the engine; the notifier is not owned.
     ProxySinkWithFilterChain(IDispatch* engine, StopTranslationNotifier* stop);
@@ -47,14 +63,12 @@ public:
     HRESULT AppendText(BSTR text);
     // Starts the worker (once). Throws the error number when no thread can
     // be made.
-    HRESULT SetSocket(int socket);
-    // Start-of-body text, base address, page address, frame prefix and frame
-    // marker, in this order.
-    HRESULT SetLinkText(int which, BSTR text);
-    HRESULT NoMoreText();
-    HRESULT WaitForWorker();
+    HRESULT SetSocket(int socket) override;
+    HRESULT SetLinkText(int which, BSTR text) override;
+    HRESULT NoMoreText() override;
+    HRESULT WaitForWorker() override;
     // Set before NoMoreText; written in the page's output code page.
-    HRESULT SetTrailerText(BSTR text);
+    HRESULT SetTrailerText(BSTR text) override;
 
     // How often the engine has written, for the run's silence watch.
     std::uint64_t EngineCalls() const { return appends_; }

@@ -96,6 +96,12 @@ TEST_F(TranslatedPagesProgramTest, ChromiumShowsBothDisplaysInUTF8AndShiftJISPag
         });
         for (const Display& display : displays) {
             const std::string name = std::string(display.name) + "_" + charset.name;
+            // Sent as it is made: no length, the charset of the output.
+            const std::string answer = testing::Exchange(port_, RequestFor(server.Port(), display.command));
+            const std::string head = answer.substr(0, answer.find("\r\n\r\n") + 2);
+            EXPECT_EQ(0u, head.find("HTTP/1.0 200 OK\r\n")) << name << ": " << head;
+            EXPECT_NE(std::string::npos, head.find("\r\nContent-Type: text/html;charset=UTF-8\r\n")) << name << ": " << head;
+            EXPECT_EQ(std::string::npos, head.find("Content-Length")) << name << ": " << head;
             const std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/English_toJapanese|" +
                                     display.command + "127.0.0.1:" + std::to_string(server.Port()) + "/d/page.html";
             const std::string chromium = "timeout 90 chromium --headless=new --no-sandbox --disable-gpu --no-first-run "
