@@ -16,6 +16,7 @@
 #include "platform/atl/dispatch/dispatch_impl.h"
 #include "platform/com/com_ptr.h"
 #include "platform/win32/types.h"
+#include "webproxy/engine/page_chain.h"
 #include "webproxy/page/mutex_string_producer.h"
 
 namespace mv::webproxy {
@@ -34,22 +35,6 @@ protected:
 inline constexpr char kElementClosingText[] =
     "\n</title></head></a></address></blockquote></center></h1></h2></h3></h4></h5></h6></dl></ol></ul></form>"
     "</dir></menu></pre></table>";
-
-// What the connection hands a translated page's chain: the browser's socket,
-// the link texts, then the end of the text and the wait for the writer.
-class PageChain {
-public:
-    virtual HRESULT SetSocket(int socket) = 0;
-    // Start-of-body text, base address, page address, frame prefix and frame
-    // marker, in this order (1 to 5).
-    virtual HRESULT SetLinkText(int which, BSTR text) = 0;
-    virtual HRESULT NoMoreText() = 0;
-    virtual HRESULT WaitForWorker() = 0;
-    virtual HRESULT SetTrailerText(BSTR text) = 0;
-
-protected:
-    ~PageChain() = default;
-};
 
 class ProxySinkWithFilterChain : public PageChain {
 public:

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/pipeline/markup/html_start_of_body_filter.h"
-#include "webproxy/engine/proxy_translation_sink.h"
+#include "webproxy/engine/page_chain.h"
 #include "webproxy/fetch/body_reader.h"
 #include "webproxy/http/http_message.h"
 #include "webproxy/page/page_text_decoder.h"
