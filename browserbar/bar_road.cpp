@@ -193,6 +193,16 @@ void TranslationBar::RetranslateRow() {
     }
 }
 
+void TranslationBar::ReTranslateReported(const std::u16string& rowId, const std::u16string& text) {
+    long row = 0;
+    if (!session_ || !RowNumber(rowId, row) || static_cast<std::size_t>(row) >= session_->Records().size()) return;
+    Highlight(false);
+    rowElements_.Reset();
+    pendingText_ = text;
+    rowId_ = rowId;
+    host_.PostBandMessage(kRetranslateRow);
+}
+
 void TranslationBar::Redraw() {
     if (!session_) NewSession();
     ForgetRow();

@@ -67,6 +67,17 @@ public:
     // The engine the helper chose for the bar's pair (the alternative words come from it).
     IDispatch* CurrentEngine() const { return currentEngine_.Get(); }
 
+    // The word handed to the user-dictionary editor ("PiloTQUserDictEditor2.Application"),
+    // Japanese to English when that is the bar's pair; nothing without the editor.
+    void RegisterInUserDictionary(const std::u16string& word);
+    // The text the dictionary bar looks up, stored for the browser window.
+    void StoreQueryText(const std::u16string& text);
+
+    // A source cell edited in a page that reports it as its row id ("S3")
+    // and text: the row is translated again. A row id that names no record
+    // does nothing.
+    void ReTranslateReported(const std::u16string& rowId, const std::u16string& text);
+
     // Page operations.
     void Highlight(bool on);
     void SelectWord(IDispatch* label);

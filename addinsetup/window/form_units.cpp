@@ -1,8 +1,5 @@
 #include "addinsetup/window/form_units.h"
 
-#include <QFontMetrics>
-#include <QString>
-
 #include "clientbase/qt/fonts.h"
 
 namespace mv::addinsetup {
@@ -15,18 +12,6 @@ QFont AddinFormFont() {
     QFont font = client::QFontFromLogFont(client::FindBestFontForCharset(kShiftJisCharset));
     font.setPointSize(9);
     return font;
-}
-
-QRect DialogUnitsToPixels(const QFont& font, int x, int y, int width, int height) {
-    const QFontMetrics metrics(font);
-    // The base units: half the average width of the 52 Latin letters, rounded, and the line height.
-    const int letters =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    const int baseX = (letters / 26 + 1) / 2;
-    const int baseY = metrics.height();
-    auto across = [baseX](int units) { return units * baseX / 4; };
-    auto down = [baseY](int units) { return units * baseY / 8; };
-    return QRect(across(x), down(y), across(width), down(height));
 }
 
 }  // namespace mv::addinsetup

@@ -1,13 +1,15 @@
 #pragma once
-// Dialog units of the add-in manager's forms and dialogs in pixels of the
-// form's font, and that font: the framework's Japanese interface font at 9 points.
+// The font of the add-in manager's forms and dialogs, whose dialog units
+// they are laid out from: the framework's Japanese interface font at 9 points.
 
 #include <QFont>
 #include <QRect>
 
+#include "examples/applet/qt/dialog_units.h"
+
 namespace mv::addinsetup {
 
 QFont AddinFormFont();
-QRect DialogUnitsToPixels(const QFont& font, int x, int y, int width, int height);
+using applet::DialogUnitsToPixels;
 
 }  // namespace mv::addinsetup

@@ -1,6 +1,79 @@
-// The extension's worker: the toolbar entry opens the vertical bar of its
-// window. sidePanel.open runs first, inside the click, as Chromium requires.
+// The extension's worker: the context-menu entries of the bar (their texts,
+// order and contexts as the host reads them from the suite's entries), and
+// the bottom pages of the horizontal bar, one per browser window, docked
+// along the window's bottom edge and following it.
 
-chrome.action.onClicked.addListener(function (tab) {
-    chrome.sidePanel.open({windowId: tab.windowId});
+const kHostName = "pilo.browser_bar";
+const kBottomPage = "bar203.html";
+// The bottom page's least height; it starts at a quarter of its window.
+const kMinimumHeight = 32;
+
+// Registered once per start of the extension.
+async function CreateMenuEntries() {
+    let entries;
+    try {
+        entries = await chrome.runtime.sendNativeMessage(kHostName, {kind: "entries"});
+    } catch (error) {
+        return;  // no host: no entries
+    }
+    await chrome.contextMenus.removeAll();
+    for (const menu of entries.menus || []) {
+        if (!menu.contexts || menu.contexts.length === 0) continue;
+        chrome.contextMenus.create({id: "bar-" + menu.bar, title: menu.text, contexts: menu.contexts});
+    }
+}
+
+chrome.runtime.onInstalled.addListener(CreateMenuEntries);
+chrome.runtime.onStartup.addListener(CreateMenuEntries);
+
+// The bottom page's place: the strip along the bottom of its window.
+function BottomStrip(host) {
+    const height = Math.max(kMinimumHeight, Math.round(host.height / 4));
+    return {left: host.left, top: host.top + host.height - height, width: host.width, height: height};
+}
+
+async function BottomPageOf(windowId) {
+    const pages = await chrome.tabs.query({url: chrome.runtime.getURL(kBottomPage) + "*"});
+    return pages.find(function (tab) { return tab.url.endsWith("?window=" + windowId); });
+}
+
+// Opens the horizontal bar of the window, or shows the open one again.
+async function OpenBottomPage(windowId) {
+    const open = await BottomPageOf(windowId);
+    if (open) {
+        await chrome.windows.update(open.windowId, {focused: true});
+        chrome.runtime.sendMessage({kind: "showBar", bar: "horizontal", window: windowId}).catch(function () {});
+        return;
+    }
+    const host = await chrome.windows.get(windowId);
+    const strip = BottomStrip(host);
+    await chrome.windows.create(Object.assign({url: kBottomPage + "?window=" + windowId, type: "popup"}, strip));
+}
+
+// A command for the vertical bar: the side panel opens inside the click,
+// and an open one shows again.
+function OpenSidePanel(windowId) {
+    chrome.sidePanel.open({windowId: windowId});
+    chrome.runtime.sendMessage({kind: "showBar", bar: "vertical", window: windowId}).catch(function () {});
+}
+
+chrome.contextMenus.onClicked.addListener(function (info, tab) {
+    if (!tab) return;
+    if (info.menuItemId === "bar-vertical") OpenSidePanel(tab.windowId);
+    if (info.menuItemId === "bar-horizontal") OpenBottomPage(tab.windowId);
+});
+
+// The pop-up closes when another window opens, so it hands the bottom page over.
+chrome.runtime.onMessage.addListener(function (message) {
+    if (message.kind === "openBottomPage") OpenBottomPage(message.window);
+});
+
+chrome.windows.onBoundsChanged.addListener(async function (moved) {
+    const page = await BottomPageOf(moved.id);
+    if (page) chrome.windows.update(page.windowId, BottomStrip(moved)).catch(function () {});
+});
+
+chrome.windows.onRemoved.addListener(async function (windowId) {
+    const page = await BottomPageOf(windowId);
+    if (page) chrome.windows.remove(page.windowId).catch(function () {});
 });

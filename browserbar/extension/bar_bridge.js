@@ -73,7 +73,10 @@ window.barBridge = {
     },
     ScriptStopTranslate() { this.Post({kind: "stop"}); },
     OnClickContents(event) {},
-    ReTranslate(element) {},
+    ReTranslate(element) {
+        const row = element.closest ? element.closest("tr") : null;
+        if (row) this.Post({kind: "retranslate", row: row.id, text: element.innerText});
+    },
 
     Post(message) {
         if (this.port) this.port.postMessage(message);
@@ -92,6 +95,12 @@ window.barBridge = {
             RunPageFunction(message.function, message.argument);
         } else if (message.kind === "menu") {
             ShowBarMenu(message.items, message.x, message.y, (command) => this.Post({kind: "command", command: command}));
+        } else if (message.kind === "highlight") {
+            HighlightWord(message.row, message.label);
+        } else if (message.kind === "replaceTarget") {
+            for (const cell of RowCells(message.row, "J")) cell.innerHTML = message.html;
+        } else if (message.kind === "dialog") {
+            ShowBarDialog(message, (command) => this.Post({kind: "command", command: command}));
         } else if (message.kind === "edit") {
             document.execCommand(message.command);
         } else if (message.kind === "print") {
@@ -109,6 +118,34 @@ window.barBridge = {
         this.port = ConnectBar(BarOfPage(), this.windowId, (message) => this.OnHostMessage(message));
     },
 };
+
+// The cells with the id in the rows of the row id (two rows when interlinear).
+function RowCells(rowId, cellId) {
+    const cells = [];
+    for (const row of document.querySelectorAll("#result tr")) {
+        if (row.id !== rowId) continue;
+        for (const cell of row.querySelectorAll("td")) {
+            if (cell.id === cellId) cells.push(cell);
+        }
+    }
+    return cells;
+}
+
+let litWord = null;
+
+// The word and its counterpart in red; the word lit before goes back to black.
+function HighlightWord(rowId, label) {
+    const paint = function (word, color) {
+        for (const cell of RowCells(word.row, "E").concat(RowCells(word.row, "J"))) {
+            for (const element of cell.querySelectorAll("label")) {
+                if (element.id === word.label) element.style.color = color;
+            }
+        }
+    };
+    if (litWord) paint(litWord, "black");
+    litWord = {row: rowId, label: label};
+    paint(litWord, "red");
+}
 
 // A command's state as the page's command queries report it.
 function CommandState(command) {
@@ -137,6 +174,10 @@ async function OnContextMenu(event) {
         cut: CommandState("cut"), copy: CommandState("copy"), paste: CommandState("paste"),
         print: "enabled", printPreview: "enabled",
     };
+    const label = event.target.closest ? event.target.closest("label") : null;
+    const row = label ? label.closest("tr") : null;
+    report.label = label && row ? label.id : null;
+    report.row = label && row ? row.id : null;
     report.clipboard = await ClipboardState();
     barBridge.Post(report);
 }
@@ -152,6 +193,16 @@ function OnDrop(event) {
     const text = event.dataTransfer.getData("text/plain");
     if (text) barBridge.Post({kind: "drop", text: text});
 }
+
+// A command for this bar while it is open shows it again; the page's own
+// start shows it already, so requests in its first moments are ignored.
+const kStartQuiet = 1500;
+const started = Date.now();
+chrome.runtime.onMessage.addListener(function (message) {
+    if (message.kind !== "showBar" || message.bar !== BarOfPage() || message.window !== barBridge.windowId) return;
+    if (Date.now() - started < kStartQuiet || !barBridge.port) return;
+    barBridge.Show();
+});
 
 document.addEventListener("DOMContentLoaded", function () {
     document.addEventListener("dragover", OnDragOver);

@@ -31,7 +31,8 @@ function ShowBarMenu(items, x, y, onCommand, depth) {
         entry.setAttribute("role", "menuitem");
         entry.className = "barMenuItem";
         entry.textContent = (item.checked ? "✓" : "\u2003") + MenuLabel(item.text) + (item.items ? " ▸" : "");
-        entry.style.cssText = "padding:1px 12px 1px 4px;white-space:pre;cursor:default;" +
+        // The page's size rule for its cells' divisions is not the menu's.
+        entry.style.cssText = "padding:1px 12px 1px 4px;white-space:pre;cursor:default;font-size:9pt;" +
             (item.grayed ? "color:#999;" : "");
         if (item.command !== undefined) entry.dataset.command = String(item.command);
         entry.addEventListener("mouseenter", function () { Focus(entry); });
@@ -93,3 +94,70 @@ function ShowBarMenu(items, x, y, onCommand, depth) {
 document.addEventListener("mousedown", function (event) {
     if (!event.target.closest || !event.target.closest(".barMenu")) CloseBarMenus();
 });
+
+// Dialog 210 of the host: the list of all alternatives, "置換" and "ｷｬﾝｾﾙ";
+// a replaced entry n goes back as command firstCommand + n. Modal: the page
+// behind it takes no clicks while it is open.
+function ShowBarDialog(dialog, onCommand) {
+    CloseBarMenus();
+    for (const open of document.querySelectorAll(".barDialog")) open.remove();
+    // Dialog units of the dialog's font, roughly: a quarter of its average
+    // character width (half an em), an eighth of its line height.
+    const em = dialog.points * 4 / 3;
+    const unitX = em / 2 / 4, unitY = em * 1.25 / 8;
+    const cover = document.createElement("div");
+    cover.className = "barDialog";
+    cover.style.cssText = "position:fixed;inset:0;z-index:20;background:rgba(0,0,0,0.1);";
+    const box = document.createElement("div");
+    box.setAttribute("role", "dialog");
+    box.setAttribute("aria-label", dialog.title);
+    box.style.cssText = "position:absolute;background:#f0f0f0;border:1px solid #666;" +
+        "font-family:'" + dialog.font + "',sans-serif;font-size:" + dialog.points + "pt;" +
+        "width:" + Math.round(dialog.width * unitX) + "px;height:" + Math.round(dialog.height * unitY + 20) + "px;" +
+        "left:50%;top:50%;transform:translate(-50%,-50%);";
+    const title = document.createElement("div");
+    title.textContent = dialog.title;
+    title.style.cssText = "background:#446;color:#fff;padding:2px 4px;height:16px;line-height:16px;" +
+        "font-size:" + dialog.points + "pt;";
+    box.appendChild(title);
+    let list = null;
+    const end = function (replace) {
+        const chosen = list ? list.selectedIndex : -1;
+        cover.remove();
+        if (replace && chosen >= 0) onCommand(dialog.firstCommand + chosen);
+    };
+    for (const control of dialog.controls) {
+        const place = "position:absolute;left:" + Math.round(control.x * unitX) + "px;top:" +
+            Math.round(control.y * unitY + 20) + "px;width:" + Math.round(control.width * unitX) + "px;height:" +
+            Math.round(control.height * unitY) + "px;";
+        let element;
+        if (control.kind === "list") {
+            element = list = document.createElement("select");
+            element.size = 2;
+            for (const entry of dialog.entries) {
+                const option = document.createElement("option");
+                option.textContent = entry;
+                element.appendChild(option);
+            }
+            element.addEventListener("dblclick", function () { end(true); });
+        } else {
+            element = document.createElement("button");
+            element.textContent = control.text;
+            const replace = control.kind === "default";
+            element.addEventListener("click", function () { end(replace); });
+        }
+        element.dataset.control = String(control.id);
+        element.style.cssText = place + "font:inherit;box-sizing:border-box;";
+        box.appendChild(element);
+    }
+    cover.addEventListener("keydown", function (event) {
+        if (event.key === "Escape") end(false);
+        else if (event.key === "Enter") end(true);
+        else return;
+        event.preventDefault();
+        event.stopPropagation();
+    });
+    cover.appendChild(box);
+    document.body.appendChild(cover);
+    if (list) list.focus();
+}

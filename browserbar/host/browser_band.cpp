@@ -3,6 +3,7 @@
 #include "browserbar/host/bar_menus.h"
 #include "browserbar/host/display_parts.h"
 #include "browserbar/host/frame_selection.h"
+#include "browserbar/host/suite_entries.h"
 #include "browserbar/host/native_host.h"
 #include "platform/com/bstr.h"
 #include "platform/win32/codepage.h"
@@ -26,6 +27,22 @@ constexpr BarConstants kBars[] = {
 };
 
 std::u16string Utf16(const std::string& text) { return ToWide(text, CP_UTF8); }
+std::string Utf8(std::u16string_view text) { return ToNarrow(text, CP_UTF8); }
+
+// "S12" → 12, "3" → 3 (a number of at most nine digits); -1 for anything else.
+long NumberOf(const Json::Value& value, std::size_t skip) {
+    if (!value.isString()) return -1;
+    const std::string text = value.asString();
+    if (text.size() <= skip || text.size() > skip + 9) return -1;
+    long number = 0;
+    for (std::size_t i = skip; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        number = number * 10 + (text[i] - '0');
+    }
+    return number;
+}
+
+std::string RowId(long row) { return "S" + std::to_string(row); }
 
 }  // namespace
 
@@ -38,6 +55,8 @@ void BrowserBand::Send(const Json::Value& message) { port_.Send(message); }
 void BrowserBand::Serve(const Json::Value& message) {
     const std::string kind = message["kind"].asString();
     if (kind == "open") return Open(message);
+    // The extension's one-shot question.
+    if (kind == "entries") return Send(SuiteEntries());
     // Everything else needs the band.
     if (!bar_) return;
     if (kind == "show") return Show(message);
@@ -48,6 +67,8 @@ void BrowserBand::Serve(const Json::Value& message) {
         bar_->put_SideBySide(message["value"].asInt());
     } else if (kind == "rightClick") {
         RightClick(message);
+    } else if (kind == "retranslate" && message["row"].isString() && message["text"].isString()) {
+        bar_->ReTranslateReported(Utf16(message["row"].asString()), Utf16(message["text"].asString()));
     } else if (kind == "command" && message["command"].isInt()) {
         Command(message["command"].asInt());
     }
@@ -96,12 +117,70 @@ void BrowserBand::RightClick(const Json::Value& message) {
     // Nothing before the first run or while one goes on.
     TranslationSession* session = bar_->Session();
     if (!session || session->Running()) return;
+    const ViewState view = ViewStateOf(message);
+    selection_ = message["selection"].isString() ? Utf16(message["selection"].asString()) : std::u16string();
+    // A selection in the view wins, even over a word.
+    if (!view.hasSelection && !message["label"].isNull()) {
+        const long row = NumberOf(message["row"], 1);
+        const long link = NumberOf(message["label"], 0);
+        // A row or label that names nothing does nothing.
+        if (row < 0 || link < 0) return;
+        return WordClick(row, link, message);
+    }
     Json::Value menu(Json::objectValue);
     menu["kind"] = "menu";
     menu["x"] = message["x"].isInt() ? message["x"].asInt() : 0;
     menu["y"] = message["y"].isInt() ? message["y"].asInt() : 0;
-    menu["items"] = ContextMenu(ViewStateOf(message), bar_->TextSize());
+    menu["items"] = ContextMenu(view, bar_->TextSize());
     Send(menu);
+}
+
+void BrowserBand::Highlight() {
+    Json::Value highlight(Json::objectValue);
+    highlight["kind"] = "highlight";
+    highlight["row"] = RowId(wordRow_);
+    highlight["label"] = std::to_string(wordLink_);
+    Send(highlight);
+}
+
+void BrowserBand::WordClick(long row, long link, const Json::Value& point) {
+    TranslationSession* session = bar_->Session();
+    auto& records = session->Records();
+    if (static_cast<std::size_t>(row) >= records.size() ||
+        static_cast<std::size_t>(link) >= records[static_cast<std::size_t>(row)].links.size())
+        return;
+    wordRow_ = row;
+    wordLink_ = link;
+    Highlight();
+    alternatives_ = FetchAlternatives(bar_->CurrentEngine(), records[static_cast<std::size_t>(row)],
+                                      static_cast<std::size_t>(link));
+    session->AlternativeIndexes() = alternatives_.indexes;
+    std::vector<std::string> texts;
+    for (const auto& text : alternatives_.texts) texts.push_back(Utf8(text));
+    Json::Value menu(Json::objectValue);
+    menu["kind"] = "menu";
+    menu["x"] = point["x"].isInt() ? point["x"].asInt() : 0;
+    menu["y"] = point["y"].isInt() ? point["y"].asInt() : 0;
+    menu["items"] = WordMenu(Utf8(alternatives_.word), texts);
+    Send(menu);
+}
+
+void BrowserBand::ApplyAlternative(std::size_t alternative) {
+    TranslationSession* session = bar_->Session();
+    if (!session || session->Running()) return;
+    const std::vector<long>& indexes = session->AlternativeIndexes();
+    auto& records = session->Records();
+    if (alternative >= indexes.size() || wordRow_ < 0 || static_cast<std::size_t>(wordRow_) >= records.size()) return;
+    SentenceRecord& record = records[static_cast<std::size_t>(wordRow_)];
+    if (!browserbar::ApplyAlternative(bar_->CurrentEngine(), record, static_cast<std::size_t>(wordLink_),
+                                      indexes[alternative]))
+        return;
+    Json::Value replace(Json::objectValue);
+    replace["kind"] = "replaceTarget";
+    replace["row"] = RowId(wordRow_);
+    replace["html"] = "<div>" + Utf8(MarkedText(record, false)) + "</div>";
+    Send(replace);
+    Highlight();
 }
 
 void BrowserBand::Print(bool preview) {
@@ -117,6 +196,8 @@ void BrowserBand::Print(bool preview) {
 
 void BrowserBand::Command(int command) {
     if (const int size = TextSizeOfCommand(command)) return bar_->ApplyTextSize(size);
+    if (command >= kCommandFirstAlternative && command <= kCommandLastAlternative)
+        return ApplyAlternative(static_cast<std::size_t>(command - kCommandFirstAlternative));
     switch (command) {
     case kCommandCut:
     case kCommandCopy:
@@ -129,6 +210,25 @@ void BrowserBand::Command(int command) {
     }
     case kCommandPrint:
     case kCommandPrintPreview: Print(command == kCommandPrintPreview); break;
+    case kCommandRegisterWord:
+        if (!alternatives_.word.empty()) bar_->RegisterInUserDictionary(alternatives_.word);
+        break;
+    // The dictionary bar is another product's: the text is stored for it,
+    // and the extension opens no bar but its own.
+    case kCommandLookUpWord:
+        if (!alternatives_.word.empty()) bar_->StoreQueryText(alternatives_.word);
+        break;
+    case kCommandLookUpSelection:
+        if (!selection_.empty()) bar_->StoreQueryText(selection_);
+        break;
+    case kCommandAllAlternatives: {
+        std::vector<std::string> texts;
+        for (const auto& text : alternatives_.texts) texts.push_back(Utf8(text));
+        Json::Value dialog = AlternativesDialog(texts);
+        dialog["kind"] = "dialog";
+        Send(dialog);
+        break;
+    }
     default: break;  // the commands of other bars and of none
     }
 }

@@ -14,20 +14,26 @@
 //   {"kind":"drop","text":…}
 //   {"kind":"stop"}
 //   {"kind":"sideBySide","value":<the checkbox's value>}
-//   {"kind":"rightClick","x":…,"y":…,"selection":…,"cut"|"copy"|"paste"|"print"|
+//   {"kind":"rightClick","x":…,"y":…,"selection":…,"row":"S<n>"|null,"label":"<link>"|null,
+//       "cut"|"copy"|"paste"|"print"|
 //       "printPreview":"enabled"|"disabled"|"unsupported","clipboard":"text"|"empty"|"unreadable"}
 //   {"kind":"command","command":<number>}
+//   {"kind":"retranslate","row":"S<n>","text":…}  (an edited source cell)
 // Messages to the page:
 //   {"kind":"opened","layout":…,"sideBySide":…}
 //   {"kind":"call","function":<page function>[,"argument":n]}
 //   {"kind":"add","part":…,"more":…}  (parts of one display text)
 //   {"kind":"menu","x":…,"y":…,"items":[…]}  (bar_menus.h)
 //   {"kind":"edit","command":"cut"|"copy"|"paste"}, {"kind":"print","preview":bool}
+//   {"kind":"highlight","row":…,"label":…}  (the word and its counterpart)
+//   {"kind":"replaceTarget","row":…,"html":…}  (the row's target cell)
+//   {"kind":"dialog",…}  (bar_menus.h)
 
 #include <json/value.h>
 
 #include "browserbar/bar_view.h"
 #include "browserbar/translation_bar.h"
+#include "browserbar/word_alternatives.h"
 
 namespace mv::browserbar::host {
 
@@ -61,11 +67,21 @@ private:
     void RightClick(const Json::Value& message);
     void Command(int command);
     void Print(bool preview);
+    // The word under a right click: its alternatives, then the word menu.
+    void WordClick(long row, long link, const Json::Value& point);
+    void ApplyAlternative(std::size_t alternative);
+    void Highlight();
     void Send(const Json::Value& message);
 
     NativeHost& port_;
     ComPtr<TranslationBar> bar_;
     long window_ = 0;
+    // The word of the last word click and its alternatives.
+    long wordRow_ = -1;
+    long wordLink_ = -1;
+    WordAlternatives alternatives_;
+    // The view's selection at the last right click.
+    std::u16string selection_;
 };
 
 }  // namespace mv::browserbar::host

@@ -13,9 +13,18 @@
 #include "browserbar/host/chromium_registration.h"
 #include "browserbar/host/extension_origin.h"
 #include "browserbar/host/native_host.h"
+#include "platform/atl/registrar/registry_resource.h"
 #include "platform/atl/server/server_command_line.h"
 #include "platform/com/apartment.h"
 #include "platform/com/remote/remote.h"
+#include "platform/win32/module.h"
+
+namespace {
+
+// The suite's entries for the bar: the button group and the context-menu entries.
+constexpr unsigned short kSuiteScript = 102;
+
+}  // namespace
 
 int main(int argc, char** argv) {
     namespace bar = mv::browserbar::host;
@@ -25,10 +34,17 @@ int main(int argc, char** argv) {
         std::error_code error;
         std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
         if (error) return 1;
+        if (FAILED(mv::atl::ApplyRegistryScript(mv::ThisModule(), kSuiteScript, self.string(), true))) return 1;
         return bar::RegisterIntoChromium(bar::SystemChromiumFolders(), MV_BAR_EXTENSION_DIR, self) ? 0 : 1;
     }
     if (found == mv::ServerSwitch::kUnregServer) {
-        return bar::UnregisterFromChromium(bar::SystemChromiumFolders()) ? 0 : 1;
+        // Removal goes on past a failure; what is already gone is none.
+        std::error_code error;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+        const bool suiteRemoved =
+            SUCCEEDED(mv::atl::ApplyRegistryScript(mv::ThisModule(), kSuiteScript, self.string(), false));
+        const bool chromiumRemoved = bar::UnregisterFromChromium(bar::SystemChromiumFolders());
+        return suiteRemoved && chromiumRemoved ? 0 : 1;
     }
     // Only our extension may start the host; web pages never reach it.
     if (argc < 2 || std::string_view(argv[1]) != bar::kExtensionOrigin) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,8 +22,8 @@ namespace mv::browserbar {
 namespace {
 
 using host::kExtensionOrigin;
-using host::testing::Frame;
-using host::testing::HostProcess;
+using host::hosttest::Frame;
+using host::hosttest::HostProcess;
 using namespace std::chrono_literals;
 
 // What the page received, message by message.
@@ -186,6 +187,7 @@ constexpr char kRightClick[] =
     R"("paste":"enabled","print":"enabled","printPreview":"enabled","clipboard":"unreadable"})";
 
 TEST_F(HostBandProcessTest, RightClickMenuSizesAndPrint) {
+    const long horizontalZoom = Zoom(u"Software\\Merovance\\TenzoIEAddin\\HBar");
     HostProcess host{std::string(kExtensionOrigin)};
     // Before any run: nothing.
     host.Write(Open("vertical") + Frame(kRightClick));
@@ -221,7 +223,7 @@ TEST_F(HostBandProcessTest, RightClickMenuSizesAndPrint) {
     host.Write(Frame(R"({"kind":"command","command":112})"));
     EXPECT_EQ("", host.Read(500ms));
     EXPECT_EQ(14, Zoom(u"Software\\Merovance\\TenzoIEAddin\\VBar"));
-    EXPECT_EQ(-1, Zoom(u"Software\\Merovance\\TenzoIEAddin\\HBar"));
+    EXPECT_EQ(horizontalZoom, Zoom(u"Software\\Merovance\\TenzoIEAddin\\HBar"));
 
     // Print: the box hidden, print, the box shown.
     log.messages.clear();
@@ -248,6 +250,102 @@ TEST_F(HostBandProcessTest, RightClickMenuSizesAndPrint) {
     for (std::size_t i = before; i < log.messages.size(); ++i) EXPECT_NE("menu", log.messages[i]["kind"].asString());
 }
 
+TEST_F(HostBandProcessTest, AWordsAlternativeReplacesOnlyItsTargetCell) {
+    HostProcess host{std::string(kExtensionOrigin)};
+    host.Write(Open("horizontal") + Frame(R"({"kind":"drop","text":"I have a book."})"));
+    ASSERT_TRUE(ReadUntilRunEnds(host));
+    const std::string before = log.Result();
+    // The source label of "book" in the table.
+    const auto at = before.find(">book</label>");
+    ASSERT_NE(std::string::npos, at) << before;
+    const auto labelStart = before.rfind("<label id='", at);
+    const std::string link = before.substr(labelStart + 11, before.find('\'', labelStart + 11) - labelStart - 11);
+
+    log.messages.clear();
+    // Names of nothing: nothing.
+    for (const char* place : {R"("row":"S-1","label":"0")", R"("row":"S99999999999","label":"0")",
+                              R"("row":"S0","label":"400")", R"("row":"S7","label":"0")"}) {
+        host.Write(Frame(std::string(R"({"kind":"rightClick","x":5,"y":6,"selection":"",)") + place + "}"));
+    }
+    EXPECT_EQ("", host.Read(500ms));
+
+    host.Write(Frame(R"({"kind":"rightClick","x":5,"y":6,"selection":"","row":"S0","label":")" + link + "\"}"));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) {
+        return !page.messages.empty() && page.messages.back()["kind"] == "menu";
+    }));
+    ASSERT_EQ(2u, log.messages.size());
+    EXPECT_EQ("highlight", log.messages[0]["kind"].asString());
+    EXPECT_EQ("S0", log.messages[0]["row"].asString());
+    EXPECT_EQ(link, log.messages[0]["label"].asString());
+    const Json::Value items = log.messages[1]["items"];
+    EXPECT_EQ("book", items[0]["text"].asString());
+    std::vector<std::string> alternatives;
+    for (const auto& item : items) {
+        if (item.isMember("command") && item["command"].asInt() >= 32774) alternatives.push_back(item["text"].asString());
+    }
+    ASSERT_GE(alternatives.size(), 2u) << items.toStyledString();
+
+    // The second alternative: one new target cell with it, then the word lit again.
+    log.messages.clear();
+    host.Write(Frame(R"({"kind":"command","command":32775})"));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return page.messages.size() == 2; }));
+    EXPECT_EQ("replaceTarget", log.messages[0]["kind"].asString());
+    EXPECT_EQ("S0", log.messages[0]["row"].asString());
+    const std::string cell = log.messages[0]["html"].asString();
+    EXPECT_EQ(0u, cell.find("<div>")) << cell;
+    EXPECT_NE(std::string::npos, cell.find(alternatives[1])) << cell << " " << alternatives[1];
+    EXPECT_EQ("highlight", log.messages[1]["kind"].asString());
+
+    // The engine learnt the choice: asked again, then the first of the new list.
+    log.messages.clear();
+    host.Write(Frame(R"({"kind":"rightClick","x":5,"y":6,"selection":"","row":"S0","label":")" + link + "\"}"));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return page.messages.size() == 2; }));
+    const std::string first = log.messages[1]["items"][2]["text"].asString();
+    log.messages.clear();
+    host.Write(Frame(R"({"kind":"command","command":32774})"));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return page.messages.size() == 2; }));
+    EXPECT_NE(std::string::npos, log.messages[0]["html"].asString().find(first)) << log.messages[0]["html"].asString();
+
+    // The word to the user-dictionary editor (English to Japanese: 0) and to the dictionary bar.
+    auto editor = MakeComObject<testing::RecordingEditor>();
+    testing::RegisteredObject editorRegistration("PiloTQUserDictEditor2.Application",
+                                                 "{5E0B7A41-8C2D-4F3E-9A1B-2C3D4E5F6A7B}",
+                                                 editor.As<IUnknown>().Get(), CLSCTX_LOCAL_SERVER);
+    host.Write(Frame(R"({"kind":"command","command":32871})") + Frame(R"({"kind":"command","command":32874})") +
+               Frame(R"({"kind":"command","command":32875})"));
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while ((editor->windowAsks == 0 || server->named.empty()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ((std::vector<std::u16string>{u"0:book"}), editor->commands);
+    EXPECT_EQ(1, editor->windowAsks);
+    // 32875 without a selection stores nothing.
+    EXPECT_EQ((std::vector<std::u16string>{u"5:kIEPropertyQueryString=book"}), server->named);
+
+    // Past the list: nothing.
+    host.Write(Frame(R"({"kind":"command","command":32870})"));
+    EXPECT_EQ("", host.Read(500ms));
+}
+
+TEST_F(HostBandProcessTest, AnEditedRowIsTranslatedAgainInPlace) {
+    HostProcess host{std::string(kExtensionOrigin)};
+    host.Write(Open("horizontal") + Frame(R"({"kind":"drop","text":"I have a book. The dog runs fast."})"));
+    ASSERT_TRUE(ReadUntilRunEnds(host));
+    // Rows that name no record: nothing.
+    log.messages.clear();
+    host.Write(Frame(R"({"kind":"retranslate","row":"S2","text":"Cats sleep."})") +
+               Frame(R"({"kind":"retranslate","row":"X","text":"Cats sleep."})"));
+    EXPECT_EQ("", host.Read(500ms));
+
+    host.Write(Frame(R"({"kind":"retranslate","row":"S0","text":"Cats sleep. Birds sing."})"));
+    ASSERT_TRUE(ReadUntil(host, [](const PageLog& page) { return page.Text().find("Birds sing.") != std::string::npos; }));
+    const std::string result = log.Result();
+    EXPECT_EQ(3u, Count(result, "<tr id='S")) << result;
+    const std::string text = log.Text();
+    const auto cats = text.find("Cats sleep."), birds = text.find("Birds sing."), dog = text.find("The dog runs fast.");
+    EXPECT_TRUE(cats < birds && birds < dog) << text;
+    EXPECT_EQ(std::string::npos, text.find("I have a book.")) << text;
+}
+
 std::string SelectionFrames(int sentences) {
     std::string text;
     for (int i = 0; i < sentences; ++i) text += "The dog runs fast in the park every morning. ";
@@ -267,7 +365,8 @@ TEST_F(HostBandProcessTest, ALongResultTravelsInParts) {
 }
 
 TEST_F(HostBandProcessTest, StopEndsTheRunAndThePortsEndTheHost) {
-    constexpr int kSentences = 4000;
+    // About 2 MB of selection.
+    constexpr int kSentences = 45000;
     const std::string frames = SelectionFrames(kSentences);
     {
         HostProcess host{std::string(kExtensionOrigin)};

@@ -279,6 +279,17 @@ HRESULT FakeInfoServer::SetLayout(LONG window, LONG layout) {
     return S_OK;
 }
 
+HRESULT FakeInfoServer::SetNamedValue(LONG window, BSTR name, BSTR value) {
+    named.push_back(std::u16string(ToWide(std::to_string(window), CP_UTF8)) + u":" + std::u16string(BstrView(name)) +
+                    u"=" + std::u16string(BstrView(value)));
+    return S_OK;
+}
+
+HRESULT RecordingEditor::Command(LONG command, BSTR text) {
+    commands.push_back(std::u16string(ToWide(std::to_string(command), CP_UTF8)) + u":" + std::u16string(BstrView(text)));
+    return S_OK;
+}
+
 HRESULT FakeInfoServer::List(int which, LONG window, VARIANT* out) {
     windows.push_back(window);
     ++listReads;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browserbar/translation_bar.h"
+#include "interfaces/applet.h"
 #include "interfaces/engine_dispatch.h"
 #include "interfaces/helper_dispatch.h"
 #include "platform/atl/dispatch/dispatch_impl.h"
@@ -173,7 +174,9 @@ public:
     HRESULT GetLayout(LONG, LONG*) override { return E_NOTIMPL; }
     HRESULT SetLayout(LONG window, LONG layout) override;
     HRESULT GetNamedValue(LONG, BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT SetNamedValue(LONG, BSTR, BSTR) override { return E_NOTIMPL; }
+    HRESULT SetNamedValue(LONG window, BSTR name, BSTR value) override;
+    // "<window>:<name>=<value>" of every named value stored.
+    std::vector<std::u16string> named;
 
 private:
     HRESULT List(int which, LONG window, VARIANT* out);
@@ -234,6 +237,38 @@ public:
 
 private:
     std::u16string pair_;
+};
+
+// The user-dictionary editor: records each Command as "<direction>:<word>".
+class RecordingEditor final : public ComObject<IAppletInterface2> {
+public:
+    std::vector<std::u16string> commands;
+    int windowAsks = 0;
+
+    HRESULT QueryInterface(REFIID riid, void** out) override {
+        if (riid == IID_IAppletInterface || riid == IID_IPiloVersion || riid == IID_IDispatch) {
+            *out = static_cast<IAppletInterface2*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return ComObject::QueryInterface(riid, out);
+    }
+
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT GetVersion(BSTR*, BSTR*, BSTR*) override { return E_NOTIMPL; }
+    HRESULT Show() override { return S_OK; }
+    HRESULT PanelCommand(LONG, BSTR) override { return E_NOTIMPL; }
+    HRESULT Command(LONG command, BSTR text) override;
+    HRESULT GetHwnd(LONG* window) override {
+        ++windowAsks;
+        *window = 7;
+        return S_OK;
+    }
 };
 
 // Serves an object in this process under a ProgID until destroyed; with

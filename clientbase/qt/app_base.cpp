@@ -241,12 +241,15 @@ bool AppBase::InitialiseServer(ComServerStart& server, WORD scriptId) {
     return server.RegisterClassObjects();
 }
 
-void AppBase::WinHelp() {
-    const QString path = QString::fromStdString(HelpFilePath(ModuleDirectory()));
+void ShowHtmlHelp(const std::string& helpPath, int /*context*/) {
+    // Help files open in the desktop's viewer, which takes no topic number.
+    const QString path = QString::fromStdString(helpPath);
     const QString chm = path + ".chm";
     if (QFileInfo::exists(chm) && QDesktopServices::openUrl(QUrl::fromLocalFile(chm))) return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(path + "/index.htm"));
 }
+
+void AppBase::WinHelp() { ShowHtmlHelp(HelpFilePath(ModuleDirectory()), 0); }
 
 void AppBase::ReportCurrentException() {
     ApplicationInfo* info = ApplicationInfo::Current();

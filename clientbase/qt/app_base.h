@@ -48,6 +48,10 @@ private:
 // socket; null when none answers.
 std::unique_ptr<RunningInstance> FindInstanceByTag(int tag);
 
+// Opens "<helpPath>.chm", or when there is none or it cannot be opened, the
+// "index.htm" page in the folder helpPath names.
+void ShowHtmlHelp(const std::string& helpPath, int context);
+
 class AppBase : public QApplication, public IdleOwner {
     Q_OBJECT
 
@@ -105,8 +109,9 @@ public:
     bool InitialiseServer(ComServerStart& server, WORD scriptId);
 
     // Opens the help file of the current language ("<path>.chm"), or else the
-    // "index.htm" page of its folder.
-    void WinHelp();
+    // "index.htm" page of its folder. A program with a help file of its own
+    // overrides it.
+    virtual void WinHelp();
 
     // Reports the exception being handled (call only inside a catch block)
     // in the user's language, through ApplicationInfo or alert 304.

@@ -586,6 +586,11 @@ def add_verb_forms(dictionary, headword, reading, exceptions):
     past = given.get("past")
     participle = given.get("pp")
     if past is None and participle is None and pasts:
+        # the exception lists keep old and rare forms too (work: wrought, learn: learnt),
+        # so the regular form stays a past as well
+        regular = english_forms.past(verb)
+        if regular not in pasts:
+            add_form(dictionary, regular + rest, reading, "pastppl")
         past = participle = pasts[0] if len(pasts) == 1 else None
         if past is None:  # two listed forms, which is which is unknown: both serve as both
             for form in pasts:
@@ -595,7 +600,8 @@ def add_verb_forms(dictionary, headword, reading, exceptions):
     for form, kind in ((third, "3sg"), (ing, "ing")):
         add_form(dictionary, form + rest, reading, kind)
     if past is not None and past == participle:
-        add_form(dictionary, past + rest, reading, "pastppl")
+        for form in past.split(","):
+            add_form(dictionary, form + rest, reading, "pastppl")
     else:
         for forms, kind in ((past, "past"), (participle, "ppl")):
             for form in (forms or "").split(","):

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "examples/applet/version_strings.h"
 #include "platform/atl/dispatch/metadata_type_info.h"
 #include "platform/atl/registrar/registrar.h"
 #include "platform/atl/server/server_command_line.h"
@@ -10,7 +11,9 @@
 #include "platform/com/type_library.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/module.h"
 #include "platform/win32/text.h"
+#include "platform/win32/threads.h"
 
 namespace mv::applet {
 
@@ -106,6 +109,31 @@ void ComServer::Exit() {
         joined_ = false;
         CoUninitialize();
     }
+}
+
+void ServingLoopModule::OnLastUnlock() {
+    if (const DWORD thread = mainThread.load()) PostThreadMessageA(thread, WM_QUIT, 0, 0);
+}
+
+int RunComServerProgram(const ComServerDescription& description, ServingLoopModule& module, int argc, char** argv) {
+    SetCommandLine(argc, argv);
+    const char* commandLine = GetCommandLineA();
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    module.mainThread = GetCurrentThreadId();
+    ComServer server;
+    const ComServerStartResult start = server.Start(description, commandLine, ProgramFilePath());
+    int status = 0;
+    if (start == ComServerStartResult::kFailed) {
+        status = 1;
+    } else if (start == ComServerStartResult::kSwitchDone) {
+        status = SUCCEEDED(server.SwitchResult()) ? 0 : 1;
+    } else if (StartedByCom(commandLine)) {
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+    }
+    module.mainThread = 0;
+    server.Exit();
+    return status;
 }
 
 }  // namespace mv::applet

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+
 #include "platform/atl/dispatch/interface_info.h"
+#include "platform/atl/server/server_module.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/unknown.h"
 
@@ -65,5 +68,20 @@ HRESULT UnregisterComServer(const ComServerDescription& description, const std::
 // Whether COM started the program: "Embedding" or "Automation" after "-" or
 // "/" as a word of the command line, in any case.
 bool StartedByCom(const char* commandLine);
+
+// The lock count of a server that lives only for its clients: the last
+// unlock ends the serving loop of RunComServerProgram.
+class ServingLoopModule final : public atl::ServerModule {
+public:
+    std::atomic<DWORD> mainThread{0};
+
+protected:
+    void OnLastUnlock() override;
+};
+
+// The whole program of such a server: the registration switches (exit
+// status 0 when they succeeded), or, when COM started it, serving until the
+// module's last lock is gone; 1 when COM could not be joined.
+int RunComServerProgram(const ComServerDescription& description, ServingLoopModule& module, int argc, char** argv);
 
 }  // namespace mv::applet

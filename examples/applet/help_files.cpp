@@ -101,4 +101,10 @@ bool OpenHelpFile(HWND window, const std::string& fileName, bool report, HMODULE
     return true;
 }
 
+bool ShowToolbarHelp(HWND window, const std::string& caption) {
+    if (OpenHelpFile(window, kToolbarHelpFile, false, nullptr, HELP_FORCEFILE)) return true;
+    ShowAppletMessage(kHelpShowFailed, caption, MB_OK);
+    return false;
+}
+
 }  // namespace mv::applet

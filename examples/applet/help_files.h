@@ -18,6 +18,8 @@ inline constexpr UINT HELP_FINDER = 0xB;
 
 inline constexpr char kHelpFileNotFound[] = "ヘルプファイルが見つかりません。";
 inline constexpr char kHelpCannotOpen[] = "ヘルプが開けません。";
+inline constexpr char kHelpShowFailed[] = "ヘルプファイルの表示に失敗しました";
+inline constexpr char kToolbarHelpFile[] = "toolbar.hlp";
 
 // Opens a found help file; true on success.
 using HelpOpener = std::function<bool(HWND window, const std::string& path, UINT command)>;
@@ -34,5 +36,9 @@ bool OpenHelpPath(HWND window, const std::string& path, UINT command);
 // Finds and opens the file; with `report`, a missing file or a failed open
 // is told in a warning box captioned with the product name (or "エラー").
 bool OpenHelpFile(HWND window, const std::string& fileName, bool report, HMODULE module, UINT command);
+
+// The toolbars' help file, opened whole; a failure is told once, in an OK
+// box captioned with the program's name.
+bool ShowToolbarHelp(HWND window, const std::string& caption);
 
 }  // namespace mv::applet

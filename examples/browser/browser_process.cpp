@@ -20,14 +20,6 @@ namespace {
 constexpr WORD kAppIdScript = 132;
 constexpr WORD kClassScript = 131;
 
-void RecordSpeechAgent(bool available) {
-    if (HKEY key = CreateSettingsKey("Settings")) {
-        const DWORD value = available ? 1 : 0;
-        RegSetValueExA(key, "AgentEngine", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-        RegCloseKey(key);
-    }
-}
-
 }  // namespace
 
 std::string ClipboardMimeType(const std::string& formatName) { return "application/x-" + formatName; }
@@ -83,7 +75,6 @@ BrowserStart BrowserProcess::Start(const char* commandLine, const std::string& p
             CoCreateInstance(agent, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_INPROC_SERVER,
                              IID_IAppletInterface, speechAgent_.ReleaseAndGetVoidAddressOf());
         }
-        RecordSpeechAgent(speechAgent_ != nullptr);
     }
     startedByCom_ = applet::StartedByCom(commandLine);
     return BrowserStart::kContinue;

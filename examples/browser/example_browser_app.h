@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "interfaces/applet.h"
 #include "platform/win32/types.h"
 
 namespace mv::examples {
@@ -53,6 +54,10 @@ public:
 
     const std::string& AutoSearchText() const { return autoSearchText_; }
 
+    // The speech agent the process holds; null when none is installed.
+    IAppletInterface* SpeechAgent() const { return speechAgent_; }
+    void SetSpeechAgent(IAppletInterface* agent) { speechAgent_ = agent; }
+
     // The user's control: once taken, the release of the last COM object no
     // longer ends the application.
     bool UserControl() const { return userControl_; }
@@ -68,6 +73,7 @@ private:
     std::string autoSearchText_;
     bool userControl_ = true;
     int locks_ = 0;
+    IAppletInterface* speechAgent_ = nullptr;
 };
 
 }  // namespace mv::examples

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <QFileInfo>
 #include <QSystemTrayIcon>
 
 #include "clientbase/appbase/com_server_start.h"
@@ -113,6 +114,13 @@ void ViderAvovoApp::BringInstanceWindowForward(QWidget* window) {
     if (!window_ || window != window_.get()) return AppBase::BringInstanceWindowForward(window);
     window_->SelectWindow();
     ReportState("brought forward");
+}
+
+void ViderAvovoApp::WinHelp() {
+    const QFileInfo program(applicationFilePath());
+    const QString path = program.absolutePath() + "/" + program.completeBaseName();
+    if (!QFileInfo::exists(path + ".chm")) return AppBase::WinHelp();
+    client::ShowHtmlHelp(path.toStdString(), 0);
 }
 
 }  // namespace mv::quick

@@ -51,6 +51,9 @@ public:
     std::unique_ptr<client::RunningInstance> FindRunningInstance() override;
     QWidget* InstanceWindow() const override;
     void BringInstanceWindowForward(QWidget* window) override;
+    // The program's own help file, "<program>.chm" beside it; without one the
+    // suite's help of the user's language.
+    void WinHelp() override;
 
     // QuickProcess
     MainWindow* Window() override { return window_.get(); }

@@ -7,7 +7,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -17,11 +20,13 @@
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
 #include "platform/com/remote/remote.h"
+#include "platform/win32/codepage.h"
 #include "quick/app/vider_avovo_application.h"
 #include "quick/prefs/vider_avovo_pref_file.h"
 #include "testsupport/built_programs.h"
 #include "testsupport/process_tools.h"
 #include "testsupport/temp_dir.h"
+#include "quick/tests/x_display.h"
 
 namespace mv::quick {
 namespace {
@@ -183,6 +188,101 @@ TEST_F(QuickAutomationOfARunningProgramTest, QuitOnAResidentInstanceOnlyHidesIts
     applet.Reset();
     kill(resident, SIGTERM);
     testing::WaitForExit(resident, 10s);
+}
+
+// The whole road of the hot key on a display: the key pressed in another
+// program, TZPickwell started for the selection it holds, the text in the
+// source pane and translated.
+TEST_F(QuickAutomationOfARunningProgramTest, TheHotKeyTranslatesWhatAnotherProgramSelected) {
+    testing::VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    ASSERT_EQ(0, testing::RunBuiltProgram("TZPickwell", {"/RegServer"}));
+    ViderAvovoPrefFile prefs;
+    prefs.Write(kUseHotKey, 1);
+    prefs.Write(kHotKey, 0x651);  // Ctrl+Alt+Q
+    testing::SelectionOwner owner(display.Name(), "I have a book.");
+    ASSERT_TRUE(owner.Owns());
+    const pid_t quick = testing::SpawnBuiltProgram("TenzoQuick", {});
+    ASSERT_GT(quick, 0);
+    ASSERT_TRUE(testing::WaitUntilClassOffered("{10010D1D-99D3-4369-A439-6E5730A36AB3}", true, 20s));
+    Connect();
+    ASSERT_NE(0u, testing::WaitForShownWindow(display.Name(), quick, 20s));
+
+    // The key goes in through the display, as from the keyboard, until the
+    // program's grab of it catches one.
+    std::u16string source;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         source != u"I have a book." && std::chrono::steady_clock::now() < deadline;) {
+        ASSERT_EQ(0, testing::RunProgram({"/usr/bin/xdotool", "key", "ctrl+alt+q"}));
+        for (const auto wait = std::chrono::steady_clock::now() + 3s;
+             source != u"I have a book." && std::chrono::steady_clock::now() < wait;) {
+            std::this_thread::sleep_for(50ms);
+            source = Text(&IViderAvovoApplication2::get_SourceText);
+        }
+    }
+    EXPECT_EQ(source, u"I have a book.");
+    EXPECT_NE(WaitForTranslation().find(u"本"), std::u16string::npos);
+
+    app.Reset();
+    applet.Reset();
+    kill(quick, SIGTERM);
+    testing::WaitForExit(quick, 10s);
+    unsetenv("DISPLAY");
+}
+
+// F1 in the program on a display: the help file a client set, else the
+// program's own help, each handed to the desktop's opener (here a script
+// that notes what it was given).
+TEST_F(QuickAutomationOfARunningProgramTest, F1OpensTheHelpFileAClientSetElseTheProgramsOwn) {
+    testing::VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const std::filesystem::path folder = testing::ProcessTempDir() / "help";
+    std::filesystem::create_directories(folder / "bin");
+    const std::string opened = (folder / "opened").string();
+    testing::WriteFile(folder / "bin" / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + opened + "'\n");
+    std::filesystem::permissions(folder / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    const pid_t quick = testing::SpawnBuiltProgram("TenzoQuick", {});
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_GT(quick, 0);
+    ASSERT_TRUE(testing::WaitUntilClassOffered("{10010D1D-99D3-4369-A439-6E5730A36AB3}", true, 20s));
+    Connect();
+    const unsigned long window = testing::WaitForShownWindow(display.Name(), quick, 20s);
+    ASSERT_NE(0u, window);
+
+    // Presses F1 in the window until the opener has been called `count` times.
+    auto helpOpened = [&](std::size_t count) {
+        std::vector<std::string> lines;
+        for (const auto deadline = std::chrono::steady_clock::now() + 20s;
+             lines.size() < count && std::chrono::steady_clock::now() < deadline;) {
+            EXPECT_EQ(0, testing::RunProgram({"/usr/bin/xdotool", "windowfocus", std::to_string(window), "key", "F1"}));
+            std::this_thread::sleep_for(500ms);
+            lines.clear();
+            std::ifstream in(opened);
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+        }
+        return lines.size() >= count ? lines[count - 1] : std::string();
+    };
+    const std::string own = helpOpened(1);
+    const std::string programFolder = std::filesystem::path(testing::BuiltFile("TenzoQuick")).parent_path().string();
+    EXPECT_EQ(own.rfind("file://" + programFolder + "/Help_", 0), 0u) << own;
+    EXPECT_TRUE(own.ends_with("/index.htm")) << own;
+
+    const std::string manual = (folder / "manual").string();
+    testing::WriteFile(folder / "manual.chm", "help");
+    ASSERT_EQ(S_OK, app->put_HelpFilePath(Bstr(ToWide(manual, CP_UTF8)).Get()));
+    EXPECT_EQ(helpOpened(2), "file://" + manual + ".chm");
+
+    app.Reset();
+    applet.Reset();
+    kill(quick, SIGTERM);
+    testing::WaitForExit(quick, 10s);
+    unsetenv("DISPLAY");
 }
 
 // No engine is installed and the stored pair names none: nothing is shown,

@@ -18,6 +18,7 @@
 
 #include "platform/win32/registry.h"
 #include "quick/prefs/vider_avovo_pref_file.h"
+#include "quick/tests/x_display.h"
 #include "testsupport/temp_dir.h"
 
 extern char** environ;
@@ -34,9 +35,12 @@ std::string Program() {
 
 class Process {
 public:
-    Process(const std::vector<std::string>& arguments, const std::string& report) {
+    // Without a display the program draws offscreen; with one it shows its
+    // windows there.
+    Process(const std::vector<std::string>& arguments, const std::string& report, const std::string& display = {}) {
         setenv("TENZOQUICK_REPORT", report.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_QPA_PLATFORM", display.empty() ? "offscreen" : "xcb", 1);
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
         std::vector<std::string> copies = arguments;
         copies.insert(copies.begin(), Program());
         std::vector<char*> argv;
@@ -44,7 +48,9 @@ public:
         argv.push_back(nullptr);
         if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
         unsetenv("TENZOQUICK_REPORT");
+        unsetenv("DISPLAY");
     }
+    pid_t Pid() const { return pid_; }
     ~Process() {
         if (pid_ > 0 && !ended_) {
             kill(pid_, SIGKILL);
@@ -90,6 +96,9 @@ bool WaitForLine(const std::string& path, const std::string& line, std::chrono::
 
 class QuickProcessTest : public ::testing::Test {
 protected:
+    // Resident mode writes an autostart entry: into the test's folder.
+    void SetUp() override { setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1); }
+
     std::string ReportFile(const std::string& name) { return (folder_ / name).string(); }
     testing::TempDir folder_;
 };
@@ -161,6 +170,34 @@ TEST_F(QuickProcessTest, StartupStates) {
         const std::string report = ReportFile("state_" + c.arguments.front().substr(1));
         Process process(c.arguments, report);
         EXPECT_TRUE(WaitForLine(report, c.expected)) << c.arguments.front() << ": " << ReadReport(report);
+    }
+}
+
+// Closing through the window system, as its close button does: a plain
+// window ends the program, a resident one only hides.
+TEST_F(QuickProcessTest, ClosingThePlainWindowEndsTheProgramAndTheResidentOneHides) {
+    testing::VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    for (bool resident : {false, true}) {
+        SCOPED_TRACE(resident ? "resident" : "plain");
+        ViderAvovoPrefFile().Write(kResidentCommand, resident ? 1 : 0);
+        const std::string report = ReportFile(resident ? "close_resident" : "close_plain");
+        Process program({}, report, display.Name());
+        ASSERT_TRUE(WaitForLine(report, "window shown, icon")) << ReadReport(report);
+        const unsigned long window = testing::WaitForShownWindow(display.Name(), program.Pid(), 20s);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(testing::RequestWindowClose(display.Name(), window));
+        if (!resident) {
+            EXPECT_EQ(program.Wait(20s), 0);
+            EXPECT_NE(ReadReport(report).find("ended\n"), std::string::npos) << ReadReport(report);
+            continue;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (testing::WindowShown(display.Name(), window) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_FALSE(testing::WindowShown(display.Name(), window));
+        EXPECT_EQ(program.Wait(1s), -1);  // still running
     }
 }
 

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QClipboard>
 #include <QAbstractButton>
 #include <QDialog>
@@ -578,6 +579,111 @@ TEST_F(QuickWindowTest, TheTaskBarMenuOffersTheEnginePopupInPlaceOfItsPlaceholde
     EXPECT_TRUE(items.isEmpty());
 }
 
+TEST_F(QuickWindowTest, ScreenshotsOfTheTaskBarMenu) {
+    auto window = MakeWindow();
+    window->show();
+    for (int language : {client::kUILanguageEnglish, client::kUILanguageJapanese}) {
+        client::SetCurrentUILanguage(language);
+        int shown = 0;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            ++shown;
+            EXPECT_GE(menu->actions().size(), 5);
+            SaveScreenshot(menu, std::string("quick_tray_menu_") + (language ? "ja" : "en"));
+            menu->close();
+        });
+        window->ShowTaskBarMenu(QPoint(10, 10));
+        EXPECT_EQ(shown, 1) << language;
+    }
+}
+
+// The window system has no system menu to extend: its entries are a pop-up
+// of the status bar's context menu, named after the window.
+TEST_F(QuickWindowTest, TheStatusBarMenuCarriesTheSystemEntries) {
+    auto window = MakeWindow();
+    window->show();
+    const struct {
+        int language;
+        QStringList entries;
+    } cases[] = {
+        {client::kUILanguageEnglish,
+         {"Edit &TenzoQuick Options...", "Edit &Shared Options...", "", "Resi&dent", "", "&Help", "&About TenzoQuick..."}},
+        {client::kUILanguageJapanese,
+         {"クイック翻訳の環境設定(&Q)...", "共通環境設定(&F)...", "", "常駐する(&D)", "", "ヘルプ(&H)", "バージョン情報(&A)..."}},
+    };
+    DWORD resident = 0;
+    for (const auto& c : cases) {
+        client::SetCurrentUILanguage(c.language);
+        resident = 1 - resident;
+        QStringList entries;
+        QString title;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || menu->actions().size() != 1 || !menu->actions().front()->menu()) return;
+            title = menu->actions().front()->text();
+            QMenu* system = menu->actions().front()->menu();
+            for (QAction* action : system->actions()) entries << action->text();
+            // Resident, chosen from it with the keys, acts as the system command does.
+            menu->setActiveAction(menu->actions().front());
+            QTest::keyClick(menu, Qt::Key_Right);
+            for (QAction* action : system->actions()) {
+                if (client::CommandId(action) == ID_SYS_RESIDENT) system->setActiveAction(action);
+            }
+            QTest::keyClick(system, Qt::Key_Return);
+            menu->close();
+        });
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window->statusBar()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(window->statusBar(), &click);
+        EXPECT_EQ(title, window->windowTitle());
+        EXPECT_EQ(entries, c.entries);
+        EXPECT_EQ(prefs.Read(kResidentCommand), resident);
+    }
+    client::SetCurrentUILanguage(client::kUILanguageEnglish);
+    EXPECT_EQ(references.count, 1);
+
+    // Switched off by an automation client: no menu.
+    window->showSysMenu = false;
+    bool shown = false;
+    QTimer::singleShot(50, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = true;
+            menu->close();
+        }
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window->statusBar()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(window->statusBar(), &click);
+    QTest::qWait(100);
+    EXPECT_FALSE(shown);
+}
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    UrlRecorder() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler("file"); }
+    std::vector<std::string> opened;
+
+public slots:
+    void Open(const QUrl& url) { opened.push_back(url.toLocalFile().toStdString()); }
+};
+
+TEST_F(QuickWindowTest, CommandHelpOpensTheHelpFileAnAutomationClientSet) {
+    testing::TempDir dir;
+    auto window = MakeWindow();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    UrlRecorder recorder;
+    const std::string manual = (dir / "manual").string();
+    window->helpFilePath = manual;
+    window->OnCommand(57670);  // no manual.chm: the folder's index page
+    testing::WriteFile(dir / "manual.chm", "help");
+    QTest::keyClick(window->SourcePane(), Qt::Key_F1);
+    const std::vector<std::string> expected = {manual + "/index.htm", manual + ".chm"};
+    EXPECT_EQ(recorder.opened, expected);
+}
+
 }  // namespace
 }  // namespace mv::quick
 
@@ -931,3 +1037,5 @@ TEST_F(PaneSearchTest, ReplaceOnceAndReplaceAll) {
 
 }  // namespace
 }  // namespace mv::quick
+
+#include "window_test.moc"

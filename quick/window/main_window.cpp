@@ -1068,6 +1068,11 @@ void MainWindow::OnResidentCommand() {
     SetResident(references_, resident, true, true);
 }
 
+void MainWindow::OnCommandHelp() {
+    if (!helpFilePath.empty()) return client::ShowHtmlHelp(helpFilePath, 0);
+    if (auto* app = client::AppBase::Instance()) app->WinHelp();
+}
+
 MainWindowEditView* MainWindow::FocusedPane() const {
     for (MainWindowEditView* pane : {sourcePane_, TranslationPane()}) {
         if (pane && pane->hasFocus()) return pane;
@@ -1199,9 +1204,9 @@ void MainWindow::OnCommand(int id) {
             break;
         }
         case ID_SYS_HELP:
-        case 57670:
             if (auto* app = client::AppBase::Instance()) app->WinHelp();
             break;
+        case 57670: OnCommandHelp(); break;
         case 57643: if (pane) pane->Undo(); break;
         case 57644: if (pane) pane->Redo(); break;
         case 57635: if (pane) pane->Cut(); break;

@@ -138,6 +138,9 @@ public:
     void OnHotKey();
     // The Resident command: toggles the Run entry and ResidentCommand.
     void OnResidentCommand();
+    // Command help (F1, Help menu): the help file an automation client set,
+    // else the program's own.
+    void OnCommandHelp();
     // A command of a menu, the status bar, the icon or a key of the window's
     // accelerator table.
     void OnCommand(int id);

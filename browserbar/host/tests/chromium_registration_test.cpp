@@ -1,11 +1,15 @@
 #include "browserbar/host/chromium_registration.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
 #include "browserbar/host/extension_origin.h"
+#include "browserbar/host/suite_entries.h"
+#include "browserbar/host/tests/host_process.h"
+#include "platform/win32/registry.h"
 #include "testsupport/built_programs.h"
 #include "testsupport/temp_dir.h"
 
@@ -99,6 +103,106 @@ TEST_F(ChromiumRegistration, TheHostProgramRegistersAndUnregisters) {
     ASSERT_EQ(testing::RunBuiltProgram("PiloBrowserBarHost", {"-UnregServer"}), 0);
     EXPECT_TRUE(Entries(folders.extensions).empty());
     EXPECT_TRUE(Entries(folders.nativeHosts).empty());
+}
+
+// A value of HKEY_LOCAL_MACHINE as text ("" for none); DWORDs in decimal.
+std::u16string MachineValue(const std::u16string& key, const char16_t* name) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return u"";
+    char16_t data[512] = {};
+    DWORD type = 0, bytes = sizeof data - sizeof data[0];
+    std::u16string value;
+    if (RegQueryValueExW(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &bytes) == ERROR_SUCCESS) {
+        if (type == REG_DWORD) {
+            DWORD number = 0;
+            std::memcpy(&number, data, sizeof number);
+            for (char c : std::to_string(number)) value += static_cast<char16_t>(c);
+        } else {
+            value = data;
+        }
+    }
+    RegCloseKey(opened);
+    return value;
+}
+
+bool MachineKeyExists(const std::u16string& key) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+TEST_F(ChromiumRegistration, TheHostProgramWritesAndRemovesTheSuiteEntries) {
+    const std::u16string group = u"SOFTWARE\\Merovance\\IEAddinComponents\\{43A61C81-179D-488d-9FB8-FC8266AF9B36}";
+    const std::u16string component = u"SOFTWARE\\Merovance\\Tenzo\\Component\\TenzoIEBar.TranslationHBand";
+    const std::string host = fs::canonical(testing::BuiltFile("PiloBrowserBarHost")).string();
+    // Twice: one set of entries.
+    ASSERT_EQ(testing::RunBuiltProgram("PiloBrowserBarHost", {"/RegServer"}), 0);
+    ASSERT_EQ(testing::RunBuiltProgram("PiloBrowserBarHost", {"/RegServer"}), 0);
+    struct Entry {
+        std::u16string key;
+        const char16_t* name;
+        std::u16string value;
+    };
+    const Entry entries[] = {
+        {group, nullptr, u"選択文翻訳"},
+        {group, u"Order", u"30"},
+        {group, u"DefaultShowText", u"1"},
+        {group + u"\\TenzoIEBar.TranslationHToolButton", nullptr, u"翻訳（横）バー"},
+        {group + u"\\TenzoIEBar.TranslationHToolButton", u"IconNo", u"201"},
+        {group + u"\\TenzoIEBar.TranslationHToolButton", u"Splitter", u"1"},
+        {group + u"\\TenzoIEBar.TranslationVToolButton", nullptr, u"翻訳（縦）バー"},
+        {group + u"\\TenzoIEBar.TranslationVToolButton", u"Order", u"2"},
+        {component + u"\\MenuExt0", u"Text", u"翻訳（横）バーで翻訳"},
+        {component + u"\\MenuExt0", u"Order", u"50"},
+        {component + u"\\MenuExt0", u"Option", u"63"},
+        {component + u"\\MenuExt1", u"Text", u"翻訳（縦）バーで翻訳"},
+        {component + u"\\MenuExt1", u"Default", u"1"},
+    };
+    for (const auto& entry : entries) {
+        EXPECT_EQ(entry.value, MachineValue(entry.key, entry.name)) << entry.key.size();
+    }
+    const std::u16string script = MachineValue(component + u"\\MenuExt0", u"Script");
+    EXPECT_EQ(std::u16string(u"res://") + std::u16string(host.begin(), host.end()) + u"/205", script);
+
+    ASSERT_EQ(testing::RunBuiltProgram("PiloBrowserBarHost", {"/UnregServer"}), 0);
+    EXPECT_FALSE(MachineKeyExists(component));
+    EXPECT_FALSE(MachineKeyExists(group + u"\\TenzoIEBar.TranslationHToolButton"));
+    EXPECT_FALSE(MachineKeyExists(group + u"\\TenzoIEBar.TranslationVToolButton"));
+    // The group and the parents stay.
+    EXPECT_TRUE(MachineKeyExists(group));
+    EXPECT_TRUE(MachineKeyExists(u"SOFTWARE\\Merovance\\Tenzo\\Component"));
+}
+
+TEST_F(ChromiumRegistration, TheHostAnswersTheSuiteEntriesForTheExtension) {
+    ASSERT_EQ(testing::RunBuiltProgram("PiloBrowserBarHost", {"/RegServer"}), 0);
+    hosttest::HostProcess host{std::string(kExtensionOrigin)};
+    host.Write(hosttest::Frame(R"({"kind":"entries"})"));
+    Json::Value answer;
+    ASSERT_TRUE(Json::Reader().parse(host.Read(), answer));
+    const Json::Value& group = answer["group"];
+    EXPECT_EQ("選択文翻訳", group["caption"].asString());
+    EXPECT_TRUE(group["showText"].asBool());
+    ASSERT_EQ(2u, group["buttons"].size());
+    EXPECT_EQ("翻訳（横）バー", group["buttons"][0]["caption"].asString());
+    EXPECT_EQ("horizontal", group["buttons"][0]["bar"].asString());
+    EXPECT_EQ(201, group["buttons"][0]["icon"].asInt());
+    EXPECT_TRUE(group["buttons"][0]["splitter"].asBool());
+    EXPECT_EQ("翻訳（縦）バー", group["buttons"][1]["caption"].asString());
+    EXPECT_FALSE(group["buttons"][1]["splitter"].asBool());
+    const Json::Value& menus = answer["menus"];
+    ASSERT_EQ(2u, menus.size());
+    EXPECT_EQ("翻訳（横）バーで翻訳", menus[0]["text"].asString());
+    EXPECT_EQ("vertical", menus[1]["bar"].asString());
+    EXPECT_EQ(5u, menus[1]["contexts"].size());
+    host.CloseInput();
+}
+
+TEST(SuiteEntries, MenuContextsOfAnOption) {
+    EXPECT_EQ((std::vector<std::string>{"page", "image", "editable", "selection", "link"}), MenuContexts(63));
+    EXPECT_EQ((std::vector<std::string>{"selection"}), MenuContexts(0x10));
+    EXPECT_EQ((std::vector<std::string>{"page"}), MenuContexts(0x08));
+    EXPECT_TRUE(MenuContexts(0).empty());
 }
 
 }  // namespace

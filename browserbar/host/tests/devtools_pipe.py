@@ -4,6 +4,7 @@ ended by a NUL byte, written to the browser's fd 3 and read from its fd 4."""
 import fcntl
 import json
 import os
+import select
 import subprocess
 import time
 
@@ -39,7 +40,9 @@ class Browser:
 
     def _receive(self, deadline):
         while b"\0" not in self._buffer:
-            if time.monotonic() > deadline:
+            remaining = deadline - time.monotonic()
+            # A browser that says nothing more must not hold the test forever.
+            if remaining <= 0 or not select.select([self._read], [], [], remaining)[0]:
                 raise TimeoutError("no answer from the browser")
             chunk = os.read(self._read, 65536)
             if not chunk:

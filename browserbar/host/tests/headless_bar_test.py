@@ -1,11 +1,13 @@
 """The bar end to end in headless Chromium: the toolbar entry (triggered over
-DevTools, which grants the tab as a click does) opens the side panel, whose
-page 204 starts the registered host; the host translates the tab's selection
+DevTools, which grants the tab as a click does) opens its pop-up, whose
+buttons open the side panel (page 204) or the bottom page (page 203); the
+bar page starts the registered host; the host translates the tab's selection
 through the helper, PiloEngine in its own process and the page-information
 stand-in, and the panel shows the table. A screenshot is saved to look at."""
 
 import base64
 import functools
+import json
 import http.server
 import os
 import subprocess
@@ -66,9 +68,10 @@ def register_suite(programs):
     run([programs["infostore"], "/RegServer"])
 
 
-def open_panel_on(browser, url, selection_window):
-    """Loads the page in the current tab, selects its text and clicks the
-    toolbar entry; the DevTools session of the opened side panel."""
+def open_bar_on(browser, url, selection_window, bar="vertical"):
+    """Loads the page in the current tab, selects its text, clicks the
+    toolbar entry and the bar's button in its pop-up; the DevTools session
+    of the opened bar page."""
     page = wait_for_target(browser, "about:blank")
     session = browser.send("Target.attachToTarget", {"targetId": page["targetId"], "flatten": True})["sessionId"]
     browser.send("Page.enable", session=session)
@@ -77,16 +80,28 @@ def open_panel_on(browser, url, selection_window):
                                f" {selection_window}.document.readyState === 'complete' &&"
                                f" !!{selection_window}.document.getElementById('text')")
     assert browser.evaluate(session, f"{SELECT}({selection_window})")
-    # The click reaches the extension's worker once it listens.
-    worker = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/background.js")
-    worker_session = browser.send("Target.attachToTarget", {"targetId": worker["targetId"], "flatten": True})
-    wait_for(browser, worker_session["sessionId"],
-             "typeof chrome !== 'undefined' && !!chrome.action && chrome.action.onClicked.hasListeners()")
     tabs = browser.send("Target.getTargets", {"filter": [{"type": "tab"}]})["targetInfos"]
     tab = next(t for t in tabs if t["url"] == url)
     browser.send("Extensions.triggerAction", {"id": EXTENSION_ID, "targetId": tab["targetId"]})
-    panel = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/bar204.html")
-    return browser.send("Target.attachToTarget", {"targetId": panel["targetId"], "flatten": True})["sessionId"]
+    popup = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/popup.html")
+    popup_session = browser.send("Target.attachToTarget", {"targetId": popup["targetId"], "flatten": True})["sessionId"]
+    captions = wait_for(browser, popup_session, "document.querySelectorAll('button').length === 2 &&"
+                                                " [...document.querySelectorAll('#caption, button')].map(e => e.textContent)")
+    assert captions == ["選択文翻訳", "翻訳（横）バー", "翻訳（縦）バー"], captions
+    # The toolbar pictures 201 and 202 drawn in their buttons.
+    wait_for(browser, popup_session, "[...document.querySelectorAll('button img')]"
+                                     ".map(i => i.complete && i.naturalWidth).join() === '16,16'")
+    browser.evaluate(popup_session, f"document.querySelector('button[data-bar=\"{bar}\"]').click()", user_gesture=True)
+    page_name = "bar204.html" if bar == "vertical" else "bar203.html?window="
+    target = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/{page_name}")
+    return browser.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True})["sessionId"]
+
+
+def check_bottom_page(browser, page):
+    # Side by side: one row per sentence, the box checked.
+    cells = rows_of(browser, page, 2)
+    assert [c[2:].strip() for c in cells if c.startswith("E:")] == ["I have a book.", "The dog runs fast."], cells
+    assert browser.evaluate(page, "document.getElementById('checksidebyside').checked") is True
 
 
 def rows_of(browser, panel, count):
@@ -109,9 +124,10 @@ def check_plain(browser, panel):
 
 def check_menu(browser, panel):
     """A right click in the table opens the host's menu; its size item sets the text size."""
-    for kind in ("mousePressed", "mouseReleased"):
-        browser.send("Input.dispatchMouseEvent", {"type": kind, "x": 60, "y": 20, "button": "right", "clickCount": 1},
-                     session=panel)
+    # On the row's number, away from any word.
+    point = browser.evaluate(panel, "(() => { const r = document.querySelector('#result th').getBoundingClientRect();"
+                                    " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+    right_click(browser, panel, point[0], point[1])
     wait_for(browser, panel, "!!document.querySelector('.barMenu')")
     items = browser.evaluate(panel, "[...document.querySelectorAll('.barMenu .barMenuItem')].map(e => e.textContent)")
     assert any("印刷..." in item for item in items), items
@@ -126,6 +142,63 @@ def check_menu(browser, panel):
                             ".click()")
     wait_for(browser, panel, "document.styleSheets[0].cssRules[0].style.fontSize === '14pt' &&"
                              " !document.querySelector('.barMenu')")
+
+
+def right_click(browser, panel, x, y):
+    for kind in ("mousePressed", "mouseReleased"):
+        browser.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "right", "clickCount": 1},
+                     session=panel)
+
+
+def check_word(browser, panel, shots):
+    """A right click on a translated word lights it and its counterpart and
+    opens the word menu; an alternative changes only that row's target cell."""
+    point = browser.evaluate(panel, "(() => { const l = [...document.querySelectorAll('#S0 td#E label')]"
+                                    ".find(e => e.textContent === 'book'); const r = l.getBoundingClientRect();"
+                                    " return [r.x + r.width / 2, r.y + r.height / 2, l.id]; })()")
+    targets = "[...document.querySelectorAll('#result td#J')].map(c => c.innerText)"
+    before = browser.evaluate(panel, f"window.targetsBefore = {targets}")
+    right_click(browser, panel, point[0], point[1])
+    wait_for(browser, panel, "!!document.querySelector('.barMenu')")
+    lit = browser.evaluate(panel, f"[...document.querySelectorAll('#result label')].filter(e => e.style.color === 'red')"
+                                  f".map(e => e.id + e.closest('td').id)")
+    assert sorted(lit) == sorted([point[2] + "E", point[2] + "J"]), lit
+    items = browser.evaluate(panel, "[...document.querySelectorAll('.barMenuItem')].map(e => e.dataset.command || '')")
+    alternatives = [i for i in items if i and int(i) >= 32774]
+    assert len(alternatives) >= 2, items
+    if shots:
+        save_screenshot(browser, panel, os.path.join(shots, "browserbar_word_menu.png"))
+    browser.evaluate(panel, f"document.querySelector('.barMenuItem[data-command=\"{alternatives[1]}\"]').click()")
+    wait_for(browser, panel, f"JSON.stringify({targets}) !== JSON.stringify(window.targetsBefore)")
+    after = browser.evaluate(panel, targets)
+    assert after[1:] == before[1:] and after[0] != before[0], (before, after)
+
+    # The dialog of all alternatives lists them; its first entry applies the
+    # first. The engine learnt the choice, so the word is asked about again.
+    right_click(browser, panel, point[0], point[1])
+    wait_for(browser, panel, "!!document.querySelector('.barMenu')")
+    items = browser.evaluate(panel, "[...document.querySelectorAll('.barMenuItem')].map(e => e.dataset.command || '')")
+    alternatives = [i for i in items if i and int(i) >= 32774]
+    browser.evaluate(panel, "CloseBarMenus(); barBridge.Post({kind: 'command', command: 32872})")
+    wait_for(browser, panel, "!!document.querySelector('.barDialog select')")
+    entries = browser.evaluate(panel, "[...document.querySelectorAll('.barDialog option')].map(o => o.textContent)")
+    assert len(entries) == len(alternatives), entries
+    if shots:
+        save_screenshot(browser, panel, os.path.join(shots, "browserbar_dialog_210.png"))
+    browser.evaluate(panel, "document.querySelector('.barDialog select').selectedIndex = 0;"
+                            " document.querySelector('.barDialog [data-control=\"1\"]').click()")
+    wait_for(browser, panel, f"!document.querySelector('.barDialog') && {targets}[0].includes({json.dumps(entries[0])})")
+
+
+def check_edit(browser, panel):
+    """Enter in an edited source cell translates that row again, in place."""
+    browser.evaluate(panel, "window.targetBefore = document.querySelectorAll('#result td#J')[1].innerText")
+    browser.evaluate(panel, "(() => { const d = document.getElementById('SRC1'); d.innerText = 'Cats sleep.';"
+                            " d.dispatchEvent(new KeyboardEvent('keypress', {keyCode: 13, bubbles: true,"
+                            " cancelable: true})); })()")
+    wait_for(browser, panel, "[...document.querySelectorAll('#result td#E')].map(c => c.innerText.trim())"
+                             ".join('|') === 'I have a book.|Cats sleep.' &&"
+                             " document.querySelectorAll('#result td#J')[1].innerText !== window.targetBefore")
 
 
 def check_translation_only(browser, panel):
@@ -145,19 +218,23 @@ def check_frames(browser, panel):
     assert any(c == "E:I like apples." for c in cells), cells
 
 
-def run_case(chromium, host, profile_root, url, selection_window, check, shot=None):
+def save_screenshot(browser, session, path):
+    data = browser.send("Page.captureScreenshot", session=session)["data"]
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(data))
+
+
+def run_case(chromium, host, profile_root, url, selection_window, check, shot=None, bar="vertical"):
     profile = tempfile.mkdtemp(dir=profile_root)
     with open(os.path.join(profile, "chromium.log"), "w") as log:
         linked = register_host(profile, host)
         browser = start(chromium, linked, profile, log)
         try:
-            panel = open_panel_on(browser, url, selection_window)
+            panel = open_bar_on(browser, url, selection_window, bar)
             check(browser, panel)
             if shot:
-                data = browser.send("Page.captureScreenshot", session=panel)["data"]
-                os.makedirs(os.path.dirname(shot), exist_ok=True)
-                with open(shot, "wb") as f:
-                    f.write(base64.b64decode(data))
+                save_screenshot(browser, panel, shot)
         except BaseException:
             show_log_end(log)
             raise
@@ -183,6 +260,8 @@ def main():
             def plain(browser, panel):
                 check_plain(browser, panel)
                 check_menu(browser, panel)
+                check_word(browser, panel, shots)
+                check_edit(browser, panel)
                 check_translation_only(browser, panel)
 
             run_case(chromium, host, folder, pages.url("plain.html"), "window", check_plain,
@@ -190,6 +269,8 @@ def main():
             run_case(chromium, host, folder, pages.url("plain.html"), "window", plain)
             run_case(chromium, host, folder, pages.url("markup.html"), "window", check_markup)
             run_case(chromium, host, folder, pages.url("frames.html"), "window.frames[1]", check_frames)
+            run_case(chromium, host, folder, pages.url("plain.html"), "window", check_bottom_page,
+                     os.path.join(shots, "browserbar_bottom_page.png"), bar="horizontal")
         finally:
             pages.close()
     print("the side panel showed the selection's translation")

@@ -11,8 +11,8 @@
 namespace mv::browserbar::host {
 namespace {
 
-using testing::Frame;
-using testing::HostProcess;
+using hosttest::Frame;
+using hosttest::HostProcess;
 
 TEST(PiloBrowserBarHost, RefusesAnyOtherCaller) {
     for (const std::string origin : {"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/", "https://example.com/", ""}) {

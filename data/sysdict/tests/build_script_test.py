@@ -16,6 +16,8 @@ SCRIPT_DIR = None
 
 LEXICON = """\
 go | v:i | 行く | past=went pp=gone
+learn | v:t | 覚える:v1 | past=learned,learnt pp=learned,learnt
+work | v:i | 働く:v5k
 book | n | 本
 book | v:t | 予約する
 quickly | adv | 速く | kind=M
@@ -49,7 +51,7 @@ WORDNET = {
     "index.verb": "eat v 1 0 1 0 01168468  \nrun v 1 0 1 0 01926311  \nswim v 1 0 1 0 01960911  \n",
     "index.adj": "quiet a 1 0 1 0 00000001  \n",
     "index.adv": "quickly r 1 0 1 0 00000002  \n",
-    "noun.exc": "", "verb.exc": "ate eat\neaten eat\nswam swim\nswum swim\n", "adj.exc": "", "adv.exc": "",
+    "noun.exc": "", "verb.exc": "ate eat\neaten eat\nswam swim\nswum swim\nwrought work\n", "adj.exc": "", "adv.exc": "",
     "cntlist.rev": "dog%1:05:00:: 1 40\n",
     "data.verb": "01168468 34 v 01 eat 0 000 01 + 08 00 | take in food\n",
 }
@@ -162,6 +164,16 @@ class BuildScript(unittest.TestCase):
         self.assertTrue(any(f[0] == "pos" for f in self.entry(output, "goes")))
         self.assertTrue(any(f[0] == "pos" for f in self.entry(output, "booked")))
 
+    def test_every_past_form_of_a_verb_is_a_word(self):
+        _, output = self.run_script()
+        # two forms given for past and participle are two words, never one with a comma
+        for form in ("learned", "learnt"):
+            self.assertTrue(any(f.startswith("base=") for f in self.entry(output, form)[0]), form)
+        self.assertNotIn("entry\tlearned,learnt\n", output)
+        # an old form in the exception list leaves the regular past in place
+        for form in ("wrought", "worked"):
+            self.assertTrue(any(f.startswith("base=") for f in self.entry(output, form)[0]), form)
+
     def test_lists_idioms_and_grammatical_forms(self):
         _, output = self.run_script()
         self.assertIn("idiom\t2\t5\tYahoo!", output)
@@ -183,7 +195,7 @@ class BuildScript(unittest.TestCase):
         self.write("lexicon/core.txt", LEXICON + "walk | v:sideways | 歩く\n")
         result, _ = self.run_script()
         self.assertNotEqual(result.returncode, 0)
-        self.assertIn("core.txt:6", result.stderr)
+        self.assertIn("core.txt:8", result.stderr)
 
 
 if __name__ == "__main__":

@@ -23,17 +23,21 @@ struct Categories {
     std::int32_t q0 = CategoryCodeOfName("Q0");
     std::int32_t q1 = CategoryCodeOfName("Q1");
     std::int32_t smallClause = CategoryCodeOfName("SMALLS");
+    // The small clause after do, can, will or have, which must have a verb.
+    std::int32_t verbSmallClause = CategoryCodeOfName("S0S1");
     std::int32_t negatedSmallClause = CategoryCodeOfName("SMALLS/");
     std::vector<std::int32_t> clauses;  // whose VP child is a predicate
     std::vector<std::int32_t> barriers;  // phrases whose adverbs stay where they are
 
     Categories() {
-        for (const char* name : {"S0", "S0b", "SMALLS", "S02", "RC1"}) clauses.push_back(CategoryCodeOfName(name));
+        for (const char* name : {"S0", "S0b", "SMALLS", "S0S1", "S02", "RC1"})
+            clauses.push_back(CategoryCodeOfName(name));
         for (const char* name : {"S0", "S0b", "S1", "NCOMP", "Q1", "RC1", "PC", "NP", "NP'", "PP", "Gerund", "VPAND",
-                                 "CS", "ADJP", "SMALLS", "Q0"})
+                                 "CS", "ADJP", "SMALLS", "S0S1", "Q0"})
             barriers.push_back(CategoryCodeOfName(name));
     }
     bool IsClause(std::int32_t code) const { return Contains(clauses, code); }
+    bool IsSmallClause(std::int32_t code) const { return code == smallClause || code == verbSmallClause; }
     bool IsBarrier(std::int32_t code) const { return Contains(barriers, code); }
     bool IsQuestionAdverb(std::int32_t code) const { return code == whAdverb || code == whyAdverb || code == how; }
 
@@ -72,10 +76,10 @@ GenerationNode* QuestionPredicate(GenerationNode* node, int depth = 0) {
     if (node == nullptr || depth > 8) return nullptr;
     for (GenerationNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
         const std::int32_t code = child->categoryCode;
-        if (code == Cats().smallClause || Cats().IsClause(code)) {
+        if (Cats().IsSmallClause(code) || Cats().IsClause(code)) {
             if (GenerationNode* vp = PredicateOf(child)) return vp;
         }
-        if (code == Cats().q0 || code == Cats().negatedSmallClause || code == Cats().smallClause) {
+        if (code == Cats().q0 || code == Cats().negatedSmallClause || Cats().IsSmallClause(code)) {
             if (GenerationNode* vp = QuestionPredicate(child, depth + 1)) return vp;
         }
     }

@@ -7,6 +7,8 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QToolButton>
 
 #include "examples/applet/qt/toolbar_customize_dialog.h"
@@ -21,6 +23,23 @@ constexpr char kBarState[] = "BarState";
 constexpr char kShowLabel[] = "ShowLabel";
 
 }  // namespace
+
+QIcon LetterButtonPicture(const char* character, QColor colour) {
+    QPixmap picture(16, 15);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(colour.darker(150));
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 15, 14), 3, 3);
+    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 16, 15), Qt::AlignCenter, QString::fromUtf8(character));
+    return QIcon(picture);
+}
 
 CPiloToolBar2::CPiloToolBar2(QWidget* parent) : QToolBar(parent) {
     QFont font(QStringLiteral("MS PGothic"));
@@ -88,7 +107,7 @@ void CPiloToolBar2::ApplyButtonSizes() {
         QWidget* widget = widgetForAction(action);
         if (!widget || action->isSeparator()) continue;
         widget->setFixedSize(size);
-        action->setToolTip(action->text());
+        action->setToolTip(ButtonToolTip(action->data().toUInt()));
     }
 }
 
@@ -99,7 +118,7 @@ void CPiloToolBar2::SetShowLabel(bool show) {
 
 bool CPiloToolBar2::eventFilter(QObject* watched, QEvent* event) {
     // Labels tell what a button does: no tooltips while they show.
-    if (event->type() == QEvent::ToolTip && showLabel_) return true;
+    if (event->type() == QEvent::ToolTip && !ShowsToolTips()) return true;
     return QToolBar::eventFilter(watched, event);
 }
 

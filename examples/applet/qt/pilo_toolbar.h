@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
 #include <QIcon>
 #include <QToolBar>
 
@@ -21,6 +22,9 @@ struct PiloToolButton {
     UINT command = 0;  // 0 for a separator
     QIcon icon;
 };
+
+// Our own button art: one character on a coloured tile, 16 x 15.
+QIcon LetterButtonPicture(const char* character, QColor colour);
 
 class CPiloToolBar2 : public QToolBar {
 public:
@@ -66,7 +70,8 @@ public:
 
     // The button of a command, for its size and tooltip.
     QWidget* ButtonOf(UINT command) const;
-    bool ShowsToolTips() const { return !showLabel_; }
+    // Whether the buttons' tooltips show: only while the labels do not.
+    virtual bool ShowsToolTips() const { return !showLabel_; }
 
     // Eats the buttons' tooltips while labels show.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +79,8 @@ public:
 protected:
     // The label under a command's button; the command's string by default.
     virtual QString ButtonText(UINT command) const { return GetButtonText(command); }
+    // The tooltip of a command's button; its label by default.
+    virtual QString ButtonToolTip(UINT command) const { return ButtonText(command); }
     // Called after the buttons were made again.
     virtual void ButtonsRebuilt() {}
 

@@ -6,24 +6,33 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTextCursor>
+#include <QTimer>
 
 #include "examples/applet/applet_reporter.h"
+#include "examples/applet/help_files.h"
+#include "examples/applet/qt/key_locks.h"
 #include "examples/applet/registry_helpers.h"
 #include "examples/browser/example_browser_app.h"
 #include "examples/browser/program/about_dialog.h"
+#include "examples/browser/program/browser_tool_bar.h"
 #include "examples/browser/program/split_wnd.h"
 #include "examples/browser/view/browser_strings.h"
 #include "examples/browser/view/example_clipboard.h"
 #include "examples/browser/view/main_view.h"
 #include "examples/browser/view/sub_view.h"
+#include "platform/com/bstr.h"
 
 namespace mv::examples {
 
 namespace {
+
+constexpr char kBrowserHelpFile[] = "PILOEXAMPLEBROWSER.HLP";
 
 bool IsEditCommand(UINT command) {
     switch (command) {
@@ -32,8 +41,7 @@ bool IsEditCommand(UINT command) {
         case CMainView::kCommandPaste:
         case CMainView::kCommandClear:
         case CMainView::kCommandSelectAll:
-        case CMainView::kCommandUndo:
-        case CMainView::kCommandReadAloud: return true;
+        case CMainView::kCommandUndo: return true;
         default: return false;
     }
 }
@@ -60,8 +68,8 @@ BrowserMainFrame::BrowserMainFrame(CPiloExampleBrowserApp& app)
     PlaceWindow();
     CreateClientArea();
 
+    CreateBars();
     BuildMenus();
-    statusBar();
     // The session's end writes the state as a close would.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveWindowState(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -73,11 +81,55 @@ BrowserMainFrame::BrowserMainFrame(CPiloExampleBrowserApp& app)
 void BrowserMainFrame::PlaceWindow() {
     const QRect area = screen()->availableGeometry();
     const applet::FrameRect work{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
-    const applet::FrameRect rect = PlaceBrowserWindow(work, layout_.stacked, ReadBrowserWindowPos(layout_.stacked));
+    // The school edition always opens where a first start would.
+    const bool school = applet::ReadProductType() == 1;
+    const applet::FrameRect rect =
+        PlaceBrowserWindow(work, layout_.stacked, school ? std::nullopt : ReadBrowserWindowPos(layout_.stacked));
     move(rect.left, rect.top);
     resize(rect.right - rect.left, rect.bottom - rect.top);
     setMinimumSize(layout_.stacked ? QSize(300, 400) : QSize(400, 300));
     setMaximumSize(work.right, work.bottom);
+}
+
+void BrowserMainFrame::CreateBars() {
+    toolBar_ = new CBrowserToolBar(this);
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+    toolBar_->LoadBrowserToolBar(app_.SpeechAgent() != nullptr);
+    toolBar_->SetShowLabel(true);
+    toolBar_->RestoreBarState(kBrowserToolBarStateKey);
+    connect(toolBar_, &QToolBar::actionTriggered, this, [this](QAction* action) {
+        if (action->data().isValid()) OnCommand(action->data().toUInt());
+    });
+    // The status bar: prompts, then caps lock and num lock.
+    applet::AddLockIndicators(statusBar(), locks_);
+    UpdateLockIndicators();
+    // The buttons and the indicators follow the state on idle turns, as the
+    // menus do before they show.
+    auto* idle = new QTimer(this);
+    idle->setInterval(100);
+    connect(idle, &QTimer::timeout, this, [this] {
+        UpdateLockIndicators();
+        for (QAction* action : toolBar_->actions())
+            if (!action->isSeparator()) action->setEnabled(ToolBarCommandEnabled(action->data().toUInt()));
+    });
+    idle->start();
+}
+
+bool BrowserMainFrame::ToolBarCommandEnabled(UINT command) const {
+    switch (command) {
+        // Without reading the example on every idle turn.
+        case kCommandCopyJapanese:
+        case kCommandCopyEnglish:
+        case kCommandCopyBoth: {
+            const ExampleTreeItem* selected = document_->Selection().record;
+            return mainView_ && selected && selected->kind == TreeItemKind::kExample;
+        }
+        default: return IsCommandEnabled(command);
+    }
+}
+
+void BrowserMainFrame::UpdateLockIndicators() {
+    applet::UpdateLockIndicators(locks_);
 }
 
 void BrowserMainFrame::CreateClientArea() {
@@ -163,6 +215,10 @@ void BrowserMainFrame::BuildMenus() {
     AddCommand(edit, "和英文コピー(&B)", kCommandCopyBoth);
 
     QMenu* view = menuBar()->addMenu(QString::fromUtf8("表示(&V)"));
+    QMenu* bar = view->addMenu(QString::fromUtf8("ツールバー(&T)"));
+    AddCommand(bar, "表示する(T) ", kCommandViewToolBar)->setCheckable(true);
+    AddCommand(bar, "ボタンの文字を表示する(&B)", kCommandToolBarLabels)->setCheckable(true);
+    AddCommand(bar, "ボタンのカスタマイズ(E)...", kCommandToolBarCustomize);
     QAction* status = view->addAction(QString::fromUtf8("ステータスバー(&S)"));
     status->setCheckable(true);
     status->setChecked(true);
@@ -192,7 +248,16 @@ void BrowserMainFrame::BuildMenus() {
     AddCommand(examples, "変更(&C)", CMainView::kCommandChangeExample);
     AddCommand(examples, "しおりへ追加(&S)", CMainView::kCommandAddBookmark);
 
+    // Only with a speech agent.
+    if (app_.SpeechAgent()) {
+        QMenu* speech = menuBar()->addMenu(QString::fromUtf8("音声(&L)"));
+        AddCommand(speech, "読み上げ(&V)", CMainView::kCommandReadAloud);
+        AddCommand(speech, "中止(&K)", kCommandSpeechStop);
+        AddCommand(speech, "設定(&P)...", kCommandSpeechSettings);
+    }
+
     QMenu* help = menuBar()->addMenu(QString::fromUtf8("ヘルプ(&H)"));
+    AddCommand(help, "トピックの検索(&H)...\tF1", kCommandHelp, QKeySequence(Qt::Key_F1));
     AddCommand(help, "バージョン情報(&A)...", kCommandAbout);
 
     // The accelerator table; the menu texts show the keys.
@@ -232,6 +297,8 @@ void BrowserMainFrame::UpdateChecks() {
     actions_[kCommandInfoArea]->setChecked(layout_.showInfo);
     actions_[kCommandEnglishPane]->setChecked(nextEnglish_);
     actions_[kCommandMemoPane]->setChecked(nextMemo_);
+    actions_[kCommandViewToolBar]->setChecked(toolBar_->isVisible());
+    actions_[kCommandToolBarLabels]->setChecked(toolBar_->IsShowLabel());
 }
 
 QAction* BrowserMainFrame::Action(UINT command) const {
@@ -253,7 +320,19 @@ bool BrowserMainFrame::IsCommandEnabled(UINT command) const {
         case kCommandAbout:
         case kCommandInfoArea:
         case kCommandEnglishPane:
-        case kCommandMemoPane: return true;
+        case kCommandMemoPane:
+        case kCommandViewToolBar:
+        case kCommandToolBarLabels:
+        case kCommandToolBarCustomize:
+        case ID_BROWSER_TOOLBAR_RESET:
+        case ID_BROWSER_TOOLBAR_SHOW_LABEL_MENU:
+        case ID_BROWSER_TOOLBAR_CUSTOMIZE_MENU:
+        case kCommandSpeechStop:
+        case kCommandSpeechSettings:
+        case kCommandHelp: return true;
+        case CMainView::kCommandReadAloud:
+            if (const CSubView* pane = ActivePane()) return pane->TextBox()->textCursor().hasSelection();
+            return activeView_ == mainView_ && mainView_ && mainView_->IsCommandEnabled(command);
         case kCommandStacked: return !nextStacked_;
         case kCommandSideBySide: return nextStacked_;
         case kCommandFontJapanese: return japanesePane_ != nullptr;
@@ -283,6 +362,10 @@ void BrowserMainFrame::OnCommand(UINT command) {
             if (mainView_ && mainView_->IsInitialized()) mainView_->AutoSearch(lastAutoSearch_);
             return;
         case kCommandAbout: ShowAboutBox(); return;
+        case kCommandHelp:
+            if (!applet::OpenHelpFile(nullptr, kBrowserHelpFile, false, nullptr, applet::HELP_FINDER))
+                applet::ShowAppletMessage(applet::kHelpShowFailed, BrowserString(145).toStdString(), applet::MB_OK);
+            return;
         case kCommandExit:
             if (CanClose()) QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
             return;
@@ -298,6 +381,24 @@ void BrowserMainFrame::OnCommand(UINT command) {
         case kCommandFontJapanese: japanesePane_->ChangeFont(); return;
         case kCommandFontEnglish: englishPane_->ChangeFont(); return;
         case kCommandFontMemo: memoPane_->ChangeFont(); return;
+        case kCommandViewToolBar:
+            toolBar_->setVisible(!toolBar_->isVisible());
+            UpdateChecks();
+            return;
+        case kCommandToolBarLabels:
+        case ID_BROWSER_TOOLBAR_SHOW_LABEL_MENU:
+            toolBar_->ToggleShowLabel();
+            UpdateChecks();
+            return;
+        case kCommandToolBarCustomize:
+        case ID_BROWSER_TOOLBAR_CUSTOMIZE_MENU: toolBar_->CustomizeCommand(); return;
+        case ID_BROWSER_TOOLBAR_RESET: toolBar_->OnReset(); return;
+        case CMainView::kCommandReadAloud: ReadAloud(); return;
+        case kCommandSpeechStop:
+        case kCommandSpeechSettings:
+            if (IAppletInterface* agent = app_.SpeechAgent())
+                agent->Command(command == kCommandSpeechStop ? kSpeakStop : kSpeakSettings, nullptr);
+            return;
         case kCommandInfoArea:
             layout_.showInfo = !layout_.showInfo;
             japanesePane_->ShowInfo(layout_.showInfo);
@@ -326,6 +427,18 @@ void BrowserMainFrame::OnCommand(UINT command) {
         return;
     }
     if (mainView_) mainView_->OnCommand(command);
+}
+
+void BrowserMainFrame::ReadAloud() {
+    IAppletInterface* agent = app_.SpeechAgent();
+    CSubView* pane = ActivePane();
+    // With the main view active there is nothing to read.
+    if (!agent || !pane) return;
+    agent->Command(kSpeakStop, nullptr);
+    QString text = pane->TextBox()->textCursor().selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    Bstr selection{std::u16string_view(text.toStdU16String())};
+    agent->Command(kSpeakText, selection.Get());
 }
 
 void BrowserMainFrame::InitializeViews() {
@@ -392,6 +505,7 @@ void BrowserMainFrame::SaveWindowState() {
     state.nextMemoPane = nextMemo_;
     state.showInfo = layout_.showInfo;
     SaveBrowserFrameState(state);
+    toolBar_->SaveBarState(kBrowserToolBarStateKey);
 }
 
 void BrowserMainFrame::ShowAboutBox() {

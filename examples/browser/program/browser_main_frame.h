@@ -15,6 +15,7 @@
 #include "platform/win32/types.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 class QSplitter;
 
@@ -26,6 +27,7 @@ class CMainView;
 class CMemoView;
 class CSubView;
 class CPiloExampleBrowserApp;
+class CBrowserToolBar;
 
 class BrowserMainFrame final : public QMainWindow {
 public:
@@ -45,6 +47,16 @@ public:
     static constexpr UINT kCommandFontEnglish = 32805;
     static constexpr UINT kCommandFontMemo = 32806;
     static constexpr UINT kCommandInfoArea = 32810;
+    static constexpr UINT kCommandViewToolBar = 59392;
+    static constexpr UINT kCommandToolBarLabels = 34000;
+    static constexpr UINT kCommandToolBarCustomize = 34001;
+    static constexpr UINT kCommandSpeechStop = 32901;
+    static constexpr UINT kCommandSpeechSettings = 32902;
+    static constexpr UINT kCommandHelp = 57667;
+    // What the speech agent is told.
+    static constexpr LONG kSpeakStop = 56;
+    static constexpr LONG kSpeakText = 13592;
+    static constexpr LONG kSpeakSettings = 9;
 
     explicit BrowserMainFrame(CPiloExampleBrowserApp& app);
     ~BrowserMainFrame() override;
@@ -73,6 +85,12 @@ public:
     CJpnView* JapanesePane() const { return japanesePane_; }
     CEngView* EnglishPane() const { return englishPane_; }
     CMemoView* MemoPane() const { return memoPane_; }
+    CBrowserToolBar* ToolBar() const { return toolBar_; }
+    // The status bar's caps lock (0) and num lock (1) indicators.
+    QLabel* LockIndicator(int lock) const { return locks_[lock]; }
+    void UpdateLockIndicators();
+    // A toolbar button's state on an idle turn.
+    bool ToolBarCommandEnabled(UINT command) const;
     QSplitter* MainSplitter() const { return mainSplit_; }
     // The text area's splitter; null when the Japanese pane is alone.
     QSplitter* TextSplitter() const { return textSplit_; }
@@ -91,6 +109,9 @@ protected:
 
 private:
     void BuildMenus();
+    void CreateBars();
+    // 32900: what the active pane has selected, to the speech agent.
+    void ReadAloud();
     QAction* AddCommand(QMenu* menu, const char* text, UINT command, const QKeySequence& key = {});
     void UpdateMenu(QMenu* menu);
     // The stored or default rectangle on the work area, and the size limits.
@@ -109,6 +130,8 @@ private:
     CPiloExampleBrowserApp& app_;
     std::unique_ptr<CPiloExampleBrowserDoc> document_;
     BrowserFrameLayout layout_;
+    CBrowserToolBar* toolBar_ = nullptr;
+    QLabel* locks_[2] = {};
     QSplitter* mainSplit_ = nullptr;
     QSplitter* textSplit_ = nullptr;
     CMainView* mainView_ = nullptr;

@@ -38,6 +38,7 @@ int RunExampleBrowser(int argc, char** argv) {
                 QApplication::setApplicationName(kApplicationName);
                 applet::QtAppletReporter reporter;
                 applet::ComMessagePump pump;
+                app.SetSpeechAgent(process.SpeechAgent());
                 bool started = true;
                 if (process.StartedByCom()) {
                     // No window and no user control until the first Show.
@@ -51,6 +52,7 @@ int RunExampleBrowser(int argc, char** argv) {
                 }
                 status = started ? qtApplication.exec() : 1;
                 host.DestroyMainWindow();
+                app.SetSpeechAgent(nullptr);
                 break;
             }
         }

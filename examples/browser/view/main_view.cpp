@@ -17,6 +17,7 @@
 
 #include "examples/applet/applet_reporter.h"
 #include "examples/applet/qt/category_images.h"
+#include "examples/applet/qt/category_name_dialog.h"
 #include "examples/browser/view/browser_strings.h"
 #include "examples/browser/view/search_config.h"
 
@@ -649,6 +650,7 @@ void CMainView::OnCommand(UINT command) {
         case kCommandChangeExample: document_.EditSelectedExample(); return;
         case kCommandCreateExample: document_.CreateExample(); return;
         case kCommandAddBookmark: document_.AddBookmark(); return;
+        case kCommandCreateCategory: CreateCategoryFromSelection(); return;
         default: break;
     }
     if (document_.SelectedTab() != 1) return;
@@ -757,6 +759,30 @@ std::string CMainView::SaveData(bool overwrite, const std::string& id, const std
     std::string newId;
     document_.SaveExample(overwrite, id, mainCategory, subCategory, titleJ, titleE, textJ, textE, memo, newId);
     return newId;
+}
+
+void CMainView::CreateCategoryFromSelection() {
+    const ExampleTreeItem* selected = document_.Selection().record;
+    if (!selected) return;
+    const bool subCategory = selected->kind == TreeItemKind::kMainCategory;
+    const std::string mainCategory = subCategory ? selected->keyText : std::string();
+    const UINT caption = subCategory ? 10005 : 10004;
+    const UINT prompt = subCategory ? 10007 : 10006;
+    std::optional<std::string> name;
+    if (askName_) {
+        name = askName_(caption, prompt);
+    } else {
+        applet::CCategoryNameDlg dialog(this, BrowserString(caption), BrowserString(prompt));
+        if (dialog.exec() == QDialog::Accepted) name = dialog.Name();
+    }
+    if (!name || name->empty()) return;
+    ExampleTreeItem* database = document_.CurrentDatabase();
+    if (subCategory) {
+        EnsureLoaded(mainCategory, nullptr);
+        document_.AddCategoryNode(database, mainCategory, *name, true);
+    } else {
+        document_.AddCategoryNode(database, *name, "", true);
+    }
 }
 
 void CMainView::CreateCategory(const std::string& database, const std::string& mainCategory,

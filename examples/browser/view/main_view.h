@@ -6,6 +6,8 @@
 // document.
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,14 @@ public:
                          const std::string& mainCategory, const std::string& subCategory, const std::string& titleJ,
                          const std::string& titleE, const std::string& textJ, const std::string& textE,
                          const std::string& memo) override;
+    // 32773: the name box (template 138) for a main category under the
+    // selected database or a subcategory under the selected main category,
+    // then the category made and selected.
+    void CreateCategoryFromSelection();
+    // Asks a category name: (caption id, prompt id) -> the name, or none.
+    using CategoryNameAsker = std::function<std::optional<std::string>(UINT, UINT)>;
+    // Tests answer the name box here; an empty asker puts back the box.
+    void SetCategoryNameAsker(CategoryNameAsker asker) { askName_ = std::move(asker); }
     void CreateCategory(const std::string& database, const std::string& mainCategory,
                         const std::string& subCategory) override;
     // SearchProgressView
@@ -155,6 +165,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    CategoryNameAsker askName_;
     void LayOut(int width, int height);
     // The document's tab, the tab control and the texts of the label and buttons.
     void SwitchTab(int index, const QString& label, const QString& first, const QString& second);

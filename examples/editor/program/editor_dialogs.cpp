@@ -73,35 +73,6 @@ QPushButton* CSaveQueryDlg::Button(int id) const {
     }
 }
 
-// ---- CCategoryNameDlg ---------------------------------------------------
-
-CCategoryNameDlg::CCategoryNameDlg(QWidget* parent, UINT captionId, UINT promptId) : QDialog(parent) {
-    setWindowTitle(EditorString(captionId));
-    auto* prompt = new QLabel(EditorString(promptId));
-    prompt->setObjectName("control1028");
-    field_ = new QLineEdit;
-    field_->setObjectName("control1029");
-    ok_ = new QPushButton("OK");
-    ok_->setDefault(true);
-    ok_->setEnabled(false);
-    auto* cancel = new QPushButton(QString::fromUtf8("ｷｬﾝｾﾙ"));
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        name_ = Utf8(text);
-        ok_->setEnabled(!text.isEmpty());
-    });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(prompt);
-    layout->addWidget(field_);
-    layout->addLayout(buttons);
-    setMinimumWidth(300);
-}
-
 // ---- CSaveNewExampleDlg -------------------------------------------------
 
 CSaveNewExampleDlg::CSaveNewExampleDlg(QWidget* parent) : QDialog(parent) {
@@ -145,7 +116,7 @@ CSaveNewExampleDlg::CSaveNewExampleDlg(QWidget* parent) : QDialog(parent) {
     connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { SetExpandedImage(item, false); });
 
     askName_ = [this](UINT captionId, UINT promptId) -> std::optional<std::string> {
-        CCategoryNameDlg dialog(this, captionId, promptId);
+        applet::CCategoryNameDlg dialog(this, EditorString(captionId), EditorString(promptId));
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.Name();
     };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/applet/qt/category_name_dialog.h"
 #include "examples/editor/editor_document.h"
 
 class QComboBox;
@@ -43,19 +44,6 @@ private:
     QPushButton* overwrite_;
     QPushButton* dontSave_;
     int chosen_ = 0;
-};
-
-class CCategoryNameDlg final : public QDialog {
-public:
-    CCategoryNameDlg(QWidget* parent, UINT captionId, UINT promptId);
-    std::string Name() const { return name_; }
-    QLineEdit* NameField() const { return field_; }
-    QPushButton* OkButton() const { return ok_; }
-
-private:
-    std::string name_;
-    QLineEdit* field_;
-    QPushButton* ok_;
 };
 
 class CSaveNewExampleDlg final : public QDialog {

@@ -6,19 +6,9 @@
 #include <QGroupBox>
 #include <QLabel>
 
-namespace mv::examples {
+#include "examples/applet/qt/dialog_units.h"
 
-QRect DialogUnitsToPixels(const QFont& font, int x, int y, int width, int height) {
-    const QFontMetrics metrics(font);
-    // The base units: the average width of the 52 Latin letters, the line height.
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    const int baseX = (letters / 26 + 1) / 2;
-    const int baseY = metrics.height();
-    auto across = [baseX](int units) { return units * baseX / 4; };
-    auto down = [baseY](int units) { return units * baseY / 8; };
-    return QRect(across(x), down(y), across(width), down(height));
-}
+namespace mv::examples {
 
 CPiloExampleEditorView::CPiloExampleEditorView(const QFont& font, QWidget* parent) : QWidget(parent) {
     setFont(font);
@@ -40,7 +30,7 @@ CPiloExampleEditorView::CPiloExampleEditorView(const QFont& font, QWidget* paren
             control = label;
         }
         control->setObjectName(QStringLiteral("control%1").arg(row.id));
-        control->setGeometry(DialogUnitsToPixels(font, row.x, row.y, row.width, row.height));
+        control->setGeometry(applet::DialogUnitsToPixels(font, row.x, row.y, row.width, row.height));
         controls_[row.id] = control;
     }
     // The group box goes to the back.

@@ -22,9 +22,6 @@ struct FormTemplateRow {
 extern const FormTemplateRow kEditorFormTemplate[];
 extern const int kEditorFormTemplateCount;
 
-// Dialog units to pixels for a font, as the platform's dialogs convert them.
-QRect DialogUnitsToPixels(const QFont& font, int x, int y, int width, int height);
-
 class CPiloExampleEditorView final : public QWidget {
 public:
     explicit CPiloExampleEditorView(const QFont& font, QWidget* parent = nullptr);

@@ -27,7 +27,7 @@
 #include "examples/editor/program/editor_menus.h"
 #include "examples/editor/program/editor_strings.h"
 #include "examples/editor/program/editor_tool_bar.h"
-#include "examples/editor/program/key_locks.h"
+#include "examples/applet/qt/key_locks.h"
 
 namespace mv::examples {
 
@@ -202,13 +202,7 @@ void EditorMainFrame::CreateBars() {
         if (action->data().isValid()) OnCommand(action->data().toUInt());
     });
     // The status bar: prompts, then caps lock and num lock.
-    for (int i = 0; i < 2; ++i) {
-        locks_[i] = new QLabel(QString::fromLatin1(i == 0 ? "CAP" : "NUM"));
-        locks_[i]->setObjectName(QString::fromLatin1(i == 0 ? "indicatorCaps" : "indicatorNum"));
-        locks_[i]->setMinimumWidth(locks_[i]->sizeHint().width() + 8);
-        locks_[i]->setAlignment(Qt::AlignCenter);
-        statusBar()->addPermanentWidget(locks_[i]);
-    }
+    applet::AddLockIndicators(statusBar(), locks_);
 }
 
 void EditorMainFrame::FillDictionaryItems() {
@@ -315,7 +309,7 @@ void EditorMainFrame::UpdateCommands() {
 }
 
 void EditorMainFrame::UpdateLockIndicators() {
-    for (int i = 0; i < 2; ++i) locks_[i]->setEnabled(KeyLockOn(i));
+    applet::UpdateLockIndicators(locks_);
 }
 
 std::string EditorMainFrame::FieldText(int index) const {

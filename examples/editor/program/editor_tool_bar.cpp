@@ -2,8 +2,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QToolButton>
 
 namespace mv::examples {
@@ -20,24 +18,6 @@ const EditorToolBarLabel* LabelOf(UINT command) {
     for (const EditorToolBarLabel& entry : kToolBarLabelTable)
         if (entry.command == command) return &entry;
     return nullptr;
-}
-
-// Our own button art: one character on a coloured tile, 16 x 15.
-QIcon ButtonPicture(const char* character, QColor colour) {
-    QPixmap picture(16, 15);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(colour.darker(150));
-    painter.setBrush(colour);
-    painter.drawRoundedRect(QRectF(0.5, 0.5, 15, 14), 3, 3);
-    QFont font(QStringLiteral("Noto Sans CJK JP"));
-    font.setPixelSize(11);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, 16, 15), Qt::AlignCenter, QString::fromUtf8(character));
-    return QIcon(picture);
 }
 
 }  // namespace
@@ -62,7 +42,7 @@ bool CEditorToolBar::LoadEditorToolBar(std::size_t dictionaryCount) {
     dropDown_ = dictionaryCount > 1;
     std::vector<applet::PiloToolButton> buttons;
     for (int i = 0; i < 11; ++i) {
-        buttons.push_back({kToolBarLabelTable[i].command, ButtonPicture(pictures[i].character, QColor(pictures[i].colour))});
+        buttons.push_back({kToolBarLabelTable[i].command, applet::LetterButtonPicture(pictures[i].character, QColor(pictures[i].colour))});
     }
     if (!LoadToolBar(buttons)) return false;
     ResetButtons();

@@ -22,6 +22,7 @@
 
 #include "examples/applet/tests/applet_test_support.h"
 #include "examples/editor/component_table.h"
+#include "examples/editor/tests/dictionary_components.h"
 #include "examples/editor/editor_report.h"
 #include "examples/editor/editor_settings.h"
 #include "examples/editor/frame_settings.h"
@@ -266,18 +267,7 @@ TEST_F(EditorProcessTest, TheRealWindowOpensWhereThePlacementTableSays) {
 }
 
 TEST_F(EditorProcessTest, TheProgramWritesTheCurrentDictionaryAtExit) {
-    // Three dictionaries whose server exists.
-    const std::string server = (mv::testing::ProcessTempDir() / "dictionary-server").string();
-    std::ofstream(server) << "x";
-    for (const char* name : {"A", "B", "C"}) {
-        const std::string progId = std::string("Dict.") + name, clsid = std::string("{D1C7") + name + "}";
-        WriteString(HKEY_CLASSES_ROOT, progId + "\\CLSID", "", clsid);
-        WriteString(HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\LocalServer32", "", server);
-        const std::string info = std::string(kComponentListKey) + "\\" + progId + "\\Info0";
-        WriteDword(HKEY_LOCAL_MACHINE, info, "GroupID", kDictionaryGroup);
-        WriteDword(HKEY_LOCAL_MACHINE, info, "Order", static_cast<DWORD>(name[0]));
-        WriteString(HKEY_LOCAL_MACHINE, info, "Text", name);
-    }
+    testing::RegisterThreeDictionaries();
     // The third is kept; one past the list falls back to the first, which
     // is what the exit writes.
     for (const auto& [stored, atExit] : {std::pair<DWORD, DWORD>{2, 2}, {7, 0}}) {

@@ -30,6 +30,7 @@
 #include "examples/applet/help_files.h"
 #include "examples/applet/qt/toolbar_customize_dialog.h"
 #include "examples/applet/tests/applet_test_support.h"
+#include "examples/applet/tests/recording_agent.h"
 #include "examples/editor/com_pilo_example_editor.h"
 #include "examples/editor/frame_settings.h"
 #include "examples/editor/program/editor_about_dialog.h"
@@ -38,7 +39,7 @@
 #include "examples/editor/program/editor_main_frame.h"
 #include "examples/editor/program/editor_strings.h"
 #include "examples/editor/program/editor_tool_bar.h"
-#include "examples/editor/program/key_locks.h"
+#include "examples/applet/qt/key_locks.h"
 #include "examples/editor/program/qt_editor_window_host.h"
 #include "examples/editor/tests/editor_doubles.h"
 #include "platform/com/apartment.h"
@@ -382,7 +383,7 @@ TEST_F(EditorWindowTest, SaveNewIsCancelledByTheDeletionNoticeAndSetsTheDialogFl
 }
 
 TEST_F(EditorWindowTest, CategoryNameAndAboutBoxes) {
-    CCategoryNameDlg name(nullptr, 10005, 10007);
+    applet::CCategoryNameDlg name(nullptr, EditorString(10005), EditorString(10007));
     EXPECT_EQ(name.windowTitle(), QString::fromUtf8("サブカテゴリ作成"));
     EXPECT_FALSE(name.OkButton()->isEnabled());
     name.NameField()->setText(QString::fromUtf8("手紙"));
@@ -467,17 +468,7 @@ public:
     std::vector<Call> calls;
 };
 
-class RecordingAgent final : public atl::DispatchObject<atl::DispatchImpl<IAppletInterface>> {
-public:
-    HRESULT GetVersion(BSTR*, BSTR*, BSTR*) override { return E_NOTIMPL; }
-    HRESULT Show() override { return S_OK; }
-    HRESULT PanelCommand(LONG, BSTR) override { return E_NOTIMPL; }
-    HRESULT Command(LONG command, BSTR text) override {
-        commands.emplace_back(command, text ? std::u16string(text, SysStringLen(text)) : u"(null)");
-        return S_OK;
-    }
-    std::vector<std::pair<LONG, std::u16string>> commands;
-};
+using applet::testing::RecordingAgent;
 
 class RecordingInputMethod final : public InputMethodSwitch {
 public:
@@ -505,7 +496,7 @@ protected:
     }
     void TearDown() override {
         applet::FontSettings::SetFontChooser(nullptr);
-        SetKeyLockQuery(nullptr);
+        applet::SetKeyLockQuery(nullptr);
         CoUninitialize();
     }
     void SetDictionaries(int count) {
@@ -845,7 +836,7 @@ TEST_F(EditorFrameTest, AMaximisedFrameStoresItsNormalRectangle) {
 }
 
 TEST_F(EditorFrameTest, StatusBarShowsTheLockKeys) {
-    SetKeyLockQuery([](int lock) { return lock == 0; });
+    applet::SetKeyLockQuery([](int lock) { return lock == 0; });
     auto frame = MakeFrame();
     EXPECT_EQ(frame->LockIndicator(0)->text(), "CAP");
     EXPECT_EQ(frame->LockIndicator(1)->text(), "NUM");

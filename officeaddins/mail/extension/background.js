@@ -194,5 +194,9 @@ browser.messageDisplay.onMessagesDisplayed.addListener(async (tab, displayed) =>
   else await browser.messageDisplayAction.disable(tab.id);
 });
 
+// The background then runs at every start of the mail program, not only
+// when an event wakes it, so the entries are rebuilt each time.
+browser.runtime.onStartup.addListener(() => {});
+
 // Started last: the host hears from the extension only once every listener is in place.
 setUp().catch((e) => console.error("tenzo mail add-in:", e));

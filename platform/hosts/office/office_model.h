@@ -47,22 +47,27 @@ public:
     virtual void Close() = 0;
 };
 
-// An item of a command bar: a button that runs `command` when clicked.
+// An item of a command bar: a button that runs `command` when clicked, or a
+// submenu holding items of its own.
 struct CommandBarControl {
     std::u16string caption;
     std::u16string command;  // a command URL: "service:<ProgID>?<key>", ".uno:…"
     bool begin_group = false;  // a separator stands before it
+    std::vector<CommandBarControl> children = {};  // a submenu's items
 
     bool operator==(const CommandBarControl&) const = default;
 };
 
-// The toolbars of one program (Writer, Impress or Calc) as its UI
-// configuration holds them: kept in the user's profile, so they outlive the
-// office process once stored. Bars are named by their resource URL
-// ("private:resource/toolbar/<name>").
+// The toolbars and the menu bar of one program (Writer, Impress or Calc) as
+// its UI configuration holds them: kept in the user's profile, so they
+// outlive the office process once stored. Bars are named by their resource
+// URL ("private:resource/toolbar/<name>", kMenuBar).
+inline constexpr char16_t kMenuBar[] = u"private:resource/menubar/menubar";
+
 class CommandBars {
 public:
     virtual ~CommandBars() = default;
+    // The toolbars, then the menu bar.
     virtual std::vector<std::u16string> Names() = 0;
     virtual bool Has(const std::u16string& bar) = 0;
     virtual std::u16string Caption(const std::u16string& bar) = 0;
@@ -71,6 +76,14 @@ public:
     virtual void Set(const std::u16string& bar, const std::u16string& caption,
                      const std::vector<CommandBarControl>& controls) = 0;
     virtual void Delete(const std::u16string& bar) = 0;
+    // The bar shown, docked at the top of the program's windows.
+    virtual void ShowDockedAtTop(const std::u16string& bar) = 0;
+    virtual bool IsShownDockedAtTop(const std::u16string& bar) = 0;
+    // A command's button face: a PNG file given to the program's image
+    // manager; removing a face the manager lacks does nothing.
+    virtual void SetImage(const std::u16string& command, const std::string& pngPath) = 0;
+    virtual bool HasImage(const std::u16string& command) = 0;
+    virtual void RemoveImage(const std::u16string& command) = 0;
     // Writes the changes into the profile.
     virtual void Store() = 0;
 };
@@ -85,6 +98,9 @@ public:
     // office's own order.
     virtual std::vector<std::unique_ptr<Document>> Documents() = 0;
     virtual std::unique_ptr<CommandBars> CommandBarsOf(DocumentKind kind) = 0;
+    // Ends the office as its own Exit would, telling its listeners; false
+    // when one of them vetoed.
+    virtual bool Quit() = 0;
 };
 
 }  // namespace mv::office

@@ -18,6 +18,7 @@
 
 #include "platform/hosts/office/file_url.h"
 #include "platform/hosts/office/office_error.h"
+#include "platform/hosts/office/office_profile.h"
 
 extern char** environ;
 
@@ -26,7 +27,6 @@ namespace mv::office {
 namespace {
 
 constexpr const char* kOfficeProgram = MV_OFFICE_PROGRAM_DIR "/soffice.bin";
-constexpr const char* kUnopkgProgram = MV_OFFICE_PROGRAM_DIR "/unopkg";
 // Exits sooner than this after a start count as quick; this many quick exits
 // in a row end the restarts.
 constexpr auto kQuickExit = std::chrono::seconds(2);
@@ -45,40 +45,6 @@ int FreePort() {
     ::close(fd);
     if (!ok) throw OfficeError(OfficeErrorKind::ConnectionSetup, "no free loopback port");
     return ntohs(address.sin_port);
-}
-
-// Runs a program to its end with stdout and stderr in `log`; its exit status,
-// -1 when it could not start or ended by a signal.
-int RunToEnd(const std::vector<std::string>& args, const std::string& log) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t child = 0;
-    const int error = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return -1;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// unopkg refuses user installs as root; the shared layer is moved into the
-// profile instead (for unopkg and the office alike), so an added extension
-// still belongs to this profile alone.
-std::vector<std::string> SharedLayerInProfile(const std::filesystem::path& profile) {
-    const std::string packages = FileUrl(profile / "uno_packages");
-    return {"-env:UNO_SHARED_PACKAGES=" + packages, "-env:UNO_SHARED_PACKAGES_CACHE=" + packages + "/cache"};
 }
 
 }  // namespace
@@ -101,7 +67,7 @@ pid_t OfficeSupervisor::Spawn() {
         "-env:UserInstallation=" + FileUrl(profile_),
         "--accept=socket,host=127.0.0.1,port=" + std::to_string(port_) + ";urp;StarOffice.ComponentContext",
     };
-    for (std::string& arg : SharedLayerInProfile(profile_)) args.push_back(std::move(arg));
+    for (std::string& arg : SharedLayerOptions(profile_)) args.push_back(std::move(arg));
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -132,14 +98,7 @@ void OfficeSupervisor::AddExtension(const std::filesystem::path& oxt) {
         std::lock_guard lock(mutex_);
         if (pid_ != 0) throw OfficeError(OfficeErrorKind::IO, "the office is running; stop it before adding an extension");
     }
-    std::filesystem::create_directories(profile_);
-    const std::filesystem::path log = profile_ / "unopkg.log";
-    std::vector<std::string> args = {kUnopkgProgram, "add", "--shared", "--suppress-license",
-                                     "-env:UserInstallation=" + FileUrl(profile_)};
-    for (std::string& arg : SharedLayerInProfile(profile_)) args.push_back(std::move(arg));
-    args.push_back(std::filesystem::absolute(oxt).string());
-    const int status = RunToEnd(args, log.string());
-    if (status != 0) throw OfficeError(OfficeErrorKind::IO, "unopkg add failed: " + ReadText(log));
+    AddExtensionToProfile(profile_, oxt);
 }
 
 void OfficeSupervisor::Start() {

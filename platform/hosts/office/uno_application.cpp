@@ -11,6 +11,7 @@
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/text/XText.hpp>
@@ -239,6 +240,16 @@ public:
 
     std::unique_ptr<CommandBars> CommandBarsOf(DocumentKind kind) override {
         return MakeUnoCommandBars(context_, kind);
+    }
+
+    bool Quit() override {
+        try {
+            return desktop_->terminate();
+        } catch (const css::lang::DisposedException&) {
+            return true;  // a client's link ends with the office
+        } catch (const css::uno::RuntimeException&) {
+            return true;
+        }
     }
 
 private:

@@ -4,11 +4,19 @@
 
 #include <functional>
 
-namespace mv::examples {
+class QLabel;
+class QStatusBar;
+
+namespace mv::applet {
 
 using KeyLockQuery = std::function<bool(int lock)>;
 bool KeyLockOn(int lock);
 // An empty query puts back the window system's.
 void SetKeyLockQuery(KeyLockQuery query);
 
-}  // namespace mv::examples
+// "CAP" and "NUM" at the status bar's right end.
+void AddLockIndicators(QStatusBar* bar, QLabel* (&locks)[2]);
+// Each indicator enabled while its lock is on.
+void UpdateLockIndicators(QLabel* const (&locks)[2]);
+
+}  // namespace mv::applet

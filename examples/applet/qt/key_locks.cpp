@@ -1,10 +1,12 @@
-#include "examples/editor/program/key_locks.h"
+#include "examples/applet/qt/key_locks.h"
 
 #include <QGuiApplication>
+#include <QLabel>
+#include <QStatusBar>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
-namespace mv::examples {
+namespace mv::applet {
 
 namespace {
 
@@ -30,4 +32,18 @@ bool KeyLockOn(int lock) { return Query()(lock); }
 
 void SetKeyLockQuery(KeyLockQuery query) { Query() = query ? std::move(query) : KeyLockQuery(DisplayKeyLock); }
 
-}  // namespace mv::examples
+void AddLockIndicators(QStatusBar* bar, QLabel* (&locks)[2]) {
+    for (int i = 0; i < 2; ++i) {
+        locks[i] = new QLabel(QString::fromLatin1(i == 0 ? "CAP" : "NUM"));
+        locks[i]->setObjectName(QString::fromLatin1(i == 0 ? "indicatorCaps" : "indicatorNum"));
+        locks[i]->setMinimumWidth(locks[i]->sizeHint().width() + 8);
+        locks[i]->setAlignment(Qt::AlignCenter);
+        bar->addPermanentWidget(locks[i]);
+    }
+}
+
+void UpdateLockIndicators(QLabel* const (&locks)[2]) {
+    for (int i = 0; i < 2; ++i) locks[i]->setEnabled(KeyLockOn(i));
+}
+
+}  // namespace mv::applet

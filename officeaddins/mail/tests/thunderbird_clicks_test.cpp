@@ -1,0 +1,435 @@
+// The add-in in a headless mail program driven as a user would: a helper
+// extension fills a local folder, the remote protocol selects mails and
+// clicks the add-in's menu entries, and the copies are read back from the
+// folder's file. The host is the real one, translating with the engines.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "officeaddins/mail/addin_registration.h"
+#include "officeaddins/mail/addin_settings.h"
+#include "officeaddins/mail/extension_install.h"
+#include "officeaddins/mail/mail_copy.h"
+#include "officeaddins/mail/tests/marionette_client.h"
+#include "platform/win32/registry.h"
+#include "testsupport/built_programs.h"
+#include "testsupport/temp_dir.h"
+
+namespace mv::officeaddins::mail {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// Selects every mail of the folder "Tests" once it holds `count`, opens the
+// list's context menu on them, clicks the entry `key` and waits for
+// `expected` mails in the folder; hands back the folder's subjects.
+constexpr char kClickScript[] = R"JS(
+const [count, key, expected] = [%COUNT%, "%KEY%", %EXPECTED%];
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  let folder = null;
+  for (let i = 0; i < 300; ++i) {
+    folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) >= count) break;
+    await sleep(100);
+  }
+  // A fresh profile may open other tabs first: the mail tab comes forward.
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  await sleep(300);
+  const tabsBefore = win.gTabmail.tabInfo.length;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let row = null;
+  for (let i = 0; i < 100 && !row; ++i) {
+    if (about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      row = about3Pane.threadTree.getRowAtIndex(count - 1);
+    }
+    await sleep(100);
+  }
+  about3Pane.threadTree.selectedIndices = [...Array(count).keys()];
+  await sleep(300);
+  row = about3Pane.threadTree.getRowAtIndex(0);
+  const rect = row.getBoundingClientRect();
+  const menu = about3Pane.document.getElementById("mailContext");
+  const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
+  row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
+      { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
+  await shown;
+  const item = menu.querySelector('[id$="-menuitem-_' + key + '"]');
+  const sub = item.closest("menupopup");
+  if (sub != menu) {
+    const subShown = new Promise((r) => sub.addEventListener("popupshown", r, { once: true }));
+    sub.parentNode.openMenu(true);
+    await subShown;
+  }
+  sub.activateItem(item);
+  for (let i = 0; i < 300 && folder.getTotalMessages(false) < expected; ++i) await sleep(100);
+  await sleep(500);
+  return { subjects: [...folder.messages].map((h) => h.mime2DecodedSubject), opened: win.gTabmail.tabInfo.length - tabsBefore };
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
+// Opens the list's context menu on the first mail of "Tests" and hands back
+// which output-mode radio entries are checked; clicks `key` first when given.
+constexpr char kOutputModeScript[] = R"JS(
+const key = "%KEY%";
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let row = null;
+  for (let i = 0; i < 300 && !row; ++i) {
+    const folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      row = about3Pane.threadTree.getRowAtIndex(0);
+    }
+    await sleep(100);
+  }
+  about3Pane.threadTree.selectedIndices = [0];
+  const menu = about3Pane.document.getElementById("mailContext");
+  // The extension builds its entries after the mail program's start.
+  let checked = [];
+  for (let i = 0; i < 50; ++i) {
+    const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
+    const rect = row.getBoundingClientRect();
+    row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
+        { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
+    await shown;
+    const radios = [...menu.querySelectorAll('[id*="-menuitem-_V4_eTXOutputMode:"]')];
+    if (radios.length) {
+      // The radio pair sits in submenus: they are opened as a user would.
+      const sub = radios[0].closest("menupopup");
+      const chain = [];
+      for (let p = sub; p != menu; p = p.parentNode.closest("menupopup")) chain.unshift(p);
+      for (const p of chain) {
+        const subShown = new Promise((r) => p.addEventListener("popupshown", r, { once: true }));
+        p.parentNode.openMenu(true);
+        await subShown;
+      }
+      checked = radios.filter((e) => e.hasAttribute("checked")).map((e) => e.label);
+      if (key) {
+        sub.activateItem(menu.querySelector('[id$="-menuitem-_' + key + '"]'));
+        await sleep(500);
+      }
+    }
+    menu.hidePopup();
+    await sleep(200);
+    if (radios.length) break;
+    await sleep(200);
+  }
+  return { checked };
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
+// Shows each mail of "Tests" in the message pane in turn and hands back, by
+// subject, whether the add-in's display action is enabled.
+constexpr char kDisplayActionScript[] = R"JS(
+const count = %COUNT%;
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let row = null;
+  for (let i = 0; i < 300 && !row; ++i) {
+    const folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) >= count && about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      row = about3Pane.threadTree.getRowAtIndex(count - 1);
+    }
+    await sleep(100);
+  }
+  const enabled = {};
+  for (let i = 0; i < count; ++i) {
+    about3Pane.threadTree.selectedIndex = i;
+    const doc = about3Pane.messageBrowser.contentDocument;
+    let button = null;
+    // The extension asks its host before it sets the action's state.
+    for (let j = 0; j < 50 && !button; ++j) {
+      await sleep(100);
+      button = doc.querySelector('[id$="-messageDisplayAction-toolbarbutton"]');
+    }
+    await sleep(1500);
+    enabled[about3Pane.gDBView.hdrForFirstSelectedMessage.mime2DecodedSubject] = !button.disabled;
+  }
+  return enabled;
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
+// Counts the add-in's entries in the list's context menu, then with the
+// extension disabled, then enabled again.
+constexpr char kDisableScript[] = R"JS(
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const { AddonManager } = ChromeUtils.importESModule("resource://gre/modules/AddonManager.sys.mjs");
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let row = null;
+  for (let i = 0; i < 300 && !row; ++i) {
+    const folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      row = about3Pane.threadTree.getRowAtIndex(0);
+    }
+    await sleep(100);
+  }
+  about3Pane.threadTree.selectedIndices = [0];
+  const menu = about3Pane.document.getElementById("mailContext");
+  const entries = async () => {
+    const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
+    const rect = row.getBoundingClientRect();
+    row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
+        { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
+    await shown;
+    const ids = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id);
+    menu.hidePopup();
+    await sleep(200);
+    return ids;
+  };
+  // Until the extension has built its entries after the start.
+  let before = [];
+  for (let i = 0; i < 50 && !before.length; ++i) {
+    before = await entries();
+    if (!before.length) await sleep(200);
+  }
+  const addon = await AddonManager.getAddonByID("tenzo-mail-addin@tenzo.example");
+  await addon.disable();
+  await sleep(500);
+  const disabled = await entries();
+  await addon.enable();
+  let after = [];
+  for (let i = 0; i < 50 && after.length < before.length; ++i) {
+    await sleep(200);
+    after = await entries();
+  }
+  await sleep(1000);
+  after = await entries();
+  return { before, disabled, after };
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The messages of an mbox file, each without its "From " line.
+std::vector<std::string> MboxMessages(const std::string& mbox) {
+    std::vector<std::string> messages;
+    std::size_t start = 0;
+    while ((start = mbox.find("From ", start)) != std::string::npos) {
+        const std::size_t body = mbox.find('\n', start) + 1;
+        std::size_t next = mbox.find("\nFrom ", body);
+        if (next == std::string::npos) next = mbox.size();
+        messages.push_back(mbox.substr(body, next - body));
+        start = next + 1;
+    }
+    return messages;
+}
+
+class ThunderbirdClicksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access("/usr/bin/thunderbird", X_OK) != 0) GTEST_SKIP() << "thunderbird is not installed";
+        fs::create_directories(dir_ / "profile/extensions");
+        fs::create_directories(dir_ / "home/.thunderbird");
+        mv::testing::WriteFile(dir_ / "home/.thunderbird/profiles.ini",
+                               "[Profile0]\nName=test\nIsRelative=0\nPath=" + (dir_ / "profile").string() + "\n");
+        ASSERT_TRUE(InstallMailExtension(dir_ / "home",
+                                         (fs::path(MV_TEST_SOURCE_DIR) / ".." / "extension").lexically_normal(),
+                                         mv::testing::BuiltFile("mvmailhost")));
+        fs::copy(fs::path(MV_TEST_SOURCE_DIR) / "data/helper_extension", dir_ / "helper");
+        // The folder the helper fills exists from the start (mails imported
+        // into a folder made in the same run can land in another one).
+        mv::testing::WriteFile(dir_ / "profile/Mail/Local Folders/Tests", "");
+        mv::testing::WriteFile(dir_ / "profile/extensions/test-folder@tenzo.example", (dir_ / "helper").string());
+        // Side-loaded extensions without the user's consent, a local folders
+        // account, and the remote protocol on a free port.
+        mv::testing::WriteFile(
+            dir_ / "profile/user.js",
+            "user_pref(\"xpinstall.signatures.required\", false);\n"
+            "user_pref(\"extensions.autoDisableScopes\", 0);\n"
+            "user_pref(\"mail.shell.checkDefaultClient\", false);\n"
+            "user_pref(\"marionette.port\", 0);\n"
+            "user_pref(\"devtools.console.stdout.content\", true);\n"
+            "user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
+            "user_pref(\"mail.accountmanager.localfoldersserver\", \"server1\");\n"
+            "user_pref(\"mail.account.account1.server\", \"server1\");\n"
+            "user_pref(\"mail.server.server1.type\", \"none\");\n"
+            "user_pref(\"mail.server.server1.hostname\", \"Local Folders\");\n"
+            "user_pref(\"mail.server.server1.name\", \"Local Folders\");\n"
+            "user_pref(\"mail.server.server1.userName\", \"nobody\");\n"
+            "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]Mail/Local Folders\");\n");
+        HKEY key = nullptr;
+        const std::string path = std::string(kMailAddinsKey) + "\\" + kMailAddin2000.m_progId;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        const DWORD loadAtStart = 3;
+        RegSetValueExA(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&loadAtStart), 4);
+        RegCloseKey(key);
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void WriteMails(const std::vector<std::string>& mails) {
+        json names = json::array();
+        for (std::size_t i = 0; i < mails.size(); ++i) {
+            const std::string name = "mail" + std::to_string(i) + ".eml";
+            mv::testing::WriteFile(dir_ / "helper" / name, mails[i]);
+            names.push_back(name);
+        }
+        mv::testing::WriteFile(dir_ / "helper/mails.json", names.dump());
+    }
+
+    // Starts the mail program and connects to its remote protocol.
+    std::unique_ptr<MarionetteClient> Start() {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("HOME", (dir_ / "home").c_str(), 1);
+            const std::string log = (dir_ / "tb.log").string();
+            std::freopen(log.c_str(), "w", stdout);
+            std::freopen(log.c_str(), "a", stderr);
+            ::execlp("thunderbird", "thunderbird", "--headless", "--no-remote", "--marionette",
+                     "-remote-allow-system-access", "--profile", (dir_ / "profile").c_str(), nullptr);
+            ::_exit(127);
+        }
+        const fs::path portFile = dir_ / "profile/MarionetteActivePort";
+        for (int i = 0; i < 600 && !fs::exists(portFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!fs::exists(portFile)) return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return std::make_unique<MarionetteClient>(std::stoi(mv::testing::ReadFile(portFile)));
+    }
+
+    json Click(MarionetteClient& client, int count, const std::string& key, int expected) {
+        std::string script = Replaced(kClickScript, "%COUNT%", std::to_string(count));
+        script = Replaced(script, "%KEY%", key);
+        script = Replaced(script, "%EXPECTED%", std::to_string(expected));
+        return client.Run(script, 90000);
+    }
+
+    json OutputModes(MarionetteClient& client, const std::string& key) {
+        return client.Run(Replaced(kOutputModeScript, "%KEY%", key), 90000);
+    }
+
+    void Stop() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        fs::remove(dir_ / "profile/MarionetteActivePort");
+    }
+
+    std::vector<std::string> FolderMessages() const {
+        return MboxMessages(mv::testing::ReadFile(dir_ / "profile/Mail/Local Folders/Tests"));
+    }
+
+    mv::testing::TempDir dir_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(ThunderbirdClicksTest, TwoEnglishMailsSelectedBecomeJapaneseCopiesBesideThem) {
+    const std::string book =
+        "From: a@example.com\r\nSubject: A book\r\nMessage-ID: <book@example.com>\r\n"
+        "Content-Type: text/plain; charset=us-ascii\r\n\r\nI have a book.\r\n";
+    const std::string pen =
+        "From: a@example.com\r\nSubject: =?UTF-8?B?5pys?= and a pen\r\nMessage-ID: <pen@example.com>\r\n"
+        "Content-Type: text/plain; charset=us-ascii\r\n\r\nI have a pen.\r\n";
+    WriteMails({book, pen});
+    auto client = Start();
+    ASSERT_TRUE(client) << mv::testing::ReadFile(dir_ / "tb.log");
+    const json result = Click(*client, 2, "V4_eTQTrans", 4);
+    ASSERT_FALSE(result.contains("error")) << result << mv::testing::ReadFile(dir_ / "tb.log");
+    std::vector<std::string> subjects = result["subjects"];
+    std::sort(subjects.begin(), subjects.end());
+    EXPECT_EQ(subjects, (std::vector<std::string>{"A book", "[J]A book", "[J]本 and a pen", "本 and a pen"}));
+    // Both copies are displayed.
+    EXPECT_EQ(result["opened"], 2) << result;
+
+    int copies = 0;
+    for (const std::string& message : FolderMessages()) {
+        std::string body;
+        ASSERT_TRUE(PlainTextBody(message, body)) << message;
+        if (message.find("Message-ID: <book@example.com>") != std::string::npos ||
+            message.find("Message-ID: <pen@example.com>") != std::string::npos) {
+            // The sources (with their own Message-IDs) are left as they were.
+            EXPECT_TRUE(body == "I have a book." || body == "I have a pen.") << body;
+            continue;
+        }
+        ++copies;
+        // 対訳 by default: the source paragraph, then its Japanese.
+        EXPECT_TRUE(body.starts_with("I have a ")) << body;
+        EXPECT_TRUE(body.find("本") != std::string::npos || body.find("ペン") != std::string::npos) << body;
+    }
+    EXPECT_EQ(copies, 2);
+}
+
+TEST_F(ThunderbirdClicksTest, TheOutputModeChosenSurvivesARestart) {
+    WriteMails({"From: a@example.com\r\nSubject: s\r\nMessage-ID: <s@example.com>\r\n\r\nI have a book.\r\n"});
+    {
+        auto client = Start();
+        ASSERT_TRUE(client);
+        const json first = OutputModes(*client, "V4_eTXOutputMode:訳のみ");
+        ASSERT_FALSE(first.contains("error")) << first;
+        // Never stored: 対訳.
+        EXPECT_EQ(first["checked"], json::array({"対訳"})) << first;
+        EXPECT_EQ(OutputModes(*client, "")["checked"], json::array({"訳のみ"}));
+    }
+    EXPECT_EQ(LoadOutputMode(), "訳のみ");
+    Stop();
+    auto client = Start();
+    ASSERT_TRUE(client);
+    EXPECT_EQ(OutputModes(*client, "")["checked"], json::array({"訳のみ"}));
+}
+
+TEST_F(ThunderbirdClicksTest, ADisplayedInvitationLeavesTheDisplayActionDisabled) {
+    WriteMails({"From: a@example.com\r\nSubject: plain\r\nMessage-ID: <p@example.com>\r\n\r\nI have a book.\r\n",
+                "From: a@example.com\r\nSubject: invitation\r\nMessage-ID: <i@example.com>\r\nMIME-Version: 1.0\r\n"
+                "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\ncome\r\n"
+                "--b\r\nContent-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n--b--\r\n"});
+    auto client = Start();
+    ASSERT_TRUE(client);
+    const json enabled = client->Run(Replaced(kDisplayActionScript, "%COUNT%", "2"), 90000);
+    EXPECT_EQ(enabled, json({{"plain", true}, {"invitation", false}})) << enabled;
+}
+
+TEST_F(ThunderbirdClicksTest, DisablingTheExtensionTakesItsEntriesAndEnablingBringsThemBackOnce) {
+    WriteMails({"From: a@example.com\r\nSubject: s\r\nMessage-ID: <s@example.com>\r\n\r\nI have a book.\r\n"});
+    auto client = Start();
+    ASSERT_TRUE(client);
+    const json result = client->Run(kDisableScript, 90000);
+    ASSERT_FALSE(result.contains("error")) << result;
+    // The list's twelve rows, the output mode's pair and the group separators.
+    EXPECT_GE(result["before"].size(), 12u) << result;
+    EXPECT_EQ(result["disabled"], json::array()) << result;
+    EXPECT_EQ(result["after"], result["before"]) << result;
+}
+
+}  // namespace
+}  // namespace mv::officeaddins::mail

@@ -1,0 +1,92 @@
+#include "officeaddins/package/designer_host.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include "officeaddins/common/addin_messages.h"
+#include "platform/com/apartment.h"
+#include "platform/win32/codepage.h"
+#include "platform/win32/registry.h"
+
+namespace mv::officeaddins {
+
+DWORD ReadLoadBehavior(const AddinIdentity& identity) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, ToNarrow(HostKeyOf(identity), CP_UTF8).c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return 0;
+    DWORD type = 0, value = 0, size = sizeof value;
+    const LONG status = RegQueryValueExA(key, "LoadBehavior", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS && type == REG_DWORD ? value : 0;
+}
+
+namespace {
+
+// The faces travel in the package, beside its library.
+std::filesystem::path FaceFolder() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<const void*>(&ReadLoadBehavior), &info) || !info.dli_fname) return {};
+    return std::filesystem::path(info.dli_fname).parent_path() / "faces";
+}
+
+}  // namespace
+
+DesignerHost& DesignerHost::Instance() {
+    static DesignerHost host;
+    return host;
+}
+
+void DesignerHost::JoinApartment() {
+    thread_local bool joined = false;
+    if (joined) return;
+    const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    joined = SUCCEEDED(hr);
+}
+
+void DesignerHost::ConnectAll(std::unique_ptr<office::Application> application) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!loaded_.empty()) return;  // a second start event of the same office
+    JoinApartment();
+    application_ = std::move(application);
+    for (PackageDesigner& entry : PackageDesigners()) {
+        if (ReadLoadBehavior(*entry.identity) != kLoadAtStartup) continue;
+        try {
+            std::unique_ptr<AddinDesigner> designer = entry.make();
+            designer->SetFaceFolder(FaceFolder());
+            designer->OnConnection(*application_);
+            loaded_.push_back({entry.identity, std::move(designer)});
+        } catch (const std::exception& error) {
+            ReportAddinError(*entry.identity, error, u"");
+        }
+    }
+}
+
+void DesignerHost::DisconnectAll() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    JoinApartment();
+    for (Loaded& loaded : loaded_) loaded.designer->OnDisconnection(0);
+    loaded_.clear();
+    application_.reset();
+}
+
+bool DesignerHost::Dispatch(std::u16string_view progId, std::u16string_view argument) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    JoinApartment();
+    for (Loaded& loaded : loaded_) {
+        if (loaded.identity->progId != progId) continue;
+        loaded.designer->OnCommand(argument);
+        return true;
+    }
+    return false;
+}
+
+bool DesignerHost::IsConnected(std::u16string_view progId) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (const Loaded& loaded : loaded_)
+        if (loaded.identity->progId == progId) return true;
+    return false;
+}
+
+}  // namespace mv::officeaddins

@@ -1,0 +1,57 @@
+#pragma once
+// What a package of add-ins does inside the office: at the office's start it
+// connects each designer whose host key holds LoadBehavior 3, routes each
+// dispatched "service:<ProgID>?<argument>" to that designer, and at the
+// office's end disconnects them. One per office process: the office makes a
+// new object for every dispatch, the designers' state lives here.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "officeaddins/common/addin_designer.h"
+
+namespace mv::officeaddins {
+
+struct PackageDesigner {
+    const AddinIdentity* identity;
+    std::function<std::unique_ptr<AddinDesigner>()> make;
+};
+
+// The designers a package library carries; each package defines it.
+std::vector<PackageDesigner> PackageDesigners();
+
+inline constexpr DWORD kLoadAtStartup = 3;
+
+// The host key's LoadBehavior, or 0 when the key or value is missing.
+DWORD ReadLoadBehavior(const AddinIdentity& identity);
+
+class DesignerHost {
+public:
+    static DesignerHost& Instance();
+
+    // Connects every designer allowed to load; `application` outlives them.
+    void ConnectAll(std::unique_ptr<office::Application> application);
+    // Disconnects them with remove mode 0.
+    void DisconnectAll();
+    // False when no connected designer has this ProgID.
+    bool Dispatch(std::u16string_view progId, std::u16string_view argument);
+    bool IsConnected(std::u16string_view progId);
+
+private:
+    struct Loaded {
+        const AddinIdentity* identity;
+        std::unique_ptr<AddinDesigner> designer;
+    };
+    // Every thread that calls a designer is in an apartment of its own.
+    static void JoinApartment();
+
+    std::mutex mutex_;
+    std::unique_ptr<office::Application> application_;
+    std::vector<Loaded> loaded_;
+};
+
+}  // namespace mv::officeaddins

@@ -1,0 +1,39 @@
+// The designers of the test package: the word processor's and the
+// spreadsheet's identities, with a translation click that only says it ran.
+
+#include "officeaddins/common/addin_messages.h"
+#include "officeaddins/package/designer_host.h"
+
+namespace mv::officeaddins {
+
+namespace {
+
+class SayingDesigner final : public AddinDesigner {
+public:
+    SayingDesigner(AddinHost host, office::DocumentKind kind) : AddinDesigner(IdentityOf(host), kind) {}
+
+protected:
+    void OnTranslate(std::int16_t direction) override {
+        std::u16string text = u"translation click ";
+        text += direction == 0 ? u"0" : u"1";
+        text += toolbar().IsBilingualOutput() ? u" bilingual" : u" translation only";
+        ShowAddinMessage(text, MessageIcon::Information);
+    }
+    std::u16string PanelText() override {
+        auto document = application()->ActiveDocument();
+        return document ? document->CurrentSelection()->Text() : std::u16string();
+    }
+};
+
+}  // namespace
+
+std::vector<PackageDesigner> PackageDesigners() {
+    return {
+        {&IdentityOf(AddinHost::Word),
+         [] { return std::make_unique<SayingDesigner>(AddinHost::Word, office::DocumentKind::Text); }},
+        {&IdentityOf(AddinHost::Excel),
+         [] { return std::make_unique<SayingDesigner>(AddinHost::Excel, office::DocumentKind::Spreadsheet); }},
+    };
+}
+
+}  // namespace mv::officeaddins
