@@ -72,9 +72,11 @@ function(mv_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Tests that start a heavy outside program (an office) take turns: started
   # side by side they outlast their own connection limits on a busy machine.
+  # They also carry the label "outside": such a program can die under them for
+  # reasons of its own, so the test run gives their failures a second try.
   set(lock_property "")
   if(ARG_RESOURCE_LOCK)
-    set(lock_property RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    set(lock_property RESOURCE_LOCK ${ARG_RESOURCE_LOCK} LABELS outside)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_compile_options(${name} PRIVATE ${MV_WARNINGS})

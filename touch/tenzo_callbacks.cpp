@@ -1,6 +1,5 @@
 #include "touch/tenzo_callbacks.h"
 
-#include <QMetaObject>
 #include <QThread>
 
 #include "platform/com/bstr.h"
@@ -79,18 +78,15 @@ HRESULT CTenzoSink::WriteSentence(VARIANT sharedDictID, VARIANT sharedDictWordLe
     // The engine's thread: the sentence reaches the frame through its queue,
     // behind the sentences before it and ahead of the end.
     std::shared_ptr<FrameLink> link = link_;
-    QMetaObject::invokeMethod(
-        frame,
-        [link, inputTextConsumed, output = std::move(output)] {
-            TenzoFrame* target = link->frame;  // the frame's own thread empties it
-            if (!target) return;
-            try {
-                target->RegisterSentence(inputTextConsumed, output);
-            } catch (...) {
-                // Shown already; the engine has moved on.
-            }
-        },
-        Qt::QueuedConnection);
+    frame->Calls().Post([link, inputTextConsumed, output = std::move(output)] {
+        TenzoFrame* target = link->frame;  // the frame's own thread empties it
+        if (!target) return;
+        try {
+            target->RegisterSentence(inputTextConsumed, output);
+        } catch (...) {
+            // Shown already; the engine has moved on.
+        }
+    });
     return S_OK;
 }
 
@@ -106,12 +102,9 @@ HRESULT CTenzoProgress::Done(LONG) {
     if (!frame) return S_OK;
     link_->done = true;
     std::shared_ptr<FrameLink> link = link_;
-    QMetaObject::invokeMethod(
-        frame,
-        [link] {
-            if (TenzoFrame* target = link->frame) target->OnEndTranslation();
-        },
-        Qt::QueuedConnection);
+    frame->Calls().Post([link] {
+        if (TenzoFrame* target = link->frame) target->OnEndTranslation();
+    });
     return S_OK;
 }
 

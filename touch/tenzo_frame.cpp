@@ -101,7 +101,8 @@ void SentenceEndsWorker(SentenceEndsJob& job, QEventLoop& wakeUp) {
     }
     CoUninitialize();
     job.finished = true;
-    QMetaObject::invokeMethod(&wakeUp, [&wakeUp] { wakeUp.quit(); }, Qt::QueuedConnection);
+    // By name: nothing of ours travels through the event queue.
+    QMetaObject::invokeMethod(&wakeUp, "quit", Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -147,6 +148,7 @@ void EngineEntry::LoadPreferences() {
 
 TenzoFrame::TenzoFrame(QWidget* parent) : QMainWindow(parent), link_(std::make_shared<FrameLink>()) {
     link_->frame = this;
+    calls_ = new CallQueue(this);
     source_ = MakeComObject<CTenzoSource>(link_);
     sink_ = MakeComObject<CTenzoSink>(link_);
     progress_ = MakeComObject<CTenzoProgress>(link_);

@@ -15,6 +15,7 @@
 #include "interfaces/ejprefs.h"
 #include "interfaces/engine.h"
 #include "platform/com/com_ptr.h"
+#include "touch/call_queue.h"
 #include "touch/tenzo_callbacks.h"
 
 namespace mv::touch {
@@ -63,6 +64,9 @@ public:
     // The end of a run, on this frame's thread.
     void OnEndTranslation();
 
+    // Where the engine's threads hand their calls to this frame's thread.
+    CallQueue& Calls() { return *calls_; }
+
     CTenzoSource* SourceObject() const { return source_.Get(); }
     CTenzoSink* SinkObject() const { return sink_.Get(); }
     CTenzoProgress* ProgressObject() const { return progress_.Get(); }
@@ -80,6 +84,7 @@ private:
     std::vector<EngineEntry> entries_;
     int currentEngine_ = 0;
     std::shared_ptr<FrameLink> link_;
+    CallQueue* calls_ = nullptr;  // a child of the frame
     ComPtr<CTenzoSource> source_;
     ComPtr<CTenzoSink> sink_;
     ComPtr<CTenzoProgress> progress_;

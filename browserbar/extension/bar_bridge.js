@@ -72,7 +72,12 @@ window.barBridge = {
         this.Post({kind: "sideBySide", value: value});
     },
     ScriptStopTranslate() { this.Post({kind: "stop"}); },
-    OnClickContents(event) {},
+    // A click on a word lights it and its counterpart, and puts out the word lit before.
+    OnClickContents(event) {
+        const label = event.target.closest ? event.target.closest("label") : null;
+        const row = label ? label.closest("tr") : null;
+        if (label && row) HighlightWord(row.id, label.id);
+    },
     ReTranslate(element) {
         const row = element.closest ? element.closest("tr") : null;
         if (row) this.Post({kind: "retranslate", row: row.id, text: element.innerText});

@@ -22,7 +22,13 @@ function ShowButtons(group) {
         const button = document.createElement("button");
         button.dataset.bar = entry.bar;
         button.title = entry.caption;
-        button.textContent = group.showText ? entry.caption : "";
+        if (entry.icon) {
+            const picture = document.createElement("img");
+            picture.src = "icon" + entry.icon + ".png";
+            picture.alt = "";
+            button.appendChild(picture);
+        }
+        if (group.showText) button.appendChild(document.createTextNode(entry.caption));
         button.addEventListener("click", function () { OpenBar(entry.bar); });
         place.appendChild(button);
         if (entry.splitter) place.appendChild(document.createElement("hr"));

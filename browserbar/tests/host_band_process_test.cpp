@@ -365,7 +365,8 @@ TEST_F(HostBandProcessTest, ALongResultTravelsInParts) {
 }
 
 TEST_F(HostBandProcessTest, StopEndsTheRunAndThePortsEndTheHost) {
-    constexpr int kSentences = 4000;
+    // About 2 MB of selection.
+    constexpr int kSentences = 45000;
     const std::string frames = SelectionFrames(kSentences);
     {
         HostProcess host{std::string(kExtensionOrigin)};

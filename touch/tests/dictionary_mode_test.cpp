@@ -11,6 +11,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,13 @@ using testing::WordSearchScript;
 const std::string kFolder = MV_SCRIPTED_WORD_SEARCH_FOLDER;
 
 std::string Sjis(std::u16string_view text) { return ToNarrow(text, CP_SJIS); }
+
+void SaveScreenshot(QWidget* widget, const std::string& name) {
+    const char* build = std::getenv("MV_BINARY_DIR");
+    const std::filesystem::path folder = std::filesystem::path(build ? build : ".") / "screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(widget->grab().save(QString::fromStdString((folder / (name + ".png")).string())));
+}
 
 // Keeps one scripted library loaded for the test and hands it its script.
 class ScriptedLibrary {
@@ -186,6 +195,8 @@ TEST_F(DictionaryModeTest, AnEnglishEntryShowsTheHeadWordBoldBlueThePronunciatio
     EXPECT_EQ(englishScript.searches[0], std::make_pair(std::string("dog runs"), std::string("dog")));
     EXPECT_EQ(englishScript.closes, 1);
     EXPECT_EQ(japaneseScript.inits, 0);
+    frame->resize(320, 140);
+    SaveScreenshot(frame.get(), "touch_dictionary_entry");
 }
 
 TEST_F(DictionaryModeTest, WithoutThePhoneticFontThePronunciationIsLeftOut) {

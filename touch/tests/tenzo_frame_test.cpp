@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 
 #include "examples/applet/tests/applet_test_support.h"
@@ -144,13 +145,13 @@ TEST_F(TenzoFrameTest, EndsCountBytesOfCodePage932AndNoRunStartsDuringASearch) {
     ScriptEngine0();
     // The search's wait serves events: a request arriving meanwhile finds the frame busy.
     script->duringEnds = [&] {
-        QMetaObject::invokeMethod(
-            frame.get(),
-            [&] {
-                triedDuringSearch = true;
-                startedDuringSearch = frame->tqTranslateEx(0, "text") || !frame->FindSentenceEnds(0, "x").empty();
-            },
-            Qt::BlockingQueuedConnection);
+        std::promise<void> served;
+        frame->Calls().Post([&] {
+            triedDuringSearch = true;
+            startedDuringSearch = frame->tqTranslateEx(0, "text") || !frame->FindSentenceEnds(0, "x").empty();
+            served.set_value();
+        });
+        served.get_future().wait();
     };
     const std::vector<unsigned> ends = frame->FindSentenceEnds(0, Sjis(u"日本語ab"));
     EXPECT_EQ(ends, (std::vector<unsigned>{6, 8}));

@@ -59,6 +59,18 @@ int WaitFor(pid_t child, std::chrono::milliseconds limit) {
     return -1;
 }
 
+// Ends a started program that is still running: a failed expectation must
+// not leave it behind.
+struct Reaper {
+    pid_t child;
+    ~Reaper() {
+        if (waitpid(child, nullptr, WNOHANG) == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+};
+
 // The running program offers its class at its endpoint.
 bool WaitUntilServing(std::chrono::milliseconds limit) {
     const char* runtime = std::getenv("MEROVANCE_COM_RUNTIME");
@@ -156,16 +168,7 @@ TEST(TouchProcessTest, ATouchFromAnotherProcessShowsTheEnginesTranslationAndTheS
 
     const pid_t touchProgram = Spawn({mv::testing::BuiltFile("PiloTouch")});
     ASSERT_GT(touchProgram, 0);
-    // A failed expectation below must not leave the program running.
-    struct Reaper {
-        pid_t child;
-        ~Reaper() {
-            if (waitpid(child, nullptr, WNOHANG) == 0) {
-                kill(child, SIGKILL);
-                waitpid(child, nullptr, 0);
-            }
-        }
-    } reaper{touchProgram};
+    const Reaper reaper{touchProgram};
     ASSERT_TRUE(WaitUntilServing(30s));
     ASSERT_EQ(S_OK, CoInitialize(nullptr));
     com::SetLocalServersRunApart(true);
@@ -195,6 +198,33 @@ TEST(TouchProcessTest, ATouchFromAnotherProcessShowsTheEnginesTranslationAndTheS
     EXPECT_EQ(0, WaitFor(touchProgram, 30s));
     EXPECT_TRUE(applet::testing::KeyExists(HKEY_CURRENT_USER, frameKey));
     unsetenv("PILOTOUCH_REPORT");
+}
+
+TEST(TouchProcessTest, TheSendersRecordReachesTheWindowInDictionaryModeAndTheEntryAppears) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string report = (mv::testing::ProcessTempDir() / "shown.txt").string();
+    std::filesystem::remove(report);
+    setenv("PILOTOUCH_REPORT", report.c_str(), 1);
+    for (const char* program : {"PiloTouch", "PiloEngine"})
+        ASSERT_EQ(0, mv::testing::RunBuiltProgram(program, {"/RegServer"})) << program;
+    const pid_t touchProgram = Spawn({mv::testing::BuiltFile("PiloTouch")});
+    ASSERT_GT(touchProgram, 0);
+    const Reaper reaper{touchProgram};
+    ASSERT_TRUE(WaitUntilServing(30s));
+    // A first start is in dictionary mode; the pointer on "dogs".
+    ASSERT_EQ(0, mv::testing::RunBuiltProgram("PiloTouchSend", {"--context", "I have two dogs.", "--position", "12"}));
+    const auto shown = WaitForShownTexts(report, 1, 120s);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("dog\t\n", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("犬"), std::string::npos) << shown[0];
+    kill(touchProgram, SIGTERM);
+    EXPECT_EQ(0, WaitFor(touchProgram, 30s));
+    unsetenv("PILOTOUCH_REPORT");
+}
+
+TEST(TouchProcessTest, TheSenderWithoutTheWindowRegisteredFailsWithAMessage) {
+    EXPECT_EQ(1, mv::testing::RunBuiltProgram("PiloTouchSend", {"--context", "dog", "--position", "0"}));
+    EXPECT_EQ(2, mv::testing::RunBuiltProgram("PiloTouchSend", {"--position", "x"}));
 }
 
 }  // namespace

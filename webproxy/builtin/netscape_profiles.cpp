@@ -299,4 +299,36 @@ bool Netscape6::SetMailAccount(const NetscapeProfile& profile, const MailAccount
     return prefs.Save(path);
 }
 
+StartPageRecord ParseStartPageRecord(std::string_view text) {
+    StartPageRecord record;
+    const std::size_t url = text.find("url=");
+    const std::string numbers(url == std::string_view::npos ? text : text.substr(0, url));
+    int flag = 0;
+    std::sscanf(numbers.c_str(), "status=%d;%d;%d;%d;%d;", &record.state, &flag, &record.kept1, &record.kept2,
+                &record.startPageKind);
+    record.flag = flag != 0;
+    record.url = std::string(url == std::string_view::npos ? text : text.substr(url + 4));
+    return record;
+}
+
+std::string FormatStartPageRecord(const StartPageRecord& record) {
+    return "status=" + std::to_string(record.state) + ";" + (record.flag ? "1" : "0") + ";" +
+           std::to_string(record.kept1) + ";" + std::to_string(record.kept2) + ";" +
+           std::to_string(record.startPageKind) + ";url=" + record.url;
+}
+
+bool Netscape6::ReadCurrentStartPage(std::string& profile, StartPageRecord& record) {
+    Netscape6PrefFile file;
+    profile.clear();
+    std::string text;
+    if (!file.ReadString("Current", profile) || profile.empty()) return false;
+    if (!file.ReadString(profile.c_str(), text) || text.empty()) return false;
+    record = ParseStartPageRecord(text);
+    return true;
+}
+
+void Netscape6::WriteStartPage(const std::string& profile, const StartPageRecord& record) {
+    Netscape6PrefFile().WriteString(profile.c_str(), FormatStartPageRecord(record));
+}
+
 }  // namespace mv::webproxy

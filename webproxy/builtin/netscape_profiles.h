@@ -1,10 +1,13 @@
 #pragma once
 // An installed Netscape 6 (or Mozilla) browser: its version, its users'
-// profiles and their preference files "prefs.js", and the POP3 accounts
-// of its mail program. The Windows folders it searches are settings here.
+// profiles and their preference files "prefs.js", the POP3 accounts of its
+// mail program, and the start-page record the browser's set-up keeps for
+// the current profile (read and updated by the side bar). The Windows
+// folders it searches are settings here.
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mv::webproxy {
@@ -50,6 +53,20 @@ std::string ServerText(const std::string& host, int port);
 std::string ServerHostOf(const std::string& server);
 int ServerPortOf(const std::string& server);
 
+// What the browser's set-up saved of a profile's start page.
+struct StartPageRecord {
+    int state = 0;      // 0 until the side-bar tab was shown, then 1; the set-up may write 2
+    bool flag = false;
+    int kept1 = 0;
+    int kept2 = 0;
+    int startPageKind = 0;  // 0 blank page, 1 home page, 2 last visited page
+    std::string url;
+};
+
+// "status=s0;s1;s2;s3;s4;url=…"; numbers that cannot be read stay 0.
+StartPageRecord ParseStartPageRecord(std::string_view text);
+std::string FormatStartPageRecord(const StartPageRecord& record);
+
 // Where the profiles are looked for.
 struct ProfileFolders {
     std::string windowsFolder;
@@ -70,6 +87,11 @@ public:
     std::vector<NetscapeProfile> GetProfiles() const;
     std::vector<MailAccount> GetMailAccounts(const NetscapeProfile& profile) const;
     bool SetMailAccount(const NetscapeProfile& profile, const MailAccount& account) const;
+
+    // The current profile's name and the text of its start-page record, both
+    // from the Netscape6 preference file; false when either is empty.
+    static bool ReadCurrentStartPage(std::string& profile, StartPageRecord& record);
+    static void WriteStartPage(const std::string& profile, const StartPageRecord& record);
 
 private:
     ProfileFolders folders_;

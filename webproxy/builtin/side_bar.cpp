@@ -1,6 +1,5 @@
 #include "webproxy/builtin/side_bar.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/win32/codepage.h"
@@ -14,15 +13,6 @@ namespace {
 constexpr DWORD kUntranslated = 69;
 constexpr DWORD kBoth = 66;
 constexpr DWORD kJapanese = 74;
-
-// The current profile's record text, and the profile's name.
-std::string CurrentRecord(std::string& profile) {
-    Netscape6PrefFile file;
-    profile.clear();
-    std::string text;
-    if (file.ReadString("Current", profile) && !profile.empty()) file.ReadString(profile.c_str(), text);
-    return text;
-}
 
 int InitNumberOf(DWORD code) {
     if (code == kBoth) return 1;
@@ -81,24 +71,6 @@ std::string SideBarPage(bool on, int init, int mode) {
 
 }  // namespace
 
-StartPageRecord ParseStartPageRecord(std::string_view text) {
-    StartPageRecord record;
-    const std::size_t url = text.find("url=");
-    const std::string numbers(url == std::string_view::npos ? text : text.substr(0, url));
-    int flag = 0;
-    std::sscanf(numbers.c_str(), "status=%d;%d;%d;%d;%d;", &record.state, &flag, &record.kept1, &record.kept2,
-                &record.startPageKind);
-    record.flag = flag != 0;
-    record.url = std::string(url == std::string_view::npos ? text : text.substr(url + 4));
-    return record;
-}
-
-std::string FormatStartPageRecord(const StartPageRecord& record) {
-    return "status=" + std::to_string(record.state) + ";" + (record.flag ? "1" : "0") + ";" +
-           std::to_string(record.kept1) + ";" + std::to_string(record.kept2) + ";" +
-           std::to_string(record.startPageKind) + ";url=" + record.url;
-}
-
 std::string MakerHomePage() {
     std::string value;
     ServerPrefFile().ReadString("MakerHomePage", value);
@@ -107,9 +79,8 @@ std::string MakerHomePage() {
 
 std::string StartPageResponse() {
     std::string profile;
-    const std::string text = CurrentRecord(profile);
-    if (!text.empty()) {
-        const StartPageRecord record = ParseStartPageRecord(text);
+    StartPageRecord record;
+    if (Netscape6::ReadCurrentStartPage(profile, record)) {
         if (record.state == 1) {
             const std::string url = record.url.empty() ? MakerHomePage() : record.url;
             if (record.startPageKind == 0) return ResourcePageResponse("kSideBar1");
@@ -126,13 +97,11 @@ std::string StartPageResponse() {
 
 std::string SideBarPageResponse(std::string_view path) {
     std::string profile;
-    const std::string text = CurrentRecord(profile);
-    if (!text.empty()) {
-        StartPageRecord record = ParseStartPageRecord(text);
-        if (record.state == 0) {
-            record.state = 1;
-            Netscape6PrefFile().WriteString(profile.c_str(), FormatStartPageRecord(record));
-        }
+    StartPageRecord record;
+    if (Netscape6::ReadCurrentStartPage(profile, record) && record.state == 0) {
+        // The tab has been shown.
+        record.state = 1;
+        Netscape6::WriteStartPage(profile, record);
     }
     DWORD initial = kUntranslated;
     ServerPrefFile().ReadDWord("InitialPageTranslation", initial);

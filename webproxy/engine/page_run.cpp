@@ -33,7 +33,7 @@ void TranslatePageToSocket(IDispatch* engine, page::PageBodySource& body, std::s
     std::u16string errorText;
     try {
         chain->SetSocket(socket);
-        for (int i = 0; i < 5; ++i) chain->SetLinkText(i + 1, Bstr(options.linkTexts[static_cast<std::size_t>(i)]).Get());
+        if (options.setUpChain) options.setUpChain(*chain);
         if (options.interlinear) both->AttachSource(sourceDispatch.Get());
         RunWatch watch;
         watch.silenceMilliseconds = options.engineSilenceMilliseconds;

@@ -5,7 +5,6 @@
 // The connection thread's page handlers, the tests and the benchmarks all
 // run pages through this.
 
-#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,9 +18,8 @@ namespace mv::webproxy {
 
 struct PageRunOptions {
     bool interlinear = false;
-    // Start-of-body text, base address, page address, frame prefix and frame
-    // marker, in this order.
-    std::array<std::u16string, 5> linkTexts;
+    // Hands the chain its link texts once it has the socket; none: no texts.
+    std::function<void(PageChain&)> setUpChain;
     // How long the engine may stay silent before the run counts as failed;
     // also how long the interlinear worker waits for more of the page's text.
     DWORD engineSilenceMilliseconds = 120000;

@@ -16,6 +16,7 @@
 #include "platform/atl/dispatch/dispatch_impl.h"
 #include "platform/com/com_ptr.h"
 #include "platform/win32/types.h"
+#include "webproxy/engine/page_chain.h"
 #include "webproxy/page/mutex_string_producer.h"
 
 namespace mv::webproxy {
@@ -35,7 +36,7 @@ inline constexpr char kElementClosingText[] =
     "\n</title></head></a></address></blockquote></center></h1></h2></h3></h4></h5></h6></dl></ol></ul></form>"
     "</dir></menu></pre></table>";
 
-class ProxySinkWithFilterChain {
+class ProxySinkWithFilterChain : public PageChain {
 public:
     // Holds a reference on the engine; the notifier is not owned.
     ProxySinkWithFilterChain(IDispatch* engine, StopTranslationNotifier* stop);
@@ -47,14 +48,12 @@ public:
     HRESULT AppendText(BSTR text);
     // Starts the worker (once). Throws the error number when no thread can
     // be made.
-    HRESULT SetSocket(int socket);
-    // Start-of-body text, base address, page address, frame prefix and frame
-    // marker, in this order.
-    HRESULT SetLinkText(int which, BSTR text);
-    HRESULT NoMoreText();
-    HRESULT WaitForWorker();
+    HRESULT SetSocket(int socket) override;
+    HRESULT SetLinkText(int which, BSTR text) override;
+    HRESULT NoMoreText() override;
+    HRESULT WaitForWorker() override;
     // Set before NoMoreText; written in the page's output code page.
-    HRESULT SetTrailerText(BSTR text);
+    HRESULT SetTrailerText(BSTR text) override;
 
     // How often the engine has written, for the run's silence watch.
     std::uint64_t EngineCalls() const { return appends_; }

@@ -438,10 +438,8 @@ void HTTPConnectionThread::TranslatePage(BodyReader& reader, const HTTPMessage& 
     BodyReaderSource body(reader);
     PageRunOptions options;
     options.interlinear = interlinear;
-    const StartOfBodyTexts texts =
-        StartOfBodyTextsFor(request, u"127.0.0.1:" + ToWide(std::to_string(ownPort_), CP_UTF8) + u"/");
-    options.linkTexts = {texts.startOfBody, texts.baseAddress, texts.pageAddress, texts.framePrefix,
-                         texts.frameMarker};
+    const std::u16string proxyAddress = u"127.0.0.1:" + ToWide(std::to_string(ownPort_), CP_UTF8) + u"/";
+    options.setUpChain = [&](PageChain& chain) { SetUpPageChain(chain, request, proxyAddress); };
     options.engineSilenceMilliseconds = settings_.engineSilenceTimeoutMs;
     options.started = [this](IDispatch* run) {
         bool stop = false;

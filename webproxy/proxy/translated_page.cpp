@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/com/bstr.h"
 #include "platform/win32/codepage.h"
 #include "webproxy/http/buffered_write_socket.h"
 #include "webproxy/http/narrow_text.h"
@@ -62,7 +63,8 @@ StartOfBodyTexts StartOfBodyTextsFor(const HTTPMessage& request, std::u16string_
     texts.startOfBody = StartOfBodyInsertionText();
     texts.baseAddress = u"http://" + ToWide(request.TargetHostPortPath(), 1252);
     texts.pageAddress = page::EscapeURL(u"http://" + ToWide(request.HostPortPath(), 1252));
-    if (!page::IsDHTMLEnabled()) {
+    texts.marksFrames = !page::IsDHTMLEnabled();
+    if (texts.marksFrames) {
         texts.framePrefix = std::u16string(proxyAddress) + u"f|";
         texts.frameMarker = StripFrameMarker(ToWide(request.CommandPrefix(), 1252));
     }
@@ -74,6 +76,16 @@ void ConfigureStartOfBodyFilter(HTMLStartOfBodyFilter& filter, const StartOfBody
     filter.SetBaseURL(texts.baseAddress);
     filter.SetPageURL(texts.pageAddress);
     filter.SetFramePrefix(texts.framePrefix, texts.frameMarker);
+}
+
+void SetUpPageChain(PageChain& chain, const HTTPMessage& request, std::u16string_view proxyAddress) {
+    const StartOfBodyTexts texts = StartOfBodyTextsFor(request, proxyAddress);
+    chain.SetLinkText(1, Bstr(texts.startOfBody).Get());
+    chain.SetLinkText(2, Bstr(texts.baseAddress).Get());
+    chain.SetLinkText(3, Bstr(texts.pageAddress).Get());
+    if (!texts.marksFrames) return;
+    chain.SetLinkText(4, Bstr(texts.framePrefix).Get());
+    chain.SetLinkText(5, Bstr(texts.frameMarker).Get());
 }
 
 }  // namespace mv::webproxy

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/pipeline/markup/html_start_of_body_filter.h"
+#include "webproxy/engine/page_chain.h"
 #include "webproxy/fetch/body_reader.h"
 #include "webproxy/http/http_message.h"
 #include "webproxy/page/page_text_decoder.h"
@@ -35,6 +36,7 @@ struct StartOfBodyTexts {
     std::u16string pageAddress;  // the request's address, escaped
     std::u16string framePrefix;  // empty when frames are left alone
     std::u16string frameMarker;
+    bool marksFrames = false;    // EnableDHTML is off
 };
 
 // The texts for the request. Frames come back through the proxy unless
@@ -43,6 +45,9 @@ struct StartOfBodyTexts {
 // host name.
 StartOfBodyTexts StartOfBodyTextsFor(const HTTPMessage& request, std::u16string_view proxyAddress);
 void ConfigureStartOfBodyFilter(HTMLStartOfBodyFilter& filter, const StartOfBodyTexts& texts);
+// Hands a translated page's chain the texts for the request: the first three
+// always, the frame prefix and marker only when frames are marked.
+void SetUpPageChain(PageChain& chain, const HTTPMessage& request, std::u16string_view proxyAddress);
 
 // The fetched body as the page decoder reads it.
 class BodyReaderSource final : public page::PageBodySource {

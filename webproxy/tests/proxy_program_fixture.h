@@ -88,11 +88,7 @@ protected:
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         UseOwnPortRange();
         using mv::testing::BuiltProgramPath;
-        for (const auto& [program, argument] :
-             std::vector<std::pair<std::string, std::string>>{{"PiloWebProxy", "-RegServer"},
-                                                              {"PiloEngine", "/RegServer"},
-                                                              {"mvregsvr", BuiltProgramPath("libTenzoEngineLocator.so")},
-                                                              {"mvregsvr", BuiltProgramPath("libTenzoHelper.so")}}) {
+        for (const auto& [program, argument] : Registrations()) {
             ASSERT_EQ(0, mv::testing::RunProgram(BuiltProgramPath(program), argument)) << program << " " << argument;
         }
         BrowserPrefFile().WriteString("ProxyExcludeDomains", "");
@@ -106,6 +102,16 @@ protected:
         proxy_.Reset();
         com::SetLocalServersRunApart(false);
         CoUninitialize();
+    }
+
+    // The programs and libraries registered before the proxy is created,
+    // with their registration argument.
+    virtual std::vector<std::pair<std::string, std::string>> Registrations() const {
+        using mv::testing::BuiltProgramPath;
+        return {{"PiloWebProxy", "-RegServer"},
+                {"PiloEngine", "/RegServer"},
+                {"mvregsvr", BuiltProgramPath("libTenzoEngineLocator.so")},
+                {"mvregsvr", BuiltProgramPath("libTenzoHelper.so")}};
     }
 
     // Starts the proxy (again): it reads its settings at the start.

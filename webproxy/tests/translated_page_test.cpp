@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "engine/pipeline/markup/markup_scheme_loader.h"
 #include "engine/pipeline/markup/markup_scheme_reader.h"
 #include "engine/pipeline/markup/sgml_markup_tags.h"
+#include "platform/com/bstr.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/registry.h"
 #include "webproxy/page/html_inserter_chain.h"
@@ -130,6 +134,67 @@ TEST(TranslatedPageTest, AddressesComeFromTheRequest) {
     const StartOfBodyTexts dhtml = StartOfBodyTextsFor(Request("TranslatePageHAndA|h.test:81/d/p.html"), u"");
     EXPECT_EQ(u"", dhtml.framePrefix + dhtml.frameMarker);
     EXPECT_NE(std::string::npos, Filtered(page, dhtml).find("<FRAME SRC=\"f.html\">"));
+    SetEnableDHTML(nullptr);
+}
+
+// A page chain that records what it is handed.
+class RecordingPageChain final : public PageChain {
+public:
+    HRESULT SetSocket(int socket) override {
+        calls.push_back({0, u"socket " + ToWide(std::to_string(socket), CP_UTF8)});
+        return S_OK;
+    }
+    HRESULT SetLinkText(int which, BSTR text) override {
+        calls.push_back({which, std::u16string(BstrView(text))});
+        return S_OK;
+    }
+    HRESULT NoMoreText() override { return S_OK; }
+    HRESULT WaitForWorker() override { return S_OK; }
+    HRESULT SetTrailerText(BSTR) override { return S_OK; }
+
+    std::vector<std::pair<int, std::u16string>> calls;
+};
+
+TEST(TranslatedPageTest, TheChainGetsFrameTextsOnlyWhileEnableDHTMLIsOff) {
+    using Calls = std::vector<std::pair<int, std::u16string>>;
+    const DWORD off = 0, on = 1, other = 2;
+    const Calls firstThree = {{1, u""}, {2, u"http://h.test/p.html"}, {3, u"http://f%7CTranslatePage%7Ch.test/p.html"}};
+    auto withFrames = [&](std::u16string prefix) {
+        Calls calls = firstThree;
+        calls.push_back({4, std::move(prefix)});
+        calls.push_back({5, u"TranslatePage|"});
+        return calls;
+    };
+    struct Case {
+        const char* name;
+        const DWORD* enableDHTML;
+        std::u16string proxyAddress;
+        Calls expected;
+    } cases[] = {
+        {"missing", nullptr, u"", withFrames(u"f|")},
+        {"off", &off, u"127.0.0.1:8080/", withFrames(u"127.0.0.1:8080/f|")},
+        {"another number", &other, u"", withFrames(u"f|")},
+        {"on", &on, u"127.0.0.1:8080/", firstThree},
+    };
+    for (const Case& c : cases) {
+        SetEnableDHTML(c.enableDHTML);
+        RecordingPageChain chain;
+        SetUpPageChain(chain, Request("f|TranslatePage|h.test/p.html"), c.proxyAddress);
+        EXPECT_EQ(c.expected, chain.calls) << c.name;
+    }
+    // Missing, it is created as 0.
+    SetEnableDHTML(nullptr);
+    RecordingPageChain chain;
+    SetUpPageChain(chain, Request("TranslatePage|h.test/p.html"), u"");
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Merovance\\PiloWebProxy\\V4", 0, KEY_READ, &key));
+    DWORD value = 7, size = sizeof value, type = 0;
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "EnableDHTML", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size));
+    RegCloseKey(key);
+    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
+    EXPECT_EQ(0u, value);
+    ASSERT_EQ(5u, chain.calls.size());
+    EXPECT_EQ(u"TranslatePage|", chain.calls[4].second);
     SetEnableDHTML(nullptr);
 }
 

@@ -1,7 +1,8 @@
 // The translated and the interlinear displays through the PiloWebProxy
 // program in its own process, with the add-in line's real engine in its own:
-// headless Chromium shows both in UTF-8 and Shift_JIS pages; a browser that
-// leaves mid-page and an engine killed mid-run leave nothing running.
+// a browser that leaves mid-page, a stop mid-page and an engine killed
+// mid-run leave nothing running. Chromium's view of them is in
+// translated_pages_chromium_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -10,27 +11,20 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "platform/net/socket_io.h"
-#include "testsupport/cp932_text.h"
-#include "testsupport/temp_dir.h"
 #include "webproxy/tests/proxy_program_fixture.h"
 
 namespace mv::webproxy {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Between;
 using testing::HasJapanese;
-using testing::kFont;
 using testing::ProgramProcesses;
 using testing::Response;
 using testing::TestHttpServer;
 using TranslatedPagesProgramTest = testing::ProxyProgramTest;
-
-const std::string kJapanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8";
 
 // A page long enough to keep the engine busy for a while.
 std::string LongPage() {
@@ -66,63 +60,6 @@ bool WaitFor(Condition condition, std::chrono::seconds limit) {
         std::this_thread::sleep_for(50ms);
     }
     return true;
-}
-
-TEST_F(TranslatedPagesProgramTest, ChromiumShowsBothDisplaysInUTF8AndShiftJISPages) {
-    if (::access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
-    const std::string page = "<HTML><HEAD><TITLE>Good morning</TITLE></HEAD><BODY><H1>Welcome</H1>"
-                             "<P>I see the new books.</P><P id=jp>" + kJapanese + "</P><P>The house is big.</P>"
-                             "</BODY></HTML>";
-    mv::testing::TempDir profile;
-    const char* build = std::getenv("MV_BINARY_DIR");
-    const std::filesystem::path shots = std::filesystem::path(build ? build : MV_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(shots);
-    struct Charset {
-        const char* name;
-        const char* iconv;
-        const char* header;
-    } charsets[] = {{"utf8", "UTF-8", "text/html; charset=utf-8"}, {"sjis", "SHIFT_JIS", "text/html; charset=Shift_JIS"}};
-    struct Display {
-        const char* name;
-        const char* command;
-    } displays[] = {{"translated", "TranslatePage|"}, {"interlinear", "TranslatePageInterlinear|"}};
-    for (const Charset& charset : charsets) {
-        const std::optional<std::string> encoded = mv::testing::Iconv(page, charset.iconv, "UTF-8");
-        ASSERT_TRUE(encoded.has_value()) << charset.name;
-        TestHttpServer server([&](const std::string& request, int socket) {
-            if (request.find(" /d/page.html ") != std::string::npos) {
-                net::SendAll(socket, Response(charset.header, *encoded));
-            }
-        });
-        for (const Display& display : displays) {
-            const std::string name = std::string(display.name) + "_" + charset.name;
-            const std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/English_toJapanese|" +
-                                    display.command + "127.0.0.1:" + std::to_string(server.Port()) + "/d/page.html";
-            const std::string chromium = "timeout 90 chromium --headless=new --no-sandbox --disable-gpu --no-first-run "
-                                         "--user-data-dir=" + (profile.path() / name).string() +
-                                         " --proxy-server=http://127.0.0.1:" + std::to_string(port_) +
-                                         " '--proxy-bypass-list=<-loopback>' ";
-            const std::string dom =
-                testing::Shell(chromium + "--virtual-time-budget=10000 --dump-dom '" + url + "' 2>/dev/null");
-            // The page's own Japanese comes through whole in both displays.
-            EXPECT_NE(std::string::npos, dom.find(kJapanese)) << name << ": " << dom;
-            if (std::string(display.name) == "interlinear") {
-                const std::string font = "<font color=\"#803030\">";
-                EXPECT_TRUE(HasJapanese(Between(dom, "I see the new books.<br>" + font, "</font>"))) << name << ": " << dom;
-                EXPECT_TRUE(HasJapanese(Between(dom, "The house is big.<br>" + font, "</font>"))) << name << ": " << dom;
-                EXPECT_TRUE(HasJapanese(Between(dom, "<title>Good morning", "</title>"))) << name << ": " << dom;
-            } else {
-                EXPECT_EQ(std::string::npos, dom.find("I see the new books.")) << name << ": " << dom;
-                EXPECT_TRUE(HasJapanese(Between(dom, "<h1>", "</h1>"))) << name << ": " << dom;
-                EXPECT_TRUE(HasJapanese(Between(dom, "<title>", "</title>"))) << name << ": " << dom;
-            }
-            const std::filesystem::path shot = shots / ("webproxy_" + name + ".png");
-            std::filesystem::remove(shot);
-            testing::Shell(chromium + "--window-size=800,600 --screenshot=" + shot.string() + " '" + url +
-                           "' 2>/dev/null");
-            EXPECT_TRUE(std::filesystem::exists(shot)) << shot;
-        }
-    }
 }
 
 TEST_F(TranslatedPagesProgramTest, ABrowserLeavingMidPageLeavesNothingRunning) {

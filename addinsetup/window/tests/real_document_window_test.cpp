@@ -18,6 +18,7 @@
 #include "addinsetup/addin_setup_doc.h"
 #include "addinsetup/app_profile.h"
 #include "addinsetup/component_list.h"
+#include "addinsetup/tests/addin_test_dialogs.h"
 #include "addinsetup/tests/addinsetup_test_support.h"
 #include "addinsetup/window/addin_dialogs.h"
 #include "addinsetup/window/addin_setup_view.h"
@@ -199,6 +200,42 @@ TEST_F(RealDocumentWindowTest, SupportedApplicationsOpenInDialog152) {
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown[0].second, QString::fromUtf8("検出 登録済"));
     EXPECT_TRUE(shown[0].first.startsWith(QStringLiteral("LibreOffice Writer")));
+}
+
+TEST_F(RealDocumentWindowTest, SettingsCommandsOpenTheDocumentsDialogsAndComponents) {
+    Open(0);
+    RecordingDialogs dialogs;
+    std::vector<std::string> launched;
+    doc_->SetDialogs(&dialogs);
+    doc_->SetComponentLauncher([&launched](const std::string& progID) {
+        launched.push_back(progID);
+        return true;
+    });
+    const struct {
+        int command;
+        const char* opened;    // the dialog the document opened, or none
+        const char* launched;  // the component started, or none
+    } cases[] = {
+        {32824, "151 off", nullptr},
+        {32773, "139", nullptr},
+        {32823, "browse", nullptr},
+        {32815, nullptr, "PiloTQWebConfigure.Application"},
+        {32817, nullptr, "PiloTQMailConfigure.Application"},
+        {32821, nullptr, "PiloTXPrefsEditor.Application"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        dialogs.opened.clear();
+        launched.clear();
+        frame_->OnCommand(c.command);
+        EXPECT_EQ(dialogs.opened, c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{});
+        EXPECT_EQ(launched, c.launched ? std::vector<std::string>{c.launched} : std::vector<std::string>{});
+        EXPECT_TRUE(View().Polling());
+    }
+    dialogs.opened.clear();
+    frame_->OnCommand(ID_APP_ABOUT);
+    EXPECT_EQ(dialogs.opened, std::vector<std::string>{"about " + LoadAddinString(132)});
+    doc_->SetDialogs(nullptr);
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ PAGES = {
     "right.html": "<!DOCTYPE html><html><body><p id='text'>I like apples.</p></body></html>",
 }
 
+# Where the pop-up's screenshot goes (set by main).
+POPUP_SHOT = None
+
 SELECT = ("(function (w) { const r = w.document.createRange();"
           " r.selectNodeContents(w.document.getElementById('text'));"
           " w.getSelection().removeAllRanges(); w.getSelection().addRange(r); return true; })")
@@ -88,6 +91,11 @@ def open_bar_on(browser, url, selection_window, bar="vertical"):
     captions = wait_for(browser, popup_session, "document.querySelectorAll('button').length === 2 &&"
                                                 " [...document.querySelectorAll('#caption, button')].map(e => e.textContent)")
     assert captions == ["選択文翻訳", "翻訳（横）バー", "翻訳（縦）バー"], captions
+    # The toolbar pictures 201 and 202 drawn in their buttons.
+    wait_for(browser, popup_session, "[...document.querySelectorAll('button img')]"
+                                     ".map(i => i.complete && i.naturalWidth).join() === '16,16'")
+    if POPUP_SHOT and not os.path.exists(POPUP_SHOT):
+        save_screenshot(browser, popup_session, POPUP_SHOT)
     browser.evaluate(popup_session, f"document.querySelector('button[data-bar=\"{bar}\"]').click()", user_gesture=True)
     page_name = "bar204.html" if bar == "vertical" else "bar203.html?window="
     target = wait_for_target(browser, f"chrome-extension://{EXTENSION_ID}/{page_name}")
@@ -187,6 +195,17 @@ def check_word(browser, panel, shots):
     wait_for(browser, panel, f"!document.querySelector('.barDialog') && {targets}[0].includes({json.dumps(entries[0])})")
 
 
+def check_click(browser, panel):
+    """A click on a word lights it and its counterpart; the word lit before goes out."""
+    # Clicked until it holds: the host's renewed highlight of the replaced word may still be on its way.
+    lit = wait_for(browser, panel, "(() => { [...document.querySelectorAll('#result td#E label')]"
+                                   ".find(e => e.textContent === 'dog').click();"
+                                   " const lit = [...document.querySelectorAll('#result label')]"
+                                   ".filter(e => e.style.color === 'red').map(e => e.textContent);"
+                                   " return lit.length === 2 && lit.includes('dog') && !lit.includes('book') && lit; })()")
+    assert lit, lit
+
+
 def check_edit(browser, panel):
     """Enter in an edited source cell translates that row again, in place."""
     browser.evaluate(panel, "window.targetBefore = document.querySelectorAll('#result td#J')[1].innerText")
@@ -243,6 +262,10 @@ def main():
     chromium, host = sys.argv[1:3]
     programs = dict(zip(["engine", "mvregsvr", "locator", "helper", "infostore"], sys.argv[3:8]))
     shots = sys.argv[8]
+    global POPUP_SHOT
+    POPUP_SHOT = os.path.join(shots, "browserbar_popup.png")
+    if os.path.exists(POPUP_SHOT):
+        os.remove(POPUP_SHOT)
     with tempfile.TemporaryDirectory() as folder:
         registry = os.path.join(folder, "registry")
         os.makedirs(registry)
@@ -258,6 +281,7 @@ def main():
                 check_plain(browser, panel)
                 check_menu(browser, panel)
                 check_word(browser, panel, shots)
+                check_click(browser, panel)
                 check_edit(browser, panel)
                 check_translation_only(browser, panel)
 

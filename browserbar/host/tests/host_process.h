@@ -1,6 +1,6 @@
 #pragma once
-// The host program as Chromium runs it, for tests: frames written to its
-// stdin, frames read from its stdout.
+// The host program as Chromium runs it, for tests and benchmarks: frames
+// written to its stdin, frames read from its stdout.
 
 #include <poll.h>
 #include <signal.h>
@@ -13,8 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "browserbar/host/native_frame.h"
 #include "testsupport/built_programs.h"
@@ -33,27 +31,33 @@ inline std::string Frame(const std::string& text) {
 // The host with its stdin and stdout on pipes of ours.
 class HostProcess {
 public:
-    explicit HostProcess(const std::string& origin) {
+    explicit HostProcess(const std::string& origin) : HostProcess(origin, mv::testing::BuiltFile("PiloBrowserBarHost")) {}
+    HostProcess(const std::string& origin, std::string program) {
         // A host that refused to run closes its input: writes then fail instead of ending the test.
         signal(SIGPIPE, SIG_IGN);
         int in[2], out[2];
-        EXPECT_EQ(pipe(in), 0);
-        EXPECT_EQ(pipe(out), 0);
+        if (pipe(in) != 0) return;
+        if (pipe(out) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string program = mv::testing::BuiltFile("PiloBrowserBarHost");
         std::vector<char*> argv{program.data(), const_cast<char*>(origin.c_str()), nullptr};
-        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);
         input_ = in[1];
         output_ = out[0];
     }
+    // Whether the program was started.
+    bool Started() const { return pid_ > 0; }
     ~HostProcess() {
         CloseInput();
         if (output_ >= 0) ::close(output_);

@@ -105,10 +105,7 @@ HRESULT RecordingDispatch::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*
     return answer.hr;
 }
 
-ProgIdRegistration::ProgIdRegistration(const std::u16string& progId, ComPtr<RecordingDispatch> object)
-    : count_(std::make_shared<int>(0)) {
-    GUID clsid{};
-    CoCreateGuid(&clsid);
+void WriteProgIdClass(const std::u16string& progId, REFCLSID clsid) {
     OLECHAR text[40] = {};
     StringFromGUID2(clsid, text, 40);
     const std::string clsidText = ToNarrow(std::u16string_view(text), CP_UTF8);
@@ -118,6 +115,13 @@ ProgIdRegistration::ProgIdRegistration(const std::u16string& progId, ComPtr<Reco
     RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(clsidText.c_str()),
                    static_cast<DWORD>(clsidText.size() + 1));
     RegCloseKey(key);
+}
+
+ProgIdRegistration::ProgIdRegistration(const std::u16string& progId, ComPtr<RecordingDispatch> object)
+    : count_(std::make_shared<int>(0)) {
+    GUID clsid{};
+    CoCreateGuid(&clsid);
+    WriteProgIdClass(progId, clsid);
     ComPtr<IClassFactory> factory(new InstanceFactory(std::move(object), count_));
     CoRegisterClassObject(clsid, factory.Get(), CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
                           &cookie_);

@@ -65,6 +65,9 @@ private:
     std::shared_ptr<int> count_;
 };
 
+// HKCR\<progId>\CLSID naming the class.
+void WriteProgIdClass(const std::u16string& progId, REFCLSID clsid);
+
 // The text of a string argument passed by reference.
 std::u16string StringArgument(const VARIANT* argument);
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "officeaddins/mail/addin_registration.h"
+#include "officeaddins/mail/addin_settings.h"
 #include "officeaddins/mail/extension_install.h"
 #include "officeaddins/mail/mail_copy.h"
 #include "officeaddins/mail/tests/marionette_client.h"
@@ -77,6 +78,154 @@ const resolve = arguments[arguments.length - 1];
   for (let i = 0; i < 300 && folder.getTotalMessages(false) < expected; ++i) await sleep(100);
   await sleep(500);
   return { subjects: [...folder.messages].map((h) => h.mime2DecodedSubject), opened: win.gTabmail.tabInfo.length - tabsBefore };
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
+// Opens the list's context menu on the first mail of "Tests" and hands back
+// which output-mode radio entries are checked; clicks `key` first when given.
+constexpr char kOutputModeScript[] = R"JS(
+const key = "%KEY%";
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let row = null;
+  for (let i = 0; i < 300 && !row; ++i) {
+    const folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      row = about3Pane.threadTree.getRowAtIndex(0);
+    }
+    await sleep(100);
+  }
+  about3Pane.threadTree.selectedIndices = [0];
+  const menu = about3Pane.document.getElementById("mailContext");
+  // The extension builds its entries after the mail program's start.
+  let checked = [];
+  for (let i = 0; i < 50; ++i) {
+    const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
+    const rect = row.getBoundingClientRect();
+    row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
+        { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
+    await shown;
+    const radios = [...menu.querySelectorAll('[id*="-menuitem-_V4_eTXOutputMode:"]')];
+    if (radios.length) {
+      // The radio pair sits in submenus: they are opened as a user would.
+      const sub = radios[0].closest("menupopup");
+      const chain = [];
+      for (let p = sub; p != menu; p = p.parentNode.closest("menupopup")) chain.unshift(p);
+      for (const p of chain) {
+        const subShown = new Promise((r) => p.addEventListener("popupshown", r, { once: true }));
+        p.parentNode.openMenu(true);
+        await subShown;
+      }
+      checked = radios.filter((e) => e.hasAttribute("checked")).map((e) => e.label);
+      if (key) {
+        sub.activateItem(menu.querySelector('[id$="-menuitem-_' + key + '"]'));
+        await sleep(500);
+      }
+    }
+    menu.hidePopup();
+    await sleep(200);
+    if (radios.length) break;
+    await sleep(200);
+  }
+  return { checked };
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
+// Shows each mail of "Tests" in the message pane in turn and hands back, by
+// subject, whether the add-in's display action is enabled.
+constexpr char kDisplayActionScript[] = R"JS(
+const count = %COUNT%;
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let row = null;
+  for (let i = 0; i < 300 && !row; ++i) {
+    const folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) >= count && about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      row = about3Pane.threadTree.getRowAtIndex(count - 1);
+    }
+    await sleep(100);
+  }
+  const enabled = {};
+  for (let i = 0; i < count; ++i) {
+    about3Pane.threadTree.selectedIndex = i;
+    const doc = about3Pane.messageBrowser.contentDocument;
+    let button = null;
+    // The extension asks its host before it sets the action's state.
+    for (let j = 0; j < 50 && !button; ++j) {
+      await sleep(100);
+      button = doc.querySelector('[id$="-messageDisplayAction-toolbarbutton"]');
+    }
+    await sleep(1500);
+    enabled[about3Pane.gDBView.hdrForFirstSelectedMessage.mime2DecodedSubject] = !button.disabled;
+  }
+  return enabled;
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
+// Counts the add-in's entries in the list's context menu, then with the
+// extension disabled, then enabled again.
+constexpr char kDisableScript[] = R"JS(
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const { AddonManager } = ChromeUtils.importESModule("resource://gre/modules/AddonManager.sys.mjs");
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let row = null;
+  for (let i = 0; i < 300 && !row; ++i) {
+    const folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      row = about3Pane.threadTree.getRowAtIndex(0);
+    }
+    await sleep(100);
+  }
+  about3Pane.threadTree.selectedIndices = [0];
+  const menu = about3Pane.document.getElementById("mailContext");
+  const entries = async () => {
+    const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
+    const rect = row.getBoundingClientRect();
+    row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
+        { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
+    await shown;
+    const ids = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id);
+    menu.hidePopup();
+    await sleep(200);
+    return ids;
+  };
+  // Until the extension has built its entries after the start.
+  let before = [];
+  for (let i = 0; i < 50 && !before.length; ++i) {
+    before = await entries();
+    if (!before.length) await sleep(200);
+  }
+  const addon = await AddonManager.getAddonByID("tenzo-mail-addin@tenzo.example");
+  await addon.disable();
+  await sleep(500);
+  const disabled = await entries();
+  await addon.enable();
+  let after = [];
+  for (let i = 0; i < 50 && after.length < before.length; ++i) {
+    await sleep(200);
+    after = await entries();
+  }
+  await sleep(1000);
+  after = await entries();
+  return { before, disabled, after };
 })().then(resolve, (e) => resolve({ error: String(e) }));
 )JS";
 
@@ -186,6 +335,17 @@ protected:
         return client.Run(script, 90000);
     }
 
+    json OutputModes(MarionetteClient& client, const std::string& key) {
+        return client.Run(Replaced(kOutputModeScript, "%KEY%", key), 90000);
+    }
+
+    void Stop() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        fs::remove(dir_ / "profile/MarionetteActivePort");
+    }
+
     std::vector<std::string> FolderMessages() const {
         return MboxMessages(mv::testing::ReadFile(dir_ / "profile/Mail/Local Folders/Tests"));
     }
@@ -228,6 +388,47 @@ TEST_F(ThunderbirdClicksTest, TwoEnglishMailsSelectedBecomeJapaneseCopiesBesideT
         EXPECT_TRUE(body.find("本") != std::string::npos || body.find("ペン") != std::string::npos) << body;
     }
     EXPECT_EQ(copies, 2);
+}
+
+TEST_F(ThunderbirdClicksTest, TheOutputModeChosenSurvivesARestart) {
+    WriteMails({"From: a@example.com\r\nSubject: s\r\nMessage-ID: <s@example.com>\r\n\r\nI have a book.\r\n"});
+    {
+        auto client = Start();
+        ASSERT_TRUE(client);
+        const json first = OutputModes(*client, "V4_eTXOutputMode:訳のみ");
+        ASSERT_FALSE(first.contains("error")) << first;
+        // Never stored: 対訳.
+        EXPECT_EQ(first["checked"], json::array({"対訳"})) << first;
+        EXPECT_EQ(OutputModes(*client, "")["checked"], json::array({"訳のみ"}));
+    }
+    EXPECT_EQ(LoadOutputMode(), "訳のみ");
+    Stop();
+    auto client = Start();
+    ASSERT_TRUE(client);
+    EXPECT_EQ(OutputModes(*client, "")["checked"], json::array({"訳のみ"}));
+}
+
+TEST_F(ThunderbirdClicksTest, ADisplayedInvitationLeavesTheDisplayActionDisabled) {
+    WriteMails({"From: a@example.com\r\nSubject: plain\r\nMessage-ID: <p@example.com>\r\n\r\nI have a book.\r\n",
+                "From: a@example.com\r\nSubject: invitation\r\nMessage-ID: <i@example.com>\r\nMIME-Version: 1.0\r\n"
+                "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\ncome\r\n"
+                "--b\r\nContent-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n--b--\r\n"});
+    auto client = Start();
+    ASSERT_TRUE(client);
+    const json enabled = client->Run(Replaced(kDisplayActionScript, "%COUNT%", "2"), 90000);
+    EXPECT_EQ(enabled, json({{"plain", true}, {"invitation", false}})) << enabled;
+}
+
+TEST_F(ThunderbirdClicksTest, DisablingTheExtensionTakesItsEntriesAndEnablingBringsThemBackOnce) {
+    WriteMails({"From: a@example.com\r\nSubject: s\r\nMessage-ID: <s@example.com>\r\n\r\nI have a book.\r\n"});
+    auto client = Start();
+    ASSERT_TRUE(client);
+    const json result = client->Run(kDisableScript, 90000);
+    ASSERT_FALSE(result.contains("error")) << result;
+    // The list's twelve rows, the output mode's pair and the group separators.
+    EXPECT_GE(result["before"].size(), 12u) << result;
+    EXPECT_EQ(result["disabled"], json::array()) << result;
+    EXPECT_EQ(result["after"], result["before"]) << result;
 }
 
 }  // namespace
