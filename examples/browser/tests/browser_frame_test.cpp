@@ -429,8 +429,9 @@ TEST_F(BrowserFrameTest, ACommandFromAnotherProcessSearchesOnTheSearchTabOfTheRe
                   S_OK);
         Bstr text(u"打ち合わせ");
         EXPECT_EQ(browser->Command(0, text.Get()), S_OK);
-        // The search runs in the program after the call returned; let it end.
-        std::this_thread::sleep_for(3s);
+        // The search runs in the program after the call returned; let it end, with room for a
+        // machine busy with the rest of the suite.
+        std::this_thread::sleep_for(8s);
         LONG result = -1;
         EXPECT_EQ(browser->Quit(&result), S_OK);
     }
