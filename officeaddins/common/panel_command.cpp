@@ -22,12 +22,6 @@ ForegroundHook& CurrentHook() {
     return hook;
 }
 
-ComPtr<IDispatch> Create(const std::u16string& progId) {
-    ComPtr<IDispatch> object;
-    if (progId.empty() || FAILED(CreateInstance(progId, CLSCTX_SERVER, &object))) return {};
-    return object;
-}
-
 }  // namespace
 
 std::int16_t PanelCommandNumber(int row) {
@@ -64,7 +58,7 @@ bool PanelCommand::ShowPanelPreferences() {
 }
 
 bool PanelCommand::ConnectButtonUtility() {
-    if (!utility_) utility_ = Create(kButtonUtility);
+    if (!utility_) utility_ = CreateNamedComponent(kButtonUtility);
     return static_cast<bool>(utility_);
 }
 
@@ -94,7 +88,7 @@ std::int16_t PanelCommand::GetPanelOption(std::int16_t number) {
 
 bool PanelCommand::CreatePanelComponent(const std::u16string& progId) {
     component_.Reset();
-    component_ = Create(progId);
+    component_ = CreateNamedComponent(progId);
     return static_cast<bool>(component_);
 }
 
