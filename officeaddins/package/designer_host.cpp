@@ -86,6 +86,17 @@ bool DesignerHost::Dispatch(std::u16string_view progId, std::u16string_view argu
     return false;
 }
 
+bool DesignerHost::OutputComboText(std::u16string_view progId, std::u16string& text) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (Loaded& loaded : loaded_) {
+        if (loaded.identity->progId != progId) continue;
+        if (!loaded.designer->toolbar().HasOutputCombo()) return false;
+        text = loaded.designer->toolbar().GetOutputComboText();
+        return true;
+    }
+    return false;
+}
+
 bool DesignerHost::IsConnected(std::u16string_view progId) {
     std::lock_guard<std::mutex> guard(mutex_);
     for (const Loaded& loaded : loaded_)

@@ -18,6 +18,7 @@
 #include <uno/lbnames.h>
 
 #include "officeaddins/package/designer_host.h"
+#include "officeaddins/package/output_mode_controller.h"
 #include "platform/hosts/office/uno_application.h"
 #include "platform/hosts/office/uno_text.h"
 
@@ -109,6 +110,10 @@ extern "C" SAL_DLLPUBLIC_EXPORT void* component_getFactory(const char* name, voi
     if (implementation.equalsAscii(kStartJobImplementation)) {
         const rtl::OUString service = Ascii(kStartJobService);
         factory = cppu::createSingleComponentFactory(CreateStartJob, implementation,
+                                                     css::uno::Sequence<rtl::OUString>(&service, 1));
+    } else if (implementation.equalsAscii(mv::officeaddins::kOutputModeControllerImplementation)) {
+        const rtl::OUString service = Ascii(mv::officeaddins::kOutputModeControllerService);
+        factory = cppu::createSingleComponentFactory(mv::officeaddins::CreateOutputModeController, implementation,
                                                      css::uno::Sequence<rtl::OUString>(&service, 1));
     } else {
         const auto designers = mv::officeaddins::PackageDesigners();
