@@ -19,7 +19,9 @@
 
 #include "officeaddins/package/designer_host.h"
 #include "officeaddins/package/output_mode_controller.h"
+#include "officeaddins/common/addin_messages.h"
 #include "platform/hosts/office/uno_application.h"
+#include "platform/hosts/office/uno_message_box.h"
 #include "platform/hosts/office/uno_text.h"
 
 namespace {
@@ -33,6 +35,16 @@ constexpr char kStartJobService[] = "mv.officeaddins.DesignerStartJob";
 constexpr char kDesignerImplementationPrefix[] = "mv.officeaddins.designer.";
 
 rtl::OUString Ascii(const char* text) { return rtl::OUString::createFromAscii(text); }
+
+mv::office::MessageBoxKind BoxKind(mv::officeaddins::MessageIcon icon) {
+    switch (icon) {
+        case mv::officeaddins::MessageIcon::Information: return mv::office::MessageBoxKind::Information;
+        case mv::officeaddins::MessageIcon::Warning: return mv::office::MessageBoxKind::Warning;
+        case mv::officeaddins::MessageIcon::Error: return mv::office::MessageBoxKind::Error;
+        case mv::officeaddins::MessageIcon::None: break;
+    }
+    return mv::office::MessageBoxKind::Message;
+}
 
 class EndListener : public cppu::WeakImplHelper1<css::frame::XTerminateListener> {
 public:
@@ -48,6 +60,16 @@ public:
     css::uno::Any SAL_CALL execute(const css::uno::Sequence<css::beans::NamedValue>&) override {
         try {
             css::frame::Desktop::create(context_)->addTerminateListener(new EndListener());
+            // The add-ins' boxes show in the office, over its current window.
+            mv::officeaddins::SetAddinMessagePresenter(
+                [context = context_](std::u16string_view title, std::u16string_view text,
+                                     mv::officeaddins::MessageIcon icon) {
+                    try {
+                        mv::office::ShowMessageBox(context, title, text, BoxKind(icon));
+                    } catch (const std::exception&) {
+                        // The log holds what the box would have said.
+                    }
+                });
             DesignerHost::Instance().ConnectAll(mv::office::MakeUnoApplication(context_));
         } catch (const std::exception&) {
             // The designers report their own failures; the office starts regardless.
