@@ -87,7 +87,11 @@ bool DesignerHost::Dispatch(std::u16string_view progId, std::u16string_view argu
 }
 
 bool DesignerHost::OutputComboText(std::u16string_view progId, std::u16string& text) {
-    std::lock_guard<std::mutex> guard(mutex_);
+    // Asked by the office's toolbar while it holds the office's own lock: a
+    // designer busy in a command may be waiting for that lock, so a busy
+    // host answers nothing instead of waiting.
+    std::unique_lock<std::mutex> guard(mutex_, std::try_to_lock);
+    if (!guard.owns_lock()) return false;
     for (Loaded& loaded : loaded_) {
         if (loaded.identity->progId != progId) continue;
         if (!loaded.designer->toolbar().HasOutputCombo()) return false;
