@@ -13,7 +13,13 @@
 #include "platform/win32/codepage.h"
 #include "platform/net/socket_io.h"
 #include "webproxy/engine/engine_inline_translator.h"
+#if MV_WEBPROXY_MULTILINGUAL
+#include "webproxy/tenzo/engine_through_locator.h"
+#include "webproxy/tenzo/multi_request_dispatch.h"
+#include "webproxy/tenzo/outer_proxy_route.h"
+#else
 #include "webproxy/engine/html_translation_engine.h"
+#endif
 #include "webproxy/builtin/builtin_answers.h"
 #include "webproxy/builtin/side_bar.h"
 #include "webproxy/builtin/toolbar_page.h"
@@ -213,7 +219,11 @@ std::shared_ptr<BodyReader> HTTPConnectionThread::OpenReader(const HTTPMessage& 
                                                              bool useRecentPages) {
     FetchContext context;
     context.settings = settings_;
+#if MV_WEBPROXY_MULTILINGUAL
+    ReadOuterProxyRoute(context.settings);
+#else
     context.settings.ReadRoute();
+#endif
     context.ownPort = ownPort_;
     auto reader = std::make_shared<BodyReader>(request, body, useRecentPages, context);
     // A stop wakes a reader waiting for a stalled server.
@@ -227,10 +237,20 @@ void HTTPConnectionThread::DispatchRequest(HTTPMessage& request, const std::stri
     bool panelOpened = false;
     int code = 0;
     for (;;) {
+#if !MV_WEBPROXY_MULTILINGUAL
         if (ReadNetscape6UseProxy() && RedirectBrowserTranslateCommand(request, body)) return;
+#endif
+#if MV_WEBPROXY_MULTILINGUAL
+        // Behind a frame marker the selector goes and the marker stays, so
+        // the command after it still counts.
+        if (ParseEngineSelector(request.GetHost(), engineConfiguration_)) {
+            request.ReplaceHost(HostWithoutEngineSelector(request.GetHost()));
+        }
+#else
         if (ParseEnginePairPrefix(request.GetHost(), enginePairName_, enginePairNumber_)) {
             request.RemoveCommandPrefix();
         }
+#endif
         code = CommandCodeOf(request.GetHost());
         if (code != kCommandShowOptionsDlg) break;
         request.RemoveCommandPrefix();
@@ -248,7 +268,11 @@ void HTTPConnectionThread::DispatchRequest(HTTPMessage& request, const std::stri
             const std::shared_ptr<BodyReader> reader = OpenReader(request, body, true);
             HTTPMessage head;
             head.ReadFromBody(*reader);
+#if MV_WEBPROXY_MULTILINGUAL
+            if (ShouldTranslate(request, head)) {
+#else
             if (IsTranslatable(request, head)) {
+#endif
                 reader->KeepInRecentPages(false);
                 if (code == kCommandTranslatePageHAndA) {
                     TranslatePageHeadersAndAnchors(*reader, request, head);
@@ -383,7 +407,7 @@ void HTTPConnectionThread::PassThrough(BodyReader& reader, const HTTPMessage&, c
 void HTTPConnectionThread::TranslatePageHeadersAndAnchors(BodyReader& reader, const HTTPMessage& request,
                                                           const HTTPMessage& head) {
     ApartmentOfThisThread apartment;
-    ComPtr<ITranslationEngine3> engine = CreateHTMLTranslationEngine(enginePairName_, enginePairNumber_);
+    ComPtr<IDispatch> engine = PageEngine();
     SetCurrentPageTranslationMode('H');
     const int socket = connection_.Socket();
     {
@@ -427,7 +451,7 @@ void HTTPConnectionThread::TranslatePageHeadersAndAnchors(BodyReader& reader, co
 void HTTPConnectionThread::TranslatePage(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head,
                                          bool interlinear) {
     ApartmentOfThisThread apartment;
-    ComPtr<ITranslationEngine3> engine = CreateHTMLTranslationEngine(enginePairName_, enginePairNumber_);
+    ComPtr<IDispatch> engine = PageEngine();
     SetCurrentPageTranslationMode(interlinear ? 'B' : 'J');
     const int socket = connection_.Socket();
     {
@@ -452,6 +476,15 @@ void HTTPConnectionThread::TranslatePage(BodyReader& reader, const HTTPMessage& 
     };
     TranslatePageToSocket(engine.Get(), body, head.GetHeader("Content-Type"), socket, this, options);
     // The connection's owner closes the socket.
+}
+
+ComPtr<IDispatch> HTTPConnectionThread::PageEngine() const {
+#if MV_WEBPROXY_MULTILINGUAL
+    return CreateEngineThroughLocator(engineConfiguration_);
+#else
+    ComPtr<ITranslationEngine3> engine = CreateHTMLTranslationEngine(enginePairName_, enginePairNumber_);
+    return ComPtr<IDispatch>(engine.Get());
+#endif
 }
 
 void HTTPConnectionThread::StopTranslation() {

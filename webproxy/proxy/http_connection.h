@@ -80,12 +80,18 @@ private:
     // translation (interlinear), as UTF-8 with the logged errors after it.
     void TranslatePage(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head, bool interlinear);
     void Send(const std::string& bytes);
+    // A ready engine for one page (helper module or engine locator by line);
+    // throws CannotStartEngineException.
+    ComPtr<IDispatch> PageEngine() const;
 
     net::Connection& connection_;
     ServerSettings settings_;
     int ownPort_;
     std::string enginePairName_ = "English to Japanese";
     int enginePairNumber_ = 0;
+    // The multilingual line's engine: a language pair or an engine's full
+    // name from the request, else the current pair of the preferences.
+    std::string engineConfiguration_;
     bool pageIsHTML_ = false;
     // Once anything went to the browser no error page can follow.
     bool answerStarted_ = false;
