@@ -14,6 +14,9 @@
 #include "platform/win32/resources.h"
 #include "platform/win32/sync.h"
 #include "webproxy/app/http_proxy_translation_app.h"
+#if MV_WEBPROXY_MULTILINGUAL
+#include "webproxy/tenzo/proxy_ui_language.h"
+#endif
 
 namespace mv::webproxy {
 
@@ -111,6 +114,13 @@ int RunWebProxyServer(const std::string& commandLine, MainLoop& loop) {
     } else if (found == ProxySwitch::kUnregServer) {
         exitCode = UnregisterWebProxy(ProgramPath());
     } else {
+#if MV_WEBPROXY_MULTILINGUAL
+        try {
+            ChooseProxyUILanguage();
+        } catch (...) {
+            // Without the common preferences the texts stay English.
+        }
+#endif
         module.SetMainLoop(&loop);
         DWORD cookie = 0;
         HRESULT registered;

@@ -68,11 +68,16 @@ private:
     void SendToolbarPage(const HTTPMessage& request);
     // "http://127.0.0.1:<port>/": the proxy's own links in the path form.
     std::string ProxyBase() const;
+    // "127.0.0.1:<port>/", before the command text of the proxy's own links.
+    std::u16string ProxyAddress() const;
     void SendPage(BodyReader& reader, const HTTPMessage& request);
     void RedirectToInitialTranslation(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head,
                                       const std::string& prefix);
     void SendUntranslatedPage(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head);
     void PassThrough(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head);
+    // The page re-encoded as UTF-8 with the command window script at the
+    // start of its body (the multilingual line).
+    void PassThroughWithCommandWindow(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head);
     // The page with the translation of its title, headings, terms and links
     // after their text, as UTF-8.
     void TranslatePageHeadersAndAnchors(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head);
