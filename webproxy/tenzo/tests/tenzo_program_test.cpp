@@ -107,6 +107,17 @@ TEST_F(TenzoProgramTest, PagesAreTranslatedByTheEngineTheLocatorHandsOut) {
     EXPECT_EQ(page, testing::Body(response)) << response;
 }
 
+TEST_F(TenzoProgramTest, TheInterlinearPageKeepsTheMarkupTheAddInLineLeavesOut) {
+    const std::string page =
+        "<HTML><HEAD><STYLE>P { color: navy }</STYLE></HEAD><BODY><BASEFONT SIZE=\"3\">"
+        "<P><B>I see</B> the <I>new</I> <FONT FACE=\"Arial\">books</FONT>.</P></BODY></HTML>";
+    const std::string response = ThroughProxy(Response("text/html", page), "TranslatePageInterlinear|", kExplorer);
+    const std::string body = testing::Body(response);
+    ASSERT_TRUE(HasJapanese(body)) << response;
+    for (const char* kept : {"<STYLE>", "<BASEFONT", "<B>", "<I>", "FACE=\"Arial\""})
+        EXPECT_NE(std::string::npos, body.find(kept)) << kept << "\n" << response;
+}
+
 TEST_F(TenzoProgramTest, RunningIsCountedAndTheObjectIsOneForAllClients) {
     ASSERT_EQ(S_OK, proxy_->put_Running(1));
     ASSERT_EQ(S_OK, proxy_->put_Running(0));
