@@ -4,7 +4,9 @@ Chromium's context menu; the keyboard walks to the bar's entries (the last
 group before "Inspect", a submenu of the extension's two entries) and
 chooses "翻訳（横）バーで翻訳", the first. The bottom page opens along the
 bottom edge of the browser window, as wide as it, with the selection's
-translation side by side. A screenshot of the screen is saved."""
+translation side by side. There the bar's own menu is used from the keyboard
+(a real right click, then the arrows and Enter choose a text size). A
+screenshot of the screen with the bar's menu open is saved."""
 
 import os
 import struct
@@ -121,8 +123,17 @@ def main():
                 assert own["left"] == main["left"] and own["width"] == main["width"], (own, main)
                 assert 32 <= own["height"] < main["height"], (own, main)
                 assert own["top"] + own["height"] == main["top"] + main["height"], (own, main)
+                # The bar's own menu from the keyboard: a real right click beside the table,
+                # then up to "文字サイズ", into its submenu, and its first size.
+                subprocess.run(["xdotool", "mousemove", str(own["left"] + own["width"] - 300),
+                                str(own["top"] + own["height"] - 40), "click", "3"], check=True)
+                wait_for(browser, bottom, "!!document.querySelector('.barMenu')")
+                key("Up", "Up", "Right")
+                wait_for(browser, bottom, "document.querySelectorAll('.barMenu').length === 2")
                 time.sleep(0.5)
                 screenshot(display, shot)
+                key("Down", "Return")
+                wait_for(browser, bottom, "Rules()[0].style.fontSize === '8pt' && !document.querySelector('.barMenu')")
             except BaseException:
                 show_log_end(log)
                 raise
