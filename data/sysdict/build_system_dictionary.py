@@ -301,6 +301,8 @@ def closed_codes(item):
         kind, number, *rest = o["art"].split(",") + [""]
         text = ("1" if kind == "D" else "0") + number + "".join("1" if kind == k else "0" for k in "QPX")
         return [text, "", ""]
+    if item.pos == "N" and item.base:  # halves | N<half: a plural like any other
+        return noun_codes(plural=True)
     if "prn" in o:
         person, case, human = (o["prn"].split(",") + ["_", "_", "_"])[:3]
         number = o.get("num", "S")
@@ -467,6 +469,11 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if dictionary.is_closed_form(headword):
         dictionary.drop("%s: a form of a function word" % source)
         return
+    # "in", "for", "behind": a noun or verb namesake of a preposition only
+    # competes with it (to swim in: セーフ); the lexicon lists the ones in use
+    if klass in ("n", "v") and any(r.source == "core" and r.pos.startswith("PREP") for r in dictionary.readings(headword)):
+        dictionary.drop("%s: a namesake of a preposition" % source)
+        return
     # A word's more frequent class first, by WordNet's tagged sense counts.
     letter = {"n": "n", "v": "v", "adj": "a", "adv": "r"}[klass]
     weight -= max(0, 400 - wordnet.frequency.get((headword.lower(), letter), 0))
@@ -597,6 +604,11 @@ def add_verb_forms(dictionary, headword, reading, exceptions):
                 add_form(dictionary, form + rest, reading, "pastppl")
     if past is None and participle is None and not pasts:
         past = participle = english_forms.past(verb)
+    if past is None and participle is not None:  # only an irregular participle given (show: shown)
+        others = [f for f in pasts if f not in participle.split(",")]
+        past = others[0] if len(others) == 1 else english_forms.past(verb)
+    if participle is None and past is not None:
+        participle = past
     for form, kind in ((third, "3sg"), (ing, "ing")):
         add_form(dictionary, form + rest, reading, kind)
     if past is not None and past == participle:
@@ -619,7 +631,8 @@ def add_plural_forms(dictionary, headword, reading, exceptions):
     given = reading.irregular if hasattr(reading, "irregular") else {}
     plurals = given.get("pl", "").split(",") if given.get("pl") else exceptions.get(headword, [])
     for plural in plurals:
-        if plural and plural != headword and not dictionary.is_function_word_form(plural):
+        if plural and plural != headword and not dictionary.is_function_word_form(plural) \
+                and not any(r.base is not None and r.base[1] is reading for r in dictionary.readings(plural)):
             dictionary.add(plural, Reading("N", noun_codes(plural=True), reading.source, reading.weight,
                                            base=(None, reading), klass="n"))
 

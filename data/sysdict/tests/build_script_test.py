@@ -22,6 +22,8 @@ book | n | 本
 book | v:t | 予約する
 quickly | adv | 速く | kind=M
 the | art | その:det | art=D,C cannotEnd
+sew | v:t | 縫い付ける:v1 | pp=sewn
+in | prep | で
 """
 
 EDICT = """\
@@ -43,6 +45,7 @@ FREEDICT_ENTRIES = [
     ("eat", "eat //iːt// <v>\n1. 食べる, 食う\nto consume\n"),
     ("book", "book //bʊk// <n>\n1. ブック\nbound pages\n"),
     ("café", "café //kæˈfeɪ// <n>\nカフェ\nplace\n"),
+    ("in", "in //ɪn// <n>\nイン\ninning\n"),
 ]
 
 WORDNET = {
@@ -51,7 +54,7 @@ WORDNET = {
     "index.verb": "eat v 1 0 1 0 01168468  \nrun v 1 0 1 0 01926311  \nswim v 1 0 1 0 01960911  \n",
     "index.adj": "quiet a 1 0 1 0 00000001  \n",
     "index.adv": "quickly r 1 0 1 0 00000002  \n",
-    "noun.exc": "", "verb.exc": "ate eat\neaten eat\nswam swim\nswum swim\nwrought work\n", "adj.exc": "", "adv.exc": "",
+    "noun.exc": "", "verb.exc": "ate eat\neaten eat\nsewn sew\nswam swim\nswum swim\nwrought work\n", "adj.exc": "", "adv.exc": "",
     "cntlist.rev": "dog%1:05:00:: 1 40\n",
     "data.verb": "01168468 34 v 01 eat 0 000 01 + 08 00 | take in food\n",
 }
@@ -173,6 +176,14 @@ class BuildScript(unittest.TestCase):
         # an old form in the exception list leaves the regular past in place
         for form in ("wrought", "worked"):
             self.assertTrue(any(f.startswith("base=") for f in self.entry(output, form)[0]), form)
+        # only an irregular participle given: the regular past is a word too (sewed, sewn)
+        for form in ("sewed", "sewn"):
+            self.assertTrue(any(f.startswith("base=") for f in self.entry(output, form)[0]), form)
+
+    def test_a_preposition_gets_no_noun_namesake(self):
+        result, output = self.run_script()
+        self.assertEqual([f[1] for f in self.entry(output, "in") if f[0] == "pos"], ["PREP"])
+        self.assertIn("freedict: a namesake of a preposition", result.stdout)
 
     def test_lists_idioms_and_grammatical_forms(self):
         _, output = self.run_script()
@@ -195,7 +206,7 @@ class BuildScript(unittest.TestCase):
         self.write("lexicon/core.txt", LEXICON + "walk | v:sideways | 歩く\n")
         result, _ = self.run_script()
         self.assertNotEqual(result.returncode, 0)
-        self.assertIn("core.txt:8", result.stderr)
+        self.assertIn("core.txt:%d" % (LEXICON.count("\n") + 1), result.stderr)
 
 
 if __name__ == "__main__":

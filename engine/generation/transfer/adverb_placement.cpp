@@ -20,6 +20,9 @@ struct Categories {
     std::int32_t whAdverb = CategoryCodeOfName("WHQADV");
     std::int32_t whyAdverb = CategoryCodeOfName("WHQADVwhy");
     std::int32_t how = CategoryCodeOfName("HOW");
+    std::int32_t np = CategoryCodeOfName("NP");
+    std::int32_t whWord = CategoryCodeOfName("WHQ");
+    std::int32_t whPhrase = CategoryCodeOfName("NPWHAT");
     std::int32_t q0 = CategoryCodeOfName("Q0");
     std::int32_t q1 = CategoryCodeOfName("Q1");
     std::int32_t smallClause = CategoryCodeOfName("SMALLS");
@@ -40,6 +43,11 @@ struct Categories {
     bool IsSmallClause(std::int32_t code) const { return code == smallClause || code == verbSmallClause; }
     bool IsBarrier(std::int32_t code) const { return Contains(barriers, code); }
     bool IsQuestionAdverb(std::int32_t code) const { return code == whAdverb || code == whyAdverb || code == how; }
+    // what / which color as the thing asked about: the noun phrase the grammar made over it
+    bool IsQuestionObject(const GenerationNode* node) const {
+        return node->categoryCode == np && node->firstChild != nullptr &&
+               (node->firstChild->categoryCode == whWord || node->firstChild->categoryCode == whPhrase);
+    }
 
 private:
     static bool Contains(const std::vector<std::int32_t>& codes, std::int32_t code) {
@@ -144,7 +152,9 @@ void MoveQuestionAdverbs(GenerationNode* root) {
     }
     for (GenerationNode* question : questions) {
         GenerationNode* adverb = question->firstChild;
-        if (adverb == nullptr || !Cats().IsQuestionAdverb(adverb->categoryCode) || adverb->nextSibling == nullptr) continue;
+        if (adverb == nullptr || adverb->nextSibling == nullptr) continue;
+        const bool object = question->categoryCode == Cats().q0 && Cats().IsQuestionObject(adverb);
+        if (!object && !Cats().IsQuestionAdverb(adverb->categoryCode)) continue;
         GenerationNode* predicate = nullptr;
         if (question->categoryCode == Cats().q0) predicate = QuestionPredicate(adverb->nextSibling);
         else if (Cats().IsClause(adverb->nextSibling->categoryCode)) predicate = PredicateOf(adverb->nextSibling);
