@@ -161,7 +161,7 @@ void BM_PresentationLinesTranslatedInTheOffice(benchmark::State& state) {
         office.Click(u"service:PiloPowerPoint2002.PiloTXPPTDesigner?V4_EJTrans");
         state.PauseTiming();
         const rtl::OUString translated = Reference<css::text::XText>(box, UNO_QUERY_THROW)->getString();
-        if (translated.indexOf(Ascii("line 1000.")) < 0 || translated.lastIndexOf(u'〔') < translated.getLength() / 2)
+        if (translated.indexOf(Ascii(("line " + std::to_string(lines) + ".").c_str())) < 0 || translated.lastIndexOf(u'〔') < translated.getLength() / 2)
         {
             state.SkipWithError("the box was not translated to its end");
             fprintf(stderr, "%s\n", rtl::OUStringToOString(translated.copy(0, 200), RTL_TEXTENCODING_UTF8).getStr());
