@@ -191,6 +191,11 @@ def add_core(dictionary, lexicon, categories, guide, wordnet):
                 particle = ""
                 if frame in ("tpart", "ipart", "prep", "tprep"):
                     particle = item.options.get("particle") or item.headword.rsplit(" ", 1)[-1]
+                # come back, go away: a particle no preposition names would make the look-up
+                # drop the reading for want of a partner, though the particle is in the headword
+                if frame in ("tpart", "ipart") and " " in item.headword and \
+                        not any(r.pos.startswith("PREP") for r in dictionary.readings(particle)):
+                    particle = ""
                 reading = Reading(FRAME_POS[frame], verb_codes("base", frame, particle), "core", weight,
                                   translations, flags=flags, klass="v")
                 reading.frame = frame

@@ -24,6 +24,8 @@ quickly | adv | 速く | kind=M
 the | art | その:det | art=D,C cannotEnd
 sew | v:t | 縫い付ける:v1 | pp=sewn
 in | prep | で
+come back | v:ipart | 戻る:v5r
+check in | v:ipart | 泊まる:v5r
 """
 
 EDICT = """\
@@ -179,6 +181,13 @@ class BuildScript(unittest.TestCase):
         # only an irregular participle given: the regular past is a word too (sewed, sewn)
         for form in ("sewed", "sewn"):
             self.assertTrue(any(f.startswith("base=") for f in self.entry(output, form)[0]), form)
+
+    def test_a_particle_verb_names_its_particle_only_when_a_preposition_does(self):
+        # the look-up drops a reading whose particle code nothing else in the sentence names
+        _, output = self.run_script()
+        codes = {e: [f for f in self.entry(output, e)[0] if f.startswith("codes=")][0] for e in ("come back", "check in")}
+        self.assertTrue(codes["come back"].split("|")[1] == "", codes)
+        self.assertEqual(codes["check in"].split("|")[1], "in")
 
     def test_a_preposition_gets_no_noun_namesake(self):
         result, output = self.run_script()
