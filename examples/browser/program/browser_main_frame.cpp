@@ -137,6 +137,7 @@ void BrowserMainFrame::CreateClientArea() {
     auto* mainSplit = new CMainSplitWnd(stacked ? Qt::Vertical : Qt::Horizontal, this);
     mainSplit_ = mainSplit;
     mainView_ = new CMainView(*document_, mainSplit_);
+    mainView_->SetContextMenuHandler([this](const QPoint& point) { ShowContextMenu(point); });
     mainSplit_->addWidget(mainView_);
 
     // The text area: the Japanese pane alone, or a column of it and the
@@ -299,6 +300,46 @@ void BrowserMainFrame::UpdateChecks() {
     actions_[kCommandMemoPane]->setChecked(nextMemo_);
     actions_[kCommandViewToolBar]->setChecked(toolBar_->isVisible());
     actions_[kCommandToolBarLabels]->setChecked(toolBar_->IsShowLabel());
+}
+
+QMenu* BrowserMainFrame::CreateContextMenu() {
+    static constexpr struct {
+        UINT command;
+        const char* text;
+    } kItems[] = {
+        {CMainView::kCommandCut, "切り取り(&T)\tCtrl+X"},
+        {CMainView::kCommandCopy, "コピー(&C)\tCtrl+C"},
+        {CMainView::kCommandPaste, "貼り付け(&P)\tCtrl+V"},
+        {CMainView::kCommandClear, "削除(&D)\tDel"},
+        {0, nullptr},
+        {kCommandCopyJapanese, "和文コピー(&J)"},
+        {kCommandCopyEnglish, "英文コピー(&E)"},
+        {kCommandCopyBoth, "和英文コピー(&B)"},
+        {0, nullptr},
+        {CMainView::kCommandCreateCategory, "カテゴリの追加(&C)"},
+        {CMainView::kCommandCreateExample, "例文の追加(&R)"},
+        {CMainView::kCommandChangeExample, "例文の変更(&M)"},
+    };
+    // The menu's commands act on the main view.
+    if (mainView_) activeView_ = mainView_;
+    auto* menu = new QMenu(this);
+    for (const auto& item : kItems) {
+        if (!item.command) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(item.text));
+        action->setData(item.command);
+        action->setStatusTip(StatusPrompt(item.command));
+        action->setEnabled(IsCommandEnabled(item.command));
+    }
+    return menu;
+}
+
+void BrowserMainFrame::ShowContextMenu(const QPoint& point) {
+    const std::unique_ptr<QMenu> menu(CreateContextMenu());
+    QAction* chosen = menu->exec(point);
+    if (chosen) OnCommand(chosen->data().toUInt());
 }
 
 QAction* BrowserMainFrame::Action(UINT command) const {

@@ -97,6 +97,9 @@ public:
     bool Stacked() const { return layout_.stacked; }
     // The menu item of a command; null when the menus have none.
     QAction* Action(UINT command) const;
+    // Menu 156 of the trees and the result list, each item enabled by the
+    // frame's rules; the caller owns it.
+    QMenu* CreateContextMenu();
 
     // What the frame has done so far, for the tests that drive it.
     int Initializations() const { return initializations_; }
@@ -126,6 +129,8 @@ private:
     void TellChoiceForNextStart();
     // The checks of the layout menu's items.
     void UpdateChecks();
+    // Right click in the main view: menu 156 at the point.
+    void ShowContextMenu(const QPoint& point);
 
     CPiloExampleBrowserApp& app_;
     std::unique_ptr<CPiloExampleBrowserDoc> document_;

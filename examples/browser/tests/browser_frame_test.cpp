@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 #include <string>
 #include <thread>
@@ -531,6 +532,51 @@ TEST_F(BrowserFrameTest, CreateCategoryAsksTheNameAndSelectsTheNewCategory) {
     EXPECT_EQ(asked, expected);
     // Not on a subcategory.
     EXPECT_FALSE(frame.IsCommandEnabled(CMainView::kCommandCreateCategory));
+}
+
+
+TEST_F(BrowserFrameTest, TheTreesMenuFollowsTheFramesRules) {
+    BrowserMainFrame& frame = MakeFrame();
+    CMainView* view = frame.MainView();
+    QTreeWidgetItem* example = FirstExample(*view);
+    ASSERT_NE(example, nullptr);
+    // A system example: copied and changed, never cut or deleted.
+    view->CurrentTree()->setCurrentItem(example);
+    const std::unique_ptr<QMenu> menu(frame.CreateContextMenu());
+    const struct {
+        UINT command;
+        const char* text;
+        bool enabled;
+    } expected[] = {
+        {57635, "切り取り(&T)\tCtrl+X", false},
+        {57634, "コピー(&C)\tCtrl+C", true},
+        {57637, "貼り付け(&P)\tCtrl+V", false},
+        {57632, "削除(&D)\tDel", false},
+        {0, "", false},
+        {32777, "和文コピー(&J)", true},
+        {32787, "英文コピー(&E)", true},
+        {32778, "和英文コピー(&B)", true},
+        {0, "", false},
+        {32773, "カテゴリの追加(&C)", false},
+        {32774, "例文の追加(&R)", true},
+        {32772, "例文の変更(&M)", true},
+    };
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(expected)));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].text);
+        QAction* action = actions[static_cast<qsizetype>(i)];
+        EXPECT_EQ(action->isSeparator(), expected[i].command == 0);
+        if (action->isSeparator()) continue;
+        EXPECT_EQ(action->data().toUInt(), expected[i].command);
+        EXPECT_EQ(action->text(), QString::fromUtf8(expected[i].text));
+        EXPECT_EQ(action->isEnabled(), expected[i].enabled);
+    }
+    // Copy records the example; the frame's paste then follows the paste rules.
+    frame.OnCommand(CMainView::kCommandCopy);
+    EXPECT_EQ(view->RecordedKind(), TreeItemKind::kExample);
+    view->CurrentTree()->setCurrentItem(example->parent());
+    EXPECT_FALSE(frame.IsCommandEnabled(CMainView::kCommandPaste));
 }
 
 }  // namespace

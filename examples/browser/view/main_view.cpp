@@ -20,21 +20,13 @@
 #include "examples/applet/qt/category_name_dialog.h"
 #include "examples/browser/view/browser_strings.h"
 #include "examples/browser/view/search_config.h"
+#include "examples/browser/view/wait_cursor.h"
 
 namespace mv::examples {
 
 namespace {
 
 constexpr int kHitRole = Qt::UserRole;
-
-// The wait cursor for the length of a scope.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 void Name(QWidget* widget, int id) { widget->setObjectName(QString::number(id)); }
 
@@ -95,6 +87,13 @@ CMainView::CMainView(CPiloExampleBrowserDoc& document, QWidget* parent)
         }
     });
     connect(results_, &QListWidget::itemSelectionChanged, this, [this] { OnResultSelectionChanged(); });
+    results_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(results_, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        QListWidgetItem* item = results_->itemAt(point);
+        if (!item) return;
+        results_->setCurrentItem(item);
+        if (contextMenu_) contextMenu_(results_->viewport()->mapToGlobal(point));
+    });
     connect(second_, &QPushButton::clicked, this, [this] {
         if (document_.SelectedTab() == 0)
             CollapseAll();
@@ -129,6 +128,13 @@ void CMainView::InitView(int width, int height) {
         connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { OnItemCollapsed(item); });
         connect(tree, &QTreeWidget::currentItemChanged, this, [this, tree](QTreeWidgetItem* item) {
             if (!expandingAll_ && tree == CurrentTree()) SelectItem(item);
+        });
+        tree->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& point) {
+            QTreeWidgetItem* item = tree->itemAt(point);
+            if (!item) return;
+            tree->setCurrentItem(item);
+            if (contextMenu_) contextMenu_(tree->viewport()->mapToGlobal(point));
         });
         connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
             const ExampleTreeItem* record = CCategoryTreeCtrl::Record(item);
@@ -622,14 +628,7 @@ bool CMainView::IsCommandEnabled(UINT command) const {
         case kCommandCreateExample: return true;
         default: break;
     }
-    if (document_.SelectedTab() == 0) {
-        switch (command) {
-            case kCommandCut:
-            case kCommandClear: return IsUserData(selected) && selected->kind != TreeItemKind::kDatabase;
-            case kCommandCopy: return selected && selected->kind != TreeItemKind::kDatabase;
-            default: return false;
-        }
-    }
+    if (document_.SelectedTab() == 0) return IsEditCommandEnabled(command, selected);
     if (ResultListFocused()) return false;
     const QLineEdit* field = searchField_->lineEdit();
     switch (command) {
@@ -644,6 +643,23 @@ bool CMainView::IsCommandEnabled(UINT command) const {
     }
 }
 
+bool CMainView::IsEditCommandEnabled(UINT command, const ExampleTreeItem* selected) const {
+    const TreeItemKind kind = selected ? selected->kind : TreeItemKind::kDatabase;
+    switch (command) {
+        case kCommandCut:
+        case kCommandClear:
+        case kCommandDeleteItem: return IsUserData(selected) && kind != TreeItemKind::kDatabase;
+        case kCommandCopy: return kind != TreeItemKind::kDatabase;
+        case kCommandRecordCategory:
+            return kind == TreeItemKind::kMainCategory || kind == TreeItemKind::kSubCategory;
+        case kCommandRecordExample: return kind == TreeItemKind::kExample;
+        case kCommandPaste: return CanPaste();
+        case kCommandPasteCategory: return CanPaste() && recorded_.kind != TreeItemKind::kExample;
+        case kCommandPasteExample: return CanPaste() && recorded_.kind == TreeItemKind::kExample;
+        default: return false;
+    }
+}
+
 void CMainView::OnCommand(UINT command) {
     if (!IsCommandEnabled(command)) return;
     switch (command) {
@@ -652,6 +668,23 @@ void CMainView::OnCommand(UINT command) {
         case kCommandAddBookmark: document_.AddBookmark(); return;
         case kCommandCreateCategory: CreateCategoryFromSelection(); return;
         default: break;
+    }
+    if (document_.SelectedTab() == 0) {
+        switch (command) {
+            case kCommandCut:
+                RecordSelection();
+                DeleteSelection();
+                return;
+            case kCommandCopy:
+            case kCommandRecordCategory:
+            case kCommandRecordExample: RecordSelection(); return;
+            case kCommandPaste:
+            case kCommandPasteCategory:
+            case kCommandPasteExample: PasteRecorded(); return;
+            case kCommandClear:
+            case kCommandDeleteItem: DeleteSelection(); return;
+            default: return;
+        }
     }
     if (document_.SelectedTab() != 1) return;
     QLineEdit* field = searchField_->lineEdit();

@@ -68,6 +68,12 @@ public:
     static constexpr UINT kCommandPaste = 57637;
     static constexpr UINT kCommandSelectAll = 57642;
     static constexpr UINT kCommandUndo = 57643;
+    // The category tab's editing commands for tool bars.
+    static constexpr UINT kCommandDeleteItem = 32771;
+    static constexpr UINT kCommandRecordCategory = 32813;
+    static constexpr UINT kCommandRecordExample = 32814;
+    static constexpr UINT kCommandPasteCategory = 32815;
+    static constexpr UINT kCommandPasteExample = 32816;
 
     explicit CMainView(CPiloExampleBrowserDoc& document, QWidget* parent = nullptr);
     ~CMainView() override;
@@ -108,6 +114,20 @@ public:
     CExampleListDlg* MemoListWindow() const { return memoList_; }
     CSearchConditionDlg* ConditionDialog() const { return conditionDialog_; }
     CSearchProgressDlg* ProgressDialog() const { return progressDialog_; }
+
+    // Category tab editing: copy records the selection for paste, cut
+    // records and deletes it.
+    void RecordSelection();
+    void PasteRecorded();
+    // Asks first; true when the item went.
+    bool DeleteSelection();
+    bool CanPaste() const;
+    // What a record holds: the kind recorded (kDatabase: nothing) and its examples.
+    TreeItemKind RecordedKind() const { return recorded_.kind; }
+    const std::vector<ExampleData>& RecordedExamples() const { return recorded_.examples; }
+    // Right click on an item of a tree or of the result list: the item is
+    // selected, then the frame shows its menu at this point.
+    void SetContextMenuHandler(std::function<void(const QPoint&)> handler) { contextMenu_ = std::move(handler); }
 
     bool IsCommandEnabled(UINT command) const;
     void OnCommand(UINT command);
@@ -165,7 +185,28 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The selection recorded by copy or cut.
+    struct RecordedItems {
+        TreeItemKind kind = TreeItemKind::kDatabase;
+        int database = -1;
+        // The record of the recorded item's parent: no paste goes back there.
+        const ExampleTreeItem* parent = nullptr;
+        // Every category of the record (main, sub; sub empty for a main
+        // category alone), so that empty ones are pasted too.
+        std::vector<std::pair<std::string, std::string>> categories;
+        std::vector<ExampleData> examples;
+    };
+
     CategoryNameAsker askName_;
+    std::function<void(const QPoint&)> contextMenu_;
+    RecordedItems recorded_;
+    bool IsEditCommandEnabled(UINT command, const ExampleTreeItem* selected) const;
+    void RecordCategory(CCategoryTreeCtrl& tree, QTreeWidgetItem* subItem);
+    void RecordExample(QTreeWidgetItem* example);
+    // Finds and loads the named main category and subcategory of the current
+    // tree; the deepest item found, else null.
+    QTreeWidgetItem* LoadPath(const std::string& mainCategory, const std::string* subCategory);
+    void PasteExample(const ExampleData& example, const std::string& mainCategory, const std::string& subCategory);
     void LayOut(int width, int height);
     // The document's tab, the tab control and the texts of the label and buttons.
     void SwitchTab(int index, const QString& label, const QString& first, const QString& second);

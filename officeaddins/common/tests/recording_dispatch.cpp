@@ -149,14 +149,15 @@ std::string ClassText(REFCLSID clsid) {
 
 }  // namespace
 
+void RegisterInprocClass(REFCLSID clsid, const std::u16string& progId, const std::string& library) {
+    const std::string text = ClassText(clsid);
+    WriteDefault("CLSID\\" + text + "\\InprocServer32", library);
+    WriteDefault(ToNarrow(progId, CP_UTF8) + "\\CLSID", text);
+}
+
 void RegisterRecordingComponents(const std::string& library) {
-    const std::pair<CLSID, std::u16string> classes[] = {{kRecordingUtilityClass, kButtonUtility},
-                                                        {kRecordingPanelClass, kRecordingPanelProgId}};
-    for (const auto& [clsid, progId] : classes) {
-        const std::string text = ClassText(clsid);
-        WriteDefault("CLSID\\" + text + "\\InprocServer32", library);
-        WriteDefault(ToNarrow(progId, CP_UTF8) + "\\CLSID", text);
-    }
+    RegisterInprocClass(kRecordingUtilityClass, std::u16string(kButtonUtility), library);
+    RegisterInprocClass(kRecordingPanelClass, kRecordingPanelProgId, library);
 }
 
 }  // namespace mv::officeaddins::testing

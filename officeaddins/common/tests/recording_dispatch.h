@@ -65,6 +65,9 @@ private:
     std::shared_ptr<int> count_;
 };
 
+// The class served by the in-process server `library`, and `progId` naming it.
+void RegisterInprocClass(REFCLSID clsid, const std::u16string& progId, const std::string& library);
+
 // HKCR\<progId>\CLSID naming the class.
 void WriteProgIdClass(const std::u16string& progId, REFCLSID clsid);
 

@@ -14,6 +14,7 @@
 #include "officeaddins/common/addin_settings.h"
 #include "officeaddins/common/command_table.h"
 #include "officeaddins/common/tests/addin_log.h"
+#include "officeaddins/common/tests/load_behavior.h"
 #include "officeaddins/common/tests/recording_components.h"
 #include "officeaddins/common/toolbar.h"
 #include "officeaddins/package/designer_host.h"
@@ -29,14 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using office::DocumentKind;
-
-void WriteLoadBehavior(AddinHost host, DWORD value) {
-    HKEY key = nullptr;
-    RegCreateKeyExA(HKEY_CURRENT_USER, ToNarrow(HostKeyOf(IdentityOf(host)), CP_UTF8).c_str(), 0, nullptr, 0,
-                    KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    RegSetValueExA(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
-}
+using testing::WriteLoadBehavior;
 
 bool HasOurToolbar(office::CommandBars& bars) {
     for (const std::u16string& name : bars.Names())

@@ -252,6 +252,8 @@ public:
         }
     }
 
+    const Reference<css::uno::XComponentContext>& context() const { return context_; }
+
 private:
     Reference<css::uno::XComponentContext> context_;
     Reference<css::frame::XDesktop2> desktop_;
@@ -263,6 +265,11 @@ std::unique_ptr<Application> MakeUnoApplication(const Reference<css::uno::XCompo
     return Guarded([&]() -> std::unique_ptr<Application> {
         return std::make_unique<UnoApplication>(context);
     });
+}
+
+Reference<css::uno::XComponentContext> ComponentContextOf(Application& application) {
+    auto* uno = dynamic_cast<UnoApplication*>(&application);
+    return uno ? uno->context() : Reference<css::uno::XComponentContext>();
 }
 
 }  // namespace mv::office

@@ -16,4 +16,8 @@ namespace mv::office {
 std::unique_ptr<Application> MakeUnoApplication(
     const com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext>& context);
 
+// The context behind an application made above (for the host slices of the
+// same office); empty for any other application.
+com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> ComponentContextOf(Application& application);
+
 }  // namespace mv::office

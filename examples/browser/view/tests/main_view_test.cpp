@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QTabBar>
 
 #include "examples/applet/tests/applet_test_support.h"
+#include "examples/browser/view/browser_strings.h"
 #include "examples/browser/view/main_view.h"
 #include "examples/browser/view/tests/view_test_support.h"
 #include "examples/browser/view/search_config.h"
@@ -410,6 +412,243 @@ TEST_F(MainViewTest, TheEditorsSaveGoesIntoTheNamedDatabasesTree) {
         copies += current->parent()->child(i)->text(0) == current->text(0);
     EXPECT_EQ(copies, 1);
     EXPECT_FALSE(HasPlaceholder(current->parent()));
+}
+
+
+// Editing on the category tab, through the document and the real engine.
+class TreeEditingTest : public MainViewTest {
+protected:
+    void SetUp() override {
+        MainViewTest::SetUp();
+        mail_ = IndexOf("メール");
+        scene_ = IndexOf("場面別");
+        ASSERT_GE(mail_, 0);
+        ASSERT_GE(scene_, 0);
+        // The user's own data in the mail database: a main category with a
+        // subcategory of two examples and an empty one, and a second main
+        // category.
+        view_->CreateCategory("メール", "私の分類", "挨拶");
+        view_->CreateCategory("メール", "私の分類", "空き");
+        view_->CreateCategory("メール", "別の分類", "");
+        ASSERT_FALSE(view_->SaveData(false, "", "メール", "私の分類", "挨拶", "おはよう", "Good morning",
+                                     "おはようございます。", "Good morning.", "朝の挨拶")
+                         .empty());
+        ASSERT_FALSE(view_->SaveData(false, "", "メール", "私の分類", "挨拶", "こんばんは", "Good evening",
+                                     "こんばんは。", "Good evening.", "")
+                         .empty());
+    }
+    // The item at the path below the database's root (the root for an empty
+    // path), opened on the way and selected; null when a step is missing.
+    QTreeWidgetItem* Select(int database, std::initializer_list<const char*> path) {
+        view_->ShowCategoryTab();
+        view_->SelectDatabase(database);
+        CCategoryTreeCtrl* tree = view_->Tree(database);
+        QTreeWidgetItem* item = tree->Root();
+        for (const char* name : path) {
+            item->setExpanded(true);
+            QTreeWidgetItem* found = nullptr;
+            for (int i = 0; i < item->childCount() && !found; ++i)
+                if (item->child(i)->text(0) == QString::fromUtf8(name)) found = item->child(i);
+            if (!found) return nullptr;
+            item = found;
+        }
+        tree->setCurrentItem(item);
+        return item;
+    }
+    std::vector<std::string> Children(const QTreeWidgetItem* item) const {
+        std::vector<std::string> texts;
+        for (int i = 0; item && i < item->childCount(); ++i) texts.push_back(item->child(i)->text(0).toStdString());
+        return texts;
+    }
+    // What the engine holds below a category, read afresh.
+    std::vector<std::string> StoredTitles(int database, const std::string& main, const std::string& sub) {
+        std::vector<ExampleTreeItem*> list;
+        document_->LoadExamples(view_->Databases()[static_cast<std::size_t>(database)]->keyText, main, sub, list);
+        std::vector<std::string> titles;
+        for (const ExampleTreeItem* record : list) titles.push_back(record->titleJ);
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    }
+    bool Enabled(UINT command) const { return view_->IsCommandEnabled(command); }
+
+    int mail_ = -1;
+    int scene_ = -1;
+};
+
+TEST_F(TreeEditingTest, ARecordPastesOnlyWhereItFitsAndOutsideItsOwnParent) {
+    using Path = std::initializer_list<const char*>;
+    const std::vector<std::string> greetings{"おはよう", "こんばんは"};
+
+    // A main category: only into another database's root.
+    ASSERT_NE(Select(mail_, {"私の分類"}), nullptr);
+    view_->OnCommand(CMainView::kCommandCopy);
+    EXPECT_EQ(view_->RecordedKind(), TreeItemKind::kMainCategory);
+    EXPECT_EQ(view_->RecordedExamples().size(), 2u);
+    const struct {
+        const char* name;
+        int database;
+        Path path;
+        bool paste;
+    } mainCases[] = {
+        {"the root of its own database", mail_, {}, false},
+        {"a main category", mail_, {"別の分類"}, false},
+        {"the root of another database", scene_, {}, true},
+    };
+    for (const auto& c : mainCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(Select(c.database, c.path), nullptr);
+        EXPECT_EQ(Enabled(CMainView::kCommandPaste), c.paste);
+        EXPECT_EQ(Enabled(CMainView::kCommandPasteCategory), c.paste);
+        EXPECT_FALSE(Enabled(CMainView::kCommandPasteExample));
+    }
+    view_->OnCommand(CMainView::kCommandPaste);
+    QTreeWidgetItem* pasted = Select(scene_, {"私の分類"});
+    ASSERT_NE(pasted, nullptr);
+    pasted->setExpanded(true);
+    EXPECT_EQ(Children(pasted), (std::vector<std::string>{"挨拶", "空き"}));
+    pasted->child(0)->setExpanded(true);
+    EXPECT_EQ(Children(pasted->child(0)), greetings);
+    EXPECT_EQ(StoredTitles(scene_, "私の分類", "挨拶"), greetings);
+    ExampleText text;
+    ASSERT_TRUE(document_->ReadExample(CCategoryTreeCtrl::Record(pasted->child(0)->child(0))->keyText, text));
+    EXPECT_EQ(text.textJ, "おはようございます。");
+    EXPECT_EQ(text.textE, "Good morning.");
+    EXPECT_EQ(text.memo, "朝の挨拶");
+    // The record stays for a further paste.
+    EXPECT_EQ(view_->RecordedKind(), TreeItemKind::kMainCategory);
+
+    // A subcategory: only into another main category.
+    ASSERT_NE(Select(mail_, {"私の分類", "挨拶"}), nullptr);
+    view_->OnCommand(CMainView::kCommandRecordCategory);
+    EXPECT_EQ(view_->RecordedKind(), TreeItemKind::kSubCategory);
+    const struct {
+        const char* name;
+        Path path;
+        bool paste;
+    } subCases[] = {
+        {"its own main category", {"私の分類"}, false},
+        {"the root", {}, false},
+        {"a subcategory", {"私の分類", "空き"}, false},
+        {"another main category", {"別の分類"}, true},
+    };
+    for (const auto& c : subCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(Select(mail_, c.path), nullptr);
+        EXPECT_EQ(Enabled(CMainView::kCommandPaste), c.paste);
+    }
+    view_->OnCommand(CMainView::kCommandPaste);
+    QTreeWidgetItem* copied = Select(mail_, {"別の分類", "挨拶"});
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(Children(copied), greetings);
+    EXPECT_EQ(StoredTitles(mail_, "別の分類", "挨拶"), greetings);
+
+    // An example: only into another subcategory.
+    ASSERT_NE(Select(mail_, {"私の分類", "挨拶", "こんばんは"}), nullptr);
+    EXPECT_FALSE(Enabled(CMainView::kCommandRecordCategory));
+    view_->OnCommand(CMainView::kCommandRecordExample);
+    EXPECT_EQ(view_->RecordedKind(), TreeItemKind::kExample);
+    ASSERT_NE(Select(mail_, {"私の分類", "挨拶"}), nullptr);
+    EXPECT_FALSE(Enabled(CMainView::kCommandPaste));
+    ASSERT_NE(Select(mail_, {"私の分類", "空き"}), nullptr);
+    EXPECT_TRUE(Enabled(CMainView::kCommandPaste));
+    EXPECT_TRUE(Enabled(CMainView::kCommandPasteExample));
+    EXPECT_FALSE(Enabled(CMainView::kCommandPasteCategory));
+    view_->OnCommand(CMainView::kCommandPasteExample);
+    EXPECT_EQ(Children(Select(mail_, {"私の分類", "空き"})), std::vector<std::string>{"こんばんは"});
+    EXPECT_EQ(StoredTitles(mail_, "私の分類", "空き"), std::vector<std::string>{"こんばんは"});
+}
+
+TEST_F(TreeEditingTest, CutAndDeleteNeedUserDataAndAskFirst) {
+    // A system example copies but neither cuts nor deletes.
+    QTreeWidgetItem* system = Select(mail_, {});
+    while (system && CCategoryTreeCtrl::Record(system)->kind != TreeItemKind::kExample) {
+        system->setExpanded(true);
+        system = system->childCount() ? system->child(0) : nullptr;
+    }
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(CCategoryTreeCtrl::Record(system)->dataType, 0);
+    view_->Tree(mail_)->setCurrentItem(system);
+    EXPECT_TRUE(Enabled(CMainView::kCommandCopy));
+    EXPECT_FALSE(Enabled(CMainView::kCommandCut));
+    EXPECT_FALSE(Enabled(CMainView::kCommandClear));
+    EXPECT_FALSE(Enabled(CMainView::kCommandDeleteItem));
+    ASSERT_NE(Select(mail_, {}), nullptr);
+    EXPECT_FALSE(Enabled(CMainView::kCommandCopy));
+
+    using Path = std::initializer_list<const char*>;
+    const struct {
+        const char* name;
+        Path path;
+        UINT question;
+        const char* caretAfter;  // the next sibling, else the one before, else the parent
+    } cases[] = {
+        {"an example", {"私の分類", "挨拶", "おはよう"}, 10002, "こんばんは"},
+        {"the last example", {"私の分類", "挨拶", "こんばんは"}, 10002, "挨拶"},
+        {"a subcategory", {"私の分類", "挨拶"}, 10001, "空き"},
+        {"a main category", {"別の分類"}, 10000, "私の分類"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTreeWidgetItem* item = Select(mail_, c.path);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(Enabled(CMainView::kCommandClear));
+        const std::size_t asked = reporter_.messages.size();
+        reporter_.answer = applet::IDNO;
+        view_->OnCommand(CMainView::kCommandClear);
+        ASSERT_EQ(reporter_.messages.size(), asked + 1);
+        EXPECT_EQ(reporter_.messages.back().text, BrowserString(c.question).toStdString());
+        EXPECT_EQ(reporter_.messages.back().caption, "例文ブラウザ");
+        EXPECT_EQ(Select(mail_, c.path), item);
+        reporter_.answer = applet::IDYES;
+        view_->OnCommand(CMainView::kCommandClear);
+        QTreeWidgetItem* caret = view_->Tree(mail_)->currentItem();
+        ASSERT_NE(caret, nullptr);
+        EXPECT_EQ(caret->text(0).toStdString(), c.caretAfter);
+        EXPECT_EQ(document_->Selection().record, CCategoryTreeCtrl::Record(caret));
+        EXPECT_EQ(Select(mail_, c.path), nullptr);
+    }
+    EXPECT_TRUE(StoredTitles(mail_, "私の分類", "挨拶").empty());
+
+    // Cut records, and the question decides only the delete.
+    view_->CreateCategory("メール", "私の分類", "挨拶");
+    ASSERT_FALSE(view_->SaveData(false, "", "メール", "私の分類", "挨拶", "さようなら", "Goodbye", "さようなら。",
+                                 "Goodbye.", "")
+                     .empty());
+    ASSERT_NE(Select(mail_, {"私の分類", "挨拶", "さようなら"}), nullptr);
+    EXPECT_TRUE(Enabled(CMainView::kCommandCut));
+    reporter_.answer = applet::IDNO;
+    view_->OnCommand(CMainView::kCommandCut);
+    EXPECT_EQ(view_->RecordedKind(), TreeItemKind::kExample);
+    EXPECT_NE(Select(mail_, {"私の分類", "挨拶", "さようなら"}), nullptr);
+    reporter_.answer = applet::IDYES;
+    view_->OnCommand(CMainView::kCommandCut);
+    EXPECT_EQ(Select(mail_, {"私の分類", "挨拶", "さようなら"}), nullptr);
+    ASSERT_NE(Select(mail_, {"私の分類", "空き"}), nullptr);
+    view_->OnCommand(CMainView::kCommandPaste);
+    EXPECT_EQ(StoredTitles(mail_, "私の分類", "空き"), std::vector<std::string>{"さようなら"});
+}
+
+
+TEST_F(TreeEditingTest, ARightClickSelectsTheItemAndAsksForTheMenuThere) {
+    std::vector<QPoint> asked;
+    view_->SetContextMenuHandler([&](const QPoint& point) { asked.push_back(point); });
+    QTreeWidgetItem* item = Select(mail_, {"私の分類", "挨拶"});
+    ASSERT_NE(item, nullptr);
+    CCategoryTreeCtrl* tree = view_->Tree(mail_);
+    tree->setCurrentItem(tree->Root());
+    const QPoint at = tree->visualItemRect(item).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &click);
+    EXPECT_EQ(tree->currentItem(), item);
+    EXPECT_EQ(document_->Selection().record, CCategoryTreeCtrl::Record(item));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], tree->viewport()->mapToGlobal(at));
+    // Below the last item nothing is asked.
+    const QPoint empty(4, tree->viewport()->height() - 2);
+    ASSERT_EQ(tree->itemAt(empty), nullptr);
+    QContextMenuEvent miss(QContextMenuEvent::Mouse, empty, tree->viewport()->mapToGlobal(empty));
+    QApplication::sendEvent(tree->viewport(), &miss);
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 }  // namespace

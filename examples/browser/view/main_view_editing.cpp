@@ -1,0 +1,184 @@
+// The category tab's editing: recording the selection, pasting what was
+// recorded and deleting the selection.
+#include <QApplication>
+
+#include "examples/applet/applet_reporter.h"
+#include "examples/browser/view/browser_strings.h"
+#include "examples/browser/view/main_view.h"
+#include "examples/browser/view/wait_cursor.h"
+
+namespace mv::examples {
+
+namespace {
+
+
+// Keeps the window from repainting while many items change.
+class UpdatesOff {
+public:
+    explicit UpdatesOff(QWidget* window) : window_(window), was_(window->updatesEnabled()) {
+        window_->setUpdatesEnabled(false);
+    }
+    ~UpdatesOff() { window_->setUpdatesEnabled(was_); }
+    UpdatesOff(const UpdatesOff&) = delete;
+    UpdatesOff& operator=(const UpdatesOff&) = delete;
+
+private:
+    QWidget* window_;
+    bool was_;
+};
+
+TreeItemKind KindOf(const ExampleTreeItem* record) { return record ? record->kind : TreeItemKind::kDatabase; }
+
+QTreeWidgetItem* ChildNamed(QTreeWidgetItem* parent, const std::string& text) {
+    for (int i = 0; parent && i < parent->childCount(); ++i)
+        if (CCategoryTreeCtrl::Record(parent->child(i)) && CCategoryTreeCtrl::Text(parent->child(i)) == text)
+            return parent->child(i);
+    return nullptr;
+}
+
+}  // namespace
+
+void CMainView::RecordExample(QTreeWidgetItem* example) {
+    const ExampleTreeItem* record = CCategoryTreeCtrl::Record(example);
+    QTreeWidgetItem* subItem = example->parent();
+    ExampleText text;
+    // A failed read was reported by the engine client; the rest is still recorded.
+    if (!record || !subItem || !subItem->parent() || !document_.ReadExample(record->keyText, text)) return;
+    recorded_.examples.push_back({1, record->keyText, "", CCategoryTreeCtrl::Text(subItem->parent()),
+                                  CCategoryTreeCtrl::Text(subItem), text.titleJ, text.titleE, text.textJ, text.textE,
+                                  text.memo});
+}
+
+void CMainView::RecordCategory(CCategoryTreeCtrl& tree, QTreeWidgetItem* subItem) {
+    LoadItem(tree, subItem);
+    recorded_.categories.emplace_back(CCategoryTreeCtrl::Text(subItem->parent()), CCategoryTreeCtrl::Text(subItem));
+    for (int i = 0; i < subItem->childCount(); ++i)
+        if (CCategoryTreeCtrl::Record(subItem->child(i))) RecordExample(subItem->child(i));
+}
+
+void CMainView::RecordSelection() {
+    recorded_ = {};
+    CCategoryTreeCtrl* tree = CurrentTree();
+    QTreeWidgetItem* item = SelectedItem();
+    const ExampleTreeItem* record = CCategoryTreeCtrl::Record(item);
+    if (!tree || !record || record->kind == TreeItemKind::kDatabase) return;
+    WaitCursor wait;
+    recorded_.database = document_.SelectedTitle();
+    recorded_.parent = CCategoryTreeCtrl::Record(item->parent());
+    switch (record->kind) {
+        case TreeItemKind::kMainCategory:
+            LoadItem(*tree, item);
+            for (int i = 0; i < item->childCount(); ++i)
+                if (CCategoryTreeCtrl::Record(item->child(i))) RecordCategory(*tree, item->child(i));
+            if (recorded_.categories.empty()) recorded_.categories.emplace_back(record->keyText, "");
+            break;
+        case TreeItemKind::kSubCategory: RecordCategory(*tree, item); break;
+        case TreeItemKind::kExample: RecordExample(item); break;
+        case TreeItemKind::kDatabase: break;
+    }
+    recorded_.kind = record->kind;
+}
+
+bool CMainView::CanPaste() const {
+    if (recorded_.kind == TreeItemKind::kDatabase) return false;
+    const ExampleTreeItem* target = CCategoryTreeCtrl::Record(SelectedItem());
+    if (!target || target == recorded_.parent) return false;
+    // A main category goes into a database, a subcategory into a main
+    // category, examples into a subcategory.
+    return static_cast<LONG>(target->kind) + 1 == static_cast<LONG>(recorded_.kind);
+}
+
+QTreeWidgetItem* CMainView::LoadPath(const std::string& mainCategory, const std::string* subCategory) {
+    CCategoryTreeCtrl* tree = CurrentTree();
+    QTreeWidgetItem* mainItem = tree ? ChildNamed(tree->Root(), mainCategory) : nullptr;
+    if (!mainItem) return nullptr;
+    LoadItem(*tree, mainItem);
+    QTreeWidgetItem* subItem = subCategory ? ChildNamed(mainItem, *subCategory) : nullptr;
+    if (!subItem) return mainItem;
+    LoadItem(*tree, subItem);
+    return subItem;
+}
+
+void CMainView::PasteExample(const ExampleData& example, const std::string& mainCategory,
+                             const std::string& subCategory) {
+    std::string newId;
+    document_.SaveExample(false, "", mainCategory, subCategory, example.titleJ, example.titleE, example.textJ,
+                          example.textE, example.memo, newId);
+}
+
+void CMainView::PasteRecorded() {
+    if (!CanPaste()) return;
+    CCategoryTreeCtrl* tree = CurrentTree();
+    QTreeWidgetItem* target = SelectedItem();
+    ExampleTreeItem* database = document_.CurrentDatabase();
+    WaitCursor wait;
+    const UpdatesOff lock(window());
+    // Loaded first, so that no node made here comes a second time when its
+    // category is opened.
+    const auto makeCategory = [&](const std::string& mainCategory, const std::string& subCategory) {
+        LoadPath(mainCategory, subCategory.empty() ? nullptr : &subCategory);
+        document_.AddCategoryNode(database, mainCategory, subCategory, false);
+        LoadPath(mainCategory, subCategory.empty() ? nullptr : &subCategory);
+    };
+    QTreeWidgetItem* pasted = nullptr;
+    switch (recorded_.kind) {
+        case TreeItemKind::kMainCategory: {
+            for (const auto& [mainCategory, subCategory] : recorded_.categories) makeCategory(mainCategory, subCategory);
+            for (const ExampleData& example : recorded_.examples)
+                PasteExample(example, example.mainCategory, example.subCategory);
+            if (!recorded_.categories.empty()) pasted = ChildNamed(tree->Root(), recorded_.categories.front().first);
+            break;
+        }
+        case TreeItemKind::kSubCategory: {
+            LoadItem(*tree, target);
+            const std::string mainCategory = CCategoryTreeCtrl::Text(target);
+            for (const auto& category : recorded_.categories) makeCategory(mainCategory, category.second);
+            for (const ExampleData& example : recorded_.examples)
+                PasteExample(example, mainCategory, example.subCategory);
+            if (!recorded_.categories.empty()) pasted = ChildNamed(target, recorded_.categories.front().second);
+            break;
+        }
+        case TreeItemKind::kExample: {
+            LoadItem(*tree, target);
+            const std::string mainCategory = CCategoryTreeCtrl::Text(target->parent());
+            const std::string subCategory = CCategoryTreeCtrl::Text(target);
+            for (const ExampleData& example : recorded_.examples) PasteExample(example, mainCategory, subCategory);
+            break;
+        }
+        case TreeItemKind::kDatabase: break;
+    }
+    if (pasted) {
+        tree->setCurrentItem(pasted);
+        tree->scrollToItem(pasted);
+        SelectItem(pasted);
+    }
+}
+
+bool CMainView::DeleteSelection() {
+    if (document_.SelectedTab() != 0) return false;
+    CCategoryTreeCtrl* tree = CurrentTree();
+    QTreeWidgetItem* item = SelectedItem();
+    UINT question = 0;
+    switch (KindOf(CCategoryTreeCtrl::Record(item))) {
+        case TreeItemKind::kMainCategory: question = 10000; break;
+        case TreeItemKind::kSubCategory: question = 10001; break;
+        case TreeItemKind::kExample: question = 10002; break;
+        case TreeItemKind::kDatabase: return false;
+    }
+    if (applet::ShowAppletMessage(BrowserString(question).toStdString(), BrowserString(145).toStdString(),
+                                  applet::MB_YESNO | applet::MB_ICONQUESTION) != applet::IDYES)
+        return false;
+    WaitCursor wait;
+    if (!document_.DeleteSelection()) return false;
+    QTreeWidgetItem* parent = item->parent();
+    const int index = parent->indexOfChild(item);
+    QTreeWidgetItem* next = parent->child(index + 1);
+    if (!next && index > 0) next = parent->child(index - 1);
+    if (!next) next = parent;
+    tree->setCurrentItem(next);
+    delete item;
+    SelectItem(next);
+    return true;
+}
+
+}  // namespace mv::examples
