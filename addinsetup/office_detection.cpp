@@ -98,8 +98,9 @@ constexpr HostData kHostData[] = {
      "libPiloPowerPoint2002.so"},
     {Application::kPowerPoint, 2000, "LibreOffice.Impress.5", "PiloPowerPoint2000.PiloTXPPTDesigner",
      "libPiloPowerPoint2000.so"},
-    {Application::kOutlook, 2003, "Thunderbird.Mail.128", "PiloTXOL2002AddIn.OutlookAddInDesigner",
-     "libPiloOutlook2002.so"},
+    // The first mail build serves every mail version; the second stays unused.
+    {Application::kOutlook, 2003, "Thunderbird.Mail.128", "PiloTXOL2000AddIn.OutlookAddInDesigner",
+     "libPiloOutlook2000.so"},
 };
 
 }  // namespace
