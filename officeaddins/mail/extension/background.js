@@ -166,8 +166,9 @@ browser.menus.onClicked.addListener(async (info, tab) => {
       const list = info.selectedMessages || (await browser.mailTabs.getSelectedMessages(tab.id));
       for (const header of list.messages) request.messages.push(await forMessage(header));
     } else {
-      const header = await browser.messageDisplay.getDisplayedMessage(tab.id);
-      if (header) request.messages.push(await forMessage(header));
+      const shown = await browser.messageDisplay.getDisplayedMessages(tab.id);
+      const headers = Array.isArray(shown) ? shown : (shown && shown.messages) || [];
+      if (headers.length === 1) request.messages.push(await forMessage(headers[0]));
       request.selection = (await browser.tabs.sendMessage(tab.id, { get: "selection" }).catch(() => "")) || "";
     }
     const answer = await ask(request);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "officeaddins/mail/addin_registration.h"
@@ -229,6 +230,86 @@ const resolve = arguments[arguments.length - 1];
 })().then(resolve, (e) => resolve({ error: String(e) }));
 )JS";
 
+// Shows the first mail of "Tests", selects `select` in it (nothing when
+// empty), opens the add-in's display button menu and clicks the entry `key`;
+// waits for the trash to get a mail or a message window to open. Hands back
+// the trash's count, the messages shown, and what each tab displays.
+constexpr char kDisplayClickScript[] = R"JS(
+const [select, key] = ["%SELECT%", "%KEY%"];
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let row = null;
+  for (let i = 0; i < 300 && !row; ++i) {
+    const folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      row = about3Pane.threadTree.getRowAtIndex(0);
+    }
+    await sleep(100);
+  }
+  about3Pane.threadTree.selectedIndex = 0;
+  const aboutMessage = about3Pane.messageBrowser.contentWindow;
+  let button = null;
+  for (let i = 0; i < 100 && !button; ++i) {
+    await sleep(100);
+    button = aboutMessage.document.querySelector('[id$="-messageDisplayAction-toolbarbutton"]');
+  }
+  const content = aboutMessage.getMessagePaneBrowser().contentWindow;
+  for (let i = 0; i < 100 && !content.document.body?.textContent.includes("good"); ++i) await sleep(100);
+  content.getSelection().removeAllRanges();
+  if (select) {
+    const walker = content.document.createTreeWalker(content.document.body, 4);
+    for (let node; (node = walker.nextNode()); ) {
+      const at = node.data.indexOf(select);
+      if (at < 0) continue;
+      const range = content.document.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + select.length);
+      content.getSelection().addRange(range);
+      break;
+    }
+  }
+  // The extension builds its entries after the start: the menu is opened
+  // again until they are there, as a user would.
+  let item = null;
+  for (let i = 0; i < 60 && !item; ++i) {
+    const shown = new Promise((r) => button.addEventListener("popupshown", (e) => r(e.target), { once: true }));
+    button.open = true;
+    const menu = await shown;
+    item = menu.querySelector('[id$="-menuitem-_' + key + '"]');
+    if (item) menu.activateItem(item);
+    else {
+      menu.hidePopup();
+      await sleep(500);
+    }
+  }
+  if (!item) return { error: "no entry " + key };
+  const trash = root.descendants.find((f) => f.name == "Trash");
+  const popups = () => [...Services.wm.getEnumerator(null)].filter((w) => w.location.href.includes("extensionPopup"));
+  for (let i = 0; i < 600 && !(trash && trash.getTotalMessages(false) > 0) && !popups().length; ++i) await sleep(100);
+  await sleep(1500);
+  const messages = popups().map((w) => {
+    const url = w.document.querySelector("browser").currentURI.spec;
+    return decodeURIComponent(url.slice(url.indexOf("text=") + 5));
+  });
+  const displayed = [];
+  for (const tab of win.gTabmail.tabInfo) {
+    const view = tab.mode.name == "mailMessageTab" ? tab.chromeBrowser.contentWindow
+               : tab.mode.name == "mail3PaneTab" ? tab.chromeBrowser.contentWindow.messageBrowser?.contentWindow : null;
+    const header = view && view.gMessage;
+    if (!header) continue;
+    const doc = view.getMessagePaneBrowser().contentDocument;
+    displayed.push({ messageId: header.messageId, text: doc.body.textContent, html: doc.body.innerHTML });
+  }
+  return { trash: trash ? trash.getTotalMessages(false) : 0, messages, displayed };
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -314,6 +395,8 @@ protected:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setenv("HOME", (dir_ / "home").c_str(), 1);
+            ::setenv("MV_MAIL_WINDOW_SCRIPT", (dir_ / "window_script").c_str(), 1);
+            ::setenv("MV_MAIL_WINDOW_LOG", (dir_ / "window_log").c_str(), 1);
             const std::string log = (dir_ / "tb.log").string();
             std::freopen(log.c_str(), "w", stdout);
             std::freopen(log.c_str(), "a", stderr);
@@ -346,8 +429,31 @@ protected:
         fs::remove(dir_ / "profile/MarionetteActivePort");
     }
 
-    std::vector<std::string> FolderMessages() const {
-        return MboxMessages(mv::testing::ReadFile(dir_ / "profile/Mail/Local Folders/Tests"));
+    // The mail program's host becomes the scripted one: a window that records
+    // its calls and runs as `runs` says (see scripted_mail_host.cpp).
+    void UseScriptedWindow(const std::vector<std::string>& runs) {
+        std::string script;
+        for (const std::string& run : runs) script += run + "\n";
+        mv::testing::WriteFile(dir_ / "window_script", script);
+        ASSERT_TRUE(InstallMailExtension(dir_ / "home",
+                                         (fs::path(MV_TEST_SOURCE_DIR) / ".." / "extension").lexically_normal(),
+                                         mv::testing::BuiltFile("mv_mail_scripted_host")));
+    }
+
+    // The scripted window's calls, one a line.
+    std::vector<std::string> WindowCalls() const {
+        std::vector<std::string> calls;
+        std::istringstream in(fs::exists(dir_ / "window_log") ? mv::testing::ReadFile(dir_ / "window_log") : "");
+        for (std::string line; std::getline(in, line);) calls.push_back(line);
+        return calls;
+    }
+
+    json DisplayClick(MarionetteClient& client, const std::string& select, const std::string& key) {
+        return client.Run(Replaced(Replaced(kDisplayClickScript, "%SELECT%", select), "%KEY%", key), 120000);
+    }
+
+    std::vector<std::string> FolderMessages(const std::string& folder = "Tests") const {
+        return MboxMessages(mv::testing::ReadFile(dir_ / "profile/Mail/Local Folders" / folder));
     }
 
     mv::testing::TempDir dir_;
@@ -429,6 +535,99 @@ TEST_F(ThunderbirdClicksTest, DisablingTheExtensionTakesItsEntriesAndEnablingBri
     EXPECT_GE(result["before"].size(), 12u) << result;
     EXPECT_EQ(result["disabled"], json::array()) << result;
     EXPECT_EQ(result["after"], result["before"]) << result;
+}
+
+// A mail with a plain-text part, its HTML alternative and an attachment of
+// `attachmentSize` bytes, base64 in lines of 76.
+std::string MorningMail(std::size_t attachmentSize, std::string& attachmentPart) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes(attachmentSize, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    std::string encoded;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t v = 0;
+        for (std::size_t j = 0; j < 3; ++j) v = (v << 8) | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0);
+        for (std::size_t j = 0; j < 4; ++j) encoded += j <= n ? kDigits[(v >> (18 - 6 * j)) & 63] : '=';
+    }
+    attachmentPart = "Content-Type: application/octet-stream; name=data.bin\r\n"
+                     "Content-Disposition: attachment; filename=data.bin\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    for (std::size_t i = 0; i < encoded.size(); i += 76) attachmentPart += encoded.substr(i, 76) + "\r\n";
+    return "From: a@example.com\r\nSubject: morning\r\nMessage-ID: <m@example.com>\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=outer\r\n\r\n--outer\r\n"
+           "Content-Type: multipart/alternative; boundary=alt\r\n\r\n"
+           "--alt\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\ngood morning\r\n"
+           "--alt\r\nContent-Type: text/html; charset=us-ascii\r\n\r\n<html><body><p>good morning</p></body></html>\r\n"
+           "--alt--\r\n--outer\r\n" + attachmentPart + "--outer--\r\n";
+}
+
+// A stored mail as it went in: without the mail program's own status lines.
+std::string WithoutStatusLines(std::string message) {
+    while (message.starts_with("X-Mozilla-")) message.erase(0, message.find('\n') + 1);
+    return message;
+}
+
+TEST_F(ThunderbirdClicksTest, TheSelectionInAnOpenMailIsTranslatedIntoACopyThatTakesItsPlace) {
+    std::string attachmentPart;
+    const std::string mail = MorningMail(200 * 1024, attachmentPart);
+    WriteMails({mail});
+    UseScriptedWindow({"ok"});
+    auto client = Start();
+    ASSERT_TRUE(client) << mv::testing::ReadFile(dir_ / "tb.log");
+    const json result = DisplayClick(*client, "good morning", "V4_iTQTrans");
+    ASSERT_FALSE(result.contains("error")) << result << mv::testing::ReadFile(dir_ / "tb.log");
+    EXPECT_EQ(result["messages"], json::array()) << result;
+    const std::vector<std::string> calls = WindowCalls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3),
+              (std::vector<std::string>{"Create 0", "SetTitle 英和翻訳", "StartTranslation 12"}));
+
+    // The copy sits in the mail's folder: old text, separator, translation,
+    // in the text part and in its HTML alternative; the attachment as it was.
+    std::string copy;
+    for (const std::string& message : FolderMessages()) {
+        if (message.find("Message-ID: <m@example.com>") == std::string::npos) copy = WithoutStatusLines(message);
+    }
+    ASSERT_FALSE(copy.empty());
+    std::string body;
+    ASSERT_TRUE(PlainTextBody(copy, body)) << copy.substr(0, 2000);
+    EXPECT_EQ(body, "good morning\r\n------------\r\n訳:good morning");
+    EXPECT_NE(copy.find("\r\n" + attachmentPart + "--outer--"), std::string::npos);
+    const std::size_t id = copy.find("Message-ID: <") + 13;
+    const std::string copyId = copy.substr(id, copy.find('>', id) - id);
+
+    // The copy is displayed, its HTML alternative with the appended text.
+    bool shown = false;
+    for (const json& view : result["displayed"]) {
+        if (view["messageId"] != copyId) continue;
+        shown = true;
+        const std::string html = view["html"];
+        EXPECT_NE(html.find("<p>good morning</p>"), std::string::npos) << html;
+        EXPECT_NE(html.find("------------"), std::string::npos) << html;
+        EXPECT_NE(html.find("訳:good morning"), std::string::npos) << html;
+    }
+    EXPECT_TRUE(shown) << result;
+
+    // The original went to the trash as it was.
+    EXPECT_EQ(result["trash"], 1);
+    const std::vector<std::string> trash = FolderMessages("Trash");
+    ASSERT_EQ(trash.size(), 1u);
+    // The mail file ends each message with a blank line of its own.
+    EXPECT_TRUE(WithoutStatusLines(trash[0]).starts_with(mail)) << trash[0].substr(0, 500);
+    EXPECT_LE(WithoutStatusLines(trash[0]).size(), mail.size() + 2);
+}
+
+TEST_F(ThunderbirdClicksTest, NothingSelectedInAnOpenMailAsksForASelectionAndMakesNoWindow) {
+    std::string attachmentPart;
+    WriteMails({MorningMail(10, attachmentPart)});
+    UseScriptedWindow({"ok"});
+    auto client = Start();
+    ASSERT_TRUE(client);
+    const json result = DisplayClick(*client, "", "V4_iTQTrans");
+    ASSERT_FALSE(result.contains("error")) << result;
+    EXPECT_EQ(result["messages"], json::array({"翻訳するテキストを選択してください。"})) << result;
+    EXPECT_EQ(result["trash"], 0);
+    EXPECT_EQ(WindowCalls(), std::vector<std::string>{});
 }
 
 }  // namespace
