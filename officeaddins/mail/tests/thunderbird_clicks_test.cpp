@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -310,6 +312,67 @@ const resolve = arguments[arguments.length - 1];
 })().then(resolve, (e) => resolve({ error: String(e) }));
 )JS";
 
+// Selects the mails of "Tests" with the given subjects (none for an empty
+// list), clicks the entry `key` in the menu of the add-in's button in the
+// mail tab, and waits for `copies` new mails and `messages` message windows;
+// hands back the texts of the new message windows (closed again) and the
+// subjects of the new mails.
+constexpr char kButtonClickScript[] = R"JS(
+const [subjects, key, copies, messages, total] = [%SUBJECTS%, "%KEY%", %COPIES%, %MESSAGES%, %TOTAL%];
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let folder = null;
+  for (let i = 0; i < 300; ++i) {
+    folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) >= total && about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      if (about3Pane.gDBView && about3Pane.gDBView.rowCount >= total) break;
+    }
+    await sleep(100);
+  }
+  const before = new Set([...folder.messages].map((h) => h.messageId));
+  const rows = [];
+  for (let i = 0; i < about3Pane.gDBView.rowCount; ++i) {
+    if (subjects.includes(about3Pane.gDBView.getMsgHdrAt(i).mime2DecodedSubject)) rows.push(i);
+  }
+  if (rows.length != subjects.length) return { error: "not every subject found" };
+  about3Pane.threadTree.selectedIndices = rows;
+  await sleep(300);
+  const popups = () => [...Services.wm.getEnumerator(null)].filter((w) => w.location.href.includes("extensionPopup"));
+  const button = win.document.querySelector('button[extension="tenzo-mail-addin@tenzo.example"]');
+  // The extension builds its entries after the start.
+  let item = null;
+  for (let i = 0; i < 60 && !item; ++i) {
+    const shown = new Promise((r) => win.document.addEventListener("popupshown", (e) => r(e.target), { once: true }));
+    button.click();
+    const menu = await shown;
+    item = menu.querySelector('[id$="-menuitem-_' + key + '"]');
+    if (item) menu.activateItem(item);
+    else {
+      menu.hidePopup();
+      await sleep(500);
+    }
+  }
+  if (!item) return { error: "no entry " + key };
+  const added = () => [...folder.messages].filter((h) => !before.has(h.messageId));
+  for (let i = 0; i < 300 && (added().length < copies || popups().length < messages); ++i) await sleep(100);
+  // Long enough for anything unexpected to show.
+  await sleep(1500);
+  const texts = [];
+  for (const w of popups()) {
+    const url = w.document.querySelector("browser").currentURI.spec;
+    texts.push(decodeURIComponent(url.slice(url.indexOf("text=") + 5)));
+    w.close();
+  }
+  return { messages: texts, copies: added().map((h) => h.mime2DecodedSubject).sort() };
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -450,6 +513,16 @@ protected:
 
     json DisplayClick(MarionetteClient& client, const std::string& select, const std::string& key) {
         return client.Run(Replaced(Replaced(kDisplayClickScript, "%SELECT%", select), "%KEY%", key), 120000);
+    }
+
+    // `total`: the mails the helper imports at the start.
+    json ButtonClick(MarionetteClient& client, const json& subjects, const std::string& key, int copies,
+                     int messages, std::size_t total) {
+        std::string script = Replaced(kButtonClickScript, "%SUBJECTS%", subjects.dump());
+        script = Replaced(script, "%TOTAL%", std::to_string(total));
+        script = Replaced(script, "%KEY%", key);
+        script = Replaced(script, "%COPIES%", std::to_string(copies));
+        return client.Run(Replaced(script, "%MESSAGES%", std::to_string(messages)), 90000);
     }
 
     std::vector<std::string> FolderMessages(const std::string& folder = "Tests") const {
@@ -628,6 +701,142 @@ TEST_F(ThunderbirdClicksTest, NothingSelectedInAnOpenMailAsksForASelectionAndMak
     EXPECT_EQ(result["messages"], json::array({"翻訳するテキストを選択してください。"})) << result;
     EXPECT_EQ(result["trash"], 0);
     EXPECT_EQ(WindowCalls(), std::vector<std::string>{});
+}
+
+std::string PlainMail(const std::string& subject, const std::string& body) {
+    return "From: a@example.com\r\nSubject: " + subject + "\r\nMessage-ID: <" + subject + "@example.com>\r\n"
+           "Content-Type: text/plain; charset=us-ascii\r\n\r\n" + body + "\r\n";
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(ThunderbirdClicksTest, TheChecksStopACommandBeforeAnyWindowRuns) {
+    WriteMails({PlainMail("p1", "one"), PlainMail("p2", "two"),
+                "From: a@example.com\r\nSubject: inv\r\nMessage-ID: <inv@example.com>\r\nMIME-Version: 1.0\r\n"
+                "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\ncome\r\n"
+                "--b\r\nContent-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n--b--\r\n",
+                "From: a@example.com\r\nSubject: html\r\nMessage-ID: <html@example.com>\r\n"
+                "Content-Type: text/html; charset=us-ascii\r\n\r\n<p>hello</p>\r\n",
+                PlainMail("e1", "one"), PlainMail("empty", ""), PlainMail("e2", "two")});
+    UseScriptedWindow({});
+    auto client = Start();
+    ASSERT_TRUE(client);
+    struct Case {
+        json subjects;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"p1", "inv", "p2"}, "メッセージ,投稿,予定,連絡先,仕事,メモ以外は翻訳できません。"},
+        {json::array(), "翻訳するアイテムを選択してください。"},
+        {{"html"}, "テキスト形式かリッチテキスト形式以外のテキストは翻訳できません。"},
+    };
+    for (const Case& c : cases) {
+        const json result = ButtonClick(*client, c.subjects, "V4_eTQTrans", 0, 1, 7);
+        EXPECT_EQ(result["messages"], json::array({c.message})) << c.subjects << result;
+        EXPECT_EQ(result["copies"], json::array()) << c.subjects << result;
+    }
+    EXPECT_EQ(WindowCalls(), std::vector<std::string>{});
+
+    // An empty body among three: a beep, and the other two translated.
+    const json result = ButtonClick(*client, {"e1", "empty", "e2"}, "V4_eTQTrans", 2, 0, 7);
+    EXPECT_EQ(result["messages"], json::array()) << result;
+    EXPECT_EQ(result["copies"], json::array({"[J]e1", "[J]e2"})) << result;
+    EXPECT_EQ(Count(mv::testing::ReadFile(dir_ / "tb.log"), "tenzo mail add-in: beep,"), 1u);
+    const std::vector<std::string> calls = WindowCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Create 0"), 2);
+}
+
+TEST_F(ThunderbirdClicksTest, AWindowFailureIsToldAndTheNextMailIsStillTranslated) {
+    struct Case {
+        std::string run;
+        json messages;
+    };
+    const Case cases[] = {
+        {"nocreate", {"英和翻訳の起動に失敗しました。"}},
+        {"notitle", {"英和翻訳の表示に失敗しました。"}},
+        {"result=0", {"翻訳に失敗しました。"}},
+        {"result=-1", json::array()},
+    };
+    std::vector<std::string> mails;
+    std::vector<std::string> runs;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        mails.push_back(PlainMail("a" + std::to_string(i), "I have a book."));
+        mails.push_back(PlainMail("b" + std::to_string(i), "I have a pen."));
+        runs.push_back(cases[i].run);
+        runs.push_back("ok");
+    }
+    WriteMails(mails);
+    UseScriptedWindow(runs);
+    auto client = Start();
+    ASSERT_TRUE(client);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string a = "a" + std::to_string(i);
+        const std::string b = "b" + std::to_string(i);
+        const json result = ButtonClick(*client, {a, b}, "V4_eTQTrans", 1, static_cast<int>(cases[i].messages.size()),
+                                        mails.size());
+        EXPECT_EQ(result["messages"], cases[i].messages) << cases[i].run << result;
+        EXPECT_EQ(result["copies"], json::array({"[J]" + b})) << cases[i].run << result;
+    }
+}
+
+// The parent of a process, 0 when it cannot be read.
+pid_t ParentOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("PPid:")) return static_cast<pid_t>(std::stol(line.substr(5)));
+    }
+    return 0;
+}
+
+// The processes running `program` that descend from `ancestor`.
+std::vector<pid_t> DescendantsRunning(pid_t ancestor, const std::string& program) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        if (fs::read_symlink(entry.path() / "exe", error) != fs::path(program)) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        for (pid_t p = ParentOf(pid); p > 1; p = ParentOf(p)) {
+            if (p == ancestor) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(ThunderbirdClicksTest, AHostKilledMidCommandIsToldAndANewHostServesTheNextCommand) {
+    WriteMails({PlainMail("k1", "I have a book."), PlainMail("k2", "I have a pen.")});
+    UseScriptedWindow({"hang", "ok"});
+    auto client = Start();
+    ASSERT_TRUE(client);
+    // Killed once its window run has begun.
+    std::thread killer([this] {
+        const std::string host = fs::canonical(mv::testing::BuiltFile("mv_mail_scripted_host")).string();
+        for (int i = 0; i < 600; ++i) {
+            const std::vector<std::string> calls = WindowCalls();
+            if (!calls.empty() && calls.back().starts_with("ExecuteTranslation")) {
+                for (pid_t pid : DescendantsRunning(pid_, host)) ::kill(pid, SIGKILL);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const json failed = ButtonClick(*client, {"k1"}, "V4_eTQTrans", 0, 1, 2);
+    killer.join();
+    EXPECT_EQ(failed["messages"], json::array({"翻訳に失敗しました。"})) << failed;
+    EXPECT_EQ(failed["copies"], json::array()) << failed;
+
+    const json next = ButtonClick(*client, {"k2"}, "V4_eTQTrans", 1, 0, 2);
+    EXPECT_EQ(next["messages"], json::array()) << next;
+    EXPECT_EQ(next["copies"], json::array({"[J]k2"})) << next;
+    EXPECT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the mail program ended";
 }
 
 }  // namespace
