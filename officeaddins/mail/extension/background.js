@@ -67,7 +67,9 @@ async function createEntry(row) {
       });
     }
   } else {
-    await browser.menus.create({ id: row.key, title: row.caption, contexts });
+    // The faces drawn for the add-ins' buttons, beside this script.
+    const icons = row.face > 0 ? { 16: "faces/face" + String(row.face).padStart(2, "0") + ".png" } : undefined;
+    await browser.menus.create({ id: row.key, title: row.caption, contexts, icons });
   }
   present.add(row.key);
 }

@@ -205,7 +205,8 @@ const resolve = arguments[arguments.length - 1];
     row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
         { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
     await shown;
-    const ids = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id);
+    // An entry with an icon is marked "*".
+    const ids = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id + (e.hasAttribute("image") ? "*" : ""));
     menu.hidePopup();
     await sleep(200);
     return ids;
@@ -402,7 +403,7 @@ protected:
         mv::testing::WriteFile(dir_ / "home/.thunderbird/profiles.ini",
                                "[Profile0]\nName=test\nIsRelative=0\nPath=" + (dir_ / "profile").string() + "\n");
         ASSERT_TRUE(InstallMailExtension(dir_ / "home",
-                                         (fs::path(MV_TEST_SOURCE_DIR) / ".." / "extension").lexically_normal(),
+                                         mv::testing::BuiltFile("tenzo-mail-addin"),
                                          mv::testing::BuiltFile("mvmailhost")));
         fs::copy(fs::path(MV_TEST_SOURCE_DIR) / "data/helper_extension", dir_ / "helper");
         // The folder the helper fills exists from the start (mails imported
@@ -499,7 +500,7 @@ protected:
         for (const std::string& run : runs) script += run + "\n";
         mv::testing::WriteFile(dir_ / "window_script", script);
         ASSERT_TRUE(InstallMailExtension(dir_ / "home",
-                                         (fs::path(MV_TEST_SOURCE_DIR) / ".." / "extension").lexically_normal(),
+                                         mv::testing::BuiltFile("tenzo-mail-addin"),
                                          mv::testing::BuiltFile("mv_mail_scripted_host")));
     }
 
@@ -606,6 +607,12 @@ TEST_F(ThunderbirdClicksTest, DisablingTheExtensionTakesItsEntriesAndEnablingBri
     ASSERT_FALSE(result.contains("error")) << result;
     // The list's twelve rows, the output mode's pair and the group separators.
     EXPECT_GE(result["before"].size(), 12u) << result;
+    // The buttons' entries carry their faces; the output mode has none.
+    for (const std::string id : result["before"]) {
+        const bool button = id.find("PanelCommand") != std::string::npos || id.find("TQTrans") != std::string::npos ||
+                            id.find("TWTrans") != std::string::npos || id.find("AddinHelp") != std::string::npos;
+        EXPECT_EQ(id.ends_with("*"), button) << id;
+    }
     EXPECT_EQ(result["disabled"], json::array()) << result;
     EXPECT_EQ(result["after"], result["before"]) << result;
 }
