@@ -88,7 +88,14 @@ async function setUp() {
   modes = table.outputModes;
   failureMessage = table.failureMessage;
   outputMode = (await ask({ cmd: "outputMode" })).outputMode;
-  const plan = await ask({ cmd: "entries", present: [...present] });
+  // A mail tab stands for the main window the first build needs at its start
+  // (the mail program may still be restoring its tabs).
+  let mailTab = false;
+  for (let i = 0; i < 50 && !mailTab; ++i) {
+    mailTab = (await browser.mailTabs.query({}).catch(() => [])).length > 0;
+    if (!mailTab) await new Promise((r) => setTimeout(r, 100));
+  }
+  const plan = await ask({ cmd: "entries", present: [...present], mailTab });
   for (const key of plan.remove) {
     await browser.menus.remove(key).catch(() => {});
     present.delete(key);
@@ -97,7 +104,7 @@ async function setUp() {
     if (plan.create.includes(row.key)) await createEntry(row);
   }
   // The host keeps a record of what is present now.
-  await ask({ cmd: "entries", present: [...present] });
+  await ask({ cmd: "entries", present: [...present], mailTab });
 }
 
 function showMessage(text) {

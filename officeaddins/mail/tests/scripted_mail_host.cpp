@@ -86,9 +86,9 @@ private:
 int main() {
     std::ios::sync_with_stdio(false);
     mv::officeaddins::mail::MailHost host([] { return std::make_unique<ScriptedWindow>(); },
-                                          mv::officeaddins::mail::kMaxIncomingMessage, [] {
+                                          mv::officeaddins::mail::kMaxIncomingMessage, [](bool mailTabOpen) {
                                               return mv::officeaddins::mail::MailAddinMayConnect(
-                                                  mv::officeaddins::mail::kMailAddin2000);
+                                                  mv::officeaddins::mail::kMailAddin2000, mailTabOpen);
                                           });
     const int status = host.Serve(std::cin, std::cout);
     std::cout.flush();
