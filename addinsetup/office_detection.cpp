@@ -65,15 +65,16 @@ bool KeyOpens(HKEY root, const std::string& subKey) {
     return true;
 }
 
-void WriteString(const char* key, const std::string& name, const std::string& value) {
+bool WriteString(const char* key, const std::string& name, const std::string& value) {
     HKEY made = nullptr;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &made,
                         nullptr) != ERROR_SUCCESS) {
-        return;
+        return false;
     }
-    RegSetValueExA(made, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));
+    const bool written = RegSetValueExA(made, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                        static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
     RegCloseKey(made);
+    return written;
 }
 
 // The host classes and add-ins of this system, by application and column.
@@ -98,8 +99,8 @@ constexpr HostData kHostData[] = {
      "libPiloPowerPoint2002.so"},
     {Application::kPowerPoint, 2000, "LibreOffice.Impress.5", "PiloPowerPoint2000.PiloTXPPTDesigner",
      "libPiloPowerPoint2000.so"},
-    {Application::kOutlook, 2003, "Thunderbird.Mail.128", "PiloTXOL2002AddIn.OutlookAddInDesigner",
-     "libPiloOutlook2002.so"},
+    {Application::kOutlook, 2003, "Thunderbird.Mail.128", "PiloTXOL2000AddIn.OutlookAddInDesigner",
+     "libPiloOutlook2000.so"},
 };
 
 }  // namespace
@@ -119,16 +120,17 @@ VersionRow MakeVersionRow(Application application, int column) {
     return row;
 }
 
-void WriteInstallationData(const std::string& addinFolder) {
-    for (const std::string& name : ProgIDValueNames()) WriteString(kProgIDInformationKey, name, "");
-    for (const std::string& name : FileValueNames()) WriteString(kFileInformationKey, name, "");
+bool WriteInstallationData(const std::string& addinFolder) {
+    bool written = true;
+    for (const std::string& name : ProgIDValueNames()) written &= WriteString(kProgIDInformationKey, name, "");
+    for (const std::string& name : FileValueNames()) written &= WriteString(kFileInformationKey, name, "");
     for (const HostData& host : kHostData) {
         const VersionRow row = MakeVersionRow(host.application, host.column);
-        WriteString(kProgIDInformationKey, row.hostProgIDValue, host.hostProgID);
-        WriteString(kProgIDInformationKey, row.addinProgIDValue, host.addinProgID);
-        WriteString(kFileInformationKey, row.name, host.file);
+        written &= WriteString(kProgIDInformationKey, row.hostProgIDValue, host.hostProgID);
+        written &= WriteString(kProgIDInformationKey, row.addinProgIDValue, host.addinProgID);
+        written &= WriteString(kFileInformationKey, row.name, host.file);
     }
-    WriteString(kFileInformationKey, "AddinFolder", addinFolder);
+    return WriteString(kFileInformationKey, "AddinFolder", addinFolder) && written;
 }
 
 void InstallationData::Load() {

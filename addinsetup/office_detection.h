@@ -44,8 +44,9 @@ inline constexpr DWORD kAddinInstalled = 4;
 
 // Writes the installation data of this system's hosts (ProgIDInformation and
 // FileInformation with the add-in folder); every row without a host here is
-// left empty and so never counts as installed.
-void WriteInstallationData(const std::string& addinFolder);
+// left empty and so never counts as installed. False when a value could not
+// be written.
+bool WriteInstallationData(const std::string& addinFolder);
 
 // The installation data as loaded at document set-up.
 struct InstallationData {

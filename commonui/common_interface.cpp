@@ -9,18 +9,12 @@
 #include "platform/atl/dispatch/metadata_type_info.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
-#include "platform/win32/codepage.h"
 
 namespace mv::commonui {
 
 namespace {
 
 const atl::InterfaceInfo& Description() { return atl::InterfaceMetadata<ICommonInterface>::info; }
-
-BSTR AnsiBstr(const std::string& text) {
-    const std::u16string wide = ToWide(text, CP_ACP);
-    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-}
 
 // The applet protocol's interfaces that the one table answers.
 bool OnTheTable(REFIID riid) {
@@ -111,15 +105,7 @@ HRESULT CommonInterface::Invoke(DISPID member, REFIID riid, LCID /*lcid*/, WORD 
 }
 
 HRESULT CommonInterface::GetVersion(BSTR* bstrTitle, BSTR* bstrPath, BSTR* bstrVersion) {
-    if (!bstrTitle || !bstrPath || !bstrVersion) return E_POINTER;
-    const std::string path = applet::ProgramFilePath();
-    std::string version;
-    std::string description;
-    applet::ReadVersionStrings(path, version, description);
-    *bstrTitle = AnsiBstr(description);
-    *bstrPath = AnsiBstr(path);
-    *bstrVersion = AnsiBstr(version);
-    return S_OK;
+    return applet::AnswerVersion(bstrTitle, bstrPath, bstrVersion);
 }
 
 HRESULT CommonInterface::Show() { return S_OK; }

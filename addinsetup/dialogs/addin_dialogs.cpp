@@ -320,9 +320,14 @@ int QtAddinDialogs::RemovingAddin(CPiloAddinSetupDoc& doc, int kind) {
 }
 
 std::string QtAddinDialogs::BrowseFolder(const std::string& title, const std::string& initial) {
-    const QString chosen = QFileDialog::getExistingDirectory(mainWindow_, Text(title), Text(initial),
-                                                             QFileDialog::ShowDirsOnly);
-    return chosen.toStdString();
+    QFileDialog dialog(mainWindow_, Text(title));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    // Qt's own dialog on every desktop, so it opens on the folder given and not on a portal's choice.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!initial.empty()) dialog.setDirectory(Text(initial));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst().toStdString();
 }
 
 void QtAddinDialogs::SupportedApplications(const std::vector<SupportedApplication>& rows) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
@@ -189,6 +191,54 @@ TEST_F(AddinDialogsTest, RemovalBoxWaitsHalfASecondOrClosesAtOnceWhileTheHostRun
         EXPECT_FALSE(box.removed());
         ASSERT_EQ(reporter_.messages.size(), 1u);
         EXPECT_EQ(reporter_.messages[0].text, LoadAddinString(20014));
+    }
+}
+
+}  // namespace
+}  // namespace mv::addinsetup
+
+namespace mv::addinsetup {
+namespace {
+
+// The folder dialog of a new user data root, through the document: it opens
+// on the current root without its trailing separator ("/" keeps it), and the
+// root chosen again changes nothing.
+TEST_F(AddinDialogsTest, FolderDialogOpensOnTheCurrentRoot) {
+    fs::create_directories(temp_ / "users");
+    const struct {
+        std::string root;
+        std::string opensOn;
+    } cases[] = {
+        {"/", "/"},
+        {(temp_ / "users").string() + "/", (temp_ / "users").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        WriteString(HKEY_CURRENT_USER, "Software\\Merovance\\TenzoIP", "UserPathRoot", c.root);
+        CPiloAddinSetupDoc::Setup setup;
+        setup.places = HostPlaces{};
+        ListedSources sources;
+        setup.running = &sources;
+        CPiloAddinSetupDoc doc(std::move(setup));
+        QtAddinDialogs dialogs(nullptr);
+        doc.SetDialogs(&dialogs);
+        QString openedOn;
+        QString title;
+        QTimer::singleShot(200, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            openedOn = dialog->directory().absolutePath();
+            title = dialog->windowTitle();
+            SaveScreenshot(dialog, "addinsetup_dialog_folder");
+            dialog->selectFile(dialog->directory().absolutePath());
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        EXPECT_EQ(doc.ChangeUserDataFolder(), 1);
+        EXPECT_EQ(openedOn.toStdString(), c.opensOn);
+        EXPECT_EQ(title.toStdString(), LoadAddinString(131));
+        std::string root;
+        ReadBoundedString(HKEY_CURRENT_USER, "Software\\Merovance\\TenzoIP", "UserPathRoot", 4096, root);
+        EXPECT_EQ(root, c.root);
     }
 }
 

@@ -4,23 +4,13 @@
 #include "examples/browser/example_browser_app.h"
 #include "platform/atl/server/class_factory.h"
 #include "platform/com/bstr.h"
-#include "platform/win32/codepage.h"
 
 namespace mv::examples {
 
 namespace {
 
 using Table = atl::DispatchImpl<IPiloExampleBrowser>;
-
-BSTR AnsiBstr(const std::string& text) {
-    const std::u16string wide = ToWide(text, CP_ACP);
-    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-}
-
-std::string AnsiText(BSTR text) {
-    if (!text) return {};
-    return ToNarrow(std::u16string_view(text, SysStringLen(text)), CP_ACP);
-}
+using applet::AnsiText;
 
 }  // namespace
 
@@ -39,15 +29,7 @@ HRESULT ComPiloExampleBrowser::QueryInterface(REFIID riid, void** out) {
 }
 
 HRESULT ComPiloExampleBrowser::GetVersion(BSTR* bstrTitle, BSTR* bstrPath, BSTR* bstrVersion) {
-    if (!bstrTitle || !bstrPath || !bstrVersion) return E_POINTER;
-    const std::string path = applet::ProgramFilePath();
-    std::string version;
-    std::string description;
-    applet::ReadVersionStrings(path, version, description);
-    *bstrTitle = AnsiBstr(description);
-    *bstrPath = AnsiBstr(path);
-    *bstrVersion = AnsiBstr(version);
-    return S_OK;
+    return applet::AnswerVersion(bstrTitle, bstrPath, bstrVersion);
 }
 
 HRESULT ComPiloExampleBrowser::Show() {

@@ -23,6 +23,7 @@ book | v:t | 予約する
 quickly | adv | 速く | kind=M
 the | art | その:det | art=D,C cannotEnd
 sew | v:t | 縫い付ける:v1 | pp=sewn
+in | prep | で
 """
 
 EDICT = """\
@@ -44,6 +45,7 @@ FREEDICT_ENTRIES = [
     ("eat", "eat //iːt// <v>\n1. 食べる, 食う\nto consume\n"),
     ("book", "book //bʊk// <n>\n1. ブック\nbound pages\n"),
     ("café", "café //kæˈfeɪ// <n>\nカフェ\nplace\n"),
+    ("in", "in //ɪn// <n>\nイン\ninning\n"),
 ]
 
 WORDNET = {
@@ -178,6 +180,11 @@ class BuildScript(unittest.TestCase):
         for form in ("sewed", "sewn"):
             self.assertTrue(any(f.startswith("base=") for f in self.entry(output, form)[0]), form)
 
+    def test_a_preposition_gets_no_noun_namesake(self):
+        result, output = self.run_script()
+        self.assertEqual([f[1] for f in self.entry(output, "in") if f[0] == "pos"], ["PREP"])
+        self.assertIn("freedict: a namesake of a preposition", result.stdout)
+
     def test_lists_idioms_and_grammatical_forms(self):
         _, output = self.run_script()
         self.assertIn("idiom\t2\t5\tYahoo!", output)
@@ -199,7 +206,7 @@ class BuildScript(unittest.TestCase):
         self.write("lexicon/core.txt", LEXICON + "walk | v:sideways | 歩く\n")
         result, _ = self.run_script()
         self.assertNotEqual(result.returncode, 0)
-        self.assertIn("core.txt:9", result.stderr)
+        self.assertIn("core.txt:%d" % (LEXICON.count("\n") + 1), result.stderr)
 
 
 if __name__ == "__main__":
