@@ -93,6 +93,6 @@ int main(int argc, char** argv) {
     std::printf("%-12s %12.0f %8ld\n", mv::webproxy::line::kProgramName, ours.requestsPerSecond, ours.errors);
     std::printf("%-12s %12.0f %8ld\n", "tinyproxy", theirs.requestsPerSecond, theirs.errors);
     std::printf("overhead against tinyproxy: %.1f %% (target <= 5 %%, no errors)\n", overhead);
-    if (ours.requestsPerSecond == 0) std::cerr << ours.raw;
+    if (ours.requestsPerSecond == 0 || ours.errors > 0) std::cerr << ours.raw;
     return overhead <= 5.0 && ours.errors == 0 ? 0 : 1;
 }
