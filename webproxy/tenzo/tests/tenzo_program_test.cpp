@@ -350,6 +350,18 @@ TEST_F(TenzoProgramWithoutEngineTest, ATranslatingCommandAnswersTheEngineStartPa
     }
 }
 
+// The limits the listener reads when it starts come from the proxy's own settings.
+class TenzoProgramLimitsTest : public TenzoProgramWithoutEngineTest {
+protected:
+    void BeforeStart() override { HTTPProxyMainPrefFile().WriteInt("MaxRequestLineBytes", 64); }
+};
+
+TEST_F(TenzoProgramLimitsTest, ALongerRequestLineIsRefused) {
+    const std::string response =
+        testing::Exchange(port_, "GET http://127.0.0.1:1/" + std::string(100, 'a') + " HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(0u, response.find("HTTP/1.0 414")) << response;
+}
+
 // The language of the program's texts, chosen when it starts.
 class TenzoProgramLanguageTest : public TenzoProgramWithoutEngineTest,
                                  public ::testing::WithParamInterface<const char*> {
