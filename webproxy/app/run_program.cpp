@@ -2,15 +2,26 @@
 #include <QMetaObject>
 #include <cstdlib>
 
+#include MV_WEBPROXY_LINE_HEADER
 #include "webproxy/app/http_proxy_translation_app.h"
-#include "webproxy/app/tray/task_bar_icon_window.h"
 #include "webproxy/app/web_proxy_module.h"
 #include "webproxy/app/webproxy_program_entry.h"
 #include "webproxy/app/webproxy_server.h"
+#if MV_WEBPROXY_MULTILINGUAL
+#include "webproxy/app/tray/tenzo_task_bar_icon.h"
+#else
+#include "webproxy/app/tray/task_bar_icon_window.h"
+#endif
 
 namespace mv::webproxy {
 
 namespace {
+
+#if MV_WEBPROXY_MULTILINGUAL
+using TrayIcon = TenzoTaskBarIcon;
+#else
+using TrayIcon = TaskBarIconWindow;
+#endif
 
 // The Qt event loop of the main thread, which carries the tray icon.
 class QtMainLoop final : public MainLoop {
@@ -33,11 +44,11 @@ int RunProgram(const std::string& arguments) {
         return RunWebProxyServer(arguments, loop);
     }
     int argc = 1;
-    char name[] = "PiloWebProxy";
-    char* argv[] = {name, nullptr};
+    std::string name = line::kProgramName;
+    char* argv[] = {name.data(), nullptr};
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    TaskBarIconWindow window;
+    TrayIcon window;
     SetTaskBarIconHost(&window);
     QtMainLoop loop;
     const int result = RunWebProxyServer(arguments, loop);
