@@ -1,0 +1,112 @@
+// The add-in manager on a real X display of the test's own (Xvfb): the
+// running check reads the display's windows, and the program's window is
+// shown there and brought forward by a second start.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addinsetup/running_check.h"
+#include "quick/tests/x_display.h"
+#include "testsupport/built_programs.h"
+#include "testsupport/process_tools.h"
+#include "testsupport/temp_dir.h"
+
+namespace mv::addinsetup {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (display_.Name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+        setenv("DISPLAY", display_.Name().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+
+    // A top-level window with this title, as a host's main window has it.
+    struct TitledWindow {
+        TitledWindow(const std::string& name, const std::string& title) : display(XOpenDisplay(name.c_str())) {
+            window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+            XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                            XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+            XMapWindow(display, window);
+            XSync(display, False);
+        }
+        ~TitledWindow() { XCloseDisplay(display); }
+        Display* display;
+        Window window;
+    };
+
+    // A process whose image is named `name` (a copy of sleep).
+    pid_t FakeProcess(const std::string& name) {
+        const fs::path image = temp_ / name;
+        fs::copy_file("/bin/sleep", image);
+        std::string program = image.string(), seconds = "60";
+        char* argv[] = {program.data(), seconds.data(), nullptr};
+        pid_t pid = -1;
+        return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+    }
+
+    static int MailRunning() {
+        RunningCheck check(SystemRunningSources(), nullptr, false);
+        return check.IsRowRunning(running_rows::kMail2003);
+    }
+
+    mv::testing::VirtualDisplay display_;
+    mv::testing::TempDir temp_;
+};
+
+TEST_F(DisplayTest, TheRunningCheckNeedsTheHostsWindowAndItsProcess) {
+    EXPECT_EQ(MailRunning(), 0);
+    const pid_t process = FakeProcess("thunderbird");
+    ASSERT_GT(process, 0);
+    // The process alone does not count while there is a display to ask.
+    EXPECT_EQ(MailRunning(), 0);
+    {
+        TitledWindow window(display_.Name(), "受信トレイ - Mozilla Thunderbird");
+        EXPECT_EQ(MailRunning(), 1);
+        kill(process, SIGKILL);
+        mv::testing::WaitForExit(process, 5s);
+        // The window of another program with the name in its title.
+        EXPECT_EQ(MailRunning(), 0);
+    }
+}
+
+TEST_F(DisplayTest, TheWindowIsShownAndASecondStartBringsItForward) {
+    const pid_t first = mv::testing::SpawnBuiltProgram("PiloAddinSetup", {"/StartMenu"});
+    ASSERT_GT(first, 0);
+    const unsigned long window = mv::testing::WaitForShownWindow(display_.Name(), first, 30s);
+    ASSERT_NE(window, 0u);
+    // The window's title is listed as a host's would be.
+    std::vector<std::string> titles;
+    std::string systemText;
+    ASSERT_EQ(SystemRunningSources().WindowTitles(titles, systemText), RunningSources::Windows::kListed);
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "ルリズ翻訳の設定"), titles.end());
+
+    EXPECT_NE(mv::testing::RunBuiltProgram("PiloAddinSetup", {"/StartMenu"}), 0);
+    EXPECT_TRUE(mv::testing::WindowShown(display_.Name(), window));
+    EXPECT_EQ(kill(first, 0), 0);
+    kill(first, SIGTERM);
+    const int ended = mv::testing::WaitForExit(first, 10s);
+    if (ended == -1) kill(first, SIGKILL);
+    EXPECT_EQ(ended, 0);
+}
+
+}  // namespace
+}  // namespace mv::addinsetup
