@@ -1,6 +1,7 @@
 // The add-in manager on a real X display of the test's own (Xvfb): the
-// running check reads the display's windows, and the program's window is
-// shown there and brought forward by a second start.
+// running check reads the display's windows, the program's window is shown
+// there and brought forward by a second start, and the keyboard drives it
+// from another process.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "addinsetup/addin_setup_doc.h"
+#include "addinsetup/app_profile.h"
 #include "addinsetup/running_check.h"
 #include "quick/tests/x_display.h"
 #include "testsupport/built_programs.h"
@@ -68,6 +72,22 @@ protected:
         return check.IsRowRunning(running_rows::kMail2003);
     }
 
+    // xdotool on the test's display, as a user's keyboard.
+    static bool Xdo(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
+
+    // Whether a top-level window of this title is listed, waiting up to `limit` for `listed`.
+    static bool WaitForTitle(const std::string& title, bool listed, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            std::vector<std::string> titles;
+            std::string systemText;
+            SystemRunningSources().WindowTitles(titles, systemText);
+            const bool found = std::find(titles.begin(), titles.end(), title) != titles.end();
+            if (found == listed || std::chrono::steady_clock::now() > end) return found;
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
     mv::testing::VirtualDisplay display_;
     mv::testing::TempDir temp_;
 };
@@ -106,6 +126,32 @@ TEST_F(DisplayTest, TheWindowIsShownAndASecondStartBringsItForward) {
     const int ended = mv::testing::WaitForExit(first, 10s);
     if (ended == -1) kill(first, SIGKILL);
     EXPECT_EQ(ended, 0);
+}
+
+// The window driven from outside with the keyboard: Ctrl+Tab turns to the
+// add-in page, the menu's access keys open the supported-applications list,
+// Escape closes it and File, Exit ends the program, which keeps the page.
+TEST_F(DisplayTest, TheKeyboardDrivesTheMenusDialogsAndTabs) {
+    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+    const pid_t program = mv::testing::SpawnBuiltProgram("PiloAddinSetup", {"/StartMenu"});
+    ASSERT_GT(program, 0);
+    const unsigned long window = mv::testing::WaitForShownWindow(display_.Name(), program, 30s);
+    ASSERT_NE(window, 0u);
+    const std::string main = std::to_string(window);
+    ASSERT_TRUE(Xdo("windowfocus --sync " + main));
+    Xdo("key ctrl+Tab");
+    Xdo("key alt+a");
+    Xdo("key l");
+    EXPECT_TRUE(WaitForTitle("対応アプリケーション一覧", true, 10s));
+    Xdo("search --name 対応アプリケーション一覧 windowfocus --sync");
+    Xdo("key Escape");
+    EXPECT_FALSE(WaitForTitle("対応アプリケーション一覧", false, 10s));
+    ASSERT_TRUE(Xdo("windowfocus --sync " + main));
+    Xdo("key alt+f");
+    Xdo("key x");
+    const int ended = mv::testing::WaitForExit(program, 15s);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(GetProfileInt(kApplicationStatusSection, "TabStatus", -1), 1);
 }
 
 }  // namespace
