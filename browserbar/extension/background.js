@@ -18,11 +18,15 @@ async function CreateMenuEntries() {
         return;  // no host: no entries
     }
     await chrome.contextMenus.removeAll();
+    const created = [];
     for (const menu of entries.menus || []) {
         if (!menu.contexts || menu.contexts.length === 0) continue;
         const id = menu.bar ? "bar-" + menu.bar : "page-" + menu.page;
         chrome.contextMenus.create({id: id, title: menu.text, contexts: menu.contexts});
+        created.push({id: id, title: menu.text, contexts: menu.contexts});
     }
+    // The entries as made, for whoever inspects the worker (Chromium has no getter).
+    self.createdMenuEntries = created;
 }
 
 chrome.runtime.onInstalled.addListener(CreateMenuEntries);
