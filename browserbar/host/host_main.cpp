@@ -13,7 +13,6 @@
 #include "browserbar/host/chromium_registration.h"
 #include "browserbar/host/extension_origin.h"
 #include "browserbar/host/native_host.h"
-#include "platform/atl/registrar/registry_resource.h"
 #include "platform/atl/server/server_command_line.h"
 #include "platform/com/apartment.h"
 #include "platform/com/remote/remote.h"
@@ -21,8 +20,23 @@
 
 namespace {
 
-// The suite's entries for the bar: the button group and the context-menu entries.
-constexpr unsigned short kSuiteScript = 102;
+// The bar library beside the host registers its classes and the suite's
+// entries (the button group, the context-menu entries) itself.
+bool ApplyBarLibrary(const std::filesystem::path& host, bool registering) {
+    const std::string library = (host.parent_path() / "libPiloBrowserBar.so").string();
+    const HMODULE module = LoadLibraryA(library.c_str());
+    if (!module) {
+        std::fprintf(stderr, "PiloBrowserBarHost: %s cannot be loaded\n", library.c_str());
+        return false;
+    }
+    using Entry = HRESULT (*)();
+    const auto entry = reinterpret_cast<Entry>(
+        GetProcAddress(module, registering ? "DllRegisterServer" : "DllUnregisterServer"));
+    if (!entry || FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return false;
+    const HRESULT result = entry();
+    CoUninitialize();
+    return SUCCEEDED(result);
+}
 
 }  // namespace
 
@@ -34,15 +48,14 @@ int main(int argc, char** argv) {
         std::error_code error;
         std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
         if (error) return 1;
-        if (FAILED(mv::atl::ApplyRegistryScript(mv::ThisModule(), kSuiteScript, self.string(), true))) return 1;
+        if (!ApplyBarLibrary(self, true)) return 1;
         return bar::RegisterIntoChromium(bar::SystemChromiumFolders(), MV_BAR_EXTENSION_DIR, self) ? 0 : 1;
     }
     if (found == mv::ServerSwitch::kUnregServer) {
         // Removal goes on past a failure; what is already gone is none.
         std::error_code error;
         const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-        const bool suiteRemoved =
-            SUCCEEDED(mv::atl::ApplyRegistryScript(mv::ThisModule(), kSuiteScript, self.string(), false));
+        const bool suiteRemoved = !error && ApplyBarLibrary(self, false);
         const bool chromiumRemoved = bar::UnregisterFromChromium(bar::SystemChromiumFolders());
         return suiteRemoved && chromiumRemoved ? 0 : 1;
     }

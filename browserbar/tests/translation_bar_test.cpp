@@ -392,5 +392,37 @@ TEST_F(BarTest, TheServersDictionariesAreMergedIntoTheEnginesList) {
     EXPECT_EQ((std::vector<std::u16string>{u"SetEnginePair", u"GetCurrentEngine"}), helper->calls);
 }
 
+// ---------------------------------------------------------------- user dictionary
+
+TEST_F(BarTest, TheWordReachesTheEditorWithTheBarsDirection) {
+    struct Case {
+        const char16_t* pair;
+        bool editor;
+        std::vector<std::u16string> commands;
+    };
+    const std::vector<Case> cases = {
+        {u"Japanese to English", true, {u"1:book"}},
+        {u"English to Japanese", true, {u"0:book"}},
+        {u"Other pair", true, {u"0:book"}},
+        {u"Japanese to English", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToNarrow(c.pair, CP_UTF8) + (c.editor ? "" : ", no editor"));
+        server->pair = c.pair;
+        WholeRun(u"x", {{1, u"x"}});
+        ASSERT_EQ(c.pair, bar->EnginePair());
+        auto editor = MakeComObject<RecordingEditor>();
+        std::unique_ptr<RegisteredObject> registration;
+        if (c.editor) {
+            registration = std::make_unique<RegisteredObject>(
+                "PiloTQUserDictEditor2.Application", "{7B2E0C54-2B7D-4E8F-9C3A-5D4B6E7F8A91}",
+                editor.As<IUnknown>().Get());
+        }
+        bar->RegisterInUserDictionary(u"book");
+        EXPECT_EQ(c.commands, editor->commands);
+        EXPECT_EQ(c.editor ? 1 : 0, editor->windowAsks);
+    }
+}
+
 }  // namespace
 }  // namespace mv::browserbar

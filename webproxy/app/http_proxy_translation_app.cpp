@@ -9,6 +9,9 @@
 #include "webproxy/app/web_proxy_module.h"
 #include "webproxy/builtin/page_cache.h"
 #include "webproxy/prefs/proxy_pref_files.h"
+#if MV_WEBPROXY_MULTILINGUAL
+#include "webproxy/tenzo/tenzo_proxy_pref_files.h"
+#endif
 
 namespace mv::webproxy {
 
@@ -51,6 +54,14 @@ bool ReadEnableDHTML() {
     return false;
 }
 
+#if MV_WEBPROXY_MULTILINGUAL
+HRESULT HTTPProxyTranslationApp::QueryInterface(REFIID riid, void** out) {
+    using Port = atl::DispatchImpl<IHTTPProxyTranslationApp2>;
+    return QueryInterfaceTable<Port, Via<IHTTPProxyTranslationApp, Port>, atl::DispatchImpl<IMVProxyPageCache>,
+                               ISupportErrorInfo, Via<IDispatch, Port>>(this, riid, out);
+}
+#endif
+
 HTTPProxyTranslationApp::~HTTPProxyTranslationApp() {
     if (TaskBarIconHost* host = iconHost.load()) host->RemoveIcon();
 }
@@ -72,7 +83,7 @@ HRESULT HTTPProxyTranslationApp::put_Running(LONG running) {
             ++runCount;
             if (registration_ == 0) {
                 DWORD cookie = 0;
-                if (SUCCEEDED(RegisterActiveObject(static_cast<IPiloWebProxy*>(this), CLSID_PiloWebProxyApp,
+                if (SUCCEEDED(RegisterActiveObject(static_cast<line::RunningInterface*>(this), line::AppClassId(),
                                                    ACTIVEOBJECT_STRONG, &cookie)))
                     registration_ = cookie;
             }
@@ -143,13 +154,21 @@ HRESULT HTTPProxyTranslationApp::SetPage(BSTR pageText, BSTR charSet, BSTR url, 
 }
 
 HRESULT HTTPProxyTranslationApp::InterfaceSupportsErrorInfo(REFIID riid) {
-    return riid == IID_IPiloWebProxy ? S_OK : S_FALSE;
+    return riid == IidOf<line::RunningInterface>() ? S_OK : S_FALSE;
 }
 
 void HTTPProxyTranslationApp::RefreshTrayIcon() {
     TaskBarIconHost* host = iconHost.load();
+#if MV_WEBPROXY_MULTILINGUAL
+    // The icon follows "ProxyPrefs_TaskBarIcon" at every Running put.
+    if (host) host->RemoveIcon();
+    bool shown = true;
+    HTTPProxyMainPrefFile().ReadBool(kTaskBarIconValue, shown);
+    if (host && shown) host->RefreshIcon(false);
+#else
     const bool dhtml = ReadEnableDHTML();
     if (host) host->RefreshIcon(dhtml);
+#endif
 }
 
 namespace {
@@ -180,6 +199,6 @@ private:
 
 }  // namespace
 
-ComPtr<IClassFactory> MakePiloWebProxyClassFactory() { return ComPtr<IClassFactory>(new SingletonClassFactory()); }
+ComPtr<IClassFactory> MakeProxyAppClassFactory() { return ComPtr<IClassFactory>(new SingletonClassFactory()); }
 
 }  // namespace mv::webproxy

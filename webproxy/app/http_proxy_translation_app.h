@@ -1,5 +1,5 @@
 #pragma once
-// PiloWebProxyApp: the process's one application object. It switches the
+// The process's one application object (PiloWebProxyApp, DodOzuzidevovApp). It switches the
 // proxy on and off (Running, counted: every put 1 needs its put 0), tells
 // the bound port (ServerPort), is registered in the running object table
 // while the proxy runs (which keeps the process alive), and refreshes the
@@ -8,8 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "interfaces/webserver.h"
-#include "interfaces/webserver_dispatch.h"
+#include MV_WEBPROXY_LINE_HEADER
 #include "platform/atl/dispatch/dispatch_impl.h"
 #include "platform/com/error_info.h"
 #include "webproxy/proxy/proxy_listener.h"
@@ -35,12 +34,25 @@ int RunCount();
 // client::RegistryEntryNotFound when the key cannot be created.
 bool ReadEnableDHTML();
 
-class HTTPProxyTranslationApp final
-    : public atl::DispatchObject<atl::DispatchImpl<IPiloWebProxy>, atl::DispatchImpl<IPiloWebProxy2>,
-                                 atl::DispatchImpl<ITQWebPageCache>, ISupportErrorInfo> {
+#if MV_WEBPROXY_MULTILINGUAL
+using HTTPProxyTranslationAppBase =
+    atl::DispatchObject<atl::DispatchImpl<IHTTPProxyTranslationApp2>, atl::DispatchImpl<IMVProxyPageCache>,
+                        ISupportErrorInfo>;
+#else
+using HTTPProxyTranslationAppBase =
+    atl::DispatchObject<atl::DispatchImpl<IPiloWebProxy>, atl::DispatchImpl<IPiloWebProxy2>,
+                        atl::DispatchImpl<ITQWebPageCache>, ISupportErrorInfo>;
+#endif
+
+class HTTPProxyTranslationApp final : public HTTPProxyTranslationAppBase {
 public:
     HTTPProxyTranslationApp() = default;
     ~HTTPProxyTranslationApp() override;
+
+#if MV_WEBPROXY_MULTILINGUAL
+    // Running's interface is the base of ServerPort's.
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+#endif
 
     // References lock and unlock the module; the class object owns the object.
     ULONG AddRef() override;
@@ -67,6 +79,6 @@ private:
 
 // The class object: every CreateInstance hands out the one application
 // object, made with the class object and destroyed with it.
-ComPtr<IClassFactory> MakePiloWebProxyClassFactory();
+ComPtr<IClassFactory> MakeProxyAppClassFactory();
 
 }  // namespace mv::webproxy

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "interfaces/webserver.h"
+#include MV_WEBPROXY_LINE_HEADER
 #include "platform/win32/module.h"
 #include "webproxy/app/http_proxy_translation_app.h"
 #include "webproxy/app/web_proxy_module.h"
@@ -17,15 +17,15 @@
 MV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
-    if (clsid != CLSID_PiloWebProxyApp) return CLASS_E_CLASSNOTAVAILABLE;
+    if (clsid != mv::webproxy::line::AppClassId()) return CLASS_E_CLASSNOTAVAILABLE;
     // One application object per process, however often it is asked for.
-    static mv::ComPtr<IClassFactory>* factory = new mv::ComPtr<IClassFactory>(mv::webproxy::MakePiloWebProxyClassFactory());
+    static mv::ComPtr<IClassFactory>* factory = new mv::ComPtr<IClassFactory>(mv::webproxy::MakeProxyAppClassFactory());
     return (*factory)->QueryInterface(riid, object);
 }
 
 MV_EXPORT HRESULT DllCanUnloadNow() { return S_FALSE; }
 
-MV_EXPORT int PiloWebProxyProgramMain(int argc, char** argv) {
+MV_EXPORT int WebProxyProgramMain(int argc, char** argv) {
     mv::SetCommandLine(argc, argv);
     std::string arguments;
     for (int i = 1; i < argc; ++i) arguments += std::string(i > 1 ? " " : "") + argv[i];

@@ -1,17 +1,23 @@
-#include <QApplication>
-#include <QMetaObject>
 #include <cstdlib>
 
+#include MV_WEBPROXY_LINE_HEADER
 #include "webproxy/app/http_proxy_translation_app.h"
-#include "webproxy/app/tray/task_bar_icon_window.h"
 #include "webproxy/app/web_proxy_module.h"
 #include "webproxy/app/webproxy_program_entry.h"
 #include "webproxy/app/webproxy_server.h"
+
+#if !MV_WEBPROXY_MULTILINGUAL
+#include <QApplication>
+#include <QMetaObject>
+
+#include "webproxy/app/tray/task_bar_icon_window.h"
+#endif
 
 namespace mv::webproxy {
 
 namespace {
 
+#if !MV_WEBPROXY_MULTILINGUAL
 // The Qt event loop of the main thread, which carries the tray icon.
 class QtMainLoop final : public MainLoop {
 public:
@@ -22,10 +28,15 @@ public:
 bool HasDisplay() {
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
 }
+#endif
 
 }  // namespace
 
 int RunProgram(const std::string& arguments) {
+#if MV_WEBPROXY_MULTILINGUAL
+    MessageLoop loop;
+    return RunWebProxyServer(arguments, loop);
+#else
     const ProxySwitch found = ScanProxyCommandLine(arguments);
     if (found == ProxySwitch::kRegServer || found == ProxySwitch::kUnregServer || !HasDisplay()) {
         // Without a display there is no tray: the proxy runs on the plain loop.
@@ -33,8 +44,8 @@ int RunProgram(const std::string& arguments) {
         return RunWebProxyServer(arguments, loop);
     }
     int argc = 1;
-    char name[] = "PiloWebProxy";
-    char* argv[] = {name, nullptr};
+    std::string name = line::kProgramName;
+    char* argv[] = {name.data(), nullptr};
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     TaskBarIconWindow window;
@@ -43,6 +54,7 @@ int RunProgram(const std::string& arguments) {
     const int result = RunWebProxyServer(arguments, loop);
     SetTaskBarIconHost(nullptr);
     return result;
+#endif
 }
 
 }  // namespace mv::webproxy

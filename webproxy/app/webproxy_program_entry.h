@@ -3,7 +3,7 @@
 
 #include <string>
 
-extern "C" int PiloWebProxyProgramMain(int argc, char** argv);
+extern "C" int WebProxyProgramMain(int argc, char** argv);
 
 namespace mv::webproxy {
 

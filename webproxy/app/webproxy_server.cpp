@@ -2,8 +2,7 @@
 
 #include <cctype>
 
-#include "interfaces/webserver.h"
-#include "interfaces/webserver_dispatch.h"
+#include MV_WEBPROXY_LINE_HEADER
 #include "platform/atl/dispatch/metadata_type_info.h"
 #include "platform/atl/registrar/registry_resource.h"
 #include "platform/com/activation.h"
@@ -15,6 +14,9 @@
 #include "platform/win32/resources.h"
 #include "platform/win32/sync.h"
 #include "webproxy/app/http_proxy_translation_app.h"
+#if MV_WEBPROXY_MULTILINGUAL
+#include "webproxy/tenzo/proxy_ui_language.h"
+#endif
 
 namespace mv::webproxy {
 
@@ -39,7 +41,7 @@ std::string FolderOf(const std::string& path) {
 
 HRESULT RegisterTypeLibrary(const std::string& programPath) {
     ComPtr<ITypeLib> library;
-    HRESULT result = atl::CreateTypeLib(interfaces::kWebServerLib, library.ReleaseAndGetAddressOf());
+    HRESULT result = atl::CreateTypeLib(line::TypeLibrary(), library.ReleaseAndGetAddressOf());
     if (FAILED(result)) return result;
     const std::u16string path = ToWide(programPath, CP_ACP);
     const std::u16string helpFolder = ToWide(FolderOf(programPath), CP_ACP);
@@ -53,14 +55,15 @@ std::string ProgramPath() {
 }
 
 // The running proxy's application object, else a new one.
-ComPtr<IPiloWebProxy> FindRunningProxyApp() {
-    ComPtr<IPiloWebProxy> app;
+ComPtr<line::RunningInterface> FindRunningProxyApp() {
+    ComPtr<line::RunningInterface> app;
     ComPtr<IUnknown> active;
-    if (SUCCEEDED(GetActiveObject(CLSID_PiloWebProxyApp, nullptr, active.ReleaseAndGetAddressOf()))) {
-        active->QueryInterface(IID_IPiloWebProxy, app.ReleaseAndGetVoidAddressOf());
+    const IID& iid = IidOf<line::RunningInterface>();
+    if (SUCCEEDED(GetActiveObject(line::AppClassId(), nullptr, active.ReleaseAndGetAddressOf()))) {
+        active->QueryInterface(iid, app.ReleaseAndGetVoidAddressOf());
         return app;
     }
-    const HRESULT result = CoCreateInstance(CLSID_PiloWebProxyApp, nullptr, CLSCTX_LOCAL_SERVER, IID_IPiloWebProxy,
+    const HRESULT result = CoCreateInstance(line::AppClassId(), nullptr, CLSCTX_LOCAL_SERVER, iid,
                                             app.ReleaseAndGetVoidAddressOf());
     if (FAILED(result)) throw result;
     return app;
@@ -95,7 +98,7 @@ int RegisterWebProxy(const std::string& programPath) {
 int UnregisterWebProxy(const std::string& programPath) {
     const HRESULT appId = ApplyScript(kAppIdScriptId, programPath, false);
     const HRESULT classes = ApplyScript(kClassScriptId, programPath, false);
-    const auto& library = interfaces::kWebServerLib;
+    const auto& library = line::TypeLibrary();
     const HRESULT typeLibrary =
         UnRegisterTypeLib(*library.libid, library.major_version, library.minor_version, library.lcid, SYS_WIN32);
     return FAILED(appId) || FAILED(classes) || FAILED(typeLibrary) ? 1 : 0;
@@ -111,24 +114,33 @@ int RunWebProxyServer(const std::string& commandLine, MainLoop& loop) {
     } else if (found == ProxySwitch::kUnregServer) {
         exitCode = UnregisterWebProxy(ProgramPath());
     } else {
+#if MV_WEBPROXY_MULTILINGUAL
+        try {
+            ChooseProxyUILanguage();
+        } catch (...) {
+            // Without the common preferences the texts stay English.
+        }
+#endif
         module.SetMainLoop(&loop);
         DWORD cookie = 0;
         HRESULT registered;
         {
-            ComPtr<IClassFactory> factory = MakePiloWebProxyClassFactory();
-            registered = CoRegisterClassObject(CLSID_PiloWebProxyApp, factory.Get(), CLSCTX_LOCAL_SERVER,
+            ComPtr<IClassFactory> factory = MakeProxyAppClassFactory();
+            registered = CoRegisterClassObject(line::AppClassId(), factory.Get(), CLSCTX_LOCAL_SERVER,
                                                REGCLS_MULTIPLEUSE, &cookie);
         }
         if (found == ProxySwitch::kStartup) {
             try {
-                ComPtr<IPiloWebProxy> app = FindRunningProxyApp();
+                ComPtr<line::RunningInterface> app = FindRunningProxyApp();
                 if (app) app->put_Running(1);
             } catch (...) {
                 // The loop still runs: a client may start the proxy later.
             }
         }
+#if !MV_WEBPROXY_MULTILINGUAL
         // Other programs look for it; it lasts as long as the process.
         static_cast<void>(CreateMutexA(nullptr, TRUE, "PiloTQWebProxyServer"));
+#endif
         loop.Run();
         if (SUCCEEDED(registered)) CoRevokeClassObject(cookie);
         module.SetMainLoop(nullptr);

@@ -4,6 +4,9 @@
 #include "platform/com/com_object.h"
 #include "webproxy/engine/proxy_trans_sink_show_both.h"
 #include "webproxy/engine/proxy_translation_source.h"
+#if MV_WEBPROXY_MULTILINGUAL
+#include "webproxy/tenzo/engine_through_locator.h"
+#endif
 
 namespace mv::webproxy {
 
@@ -18,6 +21,10 @@ void TranslatePageToSocket(IDispatch* engine, page::PageBodySource& body, std::s
     ITranslationSink* sink = nullptr;
     if (options.interlinear) {
         both = MakeComObject<ProxyTransSinkShowBoth>(engine, stop);
+#if MV_WEBPROXY_MULTILINGUAL
+        // The merge's markup scheme follows the engine's target language.
+        both->SetLanguage(EngineTargetLanguageName(engine));
+#endif
         chain = both.Get();
         sink = both.Get();
     } else {

@@ -36,7 +36,7 @@ Producer* ProxyTransSinkShowBoth::WrapSource(Producer* producer) {
     formatter_.SetTokenIdGenerator(&generator_);
     formatter_.SetTokenTextStore(&store_);
     formatter_.SourceProducer().SetSource(source_.Get());
-    formatter_.SetLanguage(u"Japanese");
+    formatter_.SetLanguage(language_);
     return &formatter_;
 }
 

@@ -26,6 +26,8 @@ public:
     // starts once both this and the socket are there. Throws the HRESULT of
     // a failed hand-over.
     HRESULT AttachSource(IDispatch* source);
+    // The target language that picks the merge's markup scheme ("Japanese" until set).
+    void SetLanguage(std::u16string language) { language_ = std::move(language); }
 
 protected:
     Producer* WrapSource(Producer* producer) override;
@@ -37,6 +39,7 @@ private:
     ComPtr<IStream> handOver_;
     bool attached_ = false;
     ComPtr<IProxyTranslationSource> source_;
+    std::u16string language_ = u"Japanese";
     page::ProxyShowBothFormatter formatter_;
 };
 

@@ -157,6 +157,14 @@ void HTTPMessage::RemoveCommandPrefix() {
     }
 }
 
+void HTTPMessage::ReplaceHost(const std::string& host) {
+    for (std::string* text : {&firstLine_, &requestURI_}) {
+        const std::size_t at = text->find(host_);
+        if (at != std::string::npos) text->replace(at, host_.size(), host);
+    }
+    host_ = host;
+}
+
 void HTTPMessage::WriteHeaders(AbstractBufferedWriteSocketWrapper& writer) const {
     for (const auto& [name, value] : headers_) writer.WriteHeader(name, value);
 }

@@ -91,6 +91,8 @@ public:
     // Removes the command prefix's first segment (through its first "|")
     // once from the host, the first line and the request URI.
     void RemoveCommandPrefix();
+    // Puts `host` in place of the host text, in the address and the request line.
+    void ReplaceHost(const std::string& host);
 
     // Every header in list order, through WriteHeader.
     void WriteHeaders(AbstractBufferedWriteSocketWrapper& writer) const;

@@ -59,4 +59,13 @@ Producer* HTMLHandAChain::InsertBeforeStartOfBody(Producer* producer) {
     return &tagTranslator_;
 }
 
+HTMLPassThroughChain::HTMLPassThroughChain(Producer* source, MarkupTags* tags, TokenIdGenerator* generator,
+                                           TokenTextStore* store)
+    : HTMLInserterChain(source, tags, generator, store), tagTranslator_(source, tags, Generator(), Store()) {}
+
+Producer* HTMLPassThroughChain::InsertBeforeStartOfBody(Producer* producer) {
+    tagTranslator_.SetLink(producer);
+    return &tagTranslator_;
+}
+
 }  // namespace mv::page

@@ -65,4 +65,19 @@ private:
     HTMLTagTranslator tagTranslator_;
 };
 
+// An untranslated page re-encoded for the output (the multilingual proxy's
+// pages with the command window): only the tag step, which declares the
+// output charset in the page's META, before the start-of-body filter.
+class HTMLPassThroughChain : public HTMLInserterChain {
+public:
+    HTMLPassThroughChain(Producer* source, MarkupTags* tags, TokenIdGenerator* generator, TokenTextStore* store);
+
+    Producer* InsertBeforeStartOfBody(Producer* producer) override;
+
+    HTMLTagTranslator& TagTranslator() { return tagTranslator_; }
+
+private:
+    HTMLTagTranslator tagTranslator_;
+};
+
 }  // namespace mv::page

@@ -70,9 +70,14 @@ bool ProxyShowBothFormatter::TagsMatch(Token a, Token b) {
     int kindA = -1, kindB = -1;
     if (!Parse(a, &nameA, &kindA) || !Parse(b, &nameB, &kindB)) return false;
     if (kindA == kindB && EqualNoCaseAscii(nameA, nameB)) return true;
+#if MV_WEBPROXY_MULTILINGUAL
+    // This line pairs two end tags by their own names only.
+    return false;
+#else
     if (kindA != MarkupTagQueries::kEndTag || kindB != MarkupTagQueries::kEndTag) return false;
     const std::u16string closed = tags_.StartTagFor(a);
     return !closed.empty() && !tags_.CanContain(closed, TextOf(b));
+#endif
 }
 
 Token ProxyShowBothFormatter::NextToken() {

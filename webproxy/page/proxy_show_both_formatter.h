@@ -37,8 +37,8 @@ public:
     Token NextToken() override;
 
     // Whether the passage ending at `a` in one stream ends at `b` in the
-    // other: the same tag, or two end tags where `b` cannot stand inside the
-    // element `a` closes.
+    // other: the same tag, or (not in the multilingual line) two end tags
+    // where `b` cannot stand inside the element `a` closes.
     bool TagsMatch(Token a, Token b);
 
 private:

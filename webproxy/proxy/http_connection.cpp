@@ -13,7 +13,14 @@
 #include "platform/win32/codepage.h"
 #include "platform/net/socket_io.h"
 #include "webproxy/engine/engine_inline_translator.h"
+#if MV_WEBPROXY_MULTILINGUAL
+#include "webproxy/tenzo/engine_through_locator.h"
+#include "webproxy/tenzo/multi_request_dispatch.h"
+#include "webproxy/tenzo/outer_proxy_route.h"
+#include "webproxy/tenzo/tenzo_proxy_pref_files.h"
+#else
 #include "webproxy/engine/html_translation_engine.h"
+#endif
 #include "webproxy/builtin/builtin_answers.h"
 #include "webproxy/builtin/side_bar.h"
 #include "webproxy/builtin/toolbar_page.h"
@@ -70,6 +77,40 @@ public:
 private:
     HRESULT result_;
 };
+
+// The fetched page decoded (in the response's charset when it names one)
+// through a chain of the proxy's markup tokens, sent to the browser in UTF-8
+// with its META saying so. `extra`: what the chain takes after the store.
+template <class Chain, class... Extra>
+void SendThroughChain(BodyReader& reader, const HTTPMessage& head, int socket, const StartOfBodyTexts& texts,
+                      Extra*... extra) {
+    const std::string lengthText = head.GetHeader("Content-Length");
+    const std::uint64_t length = lengthText.empty() ? page::UNICODESimpleURLFetcherProducer::kNoContentLength
+                                                    : std::strtoull(lengthText.c_str(), nullptr, 10);
+    TokenIdGenerator generator;
+    TokenTextStore store;
+    BodyReaderSource body(reader);
+    page::PageTextDecoder decoder(&body, nullptr);
+    int codePage = decoder.CodePage();
+    if (page::ReadContentTypeCharset(head.GetHeader("Content-Type"), codePage)) {
+        decoder.SetCodePage(codePage);
+        decoder.MarkCodePageKnown();
+    }
+    page::UNICODESimpleURLFetcherProducer producer(&generator, &decoder, &store, length);
+    SGMLMarkupTags tags;
+    MarkupSchemeReader schemeReader;
+    LoadMarkupScheme(schemeReader, tags, std::string(kBuiltinURLPrefix) + "HTMLMarkup", &store, nullptr);
+    Chain chain(&producer, &tags, &generator, &store, extra...);
+    std::u16string charsetName;
+    page::CharsetNameForCodePageW(kOutputCodePage, charsetName);
+    chain.TagTranslator().SetRewriteMetaCharset(true);
+    chain.TagTranslator().SetOutputCharsetName(charsetName);
+    ConfigureStartOfBodyFilter(chain.StartOfBodyFilter(), texts);
+    page::SocketTerminalConsumer consumer(socket, &chain, &store);
+    consumer.SetCodePage(kOutputCodePage);
+    while (consumer.Pump()) {
+    }
+}
 
 }  // namespace
 
@@ -213,7 +254,11 @@ std::shared_ptr<BodyReader> HTTPConnectionThread::OpenReader(const HTTPMessage& 
                                                              bool useRecentPages) {
     FetchContext context;
     context.settings = settings_;
+#if MV_WEBPROXY_MULTILINGUAL
+    ReadOuterProxyRoute(context.settings);
+#else
     context.settings.ReadRoute();
+#endif
     context.ownPort = ownPort_;
     auto reader = std::make_shared<BodyReader>(request, body, useRecentPages, context);
     // A stop wakes a reader waiting for a stalled server.
@@ -227,10 +272,20 @@ void HTTPConnectionThread::DispatchRequest(HTTPMessage& request, const std::stri
     bool panelOpened = false;
     int code = 0;
     for (;;) {
+#if !MV_WEBPROXY_MULTILINGUAL
         if (ReadNetscape6UseProxy() && RedirectBrowserTranslateCommand(request, body)) return;
+#endif
+#if MV_WEBPROXY_MULTILINGUAL
+        // Behind a frame marker the selector goes and the marker stays, so
+        // the command after it still counts.
+        if (ParseEngineSelector(request.GetHost(), engineConfiguration_)) {
+            request.ReplaceHost(HostWithoutEngineSelector(request.GetHost()));
+        }
+#else
         if (ParseEnginePairPrefix(request.GetHost(), enginePairName_, enginePairNumber_)) {
             request.RemoveCommandPrefix();
         }
+#endif
         code = CommandCodeOf(request.GetHost());
         if (code != kCommandShowOptionsDlg) break;
         request.RemoveCommandPrefix();
@@ -248,7 +303,11 @@ void HTTPConnectionThread::DispatchRequest(HTTPMessage& request, const std::stri
             const std::shared_ptr<BodyReader> reader = OpenReader(request, body, true);
             HTTPMessage head;
             head.ReadFromBody(*reader);
+#if MV_WEBPROXY_MULTILINGUAL
+            if (ShouldTranslate(request, head)) {
+#else
             if (IsTranslatable(request, head)) {
+#endif
                 reader->KeepInRecentPages(false);
                 if (code == kCommandTranslatePageHAndA) {
                     TranslatePageHeadersAndAnchors(*reader, request, head);
@@ -325,12 +384,21 @@ void HTTPConnectionThread::SendToolbarPage(const HTTPMessage& request) {
 
 std::string HTTPConnectionThread::ProxyBase() const { return "http://127.0.0.1:" + std::to_string(ownPort_) + "/"; }
 
+std::u16string HTTPConnectionThread::ProxyAddress() const {
+    return u"127.0.0.1:" + ToWide(std::to_string(ownPort_), CP_UTF8) + u"/";
+}
+
 void HTTPConnectionThread::SendPage(BodyReader& reader, const HTTPMessage& request) {
     HTTPMessage head;
     head.ReadFromBody(reader);
     pageIsHTML_ = head.GetHeader("Content-Type") == "text/html";
     std::string prefix;
+#if MV_WEBPROXY_MULTILINGUAL
+    // The stored mode, or (with "LAST") the mode of the page translated last.
+    if (pageIsHTML_ && InitialTranslationCommand(prefix)) {
+#else
     if (pageIsHTML_ && InitialPageTranslationPrefix(ReadInitialPageTranslation(), prefix)) {
+#endif
         RedirectToInitialTranslation(reader, request, head, prefix);
     } else {
         SendUntranslatedPage(reader, request, head);
@@ -352,9 +420,34 @@ void HTTPConnectionThread::RedirectToInitialTranslation(BodyReader& reader, cons
 
 void HTTPConnectionThread::SendUntranslatedPage(BodyReader& reader, const HTTPMessage& request,
                                                 const HTTPMessage& head) {
+#if MV_WEBPROXY_MULTILINGUAL
+    if (head.GetHeader("Content-Type") == "text/html") SetLastPageMode(kModeUntranslated);
+#endif
     reader.KeepInRecentPages(head.GetRequestURI() == "200" && pageIsHTML_);
+#if MV_WEBPROXY_MULTILINGUAL
+    // Other browsers get the command window on every page they could have translated.
+    if (ShouldTranslate(request, head) && request.GetHeader("user-agent").find("MSIE") == std::string::npos) {
+        PassThroughWithCommandWindow(reader, request, head);
+        return;
+    }
+#endif
     PassThrough(reader, request, head);
 }
+
+#if MV_WEBPROXY_MULTILINGUAL
+void HTTPConnectionThread::PassThroughWithCommandWindow(BodyReader& reader, const HTTPMessage& request,
+                                                        const HTTPMessage& head) {
+    const int socket = connection_.Socket();
+    {
+        BufferedWriteSocketWrapper writer(socket);
+        writer.Write(MakeTranslatedResponseHead(head, kOutputCodePage));
+        answerStarted_ = true;
+    }
+    StartOfBodyTexts texts = StartOfBodyTextsFor(request, ProxyAddress());
+    texts.frameMarker.clear();  // an untranslated page has no command to carry into its frames
+    SendThroughChain<page::HTMLPassThroughChain>(reader, head, socket, texts);
+}
+#endif
 
 void HTTPConnectionThread::PassThrough(BodyReader& reader, const HTTPMessage&, const HTTPMessage& head) {
     {
@@ -383,52 +476,31 @@ void HTTPConnectionThread::PassThrough(BodyReader& reader, const HTTPMessage&, c
 void HTTPConnectionThread::TranslatePageHeadersAndAnchors(BodyReader& reader, const HTTPMessage& request,
                                                           const HTTPMessage& head) {
     ApartmentOfThisThread apartment;
-    ComPtr<ITranslationEngine3> engine = CreateHTMLTranslationEngine(enginePairName_, enginePairNumber_);
+    ComPtr<IDispatch> engine = PageEngine();
     SetCurrentPageTranslationMode('H');
+#if MV_WEBPROXY_MULTILINGUAL
+    SetLastPageMode(kModeHeadersAndAnchors);
+#endif
     const int socket = connection_.Socket();
     {
         BufferedWriteSocketWrapper writer(socket);
         writer.Write(MakeTranslatedResponseHead(head, kOutputCodePage));
         answerStarted_ = true;
     }
-    const std::string lengthText = head.GetHeader("Content-Length");
-    const std::uint64_t length = lengthText.empty() ? page::UNICODESimpleURLFetcherProducer::kNoContentLength
-                                                    : std::strtoull(lengthText.c_str(), nullptr, 10);
-    {
-        TokenIdGenerator generator;
-        TokenTextStore store;
-        BodyReaderSource body(reader);
-        page::PageTextDecoder decoder(&body, nullptr);
-        int codePage = decoder.CodePage();
-        if (page::ReadContentTypeCharset(head.GetHeader("Content-Type"), codePage)) {
-            decoder.SetCodePage(codePage);
-            decoder.MarkCodePageKnown();
-        }
-        page::UNICODESimpleURLFetcherProducer producer(&generator, &decoder, &store, length);
-        SGMLMarkupTags tags;
-        MarkupSchemeReader schemeReader;
-        LoadMarkupScheme(schemeReader, tags, std::string(kBuiltinURLPrefix) + "HTMLMarkup", &store, nullptr);
-        EngineInlineTranslator translator(engine.Get());
-        page::HTMLHandAChain chain(&producer, &tags, &generator, &store, &translator);
-        std::u16string charsetName;
-        page::CharsetNameForCodePageW(kOutputCodePage, charsetName);
-        chain.TagTranslator().SetRewriteMetaCharset(true);
-        chain.TagTranslator().SetOutputCharsetName(charsetName);
-        ConfigureStartOfBodyFilter(chain.StartOfBodyFilter(),
-                                   StartOfBodyTextsFor(request, u"127.0.0.1:" + ToWide(std::to_string(ownPort_), CP_UTF8) + u"/"));
-        page::SocketTerminalConsumer consumer(socket, &chain, &store);
-        consumer.SetCodePage(kOutputCodePage);
-        while (consumer.Pump()) {
-        }
-    }
+    EngineInlineTranslator translator(engine.Get());
+    SendThroughChain<page::HTMLHandAChain>(reader, head, socket, StartOfBodyTextsFor(request, ProxyAddress()),
+                                           &translator);
     // The connection's owner closes the socket.
 }
 
 void HTTPConnectionThread::TranslatePage(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head,
                                          bool interlinear) {
     ApartmentOfThisThread apartment;
-    ComPtr<ITranslationEngine3> engine = CreateHTMLTranslationEngine(enginePairName_, enginePairNumber_);
+    ComPtr<IDispatch> engine = PageEngine();
     SetCurrentPageTranslationMode(interlinear ? 'B' : 'J');
+#if MV_WEBPROXY_MULTILINGUAL
+    SetLastPageMode(interlinear ? kModeInterlinear : kModeTranslated);
+#endif
     const int socket = connection_.Socket();
     {
         BufferedWriteSocketWrapper writer(socket);
@@ -438,7 +510,7 @@ void HTTPConnectionThread::TranslatePage(BodyReader& reader, const HTTPMessage& 
     BodyReaderSource body(reader);
     PageRunOptions options;
     options.interlinear = interlinear;
-    const std::u16string proxyAddress = u"127.0.0.1:" + ToWide(std::to_string(ownPort_), CP_UTF8) + u"/";
+    const std::u16string proxyAddress = ProxyAddress();
     options.setUpChain = [&](PageChain& chain) { SetUpPageChain(chain, request, proxyAddress); };
     options.engineSilenceMilliseconds = settings_.engineSilenceTimeoutMs;
     options.started = [this](IDispatch* run) {
@@ -452,6 +524,15 @@ void HTTPConnectionThread::TranslatePage(BodyReader& reader, const HTTPMessage& 
     };
     TranslatePageToSocket(engine.Get(), body, head.GetHeader("Content-Type"), socket, this, options);
     // The connection's owner closes the socket.
+}
+
+ComPtr<IDispatch> HTTPConnectionThread::PageEngine() const {
+#if MV_WEBPROXY_MULTILINGUAL
+    return CreateEngineThroughLocator(engineConfiguration_);
+#else
+    ComPtr<ITranslationEngine3> engine = CreateHTMLTranslationEngine(enginePairName_, enginePairNumber_);
+    return ComPtr<IDispatch>(engine.Get());
+#endif
 }
 
 void HTTPConnectionThread::StopTranslation() {

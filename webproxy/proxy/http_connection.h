@@ -68,11 +68,16 @@ private:
     void SendToolbarPage(const HTTPMessage& request);
     // "http://127.0.0.1:<port>/": the proxy's own links in the path form.
     std::string ProxyBase() const;
+    // "127.0.0.1:<port>/", before the command text of the proxy's own links.
+    std::u16string ProxyAddress() const;
     void SendPage(BodyReader& reader, const HTTPMessage& request);
     void RedirectToInitialTranslation(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head,
                                       const std::string& prefix);
     void SendUntranslatedPage(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head);
     void PassThrough(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head);
+    // The page re-encoded as UTF-8 with the command window script at the
+    // start of its body (the multilingual line).
+    void PassThroughWithCommandWindow(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head);
     // The page with the translation of its title, headings, terms and links
     // after their text, as UTF-8.
     void TranslatePageHeadersAndAnchors(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head);
@@ -80,12 +85,18 @@ private:
     // translation (interlinear), as UTF-8 with the logged errors after it.
     void TranslatePage(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head, bool interlinear);
     void Send(const std::string& bytes);
+    // A ready engine for one page (helper module or engine locator by line);
+    // throws CannotStartEngineException.
+    ComPtr<IDispatch> PageEngine() const;
 
     net::Connection& connection_;
     ServerSettings settings_;
     int ownPort_;
     std::string enginePairName_ = "English to Japanese";
     int enginePairNumber_ = 0;
+    // The multilingual line's engine: a language pair or an engine's full
+    // name from the request, else the current pair of the preferences.
+    std::string engineConfiguration_;
     bool pageIsHTML_ = false;
     // Once anything went to the browser no error page can follow.
     bool answerStarted_ = false;

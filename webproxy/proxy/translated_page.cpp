@@ -7,6 +7,10 @@
 #include "webproxy/http/buffered_write_socket.h"
 #include "webproxy/http/narrow_text.h"
 #include "webproxy/page/start_of_body_addresses.h"
+#if MV_WEBPROXY_MULTILINGUAL
+#include "webproxy/tenzo/multi_request_dispatch.h"
+#include "webproxy/tenzo/tenzo_proxy_pref_files.h"
+#endif
 
 namespace mv::webproxy {
 namespace {
@@ -60,10 +64,17 @@ std::u16string StripFrameMarker(std::u16string_view address) {
 
 StartOfBodyTexts StartOfBodyTextsFor(const HTTPMessage& request, std::u16string_view proxyAddress) {
     StartOfBodyTexts texts;
-    texts.startOfBody = StartOfBodyInsertionText();
     texts.baseAddress = u"http://" + ToWide(request.TargetHostPortPath(), 1252);
     texts.pageAddress = page::EscapeURL(u"http://" + ToWide(request.HostPortPath(), 1252));
+#if MV_WEBPROXY_MULTILINGUAL
+    // The command window for browsers other than Internet Explorer; frames
+    // come back through the proxy when "ProxyEnabled" is set.
+    texts.startOfBody = CommandWindowScriptForRequest(request, proxyAddress);
+    texts.marksFrames = !ProxyEnabledIsOff();
+#else
+    texts.startOfBody = StartOfBodyInsertionText();
     texts.marksFrames = !page::IsDHTMLEnabled();
+#endif
     if (texts.marksFrames) {
         texts.framePrefix = std::u16string(proxyAddress) + u"f|";
         texts.frameMarker = StripFrameMarker(ToWide(request.CommandPrefix(), 1252));

@@ -40,7 +40,8 @@ struct StartOfBodyTexts {
 };
 
 // The texts for the request. Frames come back through the proxy unless
-// EnableDHTML is on; `proxyAddress` ("127.0.0.1:<port>/", or empty for the
+// EnableDHTML is on (the multilingual line: when ProxyEnabled is on, and the
+// start of the body gets the command window script); `proxyAddress` ("127.0.0.1:<port>/", or empty for the
 // host form) goes before their command text, since browsers refuse "|" in a
 // host name.
 StartOfBodyTexts StartOfBodyTextsFor(const HTTPMessage& request, std::u16string_view proxyAddress);

@@ -19,12 +19,8 @@
 namespace mv::webproxy {
 namespace {
 
+using testing::Response;
 using testing::TestHttpServer;
-
-std::string Response(const std::string& type, const std::string& body) {
-    return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
-}
 
 // The same sum the page's script computes: bytes times their position plus one, modulo 2^31.
 long Checksum(const std::string& bytes) {

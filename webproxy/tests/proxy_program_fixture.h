@@ -27,11 +27,6 @@ namespace mv::webproxy::testing {
 
 inline constexpr const char* kFont = "<FONT COLOR=\"#803030\">";
 
-inline std::string Response(const std::string& type, const std::string& body) {
-    return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
-}
-
 // The text between `before` and the next `after`; "(missing)" when absent.
 inline std::string Between(const std::string& text, const std::string& before, const std::string& after) {
     const std::size_t start = text.find(before);
@@ -39,13 +34,6 @@ inline std::string Between(const std::string& text, const std::string& before, c
     const std::size_t end = text.find(after, start + before.size());
     if (end == std::string::npos) return "(missing)";
     return text.substr(start + before.size(), end - start - before.size());
-}
-
-inline bool HasJapanese(const std::string& utf8) {
-    for (unsigned char c : utf8) {
-        if (c >= 0xE3 && c <= 0xE9) return true;  // lead bytes of kana and kanji
-    }
-    return false;
 }
 
 // The processes of this test's registry running the named program.

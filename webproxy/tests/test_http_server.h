@@ -156,4 +156,17 @@ inline std::string Body(const std::string& response) {
     return end == std::string::npos ? std::string() : response.substr(end + 4);
 }
 
+// A whole "200 OK" response of the type with its length.
+inline std::string Response(const std::string& type, const std::string& body) {
+    return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+inline bool HasJapanese(const std::string& utf8) {
+    for (unsigned char c : utf8) {
+        if (c >= 0xE3 && c <= 0xE9) return true;  // lead bytes of kana and kanji
+    }
+    return false;
+}
+
 }  // namespace mv::webproxy::testing

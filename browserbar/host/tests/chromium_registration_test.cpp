@@ -139,7 +139,7 @@ bool MachineKeyExists(const std::u16string& key) {
 TEST_F(ChromiumRegistration, TheHostProgramWritesAndRemovesTheSuiteEntries) {
     const std::u16string group = u"SOFTWARE\\Merovance\\IEAddinComponents\\{43A61C81-179D-488d-9FB8-FC8266AF9B36}";
     const std::u16string component = u"SOFTWARE\\Merovance\\Tenzo\\Component\\TenzoIEBar.TranslationHBand";
-    const std::string host = fs::canonical(testing::BuiltFile("PiloBrowserBarHost")).string();
+    const std::string library = fs::canonical(testing::BuiltFile("libPiloBrowserBar.so")).string();
     // Twice: one set of entries.
     ASSERT_EQ(testing::RunBuiltProgram("PiloBrowserBarHost", {"/RegServer"}), 0);
     ASSERT_EQ(testing::RunBuiltProgram("PiloBrowserBarHost", {"/RegServer"}), 0);
@@ -167,7 +167,7 @@ TEST_F(ChromiumRegistration, TheHostProgramWritesAndRemovesTheSuiteEntries) {
         EXPECT_EQ(entry.value, MachineValue(entry.key, entry.name)) << entry.key.size();
     }
     const std::u16string script = MachineValue(component + u"\\MenuExt0", u"Script");
-    EXPECT_EQ(std::u16string(u"res://") + std::u16string(host.begin(), host.end()) + u"/205", script);
+    EXPECT_EQ(std::u16string(u"res://") + std::u16string(library.begin(), library.end()) + u"/205", script);
 
     ASSERT_EQ(testing::RunBuiltProgram("PiloBrowserBarHost", {"/UnregServer"}), 0);
     EXPECT_FALSE(MachineKeyExists(component));

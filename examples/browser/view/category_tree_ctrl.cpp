@@ -1,8 +1,13 @@
 #include "examples/browser/view/category_tree_ctrl.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
+#include <QTreeWidgetItemIterator>
 
 #include "examples/applet/qt/category_images.h"
+#include "examples/browser/view/category_tree_drop_target.h"
 
 namespace mv::examples {
 
@@ -10,6 +15,18 @@ namespace {
 
 constexpr int kRecordRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kHandleRole = Qt::UserRole + 2;
+// How often a resting cursor counts as a drag-over event.
+constexpr int kRepeatMilliseconds = 50;
+
+Qt::DropAction ActionOf(DropEffect effect) {
+    switch (effect) {
+        case DropEffect::kCopy: return Qt::CopyAction;
+        case DropEffect::kMove: return Qt::MoveAction;
+        case DropEffect::kNone: break;
+    }
+    return Qt::IgnoreAction;
+}
 
 bool IsUserData(const ExampleTreeItem& record) { return record.dataType == 1; }
 
@@ -25,6 +42,97 @@ CCategoryTreeCtrl::CCategoryTreeCtrl(int id, QWidget* parent) : QTreeWidget(pare
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    dropTarget_ = std::make_unique<CCategoryTreeDropTarget>(*this);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    repeat_.setInterval(kRepeatMilliseconds);
+    connect(&repeat_, &QTimer::timeout, this, [this] {
+        dropTarget_->CountHover(dragPoint_);
+        dropTarget_->ScrollAt(dragPoint_);
+    });
+}
+
+CCategoryTreeCtrl::~CCategoryTreeCtrl() = default;
+
+std::uint32_t CCategoryTreeCtrl::Handle(QTreeWidgetItem* item) {
+    static std::uint32_t last = 0;
+    if (!item) return 0;
+    const QVariant stored = item->data(0, kHandleRole);
+    if (stored.isValid()) return stored.toUInt();
+    const std::uint32_t handle = ++last;
+    item->setData(0, kHandleRole, handle);
+    return handle;
+}
+
+QTreeWidgetItem* CCategoryTreeCtrl::FindHandle(std::uint32_t handle) const {
+    if (handle == 0) return nullptr;
+    for (QTreeWidgetItemIterator it(const_cast<CCategoryTreeCtrl*>(this)); *it; ++it) {
+        const QVariant stored = (*it)->data(0, kHandleRole);
+        if (stored.isValid() && stored.toUInt() == handle) return *it;
+    }
+    return nullptr;
+}
+
+void CCategoryTreeCtrl::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->position().toPoint();
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CCategoryTreeCtrl::startDrag(Qt::DropActions) {
+    // Database roots do not drag.
+    QTreeWidgetItem* item = itemAt(pressed_);
+    const ExampleTreeItem* record = Record(item);
+    if (!record || record->kind == TreeItemKind::kDatabase) return;
+    dragItem_ = Handle(item);
+    if (onDragStart_) QMetaObject::invokeMethod(this, [this] { onDragStart_(); }, Qt::QueuedConnection);
+}
+
+void CCategoryTreeCtrl::dragEnterEvent(QDragEnterEvent* event) {
+    // Taken whatever it holds, so that the moves keep coming: they open and
+    // scroll the tree even where nothing may be dropped.
+    dragPoint_ = event->position().toPoint();
+    const DropEffect effect = dropTarget_->Accept(event->mimeData(), dragPoint_,
+                                                  event->modifiers().testFlag(Qt::ControlModifier));
+    event->setDropAction(ActionOf(effect));
+    event->accept();
+    repeat_.start();
+}
+
+void CCategoryTreeCtrl::dragMoveEvent(QDragMoveEvent* event) {
+    dragPoint_ = event->position().toPoint();
+    dropTarget_->CountHover(dragPoint_);
+    dropTarget_->ScrollAt(dragPoint_);
+    AnswerDrop(event);
+}
+
+void CCategoryTreeCtrl::dragLeaveEvent(QDragLeaveEvent* event) {
+    StopRepeats();
+    event->accept();
+}
+
+void CCategoryTreeCtrl::dropEvent(QDropEvent* event) {
+    StopRepeats();
+    // The keys as they are at the drop.
+    const DropEffect effect = AnswerDrop(event);
+    if (effect != DropEffect::kNone && onDrop_) QMetaObject::invokeMethod(this, [this, effect] { onDrop_(effect); }, Qt::QueuedConnection);
+}
+
+DropEffect CCategoryTreeCtrl::AnswerDrop(QDropEvent* event) {
+    const DropEffect effect = dropTarget_->Accept(event->mimeData(), event->position().toPoint(),
+                                                  event->modifiers().testFlag(Qt::ControlModifier));
+    if (effect == DropEffect::kNone) {
+        event->ignore();
+    } else {
+        event->setDropAction(ActionOf(effect));
+        event->accept();
+    }
+    return effect;
+}
+
+void CCategoryTreeCtrl::StopRepeats() {
+    repeat_.stop();
+    dropTarget_->Leave();
 }
 
 ExampleTreeItem* CCategoryTreeCtrl::Record(const QTreeWidgetItem* item) {

@@ -1,5 +1,8 @@
 #include "examples/browser/view/example_clipboard.h"
 
+#include <cstring>
+#include <random>
+
 #include <QMimeData>
 #include <QString>
 
@@ -21,16 +24,30 @@ QByteArray WithNul(const std::string& bytes) {
     return data;
 }
 
+QString TreeMimeType() { return QString::fromStdString(ClipboardMimeType(kTreeClipboardFormat)); }
+
 }  // namespace
 
-ExampleClipboardTexts ComposeExampleClipboardTexts(const std::string& japanese, const std::string& english) {
-    const std::string j = Cp932(japanese);
-    const std::string e = Cp932(english);
-    return {ComposeExampleClipboardText(j, e, 0), ComposeJapaneseFirstText(j, e), ComposeEnglishFirstText(j, e)};
+const std::array<std::uint8_t, 16>& BrowserDragToken() {
+    static const std::array<std::uint8_t, 16> token = [] {
+        std::array<std::uint8_t, 16> made{};
+        std::random_device random;
+        for (std::uint8_t& byte : made) byte = static_cast<std::uint8_t>(random());
+        return made;
+    }();
+    return token;
 }
 
-QMimeData* CreateExampleDataSource(const std::string& japanese, const std::string& english) {
-    const ExampleClipboardTexts texts = ComposeExampleClipboardTexts(japanese, english);
+ExampleClipboardTexts ComposeExampleClipboardTexts(const std::string& japanese, const std::string& english,
+                                                   int kind) {
+    const std::string j = Cp932(japanese);
+    const std::string e = Cp932(english);
+    return {ComposeExampleClipboardText(j, e, kind), ComposeJapaneseFirstText(j, e), ComposeEnglishFirstText(j, e)};
+}
+
+QMimeData* CreateExampleDataSource(const std::string& japanese, const std::string& english, int kind,
+                                   const TreeReference* tree, bool signedForDrag) {
+    const ExampleClipboardTexts texts = ComposeExampleClipboardTexts(japanese, english, kind);
     auto* data = new QMimeData;
     if (!texts.plain.empty()) {
         // Qt keeps plain text as Unicode with LF.
@@ -42,7 +59,29 @@ QMimeData* CreateExampleDataSource(const std::string& japanese, const std::strin
         data->setData(QString::fromStdString(ClipboardMimeType(kTWClipboardFormat)), WithNul(texts.japaneseFirst));
     if (!texts.englishFirst.empty())
         data->setData(QString::fromStdString(ClipboardMimeType(kTQClipboardFormat)), WithNul(texts.englishFirst));
+    if (tree) {
+        QByteArray bytes(kTreeReferenceSize, '\0');
+        std::memcpy(bytes.data(), &tree->database, 4);
+        std::memcpy(bytes.data() + 4, &tree->item, 4);
+        if (signedForDrag) {
+            const auto& token = BrowserDragToken();
+            bytes.append(reinterpret_cast<const char*>(token.data()), static_cast<qsizetype>(token.size()));
+        }
+        data->setData(TreeMimeType(), bytes);
+    }
     return data;
+}
+
+bool ReadTreeReference(const QMimeData* data, TreeReference& reference) {
+    if (!data || !data->hasFormat(TreeMimeType())) return false;
+    const QByteArray bytes = data->data(TreeMimeType());
+    const auto& token = BrowserDragToken();
+    if (static_cast<std::size_t>(bytes.size()) != kTreeReferenceSize + token.size() ||
+        std::memcmp(bytes.constData() + kTreeReferenceSize, token.data(), token.size()) != 0)
+        return false;
+    std::memcpy(&reference.database, bytes.constData(), 4);
+    std::memcpy(&reference.item, bytes.constData() + 4, 4);
+    return true;
 }
 
 }  // namespace mv::examples

@@ -19,6 +19,7 @@
 #include "examples/applet/qt/category_images.h"
 #include "examples/applet/qt/category_name_dialog.h"
 #include "examples/browser/view/browser_strings.h"
+#include "examples/browser/view/category_tree_drop_target.h"
 #include "examples/browser/view/search_config.h"
 #include "examples/browser/view/wait_cursor.h"
 
@@ -129,6 +130,8 @@ void CMainView::InitView(int width, int height) {
         connect(tree, &QTreeWidget::currentItemChanged, this, [this, tree](QTreeWidgetItem* item) {
             if (!expandingAll_ && tree == CurrentTree()) SelectItem(item);
         });
+        tree->SetOnDragStart([this, tree] { StartItemDrag(*tree); });
+        tree->SetOnDrop([this, tree](DropEffect effect) { DropDraggedItem(*tree, effect == DropEffect::kMove); });
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& point) {
             QTreeWidgetItem* item = tree->itemAt(point);

@@ -25,6 +25,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QMimeData;
 class QPushButton;
 class QTabBar;
 
@@ -129,6 +130,17 @@ public:
     // selected, then the frame shows its menu at this point.
     void SetContextMenuHandler(std::function<void(const QPoint&)> handler) { contextMenu_ = std::move(handler); }
 
+    // Drag and drop in the current tree. A drag carries the item's texts and
+    // its reference; it goes to the clipboard too.
+    void StartItemDrag(CCategoryTreeCtrl& tree);
+    // Runs a drag with its data; tests record it here, an empty runner puts
+    // back Qt's drag.
+    using DragRunner = std::function<void(QMimeData*)>;
+    void SetDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
+    // An accepted drop: the source copied below the target, and for a move
+    // removed once every copy was saved.
+    void DropDraggedItem(CCategoryTreeCtrl& tree, bool move);
+
     bool IsCommandEnabled(UINT command) const;
     void OnCommand(UINT command);
     std::vector<QWidget*> CollectFocusWindows() const;
@@ -200,13 +212,21 @@ private:
     CategoryNameAsker askName_;
     std::function<void(const QPoint&)> contextMenu_;
     RecordedItems recorded_;
+    DragRunner dragRunner_;
+    // The examples a drop copies: the source's own, or every one of a
+    // subcategory, in tree order.
+    std::vector<const ExampleTreeItem*> CollectDragItems(CCategoryTreeCtrl& tree, QTreeWidgetItem* source);
+    // True when the copy and every example in it were saved.
+    bool DropItems(CCategoryTreeCtrl& tree, QTreeWidgetItem* source, QTreeWidgetItem* target,
+                   const std::vector<const ExampleTreeItem*>& examples);
+    void RemoveDragSource(CCategoryTreeCtrl& tree, QTreeWidgetItem* source);
     bool IsEditCommandEnabled(UINT command, const ExampleTreeItem* selected) const;
     void RecordCategory(CCategoryTreeCtrl& tree, QTreeWidgetItem* subItem);
     void RecordExample(QTreeWidgetItem* example);
     // Finds and loads the named main category and subcategory of the current
     // tree; the deepest item found, else null.
     QTreeWidgetItem* LoadPath(const std::string& mainCategory, const std::string* subCategory);
-    void PasteExample(const ExampleData& example, const std::string& mainCategory, const std::string& subCategory);
+    bool PasteExample(const ExampleData& example, const std::string& mainCategory, const std::string& subCategory);
     void LayOut(int width, int height);
     // The document's tab, the tab control and the texts of the label and buttons.
     void SwitchTab(int index, const QString& label, const QString& first, const QString& second);

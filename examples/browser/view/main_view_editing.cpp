@@ -1,9 +1,14 @@
 // The category tab's editing: recording the selection, pasting what was
-// recorded and deleting the selection.
+// recorded, deleting the selection, and dragging items between categories.
 #include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QMimeData>
 
 #include "examples/applet/applet_reporter.h"
 #include "examples/browser/view/browser_strings.h"
+#include "examples/browser/view/category_tree_drop_target.h"
+#include "examples/browser/view/example_clipboard.h"
 #include "examples/browser/view/main_view.h"
 #include "examples/browser/view/wait_cursor.h"
 
@@ -99,11 +104,11 @@ QTreeWidgetItem* CMainView::LoadPath(const std::string& mainCategory, const std:
     return subItem;
 }
 
-void CMainView::PasteExample(const ExampleData& example, const std::string& mainCategory,
+bool CMainView::PasteExample(const ExampleData& example, const std::string& mainCategory,
                              const std::string& subCategory) {
     std::string newId;
-    document_.SaveExample(false, "", mainCategory, subCategory, example.titleJ, example.titleE, example.textJ,
-                          example.textE, example.memo, newId);
+    return document_.SaveExample(false, "", mainCategory, subCategory, example.titleJ, example.titleE, example.textJ,
+                                 example.textE, example.memo, newId);
 }
 
 void CMainView::PasteRecorded() {
@@ -179,6 +184,111 @@ bool CMainView::DeleteSelection() {
     delete item;
     SelectItem(next);
     return true;
+}
+
+void CMainView::StartItemDrag(CCategoryTreeCtrl& tree) {
+    QTreeWidgetItem* item = tree.DragItem();
+    const ExampleTreeItem* record = CCategoryTreeCtrl::Record(item);
+    if (&tree != CurrentTree() || !record || record->kind == TreeItemKind::kDatabase) return;
+    std::string japanese, english;
+    ExampleText text;
+    if (record->kind == TreeItemKind::kExample && document_.ReadExample(record->keyText, text)) {
+        japanese = text.textJ;
+        english = text.textE;
+    }
+    const TreeReference reference{document_.SelectedTitle(), CCategoryTreeCtrl::Handle(item)};
+    // The plain text carries the English text alone. The clipboard's copy
+    // lacks the token: nothing dropped from it is taken.
+    QApplication::clipboard()->setMimeData(CreateExampleDataSource(japanese, english, 2, &reference));
+    QMimeData* data = CreateExampleDataSource(japanese, english, 2, &reference, true);
+    if (dragRunner_) {
+        dragRunner_(data);
+        return;
+    }
+    auto* drag = new QDrag(window());
+    drag->setMimeData(data);
+    // The drop target acts by itself; the drag's outcome is not used.
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    drag->deleteLater();
+}
+
+std::vector<const ExampleTreeItem*> CMainView::CollectDragItems(CCategoryTreeCtrl& tree, QTreeWidgetItem* source) {
+    std::vector<const ExampleTreeItem*> examples;
+    const ExampleTreeItem* record = CCategoryTreeCtrl::Record(source);
+    if (record->kind == TreeItemKind::kExample) return {record};
+    LoadItem(tree, source);
+    for (int i = 0; i < source->childCount(); ++i)
+        if (const ExampleTreeItem* child = CCategoryTreeCtrl::Record(source->child(i)))
+            if (child->kind == TreeItemKind::kExample) examples.push_back(child);
+    return examples;
+}
+
+bool CMainView::DropItems(CCategoryTreeCtrl& tree, QTreeWidgetItem* source, QTreeWidgetItem* target,
+                          const std::vector<const ExampleTreeItem*>& examples) {
+    const bool subCategory = CCategoryTreeCtrl::Record(source)->kind == TreeItemKind::kSubCategory;
+    const std::string mainCategory = CCategoryTreeCtrl::Text(subCategory ? target : target->parent());
+    const std::string name = CCategoryTreeCtrl::Text(subCategory ? source : target);
+    bool saved = true;
+    if (subCategory) {
+        LoadItem(tree, target);
+        LoadPath(mainCategory, &name);
+        saved = document_.AddCategoryNode(document_.CurrentDatabase(), mainCategory, name, false);
+        LoadPath(mainCategory, &name);
+    } else {
+        LoadItem(tree, target);
+    }
+    for (const ExampleTreeItem* example : examples) {
+        ExampleText text;
+        if (!document_.ReadExample(example->keyText, text)) {
+            saved = false;
+            continue;
+        }
+        const ExampleData copy{1, "", "", mainCategory, name, text.titleJ, text.titleE, text.textJ, text.textE,
+                               text.memo};
+        saved = PasteExample(copy, mainCategory, name) && saved;
+    }
+    if (subCategory) {
+        if (QTreeWidgetItem* made = ChildNamed(target, name)) {
+            target->setExpanded(true);
+            made->setExpanded(true);
+            tree.setCurrentItem(made);
+            tree.scrollToItem(made);
+            SelectItem(made);
+        }
+    }
+    return saved;
+}
+
+void CMainView::RemoveDragSource(CCategoryTreeCtrl& tree, QTreeWidgetItem* source) {
+    const ExampleTreeItem* record = CCategoryTreeCtrl::Record(source);
+    const std::string database = CCategoryTreeCtrl::Text(tree.Root());
+    const bool removed = record->kind == TreeItemKind::kSubCategory
+                             ? document_.RemoveCategoryAndTell(database, CCategoryTreeCtrl::Text(source->parent()),
+                                                               record->keyText)
+                             : document_.RemoveExampleAndTell(database, record->keyText);
+    if (!removed) return;
+    for (QTreeWidgetItem* at = tree.currentItem(); at; at = at->parent()) {
+        if (at != source) continue;
+        tree.setCurrentItem(source->parent());
+        break;
+    }
+    delete source;
+    SelectItem(tree.currentItem());
+}
+
+void CMainView::DropDraggedItem(CCategoryTreeCtrl& tree, bool move) {
+    if (&tree != CurrentTree()) return;
+    QTreeWidgetItem* source = tree.FindHandle(tree.DropTarget().Source());
+    QTreeWidgetItem* target = tree.FindHandle(tree.DropTarget().Target());
+    // The rules once more: the tree may have changed since the drop.
+    const ExampleTreeItem* sourceRecord = CCategoryTreeCtrl::Record(source);
+    if (DropEffectFor(sourceRecord, CCategoryTreeCtrl::Record(target), source && source->parent() == target, !move) ==
+        DropEffect::kNone)
+        return;
+    WaitCursor wait;
+    const std::vector<const ExampleTreeItem*> examples = CollectDragItems(tree, source);
+    // A move keeps its source unless the whole copy was saved.
+    if (DropItems(tree, source, target, examples) && move) RemoveDragSource(tree, source);
 }
 
 }  // namespace mv::examples

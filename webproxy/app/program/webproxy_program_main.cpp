@@ -2,4 +2,4 @@
 
 #include "webproxy/app/webproxy_program_entry.h"
 
-int main(int argc, char** argv) { return PiloWebProxyProgramMain(argc, argv) == 0 ? 0 : 1; }
+int main(int argc, char** argv) { return WebProxyProgramMain(argc, argv) == 0 ? 0 : 1; }

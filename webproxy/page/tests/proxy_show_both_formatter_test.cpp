@@ -132,10 +132,29 @@ TEST(ProxyShowBothFormatterTest, EachPassageIsFollowedByItsTranslation) {
     }
 }
 
+// The add-in line also pairs two end tags when the second cannot stand in
+// the element the first closes; the multilingual line pairs them by name only.
+TEST(ProxyShowBothFormatterTest, EndTagsOfDifferentNames) {
+    const std::string merged = Merge(u"<BODY><TABLE><TR><TD>One</TD></TR></TABLE><P>Two",
+                                     u"<BODY><TABLE><TR><TD>[J:One]</TR></TABLE><P>[J:Two]");
+#if MV_WEBPROXY_MULTILINGUAL
+    EXPECT_EQ("<BODY><TABLE><TR><TD>One</TD><BR>" FONT "[J:One]</FONT></TR></TABLE><P>Two<BR>" FONT "[J:Two]</FONT>",
+              merged);
+#else
+    EXPECT_EQ("<BODY><TABLE><TR><TD>One<BR>" FONT "[J:One]</FONT></TR></TR></TABLE><P>Two<BR>" FONT "[J:Two]</FONT>",
+              merged);
+#endif
+}
+
+// The multilingual line's Japanese scheme is its only one: it keeps them.
 TEST(ProxyShowBothFormatterTest, TheJapaneseSchemeLeavesOutStyleMarkupOfThePage) {
-    EXPECT_EQ("<BODY><P>a bold <FONT  SIZE=2>w</FONT><BR>" FONT "[J:a bold w]</FONT>",
-              Merge(u"<BODY><P>a <B>bold</B> <FONT FACE=\"x\" SIZE=2>w</FONT>",
-                    u"<BODY><P>[J:a <B>bold</B> <FONT FACE=\"x\" SIZE=2>w</FONT>]", u"Japanese"));
+    const std::string merged = Merge(u"<BODY><P>a <B>bold</B> <FONT FACE=\"x\" SIZE=2>w</FONT>",
+                                     u"<BODY><P>[J:a <B>bold</B> <FONT FACE=\"x\" SIZE=2>w</FONT>]", u"Japanese");
+#if MV_WEBPROXY_MULTILINGUAL
+    EXPECT_EQ("<BODY><P>a <B>bold</B> <FONT FACE=\"x\" SIZE=2>w</FONT><BR>" FONT "[J:a bold w]</FONT>", merged);
+#else
+    EXPECT_EQ("<BODY><P>a bold <FONT  SIZE=2>w</FONT><BR>" FONT "[J:a bold w]</FONT>", merged);
+#endif
 }
 
 TEST(ProxySourceProducerTest, HandsOutEveryPieceThenEndsForGood) {

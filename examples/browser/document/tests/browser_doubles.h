@@ -34,6 +34,10 @@ public:
     LONG initializeCode = 0;
     LONG removeCode = 0;
     LONG saveCode = 0;
+    // The call of CreateExmData (counted from 1) that fails; 0: none.
+    int failCreateAt = 0;
+    // Category types by name (0 when not listed).
+    std::map<std::string, LONG> categoryTypes;
     bool initialized = false;
     bool endSearches = true;
     bool tabsAsOneString = false;
@@ -89,8 +93,10 @@ public:
                 if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
             }
         }
+        std::vector<LONG> typeList;
+        for (const std::string& name : list) typeList.push_back(categoryTypes.count(name) ? categoryTypes[name] : 0);
         TextsToVariant(list, names);
-        LongsToVariant(std::vector<LONG>(list.size(), 0), types);
+        LongsToVariant(typeList, types);
         return S_OK;
     }
     HRESULT GetAllExmData(BSTR tab, BSTR main, BSTR sub, VARIANT* ids, VARIANT* tj, VARIANT* te, VARIANT* types,
@@ -142,8 +148,8 @@ public:
     HRESULT CreateExmData(BSTR* id, BSTR tab, BSTR main, BSTR sub, BSTR tj, BSTR te, BSTR, BSTR, BSTR memo,
                           LONG* code) override {
         calls.push_back("CreateExmData " + Utf8(tab) + "/" + Utf8(main) + "/" + Utf8(sub));
-        *code = saveCode;
-        if (saveCode != 0) return S_OK;
+        *code = ++creates_ == failCreateAt ? 1 : saveCode;
+        if (*code != 0) return S_OK;
         const std::string made = "U" + std::to_string(++made_);
         examples[made] = {Utf8(tj), Utf8(te), Utf8(memo), 1, {{Utf8(tab), Utf8(main), Utf8(sub)}}};
         *id = Bstr(std::string_view(made)).Detach();
@@ -207,6 +213,7 @@ public:
 
 private:
     int made_ = 0;
+    int creates_ = 0;
     bool Ready(LONG* code) {
         *code = initialized ? 0 : kNotInitialised;
         return initialized;

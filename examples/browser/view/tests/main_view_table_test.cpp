@@ -2,11 +2,16 @@
 // trees, and jumps to bookmarks whose example is found or gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <optional>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +21,8 @@
 #include "examples/applet/tests/applet_test_support.h"
 #include "examples/browser/document/tests/browser_doubles.h"
 #include "examples/browser/browser_settings.h"
+#include "examples/browser/browser_process.h"
+#include "examples/browser/view/example_clipboard.h"
 #include "examples/browser/view/main_view.h"
 #include "examples/browser/view/tests/view_test_support.h"
 #include "examples/browser/view/search_config.h"
@@ -305,6 +312,216 @@ TEST_F(MainViewTableTest, ConditionsReadTheirDefaultsAndWhatWasWritten) {
     WriteSearchConditions({3, 0, 1, 0, 0});
     EXPECT_EQ(ReadSearchConditions(), (SearchConditions{3, 0, 1, 0, 0}));
     WriteSearchConditions({});
+}
+
+// Drags in the first database's tree: the main categories M (a subcategory S
+// of two user examples and S2 of a system one) and N (subcategory R).
+class DragDropTest : public MainViewTableTest {
+protected:
+    void SetUp() override {
+        MainViewTableTest::SetUp();
+        engine_->examples.clear();
+        engine_->examples["U1"] = {"一", "One", "", 1, {{"T0", "M", "S"}}};
+        engine_->examples["U2"] = {"二", "Two", "", 1, {{"T0", "M", "S"}}};
+        engine_->examples["X1"] = {"三", "Three", "", 0, {{"T0", "M", "S2"}}};
+        engine_->examples["N1"] = {"四", "Four", "", 1, {{"T0", "N", "R"}}};
+        engine_->examples["Y1"] = {"五", "Five", "", 1, {{"T1", "K", "L"}}};
+        engine_->categoryTypes = {{"M", 1}, {"S", 1}, {"N", 1}, {"R", 1}};
+        Load();
+        view_->resize(300, 400);
+        view_->show();
+        view_->SetDragRunner([this](QMimeData* data) { dragged_.reset(data); });
+        tree_ = view_->Tree(0);
+        view_->ExpandAll();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        // Qt's drag keeps the tree as its target until the drag leaves.
+        Leave();
+        MainViewTableTest::TearDown();
+    }
+    QTreeWidgetItem* Item(std::initializer_list<const char*> path) const {
+        QTreeWidgetItem* item = tree_->Root();
+        for (const char* name : path) {
+            QTreeWidgetItem* found = nullptr;
+            for (int i = 0; item && i < item->childCount() && !found; ++i)
+                if (item->child(i)->text(0) == QString::fromUtf8(name)) found = item->child(i);
+            item = found;
+        }
+        return item;
+    }
+    bool DragFrom(QTreeWidgetItem* item) {
+        dragged_.reset();
+        testing::PressAndDrag(*tree_, item);
+        return dragged_ != nullptr;
+    }
+    QPoint PointOf(QTreeWidgetItem* item) const { return testing::PointOf(*tree_, item); }
+    Qt::DropAction EnterAndOver(const QMimeData* data, const QPoint& at, bool ctrl) {
+        return testing::DragEnterAndOver(*tree_, data, at, ctrl);
+    }
+    Qt::DropAction Over(const QMimeData* data, const QPoint& at, bool ctrl) {
+        return testing::DragOver(*tree_, data, at, ctrl);
+    }
+    void Leave() { testing::DragLeave(*tree_); }
+    Qt::DropAction Drop(const QMimeData* data, QTreeWidgetItem* target, bool ctrl) {
+        return testing::DropOn(*tree_, data, target, ctrl);
+    }
+    std::vector<std::string> Children(const QTreeWidgetItem* item) const {
+        std::vector<std::string> texts;
+        for (int i = 0; item && i < item->childCount(); ++i) texts.push_back(item->child(i)->text(0).toStdString());
+        return texts;
+    }
+    int Calls(const std::string& prefix) const {
+        return static_cast<int>(std::count_if(engine_->calls.begin(), engine_->calls.end(), [&](const std::string& c) {
+            return c.rfind(prefix, 0) == 0;
+        }));
+    }
+
+    CCategoryTreeCtrl* tree_ = nullptr;
+    std::unique_ptr<QMimeData> dragged_;
+};
+
+TEST_F(DragDropTest, TheDropRulesDecideEveryDropAndOnlyTheBrowsersOwnDataCounts) {
+    using Path = std::initializer_list<const char*>;
+    // A root does not drag; every other item does.
+    EXPECT_FALSE(DragFrom(tree_->Root()));
+    ASSERT_TRUE(DragFrom(Item({"M"})));
+    const struct {
+        const char* name;
+        Path source, target;
+        bool ctrl;
+        Qt::DropAction answer;
+    } cases[] = {
+        {"a main category onto the other", {"M"}, {"N"}, true, Qt::IgnoreAction},
+        {"a main category onto the root", {"M"}, {}, false, Qt::IgnoreAction},
+        {"a subcategory onto its own main category", {"M", "S"}, {"M"}, true, Qt::IgnoreAction},
+        {"a subcategory onto another main category", {"M", "S"}, {"N"}, false, Qt::MoveAction},
+        {"a subcategory with Ctrl", {"M", "S"}, {"N"}, true, Qt::CopyAction},
+        {"a subcategory onto a subcategory", {"M", "S"}, {"N", "R"}, true, Qt::IgnoreAction},
+        {"a system subcategory without Ctrl", {"M", "S2"}, {"N"}, false, Qt::IgnoreAction},
+        {"a user example", {"M", "S", "一"}, {"M", "S2"}, false, Qt::MoveAction},
+        {"a user example onto its own subcategory", {"M", "S", "一"}, {"M", "S"}, true, Qt::IgnoreAction},
+        {"a user example onto a main category", {"M", "S", "一"}, {"N"}, true, Qt::IgnoreAction},
+        {"a system example without Ctrl", {"M", "S2", "三"}, {"M", "S"}, false, Qt::IgnoreAction},
+        {"a system example with Ctrl", {"M", "S2", "三"}, {"M", "S"}, true, Qt::CopyAction},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DragFrom(Item(c.source)));
+        EXPECT_EQ(EnterAndOver(dragged_.get(), PointOf(Item(c.target)), c.ctrl), c.answer);
+    }
+
+    // Forged or foreign data: the clipboard's copy of a drag (no token),
+    // another browser's drag (another token), a handle of no item of this
+    // tree, an item of another database's tree, text alone.
+    ASSERT_TRUE(DragFrom(Item({"M", "S", "一"})));
+    const QString treeType = QString::fromStdString(ClipboardMimeType(kTreeClipboardFormat));
+    const QByteArray genuine = dragged_->data(treeType);
+    ASSERT_EQ(genuine.size(), 25);
+    QPoint target = PointOf(Item({"M", "S2"}));
+    ASSERT_EQ(EnterAndOver(dragged_.get(), target, false), Qt::MoveAction);
+    EXPECT_EQ(EnterAndOver(QApplication::clipboard()->mimeData(), target, false), Qt::IgnoreAction);
+    const auto forged = [&](QByteArray bytes) {
+        auto data = std::make_unique<QMimeData>();
+        data->setData(treeType, bytes);
+        return data;
+    };
+    QByteArray otherToken = genuine;
+    otherToken[20] = static_cast<char>(otherToken[20] ^ 0x5a);
+    EXPECT_EQ(EnterAndOver(forged(otherToken).get(), target, false), Qt::IgnoreAction);
+    QByteArray noItem = genuine;
+    noItem[4] = noItem[5] = noItem[6] = noItem[7] = '\x7f';
+    EXPECT_EQ(EnterAndOver(forged(noItem).get(), target, false), Qt::IgnoreAction);
+    EXPECT_EQ(EnterAndOver(forged(genuine.left(9)).get(), target, false), Qt::IgnoreAction);
+    view_->SelectDatabase(1);
+    view_->ExpandAll();
+    tree_ = view_->Tree(1);
+    ASSERT_TRUE(DragFrom(Item({"K", "L", "Five"})));
+    const std::unique_ptr<QMimeData> foreign(std::move(dragged_));
+    view_->SelectDatabase(0);
+    tree_ = view_->Tree(0);
+    EXPECT_EQ(EnterAndOver(foreign.get(), PointOf(Item({"M", "S2"})), false), Qt::IgnoreAction);
+    QMimeData text;
+    text.setText(QStringLiteral("一"));
+    EXPECT_EQ(EnterAndOver(&text, PointOf(Item({"M", "S2"})), false), Qt::IgnoreAction);
+    EXPECT_EQ(Calls("CreateExmData"), 0);
+}
+
+TEST_F(DragDropTest, AMainCategoryTheCursorRestsOnOpensAtTheEleventhEvent) {
+    ASSERT_TRUE(DragFrom(Item({"M", "S"})));
+    // Closed from the inside out: making an item current opens its parents.
+    QTreeWidgetItem* r = Item({"N", "R"});
+    r->setExpanded(false);
+    QTreeWidgetItem* n = Item({"N"});
+    n->setExpanded(false);
+    const QPoint overN = PointOf(n);
+    EnterAndOver(dragged_.get(), overN, false);
+    for (int event = 2; event <= 10; ++event) Over(dragged_.get(), overN, false);
+    EXPECT_FALSE(n->isExpanded());
+    Over(dragged_.get(), overN, false);
+    EXPECT_TRUE(n->isExpanded());
+    // A subcategory stays closed however long the cursor rests on it.
+    const QPoint overR = PointOf(r);
+    for (int event = 1; event <= 30; ++event) Over(dragged_.get(), overR, false);
+    EXPECT_FALSE(r->isExpanded());
+}
+
+TEST_F(DragDropTest, TheTreeScrollsALineAtItsEdges) {
+    view_->resize(300, 150);
+    QApplication::processEvents();
+    ASSERT_TRUE(DragFrom(Item({"M", "S"})));
+    QScrollBar* bar = tree_->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 1);
+    bar->setValue(1);
+    const int height = tree_->viewport()->height();
+    const int x = tree_->viewport()->width() / 2;
+    EnterAndOver(dragged_.get(), QPoint(x, height - 5), false);
+    EXPECT_EQ(bar->value(), 2);
+    Over(dragged_.get(), QPoint(x, height / 2), false);
+    EXPECT_EQ(bar->value(), 2);
+    Over(dragged_.get(), QPoint(x, 5), false);
+    EXPECT_EQ(bar->value(), 1);
+}
+
+TEST_F(DragDropTest, CopiesAndMovesGoThroughTheEngineAndAFailedSaveKeepsTheSource) {
+    // A subcategory copied with Ctrl: with both its examples, selected.
+    ASSERT_TRUE(DragFrom(Item({"M", "S"})));
+    EXPECT_EQ(Drop(dragged_.get(), Item({"N"}), true), Qt::CopyAction);
+    EXPECT_EQ(Children(Item({"N"})), (std::vector<std::string>{"R", "S"}));
+    EXPECT_EQ(Children(Item({"N", "S"})), (std::vector<std::string>{"一", "二"}));
+    EXPECT_EQ(tree_->currentItem(), Item({"N", "S"}));
+    EXPECT_TRUE(Item({"N"})->isExpanded());
+    EXPECT_EQ(Children(Item({"M", "S"})), (std::vector<std::string>{"一", "二"}));
+    EXPECT_EQ(Calls("RemoveCategory"), 0);
+
+    // A move whose second save fails: the copy made stays, the source too.
+    engine_->failCreateAt = Calls("CreateExmData") + 2;
+    ASSERT_TRUE(DragFrom(Item({"M", "S"})));
+    EXPECT_EQ(Drop(dragged_.get(), Item({"N"}), false), Qt::MoveAction);
+    EXPECT_EQ(Children(Item({"N", "S"})), (std::vector<std::string>{"一", "二", "一"}));
+    EXPECT_EQ(Children(Item({"M", "S"})), (std::vector<std::string>{"一", "二"}));
+    EXPECT_EQ(Calls("RemoveCategory"), 0);
+    EXPECT_EQ(engine_->failCreateAt, Calls("CreateExmData"));
+
+    // A move of a user example that saves: the source goes from the engine and the tree.
+    engine_->failCreateAt = 0;
+    ASSERT_TRUE(DragFrom(Item({"M", "S", "二"})));
+    EXPECT_EQ(Drop(dragged_.get(), Item({"M", "S2"}), false), Qt::MoveAction);
+    EXPECT_EQ(Children(Item({"M", "S2"})), (std::vector<std::string>{"三", "二"}));
+    EXPECT_EQ(Children(Item({"M", "S"})), std::vector<std::string>{"一"});
+    EXPECT_EQ(Calls("RemoveExmData U2"), 1);
+    // A moved subcategory leaves its main category.
+    ASSERT_TRUE(DragFrom(Item({"N", "R"})));
+    EXPECT_EQ(Drop(dragged_.get(), Item({"M"}), false), Qt::MoveAction);
+    EXPECT_EQ(Children(Item({"N"})), std::vector<std::string>{"S"});
+    EXPECT_EQ(Children(Item({"M", "R"})), std::vector<std::string>{"四"});
+    EXPECT_EQ(Calls("RemoveCategory T0/N/R"), 1);
+
+    // The clipboard gets the drag's reference too, without the token.
+    ASSERT_TRUE(DragFrom(Item({"M", "S", "一"})));
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data(
+                  QString::fromStdString(ClipboardMimeType(kTreeClipboardFormat))),
+              dragged_->data(QString::fromStdString(ClipboardMimeType(kTreeClipboardFormat))).left(9));
 }
 
 }  // namespace

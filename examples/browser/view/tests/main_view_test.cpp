@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
@@ -23,11 +26,14 @@
 #include <QTabBar>
 
 #include "examples/applet/tests/applet_test_support.h"
+#include "examples/browser/browser_process.h"
 #include "examples/browser/view/browser_strings.h"
+#include "examples/browser/view/example_clipboard.h"
 #include "examples/browser/view/main_view.h"
 #include "examples/browser/view/tests/view_test_support.h"
 #include "examples/browser/view/search_config.h"
 #include "platform/com/apartment.h"
+#include "platform/win32/codepage.h"
 #include "platform/com/remote/remote.h"
 #include "platform/win32/messages.h"
 #include "testsupport/built_programs.h"
@@ -649,6 +655,44 @@ TEST_F(TreeEditingTest, ARightClickSelectsTheItemAndAsksForTheMenuThere) {
     QContextMenuEvent miss(QContextMenuEvent::Mouse, empty, tree->viewport()->mapToGlobal(empty));
     QApplication::sendEvent(tree->viewport(), &miss);
     EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(TreeEditingTest, DragsCopyAndMoveThroughTheEngineAndCarryTheTexts) {
+    std::unique_ptr<QMimeData> dragged;
+    view_->SetDragRunner([&](QMimeData* data) { dragged.reset(data); });
+    CCategoryTreeCtrl& tree = *view_->Tree(mail_);
+
+    // An example copied with Ctrl; the drag carries its English text as the
+    // plain text and both labelled texts in code page 932 with their NUL.
+    QTreeWidgetItem* morning = Select(mail_, {"私の分類", "挨拶", "おはよう"});
+    ASSERT_NE(morning, nullptr);
+    testing::PressAndDrag(tree, morning);
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->text().toStdString(), "Good morning.");
+    const QByteArray labelled = dragged->data(QString::fromStdString(ClipboardMimeType(kTWClipboardFormat)));
+    const QByteArray expected = QByteArray::fromStdString(
+        ToNarrow(u"和文：おはようございます。\r\n英文：Good morning.", CP_SJIS)) + '\0';
+    EXPECT_EQ(labelled, expected);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "Good morning.");
+    EXPECT_EQ(testing::DropOn(tree, dragged.get(), Select(mail_, {"私の分類", "空き"}), true), Qt::CopyAction);
+    EXPECT_EQ(StoredTitles(mail_, "私の分類", "空き"), std::vector<std::string>{"おはよう"});
+    EXPECT_EQ(StoredTitles(mail_, "私の分類", "挨拶"), (std::vector<std::string>{"おはよう", "こんばんは"}));
+
+    // A user subcategory moved onto another main category: copied with its
+    // examples and memos, then gone from its old place.
+    testing::PressAndDrag(tree, Select(mail_, {"私の分類", "挨拶"}));
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_FALSE(dragged->hasText());
+    EXPECT_EQ(testing::DropOn(tree, dragged.get(), Select(mail_, {"別の分類"}), false), Qt::MoveAction);
+    testing::DragLeave(tree);
+    EXPECT_EQ(StoredTitles(mail_, "別の分類", "挨拶"), (std::vector<std::string>{"おはよう", "こんばんは"}));
+    EXPECT_TRUE(StoredTitles(mail_, "私の分類", "挨拶").empty());
+    EXPECT_EQ(Select(mail_, {"私の分類", "挨拶"}), nullptr);
+    QTreeWidgetItem* moved = Select(mail_, {"別の分類", "挨拶", "おはよう"});
+    ASSERT_NE(moved, nullptr);
+    ExampleText text;
+    ASSERT_TRUE(document_->ReadExample(CCategoryTreeCtrl::Record(moved)->keyText, text));
+    EXPECT_EQ(text.memo, "朝の挨拶");
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include <thread>
 
 #include <QApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QTest>
+#include <QTreeWidget>
 
 #include "examples/applet/tests/applet_test_support.h"
 #include "examples/browser/document/browser_document.h"
@@ -69,6 +73,58 @@ inline bool PumpUntilSearchDone(const CPiloExampleBrowserDoc& document,
     const auto settled = std::chrono::steady_clock::now() + 200ms;
     while (std::chrono::steady_clock::now() < settled) pump();
     return true;
+}
+
+// Drag events as Qt delivers them to a tree's viewport; each answers the
+// action the tree took (none when it refused).
+inline Qt::DropAction DragOver(QTreeWidget& tree, const QMimeData* data, const QPoint& at, bool ctrl) {
+    QDragMoveEvent event(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                         ctrl ? Qt::ControlModifier : Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &event);
+    return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+}
+
+// Qt's drag keeps its target until the drag leaves.
+inline void DragLeave(QTreeWidget& tree) {
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(tree.viewport(), &leave);
+}
+
+// A drag coming in at the point, then over it.
+inline Qt::DropAction DragEnterAndOver(QTreeWidget& tree, const QMimeData* data, const QPoint& at, bool ctrl) {
+    DragLeave(tree);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                          ctrl ? Qt::ControlModifier : Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &enter);
+    return DragOver(tree, data, at, ctrl);
+}
+
+inline QPoint PointOf(QTreeWidget& tree, QTreeWidgetItem* item) {
+    tree.scrollToItem(item);
+    return tree.visualItemRect(item).center();
+}
+
+// Comes in, moves over the item and drops; the posted commands run.
+inline Qt::DropAction DropOn(QTreeWidget& tree, const QMimeData* data, QTreeWidgetItem* target, bool ctrl) {
+    const QPoint at = PointOf(tree, target);
+    DragEnterAndOver(tree, data, at, ctrl);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                    ctrl ? Qt::ControlModifier : Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &drop);
+    QApplication::processEvents();
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+// Presses on the item and moves past the drag distance, as the user does,
+// then lets the posted drag start run.
+inline void PressAndDrag(QTreeWidget& tree, QTreeWidgetItem* item) {
+    const QPoint at = PointOf(tree, item);
+    const int distance = QApplication::startDragDistance();
+    QTest::mousePress(tree.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(tree.viewport(), at + QPoint(0, distance + 10));
+    QTest::mouseMove(tree.viewport(), at + QPoint(0, 2 * distance + 20));
+    QApplication::processEvents();
+    QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, at);
 }
 
 }  // namespace mv::examples::testing

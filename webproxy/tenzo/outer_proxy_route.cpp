@@ -1,0 +1,16 @@
+#include "webproxy/tenzo/outer_proxy_route.h"
+
+#include "webproxy/tenzo/tenzo_proxy_pref_files.h"
+
+namespace mv::webproxy {
+
+void ReadOuterProxyRoute(ServerSettings& settings) {
+    const MultiProxyServerSettings stored = MultiProxyServerSettings::Read();
+    settings.goThroughOuterProxy = stored.goThroughOuterProxy != 0;
+    settings.outerProxyName = stored.outerProxyName;
+    settings.outerProxyPort = stored.outerProxyPort;
+    settings.outerProxyExclude = stored.outerProxyExclude;
+    settings.proxyBasedTranslationPort = stored.proxyBasedTranslationPort;
+}
+
+}  // namespace mv::webproxy
