@@ -43,12 +43,14 @@ async function BottomPageOf(windowId) {
     return pages.find(function (tab) { return tab.url.endsWith("?window=" + windowId); });
 }
 
-// Opens the horizontal bar of the window, or shows the open one again.
-async function OpenBottomPage(windowId) {
+// Opens the horizontal bar of the window, or shows the open one again; road
+// "menu" for a context-menu entry's command, else a toolbar button's.
+async function OpenBottomPage(windowId, road) {
     const open = await BottomPageOf(windowId);
     if (open) {
         await chrome.windows.update(open.windowId, {focused: true});
-        chrome.runtime.sendMessage({kind: "showBar", bar: "horizontal", window: windowId}).catch(function () {});
+        chrome.runtime.sendMessage({kind: "showBar", bar: "horizontal", window: windowId, road: road})
+            .catch(function () {});
         return;
     }
     const host = await chrome.windows.get(windowId);
@@ -58,15 +60,15 @@ async function OpenBottomPage(windowId) {
 
 // A command for the vertical bar: the side panel opens inside the click,
 // and an open one shows again.
-function OpenSidePanel(windowId) {
+function OpenSidePanel(windowId, road) {
     chrome.sidePanel.open({windowId: windowId});
-    chrome.runtime.sendMessage({kind: "showBar", bar: "vertical", window: windowId}).catch(function () {});
+    chrome.runtime.sendMessage({kind: "showBar", bar: "vertical", window: windowId, road: road}).catch(function () {});
 }
 
 chrome.contextMenus.onClicked.addListener(function (info, tab) {
     if (!tab) return;
-    if (info.menuItemId === "bar-vertical") OpenSidePanel(tab.windowId);
-    if (info.menuItemId === "bar-horizontal") OpenBottomPage(tab.windowId);
+    if (info.menuItemId === "bar-vertical") OpenSidePanel(tab.windowId, "menu");
+    if (info.menuItemId === "bar-horizontal") OpenBottomPage(tab.windowId, "menu");
     // Page 166: the add-in manager's settings window.
     if (info.menuItemId === "page-166") chrome.runtime.sendNativeMessage(kHostName, {kind: "settings"}).catch(function () {});
 });

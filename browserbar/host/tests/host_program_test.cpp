@@ -23,7 +23,15 @@ TEST(PiloBrowserBarHost, RefusesAnyOtherCaller) {
     }
 }
 
+TEST(PiloBrowserBarHost, AnUnregisteredBarDoesNotStart) {
+    HostProcess host{std::string(kExtensionOrigin)};
+    host.Write(Frame(R"({"kind":"open","bar":"vertical"})"));
+    EXPECT_EQ(host.Read(), "");
+    EXPECT_EQ(host.Wait(std::chrono::seconds(5)), 0);
+}
+
 TEST(PiloBrowserBarHost, OpensOneBandPerPortAndEndsWithThePort) {
+    ASSERT_TRUE(hosttest::RegisterBarLibrary());
     struct Case {
         const char* bar;
         const char* answer;
@@ -47,6 +55,7 @@ TEST(PiloBrowserBarHost, OpensOneBandPerPortAndEndsWithThePort) {
 }
 
 TEST(PiloBrowserBarHost, IgnoresWhatIsNoMessageAndServesTheNext) {
+    ASSERT_TRUE(hosttest::RegisterBarLibrary());
     HostProcess host{std::string(kExtensionOrigin)};
     for (const std::string& bad : {std::string("not JSON"), std::string(R"(["open"])"), std::string(R"({"kind":"bogus"})"),
                                   std::string(R"({"kind":"open","bar":3})"), std::string(100000, '['),
@@ -59,6 +68,7 @@ TEST(PiloBrowserBarHost, IgnoresWhatIsNoMessageAndServesTheNext) {
 }
 
 TEST(PiloBrowserBarHost, EndsCleanlyOnBrokenFrames) {
+    ASSERT_TRUE(hosttest::RegisterBarLibrary());
     struct Case {
         std::string bytes;
         bool portCloses;
