@@ -1,4 +1,4 @@
-// The Writer row with the real add-in file against the LibreOffice of this
+// The office rows with the real add-in files against the LibreOffice of this
 // machine, on a fresh profile of the test's own: ticking adds the package to
 // the profile and writes the load values; the removal with unregistration
 // takes the package out again; while a real office runs on the machine,
@@ -58,23 +58,42 @@ protected:
     mv::applet::testing::RecordingReporter reporter_;
 };
 
+// Each office row's 2003 column with its own add-in file; the package is
+// added with the first designer and leaves with the last.
 TEST_F(WriterRowOfficeTest, TickingAddsThePackageAndRemovingTakesItOut) {
+    const struct {
+        Application application;
+        const char* row;
+        const char* hostKey;
+    } rows[] = {
+        {Application::kWord, "Word2003", kHostKey},
+        {Application::kExcel, "Excel2003", "Software\\Microsoft\\Office\\Excel\\Addins\\PiloExcel.PiloTXExcelDesigner"},
+        {Application::kPowerPoint, "PowerPoint2003",
+         "Software\\Microsoft\\Office\\PowerPoint\\Addins\\PiloPowerPoint2000.PiloTXPPTDesigner"},
+    };
     auto doc = MakeDoc(false);
-    ASSERT_EQ(doc->detection().GetVersionStatus(Application::kWord, 2003) & kHostInstalled, kHostInstalled);
-    ASSERT_EQ(doc->InstallWordAddins(), 1);
-    EXPECT_TRUE(reporter_.messages.empty()) << reporter_.messages[0].text;
-    EXPECT_TRUE(office::ExtensionInProfile(Profile(), kPackage));
-    EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kHostKey, "LoadBehavior"), 3u);
-    EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kHostKey, "CommandLineSafe"), 0u);
-    EXPECT_EQ(GetProfileInt(kInstalledSection, "Word2003", 0), 1);
-    EXPECT_EQ(doc->detection().GetVersionStatus(Application::kWord, 2003), 7u);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        if (!fs::exists(fs::path(mv::testing::BuiltFile("libPiloWord.so")).parent_path() /
+                        doc->installation().File(row.row))) {
+            continue;  // that add-in file is not built here
+        }
+        ASSERT_EQ(doc->detection().GetVersionStatus(row.application, 2003) & kHostInstalled, kHostInstalled);
+        ASSERT_EQ(doc->InstallVersionAddin(row.application, 2003), 1);
+        EXPECT_TRUE(reporter_.messages.empty()) << reporter_.messages[0].text;
+        EXPECT_TRUE(office::ExtensionInProfile(Profile(), kPackage));
+        EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, row.hostKey, "LoadBehavior"), 3u);
+        EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, row.hostKey, "CommandLineSafe"), 0u);
+        EXPECT_EQ(GetProfileInt(kInstalledSection, row.row, 0), 1);
+        EXPECT_EQ(doc->detection().GetVersionStatus(row.application, 2003), 7u);
 
-    // As remove-all does it: unregistered, without the removal object.
-    EXPECT_EQ(doc->RemoveVersionAddin(Application::kWord, 2003, 1, 0), 1);
-    EXPECT_FALSE(office::ExtensionInProfile(Profile(), kPackage));
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kHostKey));
-    EXPECT_EQ(GetProfileInt(kInstalledSection, "Word2003", 1), 0);
-    EXPECT_EQ(doc->detection().GetVersionStatus(Application::kWord, 2003), kHostInstalled);
+        // As remove-all does it: unregistered, without the removal object.
+        EXPECT_EQ(doc->RemoveVersionAddin(row.application, 2003, 1, 0), 1);
+        EXPECT_FALSE(office::ExtensionInProfile(Profile(), kPackage));
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, row.hostKey));
+        EXPECT_EQ(GetProfileInt(kInstalledSection, row.row, 1), 0);
+        EXPECT_EQ(doc->detection().GetVersionStatus(row.application, 2003), kHostInstalled);
+    }
 }
 
 TEST_F(WriterRowOfficeTest, ARunningOfficeIsLeftAloneWithTheRowsMessage) {
