@@ -5,8 +5,21 @@
 
 const kHostName = "pilo.browser_bar";
 const kBottomPage = "bar203.html";
-// The bottom page's least height; it starts at a quarter of its window.
-const kMinimumHeight = 32;
+// The bottom page's least height, as the horizontal band's GetBandInfo gives
+// it (asked once per start of the worker); the page starts at a quarter of its window.
+let bandMinimumHeight = null;
+
+async function BandMinimumHeight() {
+    if (bandMinimumHeight === null) {
+        try {
+            const info = await chrome.runtime.sendNativeMessage(kHostName, {kind: "bandInfo", bar: "horizontal"});
+            bandMinimumHeight = info && Number.isInteger(info.minHeight) ? info.minHeight : 0;
+        } catch (error) {
+            return 0;  // no host: the page opens to show so
+        }
+    }
+    return bandMinimumHeight;
+}
 
 // Registered once per start of the extension.
 async function CreateMenuEntries() {
@@ -28,7 +41,7 @@ chrome.runtime.onStartup.addListener(CreateMenuEntries);
 
 // The bottom page's place: the strip along the bottom of its window.
 function BottomStrip(host) {
-    const height = Math.max(kMinimumHeight, Math.round(host.height / 4));
+    const height = Math.max(bandMinimumHeight || 0, Math.round(host.height / 4));
     return {left: host.left, top: host.top + host.height - height, width: host.width, height: height};
 }
 
@@ -48,6 +61,7 @@ async function OpenBottomPage(windowId, road) {
         return;
     }
     const host = await chrome.windows.get(windowId);
+    await BandMinimumHeight();
     const strip = BottomStrip(host);
     await chrome.windows.create(Object.assign({url: kBottomPage + "?window=" + windowId, type: "popup"}, strip));
 }
