@@ -39,7 +39,13 @@ ConfigDialog::ConfigDialog(ConfigDialogOwner* owner, FontOptions::LanguageSource
 ConfigDialog::~ConfigDialog() = default;
 
 void ConfigDialog::OnInitDialog() {
-    CreateModeless();
+    try {
+        CreateModeless();
+    } catch (...) {
+        // A page that cannot load (no engine locator) is reported; the sheet
+        // still opens with what the page has.
+        if (client::AppBase::Instance()) client::AppBase::ReportCurrentException();
+    }
     QMargins margins = layout()->contentsMargins();
     margins.setBottom(margins.bottom() + kButtonStrip);
     layout()->setContentsMargins(margins);

@@ -147,7 +147,7 @@ void PropertySheetBase::Build() {
     layout->addWidget(tabs_);
     layout->addWidget(stack_);
     layout->addWidget(buttons_);
-    buttons_->setVisible(!modeless_);
+    if (modeless_) buttons_->hide();
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { SetActivePage(index); });
 }
 
