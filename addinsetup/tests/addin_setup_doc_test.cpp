@@ -58,6 +58,9 @@ TEST_F(AddinSetupDocTest, ConstructionReadsTheInstallationDataAndFindsTheHosts) 
     EXPECT_EQ(doc.hosts().size(), 4u);
     EXPECT_EQ(doc.detection().GetApplicationStatus(Application::kPowerPoint), kHostInstalled);
     EXPECT_EQ(doc.AddinFolderPath("libPiloWord.so"), "/opt/tenzo/addins/libPiloWord.so");
+    EXPECT_EQ(doc.installation().File("Outlook2003"), "libPiloOutlook2000.so");
+    EXPECT_EQ(doc.installation().Value("Outlook2003AddinProgID"), "PiloTXOL2000AddIn.OutlookAddInDesigner");
+    EXPECT_EQ(doc.installation().File("Outlook2002"), "");
     EXPECT_EQ(doc.localFolder(), (temp_ / "data/Merovance/TenzoIP/PiloAddinSetup/").string());
     EXPECT_EQ(doc.LocalFolderPath("x"), doc.localFolder() + "x");
     EXPECT_EQ(doc.waitTime(), 5u);

@@ -1,12 +1,26 @@
-// The extension's worker: the context-menu entries of the bar (their texts,
-// order and contexts as the host reads them from the suite's entries), and
+// The extension's worker: the context-menu entries (their texts, order and
+// contexts as the host reads them: the entries chosen in the add-in manager,
+// else the bar's own), and
 // the bottom pages of the horizontal bar, one per browser window, docked
 // along the window's bottom edge and following it.
 
 const kHostName = "pilo.browser_bar";
 const kBottomPage = "bar203.html";
-// The bottom page's least height; it starts at a quarter of its window.
-const kMinimumHeight = 32;
+// The bottom page's least height, as the horizontal band's GetBandInfo gives
+// it (asked once per start of the worker); the page starts at a quarter of its window.
+let bandMinimumHeight = null;
+
+async function BandMinimumHeight() {
+    if (bandMinimumHeight === null) {
+        try {
+            const info = await chrome.runtime.sendNativeMessage(kHostName, {kind: "bandInfo", bar: "horizontal"});
+            bandMinimumHeight = info && Number.isInteger(info.minHeight) ? info.minHeight : 0;
+        } catch (error) {
+            return 0;  // no host: the page opens to show so
+        }
+    }
+    return bandMinimumHeight;
+}
 
 // Registered once per start of the extension.
 async function CreateMenuEntries() {
@@ -17,10 +31,15 @@ async function CreateMenuEntries() {
         return;  // no host: no entries
     }
     await chrome.contextMenus.removeAll();
+    const created = [];
     for (const menu of entries.menus || []) {
         if (!menu.contexts || menu.contexts.length === 0) continue;
-        chrome.contextMenus.create({id: "bar-" + menu.bar, title: menu.text, contexts: menu.contexts});
+        const id = menu.bar ? "bar-" + menu.bar : "page-" + menu.page;
+        chrome.contextMenus.create({id: id, title: menu.text, contexts: menu.contexts});
+        created.push({id: id, title: menu.text, contexts: menu.contexts});
     }
+    // The entries as made, for whoever inspects the worker (Chromium has no getter).
+    self.createdMenuEntries = created;
 }
 
 chrome.runtime.onInstalled.addListener(CreateMenuEntries);
@@ -28,7 +47,7 @@ chrome.runtime.onStartup.addListener(CreateMenuEntries);
 
 // The bottom page's place: the strip along the bottom of its window.
 function BottomStrip(host) {
-    const height = Math.max(kMinimumHeight, Math.round(host.height / 4));
+    const height = Math.max(bandMinimumHeight || 0, Math.round(host.height / 4));
     return {left: host.left, top: host.top + host.height - height, width: host.width, height: height};
 }
 
@@ -48,6 +67,7 @@ async function OpenBottomPage(windowId, road) {
         return;
     }
     const host = await chrome.windows.get(windowId);
+    await BandMinimumHeight();
     const strip = BottomStrip(host);
     await chrome.windows.create(Object.assign({url: kBottomPage + "?window=" + windowId, type: "popup"}, strip));
 }
@@ -63,6 +83,8 @@ chrome.contextMenus.onClicked.addListener(function (info, tab) {
     if (!tab) return;
     if (info.menuItemId === "bar-vertical") OpenSidePanel(tab.windowId, "menu");
     if (info.menuItemId === "bar-horizontal") OpenBottomPage(tab.windowId, "menu");
+    // Page 166: the add-in manager's settings window.
+    if (info.menuItemId === "page-166") chrome.runtime.sendNativeMessage(kHostName, {kind: "settings"}).catch(function () {});
 });
 
 // The pop-up closes when another window opens, so it hands the bottom page over.

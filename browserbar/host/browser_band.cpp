@@ -5,6 +5,7 @@
 #include "browserbar/host/bar_menus.h"
 #include "browserbar/host/display_parts.h"
 #include "browserbar/host/frame_selection.h"
+#include "addinsetup/client/addin_manager_client.h"
 #include "browserbar/host/suite_entries.h"
 #include "browserbar/host/native_host.h"
 #include "platform/com/activation.h"
@@ -64,6 +65,14 @@ void BrowserBand::Serve(const Json::Value& message) {
     if (kind == "open") return Open(message);
     // The extension's one-shot question.
     if (kind == "entries") return Send(SuiteEntries());
+    if (kind == "bandInfo") return BandInfo(message);
+    // The add-in manager's context-menu entry (page 166): its settings window.
+    if (kind == "settings") {
+        addinsetup::ShowAddinManagerSettings();
+        Json::Value done(Json::objectValue);
+        done["kind"] = "settings";
+        return Send(done);
+    }
     // Everything else needs the band.
     if (!bar_) return;
     if (kind == "show") return Show(message);
@@ -115,6 +124,27 @@ void BrowserBand::Open(const Json::Value& message) {
     // The page checks its box when this is not 0.
     answer["sideBySide"] = static_cast<int>(sideBySide);
     Send(answer);
+}
+
+void BrowserBand::BandInfo(const Json::Value& message) {
+    for (const auto& constants : kBars) {
+        if (message["bar"] != constants.name) continue;
+        ComPtr<IDeskBand> band;
+        DESKBANDINFO info{};
+        info.dwMask = DBIM_MINSIZE | DBIM_MAXSIZE | DBIM_TITLE;
+        // An unregistered bar answers nothing.
+        if (FAILED(CoCreateInstance(*constants.band, nullptr, CLSCTX_INPROC_SERVER, IidOf<IDeskBand>(),
+                                    band.ReleaseAndGetVoidAddressOf())) ||
+            !band || FAILED(band->GetBandInfo(0, 0, &info))) {
+            return;
+        }
+        Json::Value answer(Json::objectValue);
+        answer["kind"] = "bandInfo";
+        answer["minWidth"] = static_cast<int>(info.ptMinSize.x);
+        answer["minHeight"] = static_cast<int>(info.ptMinSize.y);
+        answer["title"] = Utf8(info.wszTitle);
+        return Send(answer);
+    }
 }
 
 void BrowserBand::Show(const Json::Value& message) {

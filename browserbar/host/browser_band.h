@@ -19,6 +19,7 @@
 //       "cut"|"copy"|"paste"|"print"|
 //       "printPreview":"enabled"|"disabled"|"unsupported","clipboard":"text"|"empty"|"unreadable"}
 //   {"kind":"command","command":<number>}
+//   {"kind":"bandInfo","bar":…}  (one-shot, before the bottom page is placed)
 //   {"kind":"retranslate","row":"S<n>","text":…}  (an edited source cell)
 // Messages to the page:
 //   {"kind":"opened","layout":…,"sideBySide":…}
@@ -64,6 +65,9 @@ public:
 
 private:
     void Open(const Json::Value& message);
+    // The extension's one-shot question before it places the bottom page:
+    // the band's GetBandInfo, {"kind":"bandInfo","minWidth":…,"minHeight":…,"title":…}.
+    void BandInfo(const Json::Value& message);
     // The bar's command object, made by its ProgID, asks the browser to show
     // the band; the band shown takes the reported selection.
     void Show(const Json::Value& message);

@@ -112,8 +112,8 @@ std::optional<DWORD> MailAddinLoadBehavior(const MailAddinIdentity& identity) {
     return value;
 }
 
-bool MailAddinMayConnect(const MailAddinIdentity& identity) {
-    return !identity.m_checksHostKey || MailAddinLoadBehavior(identity) == DWORD{3};
+bool MailAddinMayConnect(const MailAddinIdentity& identity, bool mailTabOpen) {
+    return !identity.m_checksHostKey || (mailTabOpen && MailAddinLoadBehavior(identity) == DWORD{3});
 }
 
 }  // namespace mv::officeaddins::mail

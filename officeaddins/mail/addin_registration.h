@@ -20,7 +20,7 @@ struct MailAddinIdentity {
     const char* m_friendlyName;  // also the description
     const char* m_title;         // of the error report box
     const char* m_hostProgram;   // beside the registration library
-    bool m_checksHostKey;        // the first build connects only with LoadBehavior 3
+    bool m_checksHostKey;        // the first build connects only with LoadBehavior 3 and an open mail tab
 };
 
 extern const MailAddinIdentity kMailAddin2000;
@@ -43,6 +43,7 @@ HRESULT UnregisterMailAddin(const MailAddinIdentity& identity, const std::filesy
 std::optional<DWORD> MailAddinLoadBehavior(const MailAddinIdentity& identity);
 // Whether the host program may make its menu entries: a build that checks
 // needs the host key with LoadBehavior 3.
-bool MailAddinMayConnect(const MailAddinIdentity& identity);
+// `mailTabOpen`: the mail program shows a mail tab (its active explorer).
+bool MailAddinMayConnect(const MailAddinIdentity& identity, bool mailTabOpen);
 
 }  // namespace mv::officeaddins::mail

@@ -138,7 +138,7 @@ json Answer(const std::string& request, const MailHost::WindowFactory& factory, 
     try {
         const std::string cmd = parsed.value("cmd", std::string());
         if (cmd == "table") return TableAnswer(id);
-        if (cmd == "entries") return EntriesAnswer(id, parsed, mayConnect());
+        if (cmd == "entries") return EntriesAnswer(id, parsed, mayConnect(parsed.value("mailTab", true)));
         if (cmd == "outputMode") return OutputModeAnswer(id, parsed);
         if (cmd == "display") return DisplayAnswer(id, parsed);
         if (cmd == "click") return ClickAnswer(id, parsed, factory);

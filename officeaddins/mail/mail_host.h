@@ -3,8 +3,9 @@
 // the command table and carries out the clicks the extension forwards,
 // answering with the actions the extension performs.
 //
-// Requests: {"id":n,"cmd":"table"}; {"id":n,"cmd":"entries","present":[…]}
-// (the entries to create and to remove); {"id":n,"cmd":"outputMode"} (the
+// Requests: {"id":n,"cmd":"table"}; {"id":n,"cmd":"entries","present":[…],
+// "mailTab":…} (the entries to create and to remove; "mailTab" false when no
+// mail tab is open); {"id":n,"cmd":"outputMode"} (the
 // stored choice, stored anew with "set":…); {"id":n,"cmd":"display",
 // "message":{…}} (whether the display's action serves that message); and
 // {"id":n,"cmd":"click","key":…,"outputMode":…,"messages":[{"id":…,
@@ -28,10 +29,11 @@ namespace mv::officeaddins::mail {
 class MailHost {
 public:
     using WindowFactory = std::function<std::unique_ptr<TransWindow>()>;
-    // Whether the add-in may make its entries (its registration allows it).
-    using ConnectionCheck = std::function<bool()>;
+    // Whether the add-in may make its entries (its registration allows it),
+    // told whether a mail tab is open.
+    using ConnectionCheck = std::function<bool(bool mailTabOpen)>;
     explicit MailHost(WindowFactory windowFactory, std::uint32_t maxMessage = kMaxIncomingMessage,
-                      ConnectionCheck mayConnect = [] { return true; })
+                      ConnectionCheck mayConnect = [](bool) { return true; })
         : m_windowFactory(std::move(windowFactory)), m_maxMessage(maxMessage), m_mayConnect(std::move(mayConnect)) {}
 
     // One request's JSON text in, the answer's JSON text out.

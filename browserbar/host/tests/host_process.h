@@ -27,6 +27,10 @@ inline bool RegisterBarLibrary() {
     return mv::testing::RunBuiltProgram("mvregsvr", {mv::testing::BuiltFile("libPiloBrowserBar.so")}) == 0;
 }
 
+inline bool UnregisterBarLibrary() {
+    return mv::testing::RunBuiltProgram("mvregsvr", {"/u", mv::testing::BuiltFile("libPiloBrowserBar.so")}) == 0;
+}
+
 inline std::string Frame(const std::string& text) {
     auto length = static_cast<std::uint32_t>(text.size());
     std::string bytes(sizeof length, '\0');

@@ -67,7 +67,9 @@ async function createEntry(row) {
       });
     }
   } else {
-    await browser.menus.create({ id: row.key, title: row.caption, contexts });
+    // The faces drawn for the add-ins' buttons, beside this script.
+    const icons = row.face > 0 ? { 16: "faces/face" + String(row.face).padStart(2, "0") + ".png" } : undefined;
+    await browser.menus.create({ id: row.key, title: row.caption, contexts, icons });
   }
   present.add(row.key);
 }
@@ -86,7 +88,14 @@ async function setUp() {
   modes = table.outputModes;
   failureMessage = table.failureMessage;
   outputMode = (await ask({ cmd: "outputMode" })).outputMode;
-  const plan = await ask({ cmd: "entries", present: [...present] });
+  // A mail tab stands for the main window the first build needs at its start
+  // (the mail program may still be restoring its tabs).
+  let mailTab = false;
+  for (let i = 0; i < 50 && !mailTab; ++i) {
+    mailTab = (await browser.mailTabs.query({}).catch(() => [])).length > 0;
+    if (!mailTab) await new Promise((r) => setTimeout(r, 100));
+  }
+  const plan = await ask({ cmd: "entries", present: [...present], mailTab });
   for (const key of plan.remove) {
     await browser.menus.remove(key).catch(() => {});
     present.delete(key);
@@ -95,7 +104,7 @@ async function setUp() {
     if (plan.create.includes(row.key)) await createEntry(row);
   }
   // The host keeps a record of what is present now.
-  await ask({ cmd: "entries", present: [...present] });
+  await ask({ cmd: "entries", present: [...present], mailTab });
 }
 
 function showMessage(text) {
@@ -166,8 +175,9 @@ browser.menus.onClicked.addListener(async (info, tab) => {
       const list = info.selectedMessages || (await browser.mailTabs.getSelectedMessages(tab.id));
       for (const header of list.messages) request.messages.push(await forMessage(header));
     } else {
-      const header = await browser.messageDisplay.getDisplayedMessage(tab.id);
-      if (header) request.messages.push(await forMessage(header));
+      const shown = await browser.messageDisplay.getDisplayedMessages(tab.id);
+      const headers = Array.isArray(shown) ? shown : (shown && shown.messages) || [];
+      if (headers.length === 1) request.messages.push(await forMessage(headers[0]));
       request.selection = (await browser.tabs.sendMessage(tab.id, { get: "selection" }).catch(() => "")) || "";
     }
     const answer = await ask(request);

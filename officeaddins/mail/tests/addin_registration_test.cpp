@@ -82,7 +82,7 @@ TEST_F(MailAddinRegistration, RegisterWritesEverythingAndUnregisterTakesItAway) 
               kMailAddin2000.m_clsid);
     EXPECT_EQ(mv::testing::ReadFile(Proxy()), (install / "tenzo-mail-addin").string());
     EXPECT_EQ(json::parse(mv::testing::ReadFile(HostManifest()))["path"], (install / "mvmailhost").string());
-    EXPECT_TRUE(MailAddinMayConnect(kMailAddin2000));
+    EXPECT_TRUE(MailAddinMayConnect(kMailAddin2000, true));
 
     ASSERT_EQ(UnregisterMailAddin(kMailAddin2000, home.path()), S_OK);
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, HostKey(kMailAddin2000)));
@@ -90,7 +90,7 @@ TEST_F(MailAddinRegistration, RegisterWritesEverythingAndUnregisterTakesItAway) 
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kMailAddin2000.m_progId));
     EXPECT_FALSE(fs::exists(Proxy()));
     EXPECT_FALSE(fs::exists(HostManifest()));
-    EXPECT_FALSE(MailAddinMayConnect(kMailAddin2000));
+    EXPECT_FALSE(MailAddinMayConnect(kMailAddin2000, true));
 }
 
 TEST_F(MailAddinRegistration, WithoutAMailProfileNothingIsLeft) {
@@ -101,11 +101,12 @@ TEST_F(MailAddinRegistration, WithoutAMailProfileNothingIsLeft) {
     EXPECT_FALSE(fs::exists(HostManifest()));
 }
 
-TEST(MailAddinMayConnect, TheFirstBuildNeedsLoadBehaviorThreeTheSecondDoesNot) {
+TEST(MailAddinMayConnect, TheFirstBuildNeedsLoadBehaviorThreeAndAMailTabTheSecondDoesNot) {
     struct Case {
         std::optional<DWORD> loadBehavior;
+        bool mailTab;
         bool first;
-    } cases[] = {{std::nullopt, false}, {2, false}, {0, false}, {3, true}};
+    } cases[] = {{std::nullopt, true, false}, {2, true, false}, {0, true, false}, {3, true, true}, {3, false, false}};
     for (const Case& c : cases) {
         RegDeleteTreeA(HKEY_CURRENT_USER, HostKey(kMailAddin2000).c_str());
         RegDeleteTreeA(HKEY_CURRENT_USER, HostKey(kMailAddin2002).c_str());
@@ -113,8 +114,9 @@ TEST(MailAddinMayConnect, TheFirstBuildNeedsLoadBehaviorThreeTheSecondDoesNot) {
             SetLoadBehavior(kMailAddin2000, *c.loadBehavior);
             SetLoadBehavior(kMailAddin2002, *c.loadBehavior);
         }
-        EXPECT_EQ(MailAddinMayConnect(kMailAddin2000), c.first) << (c.loadBehavior ? *c.loadBehavior : -1);
-        EXPECT_TRUE(MailAddinMayConnect(kMailAddin2002));
+        EXPECT_EQ(MailAddinMayConnect(kMailAddin2000, c.mailTab), c.first)
+            << (c.loadBehavior ? *c.loadBehavior : -1) << " " << c.mailTab;
+        EXPECT_TRUE(MailAddinMayConnect(kMailAddin2002, c.mailTab));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <sstream>
 
 #include "officeaddins/mail/addin_settings.h"
@@ -102,10 +103,29 @@ TEST(MailHost, APanelClickAnswersTheNumberAndTheText) {
 }
 
 TEST(MailHost, WithoutTheRegistrationsConsentNoEntryIsMadeAndThosePresentGo) {
-    MailHost host([] { return std::make_unique<EchoWindow>(); }, kTestLimit, [] { return false; });
+    MailHost host([] { return std::make_unique<EchoWindow>(); }, kTestLimit, [](bool) { return false; });
     const json answer = json::parse(host.Handle(R"({"id":2,"cmd":"entries","present":["V4_eTQTrans","x"]})"));
     EXPECT_EQ(answer["create"], json::array());
     EXPECT_EQ(answer["remove"], json::array({"V4_eTQTrans", "x"}));
+}
+
+TEST(MailHost, TheConnectionCheckHearsWhetherAMailTabIsOpen) {
+    struct Case {
+        const char* request;
+        bool told;
+    } cases[] = {{R"({"id":1,"cmd":"entries","present":[],"mailTab":false})", false},
+                 {R"({"id":1,"cmd":"entries","present":[],"mailTab":true})", true},
+                 {R"({"id":1,"cmd":"entries","present":[]})", true}};
+    for (const Case& c : cases) {
+        std::optional<bool> told;
+        MailHost host([] { return std::make_unique<EchoWindow>(); }, kTestLimit, [&](bool mailTab) {
+            told = mailTab;
+            return mailTab;
+        });
+        const json answer = json::parse(host.Handle(c.request));
+        EXPECT_EQ(told, c.told) << c.request;
+        EXPECT_EQ(answer["create"].size(), c.told ? 24u : 0u) << c.request;
+    }
 }
 
 TEST(MailHost, TheOutputModeIsStoredAndFollowedByClicksThatNameNone) {

@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "officeaddins/mail/addin_registration.h"
@@ -202,7 +205,8 @@ const resolve = arguments[arguments.length - 1];
     row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
         { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
     await shown;
-    const ids = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id);
+    // An entry with an icon is marked "*".
+    const ids = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id + (e.hasAttribute("image") ? "*" : ""));
     menu.hidePopup();
     await sleep(200);
     return ids;
@@ -226,6 +230,147 @@ const resolve = arguments[arguments.length - 1];
   await sleep(1000);
   after = await entries();
   return { before, disabled, after };
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
+// Shows the first mail of "Tests", selects `select` in it (nothing when
+// empty), opens the add-in's display button menu and clicks the entry `key`;
+// waits for the trash to get a mail or a message window to open. Hands back
+// the trash's count, the messages shown, and what each tab displays.
+constexpr char kDisplayClickScript[] = R"JS(
+const [select, key] = ["%SELECT%", "%KEY%"];
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let row = null;
+  for (let i = 0; i < 300 && !row; ++i) {
+    const folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      row = about3Pane.threadTree.getRowAtIndex(0);
+    }
+    await sleep(100);
+  }
+  about3Pane.threadTree.selectedIndex = 0;
+  const aboutMessage = about3Pane.messageBrowser.contentWindow;
+  let button = null;
+  for (let i = 0; i < 100 && !button; ++i) {
+    await sleep(100);
+    button = aboutMessage.document.querySelector('[id$="-messageDisplayAction-toolbarbutton"]');
+  }
+  const content = aboutMessage.getMessagePaneBrowser().contentWindow;
+  for (let i = 0; i < 100 && !content.document.body?.textContent.includes("good"); ++i) await sleep(100);
+  content.getSelection().removeAllRanges();
+  if (select) {
+    const walker = content.document.createTreeWalker(content.document.body, 4);
+    for (let node; (node = walker.nextNode()); ) {
+      const at = node.data.indexOf(select);
+      if (at < 0) continue;
+      const range = content.document.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + select.length);
+      content.getSelection().addRange(range);
+      break;
+    }
+  }
+  // The extension builds its entries after the start: the menu is opened
+  // again until they are there, as a user would.
+  let item = null;
+  for (let i = 0; i < 60 && !item; ++i) {
+    const shown = new Promise((r) => button.addEventListener("popupshown", (e) => r(e.target), { once: true }));
+    button.open = true;
+    const menu = await shown;
+    item = menu.querySelector('[id$="-menuitem-_' + key + '"]');
+    if (item) menu.activateItem(item);
+    else {
+      menu.hidePopup();
+      await sleep(500);
+    }
+  }
+  if (!item) return { error: "no entry " + key };
+  const trash = root.descendants.find((f) => f.name == "Trash");
+  const popups = () => [...Services.wm.getEnumerator(null)].filter((w) => w.location.href.includes("extensionPopup"));
+  for (let i = 0; i < 600 && !(trash && trash.getTotalMessages(false) > 0) && !popups().length; ++i) await sleep(100);
+  await sleep(1500);
+  const messages = popups().map((w) => {
+    const url = w.document.querySelector("browser").currentURI.spec;
+    return decodeURIComponent(url.slice(url.indexOf("text=") + 5));
+  });
+  const displayed = [];
+  for (const tab of win.gTabmail.tabInfo) {
+    const view = tab.mode.name == "mailMessageTab" ? tab.chromeBrowser.contentWindow
+               : tab.mode.name == "mail3PaneTab" ? tab.chromeBrowser.contentWindow.messageBrowser?.contentWindow : null;
+    const header = view && view.gMessage;
+    if (!header) continue;
+    const doc = view.getMessagePaneBrowser().contentDocument;
+    displayed.push({ messageId: header.messageId, text: doc.body.textContent, html: doc.body.innerHTML });
+  }
+  return { trash: trash ? trash.getTotalMessages(false) : 0, messages, displayed };
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
+// Selects the mails of "Tests" with the given subjects (none for an empty
+// list), clicks the entry `key` in the menu of the add-in's button in the
+// mail tab, and waits for `copies` new mails and `messages` message windows;
+// hands back the texts of the new message windows (closed again) and the
+// subjects of the new mails.
+constexpr char kButtonClickScript[] = R"JS(
+const [subjects, key, copies, messages, total] = [%SUBJECTS%, "%KEY%", %COPIES%, %MESSAGES%, %TOTAL%];
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let folder = null;
+  for (let i = 0; i < 300; ++i) {
+    folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) >= total && about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      if (about3Pane.gDBView && about3Pane.gDBView.rowCount >= total) break;
+    }
+    await sleep(100);
+  }
+  const before = new Set([...folder.messages].map((h) => h.messageId));
+  const rows = [];
+  for (let i = 0; i < about3Pane.gDBView.rowCount; ++i) {
+    if (subjects.includes(about3Pane.gDBView.getMsgHdrAt(i).mime2DecodedSubject)) rows.push(i);
+  }
+  if (rows.length != subjects.length) return { error: "not every subject found" };
+  about3Pane.threadTree.selectedIndices = rows;
+  await sleep(300);
+  const popups = () => [...Services.wm.getEnumerator(null)].filter((w) => w.location.href.includes("extensionPopup"));
+  const button = win.document.querySelector('button[extension="tenzo-mail-addin@tenzo.example"]');
+  // The extension builds its entries after the start.
+  let item = null;
+  for (let i = 0; i < 60 && !item; ++i) {
+    const shown = new Promise((r) => win.document.addEventListener("popupshown", (e) => r(e.target), { once: true }));
+    button.click();
+    const menu = await shown;
+    item = menu.querySelector('[id$="-menuitem-_' + key + '"]');
+    if (item) menu.activateItem(item);
+    else {
+      menu.hidePopup();
+      await sleep(500);
+    }
+  }
+  if (!item) return { error: "no entry " + key };
+  const added = () => [...folder.messages].filter((h) => !before.has(h.messageId));
+  for (let i = 0; i < 300 && (added().length < copies || popups().length < messages); ++i) await sleep(100);
+  // Long enough for anything unexpected to show.
+  await sleep(1500);
+  const texts = [];
+  for (const w of popups()) {
+    const url = w.document.querySelector("browser").currentURI.spec;
+    texts.push(decodeURIComponent(url.slice(url.indexOf("text=") + 5)));
+    w.close();
+  }
+  return { messages: texts, copies: added().map((h) => h.mime2DecodedSubject).sort() };
 })().then(resolve, (e) => resolve({ error: String(e) }));
 )JS";
 
@@ -258,7 +403,7 @@ protected:
         mv::testing::WriteFile(dir_ / "home/.thunderbird/profiles.ini",
                                "[Profile0]\nName=test\nIsRelative=0\nPath=" + (dir_ / "profile").string() + "\n");
         ASSERT_TRUE(InstallMailExtension(dir_ / "home",
-                                         (fs::path(MV_TEST_SOURCE_DIR) / ".." / "extension").lexically_normal(),
+                                         mv::testing::BuiltFile("tenzo-mail-addin"),
                                          mv::testing::BuiltFile("mvmailhost")));
         fs::copy(fs::path(MV_TEST_SOURCE_DIR) / "data/helper_extension", dir_ / "helper");
         // The folder the helper fills exists from the start (mails imported
@@ -314,6 +459,8 @@ protected:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setenv("HOME", (dir_ / "home").c_str(), 1);
+            ::setenv("MV_MAIL_WINDOW_SCRIPT", (dir_ / "window_script").c_str(), 1);
+            ::setenv("MV_MAIL_WINDOW_LOG", (dir_ / "window_log").c_str(), 1);
             const std::string log = (dir_ / "tb.log").string();
             std::freopen(log.c_str(), "w", stdout);
             std::freopen(log.c_str(), "a", stderr);
@@ -346,8 +493,41 @@ protected:
         fs::remove(dir_ / "profile/MarionetteActivePort");
     }
 
-    std::vector<std::string> FolderMessages() const {
-        return MboxMessages(mv::testing::ReadFile(dir_ / "profile/Mail/Local Folders/Tests"));
+    // The mail program's host becomes the scripted one: a window that records
+    // its calls and runs as `runs` says (see scripted_mail_host.cpp).
+    void UseScriptedWindow(const std::vector<std::string>& runs) {
+        std::string script;
+        for (const std::string& run : runs) script += run + "\n";
+        mv::testing::WriteFile(dir_ / "window_script", script);
+        ASSERT_TRUE(InstallMailExtension(dir_ / "home",
+                                         mv::testing::BuiltFile("tenzo-mail-addin"),
+                                         mv::testing::BuiltFile("mv_mail_scripted_host")));
+    }
+
+    // The scripted window's calls, one a line.
+    std::vector<std::string> WindowCalls() const {
+        std::vector<std::string> calls;
+        std::istringstream in(fs::exists(dir_ / "window_log") ? mv::testing::ReadFile(dir_ / "window_log") : "");
+        for (std::string line; std::getline(in, line);) calls.push_back(line);
+        return calls;
+    }
+
+    json DisplayClick(MarionetteClient& client, const std::string& select, const std::string& key) {
+        return client.Run(Replaced(Replaced(kDisplayClickScript, "%SELECT%", select), "%KEY%", key), 120000);
+    }
+
+    // `total`: the mails the helper imports at the start.
+    json ButtonClick(MarionetteClient& client, const json& subjects, const std::string& key, int copies,
+                     int messages, std::size_t total) {
+        std::string script = Replaced(kButtonClickScript, "%SUBJECTS%", subjects.dump());
+        script = Replaced(script, "%TOTAL%", std::to_string(total));
+        script = Replaced(script, "%KEY%", key);
+        script = Replaced(script, "%COPIES%", std::to_string(copies));
+        return client.Run(Replaced(script, "%MESSAGES%", std::to_string(messages)), 90000);
+    }
+
+    std::vector<std::string> FolderMessages(const std::string& folder = "Tests") const {
+        return MboxMessages(mv::testing::ReadFile(dir_ / "profile/Mail/Local Folders" / folder));
     }
 
     mv::testing::TempDir dir_;
@@ -427,8 +607,243 @@ TEST_F(ThunderbirdClicksTest, DisablingTheExtensionTakesItsEntriesAndEnablingBri
     ASSERT_FALSE(result.contains("error")) << result;
     // The list's twelve rows, the output mode's pair and the group separators.
     EXPECT_GE(result["before"].size(), 12u) << result;
+    // The buttons' entries carry their faces; the output mode has none.
+    for (const std::string id : result["before"]) {
+        const bool button = id.find("PanelCommand") != std::string::npos || id.find("TQTrans") != std::string::npos ||
+                            id.find("TWTrans") != std::string::npos || id.find("AddinHelp") != std::string::npos;
+        EXPECT_EQ(id.ends_with("*"), button) << id;
+    }
     EXPECT_EQ(result["disabled"], json::array()) << result;
     EXPECT_EQ(result["after"], result["before"]) << result;
+}
+
+// A mail with a plain-text part, its HTML alternative and an attachment of
+// `attachmentSize` bytes, base64 in lines of 76.
+std::string MorningMail(std::size_t attachmentSize, std::string& attachmentPart) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes(attachmentSize, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    std::string encoded;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t v = 0;
+        for (std::size_t j = 0; j < 3; ++j) v = (v << 8) | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0);
+        for (std::size_t j = 0; j < 4; ++j) encoded += j <= n ? kDigits[(v >> (18 - 6 * j)) & 63] : '=';
+    }
+    attachmentPart = "Content-Type: application/octet-stream; name=data.bin\r\n"
+                     "Content-Disposition: attachment; filename=data.bin\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    for (std::size_t i = 0; i < encoded.size(); i += 76) attachmentPart += encoded.substr(i, 76) + "\r\n";
+    return "From: a@example.com\r\nSubject: morning\r\nMessage-ID: <m@example.com>\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=outer\r\n\r\n--outer\r\n"
+           "Content-Type: multipart/alternative; boundary=alt\r\n\r\n"
+           "--alt\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\ngood morning\r\n"
+           "--alt\r\nContent-Type: text/html; charset=us-ascii\r\n\r\n<html><body><p>good morning</p></body></html>\r\n"
+           "--alt--\r\n--outer\r\n" + attachmentPart + "--outer--\r\n";
+}
+
+// A stored mail as it went in: without the mail program's own status lines.
+std::string WithoutStatusLines(std::string message) {
+    while (message.starts_with("X-Mozilla-")) message.erase(0, message.find('\n') + 1);
+    return message;
+}
+
+TEST_F(ThunderbirdClicksTest, TheSelectionInAnOpenMailIsTranslatedIntoACopyThatTakesItsPlace) {
+    std::string attachmentPart;
+    const std::string mail = MorningMail(200 * 1024, attachmentPart);
+    WriteMails({mail});
+    UseScriptedWindow({"ok"});
+    auto client = Start();
+    ASSERT_TRUE(client) << mv::testing::ReadFile(dir_ / "tb.log");
+    const json result = DisplayClick(*client, "good morning", "V4_iTQTrans");
+    ASSERT_FALSE(result.contains("error")) << result << mv::testing::ReadFile(dir_ / "tb.log");
+    EXPECT_EQ(result["messages"], json::array()) << result;
+    const std::vector<std::string> calls = WindowCalls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3),
+              (std::vector<std::string>{"Create 0", "SetTitle 英和翻訳", "StartTranslation 12"}));
+
+    // The copy sits in the mail's folder: old text, separator, translation,
+    // in the text part and in its HTML alternative; the attachment as it was.
+    std::string copy;
+    for (const std::string& message : FolderMessages()) {
+        if (message.find("Message-ID: <m@example.com>") == std::string::npos) copy = WithoutStatusLines(message);
+    }
+    ASSERT_FALSE(copy.empty());
+    std::string body;
+    ASSERT_TRUE(PlainTextBody(copy, body)) << copy.substr(0, 2000);
+    EXPECT_EQ(body, "good morning\r\n------------\r\n訳:good morning");
+    EXPECT_NE(copy.find("\r\n" + attachmentPart + "--outer--"), std::string::npos);
+    const std::size_t id = copy.find("Message-ID: <") + 13;
+    const std::string copyId = copy.substr(id, copy.find('>', id) - id);
+
+    // The copy is displayed, its HTML alternative with the appended text.
+    bool shown = false;
+    for (const json& view : result["displayed"]) {
+        if (view["messageId"] != copyId) continue;
+        shown = true;
+        const std::string html = view["html"];
+        EXPECT_NE(html.find("<p>good morning</p>"), std::string::npos) << html;
+        EXPECT_NE(html.find("------------"), std::string::npos) << html;
+        EXPECT_NE(html.find("訳:good morning"), std::string::npos) << html;
+    }
+    EXPECT_TRUE(shown) << result;
+
+    // The original went to the trash as it was.
+    EXPECT_EQ(result["trash"], 1);
+    const std::vector<std::string> trash = FolderMessages("Trash");
+    ASSERT_EQ(trash.size(), 1u);
+    // The mail file ends each message with a blank line of its own.
+    EXPECT_TRUE(WithoutStatusLines(trash[0]).starts_with(mail)) << trash[0].substr(0, 500);
+    EXPECT_LE(WithoutStatusLines(trash[0]).size(), mail.size() + 2);
+}
+
+TEST_F(ThunderbirdClicksTest, NothingSelectedInAnOpenMailAsksForASelectionAndMakesNoWindow) {
+    std::string attachmentPart;
+    WriteMails({MorningMail(10, attachmentPart)});
+    UseScriptedWindow({"ok"});
+    auto client = Start();
+    ASSERT_TRUE(client);
+    const json result = DisplayClick(*client, "", "V4_iTQTrans");
+    ASSERT_FALSE(result.contains("error")) << result;
+    EXPECT_EQ(result["messages"], json::array({"翻訳するテキストを選択してください。"})) << result;
+    EXPECT_EQ(result["trash"], 0);
+    EXPECT_EQ(WindowCalls(), std::vector<std::string>{});
+}
+
+std::string PlainMail(const std::string& subject, const std::string& body) {
+    return "From: a@example.com\r\nSubject: " + subject + "\r\nMessage-ID: <" + subject + "@example.com>\r\n"
+           "Content-Type: text/plain; charset=us-ascii\r\n\r\n" + body + "\r\n";
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(ThunderbirdClicksTest, TheChecksStopACommandBeforeAnyWindowRuns) {
+    WriteMails({PlainMail("p1", "one"), PlainMail("p2", "two"),
+                "From: a@example.com\r\nSubject: inv\r\nMessage-ID: <inv@example.com>\r\nMIME-Version: 1.0\r\n"
+                "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\ncome\r\n"
+                "--b\r\nContent-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n--b--\r\n",
+                "From: a@example.com\r\nSubject: html\r\nMessage-ID: <html@example.com>\r\n"
+                "Content-Type: text/html; charset=us-ascii\r\n\r\n<p>hello</p>\r\n",
+                PlainMail("e1", "one"), PlainMail("empty", ""), PlainMail("e2", "two")});
+    UseScriptedWindow({});
+    auto client = Start();
+    ASSERT_TRUE(client);
+    struct Case {
+        json subjects;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"p1", "inv", "p2"}, "メッセージ,投稿,予定,連絡先,仕事,メモ以外は翻訳できません。"},
+        {json::array(), "翻訳するアイテムを選択してください。"},
+        {{"html"}, "テキスト形式かリッチテキスト形式以外のテキストは翻訳できません。"},
+    };
+    for (const Case& c : cases) {
+        const json result = ButtonClick(*client, c.subjects, "V4_eTQTrans", 0, 1, 7);
+        EXPECT_EQ(result["messages"], json::array({c.message})) << c.subjects << result;
+        EXPECT_EQ(result["copies"], json::array()) << c.subjects << result;
+    }
+    EXPECT_EQ(WindowCalls(), std::vector<std::string>{});
+
+    // An empty body among three: a beep, and the other two translated.
+    const json result = ButtonClick(*client, {"e1", "empty", "e2"}, "V4_eTQTrans", 2, 0, 7);
+    EXPECT_EQ(result["messages"], json::array()) << result;
+    EXPECT_EQ(result["copies"], json::array({"[J]e1", "[J]e2"})) << result;
+    EXPECT_EQ(Count(mv::testing::ReadFile(dir_ / "tb.log"), "tenzo mail add-in: beep,"), 1u);
+    const std::vector<std::string> calls = WindowCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Create 0"), 2);
+}
+
+TEST_F(ThunderbirdClicksTest, AWindowFailureIsToldAndTheNextMailIsStillTranslated) {
+    struct Case {
+        std::string run;
+        json messages;
+    };
+    const Case cases[] = {
+        {"nocreate", {"英和翻訳の起動に失敗しました。"}},
+        {"notitle", {"英和翻訳の表示に失敗しました。"}},
+        {"result=0", {"翻訳に失敗しました。"}},
+        {"result=-1", json::array()},
+    };
+    std::vector<std::string> mails;
+    std::vector<std::string> runs;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        mails.push_back(PlainMail("a" + std::to_string(i), "I have a book."));
+        mails.push_back(PlainMail("b" + std::to_string(i), "I have a pen."));
+        runs.push_back(cases[i].run);
+        runs.push_back("ok");
+    }
+    WriteMails(mails);
+    UseScriptedWindow(runs);
+    auto client = Start();
+    ASSERT_TRUE(client);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string a = "a" + std::to_string(i);
+        const std::string b = "b" + std::to_string(i);
+        const json result = ButtonClick(*client, {a, b}, "V4_eTQTrans", 1, static_cast<int>(cases[i].messages.size()),
+                                        mails.size());
+        EXPECT_EQ(result["messages"], cases[i].messages) << cases[i].run << result;
+        EXPECT_EQ(result["copies"], json::array({"[J]" + b})) << cases[i].run << result;
+    }
+}
+
+// The parent of a process, 0 when it cannot be read.
+pid_t ParentOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("PPid:")) return static_cast<pid_t>(std::stol(line.substr(5)));
+    }
+    return 0;
+}
+
+// The processes running `program` that descend from `ancestor`.
+std::vector<pid_t> DescendantsRunning(pid_t ancestor, const std::string& program) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        if (fs::read_symlink(entry.path() / "exe", error) != fs::path(program)) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        for (pid_t p = ParentOf(pid); p > 1; p = ParentOf(p)) {
+            if (p == ancestor) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(ThunderbirdClicksTest, AHostKilledMidCommandIsToldAndANewHostServesTheNextCommand) {
+    WriteMails({PlainMail("k1", "I have a book."), PlainMail("k2", "I have a pen.")});
+    UseScriptedWindow({"hang", "ok"});
+    auto client = Start();
+    ASSERT_TRUE(client);
+    // Killed once its window run has begun.
+    std::thread killer([this] {
+        const std::string host = fs::canonical(mv::testing::BuiltFile("mv_mail_scripted_host")).string();
+        for (int i = 0; i < 600; ++i) {
+            const std::vector<std::string> calls = WindowCalls();
+            if (!calls.empty() && calls.back().starts_with("ExecuteTranslation")) {
+                for (pid_t pid : DescendantsRunning(pid_, host)) ::kill(pid, SIGKILL);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const json failed = ButtonClick(*client, {"k1"}, "V4_eTQTrans", 0, 1, 2);
+    killer.join();
+    EXPECT_EQ(failed["messages"], json::array({"翻訳に失敗しました。"})) << failed;
+    EXPECT_EQ(failed["copies"], json::array()) << failed;
+
+    const json next = ButtonClick(*client, {"k2"}, "V4_eTQTrans", 1, 0, 2);
+    EXPECT_EQ(next["messages"], json::array()) << next;
+    EXPECT_EQ(next["copies"], json::array({"[J]k2"})) << next;
+    EXPECT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the mail program ended";
 }
 
 }  // namespace

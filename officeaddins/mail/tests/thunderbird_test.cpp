@@ -38,7 +38,7 @@ protected:
         mv::testing::WriteFile(dir_ / "home/.thunderbird/profiles.ini",
                                "[Profile0]\nName=test\nIsRelative=0\nPath=" + (dir_ / "profile").string() + "\n");
         ASSERT_TRUE(InstallMailExtension(dir_ / "home",
-                                         (fs::path(MV_TEST_SOURCE_DIR) / ".." / "extension").lexically_normal(),
+                                         mv::testing::BuiltFile("tenzo-mail-addin"),
                                          dir_ / "host.sh"));
         // A side-loaded extension waits for the user's consent; the test gives it.
         mv::testing::WriteFile(dir_ / "profile/user.js",

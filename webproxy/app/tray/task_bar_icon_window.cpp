@@ -4,15 +4,15 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QThread>
 
+#include "addinsetup/client/addin_manager_client.h"
 #include "clientbase/qt/window_utilities.h"
 #include "interfaces/applet.h"
 #include "platform/com/activation.h"
 #include "webproxy/app/tray/browser_registry.h"
+#include "webproxy/app/tray/translation_mark_icon.h"
 #include "webproxy/prefs/proxy_pref_files.h"
 
 namespace mv::webproxy {
@@ -23,19 +23,7 @@ void (*menuHook)(QMenu*) = nullptr;
 
 // Icons 101 (dynamic pages on) and 102: a disc with the mark of translation.
 QIcon TrayIcon(bool dhtmlEnabled) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(dhtmlEnabled ? QColor(0xD0, 0x60, 0x10) : QColor(0x20, 0x60, 0xC0));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(1, 1, 30, 30);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(20);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8("訳"));
-    return QIcon(pixmap);
+    return TranslationMarkIcon(dhtmlEnabled ? QColor(0xD0, 0x60, 0x10) : QColor(0x20, 0x60, 0xC0));
 }
 
 QAction* AddCommand(QMenu* menu, int id, const char* text) {
@@ -44,18 +32,6 @@ QAction* AddCommand(QMenu* menu, int id, const char* text) {
     return action;
 }
 
-// The add-in manager's settings window, brought to the front; any failure
-// leaves it be.
-void ShowSettings() {
-    CLSID clsid{};
-    if (FAILED(CLSIDFromProgID(u"PiloAddinSetupExe.Application", &clsid))) return;
-    ComPtr<IAppletInterface2> applet;
-    if (FAILED(CoCreateInstance(clsid, nullptr, 0x17, IID_IAppletInterface2, applet.ReleaseAndGetVoidAddressOf())))
-        return;
-    if (FAILED(applet->Show())) return;
-    LONG window = 0;
-    applet->GetHwnd(&window);
-}
 
 }  // namespace
 
@@ -154,7 +130,7 @@ void TaskBarIconWindow::OnCommand(int commandId) {
             ServerPrefFile().WriteInt("InitialPageTranslation", kDisplayJapanese);
             break;
         case kCommandShowSettings:
-            ShowSettings();
+            addinsetup::ShowAddinManagerSettings();
             break;
         default:
             break;
