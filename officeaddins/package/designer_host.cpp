@@ -87,7 +87,12 @@ bool DesignerHost::Dispatch(std::u16string_view progId, std::u16string_view argu
 }
 
 bool DesignerHost::OutputComboText(std::u16string_view progId, std::u16string& text) {
-    std::lock_guard<std::mutex> guard(mutex_);
+    // The drop-down asks from the office's main thread, which holds the
+    // office's own lock; a click running on another thread holds ours while it
+    // waits for the office's. Waiting here would deadlock: a busy host answers
+    // nothing and the drop-down keeps what it shows.
+    std::unique_lock<std::mutex> guard(mutex_, std::try_to_lock);
+    if (!guard.owns_lock()) return false;
     for (Loaded& loaded : loaded_) {
         if (loaded.identity->progId != progId) continue;
         if (!loaded.designer->toolbar().HasOutputCombo()) return false;
