@@ -12,7 +12,8 @@ BRIDGE_SCRIPTS = ('<script src="bar_port.js"></script>\n<script src="bar_menu.js
 def make_page(source, number):
     if source.count(PAGE_SCRIPT) != 1 or source.count("<html>") != 1:
         raise SystemExit("the page source lost its script tag or its root element")
-    page = source.replace("<html>", f'<html lang="ja" data-page="{number}">')
+    # The bar is a translation already: Chromium offers no translation of its own.
+    page = source.replace("<html>", f'<html lang="ja" translate="no" data-page="{number}">')
     return page.replace(PAGE_SCRIPT, BRIDGE_SCRIPTS + PAGE_SCRIPT)
 
 

@@ -32,11 +32,11 @@ namespace {
 
 constexpr int kSentences = 2000;
 
-std::u16string Sentences() {
+std::u16string Sentences(int count = kSentences) {
     const char16_t* kinds[] = {u"I have a book. ", u"She reads the letter. ", u"We like the garden. ",
                                u"The dog runs in the park. "};
     std::u16string text;
-    for (int i = 0; i < kSentences; ++i) text += kinds[i % 4];
+    for (int i = 0; i < count; ++i) text += kinds[i % 4];
     return text;
 }
 
@@ -156,6 +156,31 @@ void HelperIntoEmptyFilter(benchmark::State& state) {
     });
 }
 BENCHMARK(HelperIntoEmptyFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The helper alone for the twenty sentences of the pop-up click benchmark,
+// the engine warmed by a first run: what the bar adds is measured against it.
+void HelperOfTwentySentences(benchmark::State& state) {
+    WithHelper(state, [&](IXlateHelper4* helper) {
+        const std::u16string text = Sentences(20);
+        const auto run = [&] {
+            ComPtr<EmptyFilter> filter = MakeComObject<EmptyFilter>(text);
+            if (helper->StartTranslate(static_cast<atl::DispatchImpl<ITranslationSource>*>(filter.Get())) != S_OK) {
+                return false;
+            }
+            PumpUntil([&] { return filter->ended; });
+            return filter->sentences == 20;
+        };
+        if (!run()) return state.SkipWithError("the first run failed");
+        for (auto _ : state) {
+            if (!run()) {
+                state.SkipWithError("sentences went missing");
+                break;
+            }
+        }
+    });
+}
+BENCHMARK(HelperOfTwentySentences)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void HelperIntoSession(benchmark::State& state) {
     WithHelper(state, [&](IXlateHelper4* helper) {

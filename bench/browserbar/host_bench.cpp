@@ -42,7 +42,8 @@ bool RegisterSuite() {
         setenv("MEROVANCE_REGISTRY", folder, 1);
         setenv("MEROVANCE_COM_RUNTIME", (std::string(folder) + "/com").c_str(), 1);
         return Run({MV_ENGINE_PROGRAM, "/RegServer"}) && Run({MV_REGSVR_PROGRAM, MV_LOCATOR_LIBRARY}) &&
-               Run({MV_REGSVR_PROGRAM, MV_HELPER_LIBRARY}) && Run({MV_INFOSTORE_PROGRAM, "/RegServer"});
+               Run({MV_REGSVR_PROGRAM, MV_HELPER_LIBRARY}) && Run({MV_INFOSTORE_PROGRAM, "/RegServer"}) &&
+               Run({MV_REGSVR_PROGRAM, MV_BAR_LIBRARY});
     }();
     return registered;
 }

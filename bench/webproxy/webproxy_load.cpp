@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include MV_WEBPROXY_LINE_HEADER
 #include "platform/net/connection_server.h"
 #include "platform/net/socket_io.h"
 #include "testsupport/temp_dir.h"
@@ -89,9 +90,9 @@ int main(int argc, char** argv) {
     const double overhead =
         theirs.requestsPerSecond > 0 ? 100.0 * (theirs.requestsPerSecond - ours.requestsPerSecond) / theirs.requestsPerSecond : 0;
     std::printf("%-12s %12s %8s\n", "proxy", "requests/s", "errors");
-    std::printf("%-12s %12.0f %8ld\n", "PiloWebProxy", ours.requestsPerSecond, ours.errors);
+    std::printf("%-12s %12.0f %8ld\n", mv::webproxy::line::kProgramName, ours.requestsPerSecond, ours.errors);
     std::printf("%-12s %12.0f %8ld\n", "tinyproxy", theirs.requestsPerSecond, theirs.errors);
     std::printf("overhead against tinyproxy: %.1f %% (target <= 5 %%, no errors)\n", overhead);
-    if (ours.requestsPerSecond == 0) std::cerr << ours.raw;
+    if (ours.requestsPerSecond == 0 || ours.errors > 0) std::cerr << ours.raw;
     return overhead <= 5.0 && ours.errors == 0 ? 0 : 1;
 }

@@ -5,8 +5,21 @@
 
 const kHostName = "pilo.browser_bar";
 const kBottomPage = "bar203.html";
-// The bottom page's least height; it starts at a quarter of its window.
-const kMinimumHeight = 32;
+// The bottom page's least height, as the horizontal band's GetBandInfo gives
+// it (asked once per start of the worker); the page starts at a quarter of its window.
+let bandMinimumHeight = null;
+
+async function BandMinimumHeight() {
+    if (bandMinimumHeight === null) {
+        try {
+            const info = await chrome.runtime.sendNativeMessage(kHostName, {kind: "bandInfo", bar: "horizontal"});
+            bandMinimumHeight = info && Number.isInteger(info.minHeight) ? info.minHeight : 0;
+        } catch (error) {
+            return 0;  // no host: the page opens to show so
+        }
+    }
+    return bandMinimumHeight;
+}
 
 // Registered once per start of the extension.
 async function CreateMenuEntries() {
@@ -28,7 +41,7 @@ chrome.runtime.onStartup.addListener(CreateMenuEntries);
 
 // The bottom page's place: the strip along the bottom of its window.
 function BottomStrip(host) {
-    const height = Math.max(kMinimumHeight, Math.round(host.height / 4));
+    const height = Math.max(bandMinimumHeight || 0, Math.round(host.height / 4));
     return {left: host.left, top: host.top + host.height - height, width: host.width, height: height};
 }
 
@@ -37,30 +50,33 @@ async function BottomPageOf(windowId) {
     return pages.find(function (tab) { return tab.url.endsWith("?window=" + windowId); });
 }
 
-// Opens the horizontal bar of the window, or shows the open one again.
-async function OpenBottomPage(windowId) {
+// Opens the horizontal bar of the window, or shows the open one again; road
+// "menu" for a context-menu entry's command, else a toolbar button's.
+async function OpenBottomPage(windowId, road) {
     const open = await BottomPageOf(windowId);
     if (open) {
         await chrome.windows.update(open.windowId, {focused: true});
-        chrome.runtime.sendMessage({kind: "showBar", bar: "horizontal", window: windowId}).catch(function () {});
+        chrome.runtime.sendMessage({kind: "showBar", bar: "horizontal", window: windowId, road: road})
+            .catch(function () {});
         return;
     }
     const host = await chrome.windows.get(windowId);
+    await BandMinimumHeight();
     const strip = BottomStrip(host);
     await chrome.windows.create(Object.assign({url: kBottomPage + "?window=" + windowId, type: "popup"}, strip));
 }
 
 // A command for the vertical bar: the side panel opens inside the click,
 // and an open one shows again.
-function OpenSidePanel(windowId) {
+function OpenSidePanel(windowId, road) {
     chrome.sidePanel.open({windowId: windowId});
-    chrome.runtime.sendMessage({kind: "showBar", bar: "vertical", window: windowId}).catch(function () {});
+    chrome.runtime.sendMessage({kind: "showBar", bar: "vertical", window: windowId, road: road}).catch(function () {});
 }
 
 chrome.contextMenus.onClicked.addListener(function (info, tab) {
     if (!tab) return;
-    if (info.menuItemId === "bar-vertical") OpenSidePanel(tab.windowId);
-    if (info.menuItemId === "bar-horizontal") OpenBottomPage(tab.windowId);
+    if (info.menuItemId === "bar-vertical") OpenSidePanel(tab.windowId, "menu");
+    if (info.menuItemId === "bar-horizontal") OpenBottomPage(tab.windowId, "menu");
 });
 
 // The pop-up closes when another window opens, so it hands the bottom page over.

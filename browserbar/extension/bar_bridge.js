@@ -86,9 +86,12 @@ window.barBridge = {
     Post(message) {
         if (this.port) this.port.postMessage(message);
     },
-    async Show() {
+    // road "menu": the command of a context-menu entry, else of a toolbar button.
+    async Show(road) {
         const frames = await ReportFrames(this.windowId);
-        this.Post(frames ? {kind: "show", frames: frames} : {kind: "show"});
+        const message = frames ? {kind: "show", frames: frames} : {kind: "show"};
+        if (road === "menu") message.road = "menu";
+        this.Post(message);
     },
     OnHostMessage(message) {
         if (message.kind === "opened") {
@@ -206,7 +209,7 @@ const started = Date.now();
 chrome.runtime.onMessage.addListener(function (message) {
     if (message.kind !== "showBar" || message.bar !== BarOfPage() || message.window !== barBridge.windowId) return;
     if (Date.now() - started < kStartQuiet || !barBridge.port) return;
-    barBridge.Show();
+    barBridge.Show(message.road);
 });
 
 document.addEventListener("DOMContentLoaded", function () {

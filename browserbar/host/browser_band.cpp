@@ -1,10 +1,13 @@
 #include "browserbar/host/browser_band.h"
 
+#include <cstdio>
+
 #include "browserbar/host/bar_menus.h"
 #include "browserbar/host/display_parts.h"
 #include "browserbar/host/frame_selection.h"
 #include "browserbar/host/suite_entries.h"
 #include "browserbar/host/native_host.h"
+#include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/messages.h"
@@ -18,12 +21,16 @@ struct BarConstants {
     const char* name;
     int layout;
     const char16_t* settingsKey;
+    const CLSID* band;
+    const char16_t* button;  // the command object that opens the bar
 };
 
 // The two constant sets of the one band design.
 constexpr BarConstants kBars[] = {
-    {"horizontal", kSideBySide, u"Software\\Merovance\\TenzoIEAddin\\HBar"},
-    {"vertical", kInterlinear, u"Software\\Merovance\\TenzoIEAddin\\VBar"},
+    {"horizontal", kSideBySide, u"Software\\Merovance\\TenzoIEAddin\\HBar", &CLSID_TranslationHBand,
+     u"TenzoIEBar.TranslationHToolButton"},
+    {"vertical", kInterlinear, u"Software\\Merovance\\TenzoIEAddin\\VBar", &CLSID_TranslationVBand,
+     u"TenzoIEBar.TranslationVToolButton"},
 };
 
 std::u16string Utf16(const std::string& text) { return ToWide(text, CP_UTF8); }
@@ -57,6 +64,7 @@ void BrowserBand::Serve(const Json::Value& message) {
     if (kind == "open") return Open(message);
     // The extension's one-shot question.
     if (kind == "entries") return Send(SuiteEntries());
+    if (kind == "bandInfo") return BandInfo(message);
     // Everything else needs the band.
     if (!bar_) return;
     if (kind == "show") return Show(message);
@@ -85,6 +93,20 @@ void BrowserBand::Open(const Json::Value& message) {
     if (!bar) return;
     if (message["window"].isInt()) window_ = message["window"].asInt();
     bar_ = MakeComObject<TranslationBar>(*this, *this, bar->settingsKey);
+    // The band comes from its registered library: an unregistered bar does not start.
+    bandId_ = bar->band;
+    buttonProgId_ = bar->button;
+    browser_ = MakeComObject<BrowserAdapter>(window_, [this](const CLSID& shown, bool show) { ShowBar(shown, show); });
+    site_ = MakeComObject<BandSite>(browser_, *bandId_, ComPtr<IPiloTranslationBar>(bar_.Get()));
+    ComPtr<IObjectWithSite> withSite;
+    if (FAILED(CoCreateInstance(*bandId_, nullptr, CLSCTX_INPROC_SERVER, IidOf<IDeskBand>(),
+                                band_.ReleaseAndGetVoidAddressOf())) ||
+        !band_ || FAILED(band_.As(&withSite)) || FAILED(withSite->SetSite(static_cast<IOleWindow*>(site_.Get())))) {
+        std::fprintf(stderr, "PiloBrowserBarHost: the %s bar is not registered\n", bar->name);
+        Close();
+        port_.Quit();
+        return;
+    }
     bar_->SetLayout(bar->layout);
     LONG sideBySide = 0;
     bar_->get_SideBySide(&sideBySide);
@@ -96,7 +118,58 @@ void BrowserBand::Open(const Json::Value& message) {
     Send(answer);
 }
 
+void BrowserBand::BandInfo(const Json::Value& message) {
+    for (const auto& constants : kBars) {
+        if (message["bar"] != constants.name) continue;
+        ComPtr<IDeskBand> band;
+        DESKBANDINFO info{};
+        info.dwMask = DBIM_MINSIZE | DBIM_MAXSIZE | DBIM_TITLE;
+        // An unregistered bar answers nothing.
+        if (FAILED(CoCreateInstance(*constants.band, nullptr, CLSCTX_INPROC_SERVER, IidOf<IDeskBand>(),
+                                    band.ReleaseAndGetVoidAddressOf())) ||
+            !band || FAILED(band->GetBandInfo(0, 0, &info))) {
+            return;
+        }
+        Json::Value answer(Json::objectValue);
+        answer["kind"] = "bandInfo";
+        answer["minWidth"] = static_cast<int>(info.ptMinSize.x);
+        answer["minHeight"] = static_cast<int>(info.ptMinSize.y);
+        answer["title"] = Utf8(info.wszTitle);
+        return Send(answer);
+    }
+}
+
 void BrowserBand::Show(const Json::Value& message) {
+    // As the browser ran them: a button gets the site and Exec, a context-menu
+    // entry the window of the clicked page. Either shows the band through the browser.
+    ComPtr<IUnknown> command;
+    if (FAILED(CreateInstance(std::u16string(buttonProgId_), CLSCTX_INPROC_SERVER, &command)) || !command) return;
+    showing_ = &message;
+    if (message["road"] == "menu") {
+        ComPtr<ITenzoIEContextMenuCommand> entry;
+        if (SUCCEEDED(command.As(&entry))) entry->DoContextMenuCommand(PageWindowOf(browser_).Get());
+    } else {
+        ComPtr<IObjectWithSite> withSite;
+        ComPtr<IOleCommandTarget> button;
+        if (SUCCEEDED(command.As(&withSite)) && SUCCEEDED(command.As(&button))) {
+            withSite->SetSite(static_cast<IOleWindow*>(site_.Get()));
+            button->Exec(nullptr, 0, 0, nullptr, nullptr);
+            withSite->SetSite(nullptr);
+        }
+    }
+    showing_ = nullptr;
+}
+
+void BrowserBand::ShowBar(const CLSID& shown, bool show) {
+    // Another product's bar is not ours to open.
+    if (!showing_ || !show || !bandId_ || shown != *bandId_ || !band_) return;
+    const Json::Value& message = *showing_;
+    showing_ = nullptr;
+    band_->ShowDW(TRUE);
+    ShowSelection(message);
+}
+
+void BrowserBand::ShowSelection(const Json::Value& message) {
     // A tab that may not be scripted reports no frames: a browser without a
     // document, so the result is cleared and nothing is translated.
     const std::optional<std::string> selection = PickSelection(message["frames"]);
@@ -246,6 +319,15 @@ void BrowserBand::OnBandMessage(UINT message) {
 }
 
 void BrowserBand::Close() {
+    if (band_) {
+        band_->ShowDW(FALSE);
+        band_->CloseDW(0);
+        ComPtr<IObjectWithSite> withSite;
+        if (SUCCEEDED(band_.As(&withSite))) withSite->SetSite(nullptr);
+        band_.Reset();
+    }
+    site_.Reset();
+    browser_.Reset();
     if (!bar_) return;
     bar_->Stop();
     bar_.Reset();

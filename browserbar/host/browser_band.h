@@ -9,8 +9,9 @@
 //
 // Messages from the page:
 //   {"kind":"open","bar":"vertical"|"horizontal","window":<Chromium window id>}
-//   {"kind":"show","frames":[{"path":[…],"text":…}, …]}  (frames absent: a tab
-//       the extension may not script)
+//   {"kind":"show","frames":[{"path":[…],"text":…}, …][,"road":"menu"]}  (frames
+//       absent: a tab the extension may not script; "menu": a context-menu
+//       entry's command, else a toolbar button's)
 //   {"kind":"drop","text":…}
 //   {"kind":"stop"}
 //   {"kind":"sideBySide","value":<the checkbox's value>}
@@ -18,6 +19,7 @@
 //       "cut"|"copy"|"paste"|"print"|
 //       "printPreview":"enabled"|"disabled"|"unsupported","clipboard":"text"|"empty"|"unreadable"}
 //   {"kind":"command","command":<number>}
+//   {"kind":"bandInfo","bar":…}  (one-shot, before the bottom page is placed)
 //   {"kind":"retranslate","row":"S<n>","text":…}  (an edited source cell)
 // Messages to the page:
 //   {"kind":"opened","layout":…,"sideBySide":…}
@@ -32,6 +34,7 @@
 #include <json/value.h>
 
 #include "browserbar/bar_view.h"
+#include "browserbar/host/band_site.h"
 #include "browserbar/translation_bar.h"
 #include "browserbar/word_alternatives.h"
 
@@ -62,7 +65,14 @@ public:
 
 private:
     void Open(const Json::Value& message);
+    // The extension's one-shot question before it places the bottom page:
+    // the band's GetBandInfo, {"kind":"bandInfo","minWidth":…,"minHeight":…,"title":…}.
+    void BandInfo(const Json::Value& message);
+    // The bar's command object, made by its ProgID, asks the browser to show
+    // the band; the band shown takes the reported selection.
     void Show(const Json::Value& message);
+    void ShowBar(const CLSID& bar, bool show);
+    void ShowSelection(const Json::Value& message);
     void Drop(const Json::Value& message);
     void RightClick(const Json::Value& message);
     void Command(int command);
@@ -75,6 +85,14 @@ private:
 
     NativeHost& port_;
     ComPtr<TranslationBar> bar_;
+    // The band object made by its registered CLSID, with its site.
+    const CLSID* bandId_ = nullptr;
+    const char16_t* buttonProgId_ = nullptr;
+    ComPtr<IDeskBand> band_;
+    ComPtr<BrowserAdapter> browser_;
+    ComPtr<BandSite> site_;
+    // The show message whose command runs.
+    const Json::Value* showing_ = nullptr;
     long window_ = 0;
     // The word of the last word click and its alternatives.
     long wordRow_ = -1;

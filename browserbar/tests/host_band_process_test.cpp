@@ -74,6 +74,7 @@ protected:
         ASSERT_EQ(0, mv::testing::RunBuiltProgram("PiloEngine", {"/RegServer"}));
         ASSERT_EQ(0, mv::testing::RunBuiltProgram("mvregsvr", {mv::testing::BuiltFile("libTenzoEngineLocator.so")}));
         ASSERT_EQ(0, mv::testing::RunBuiltProgram("mvregsvr", {mv::testing::BuiltFile("libTenzoHelper.so")}));
+        ASSERT_TRUE(host::hosttest::RegisterBarLibrary());
         serverRegistration = std::make_unique<testing::RegisteredObject>(
             "TenzoInfoStore.IEInfoServer", "{7B2E0C53-2B7D-4E8F-9C3A-5D4B6E7F8A91}", server.As<IUnknown>().Get(),
             CLSCTX_LOCAL_SERVER);
@@ -141,8 +142,9 @@ TEST_F(HostBandProcessTest, ShowTranslatesTheChosenFramesSelection) {
 
 TEST_F(HostBandProcessTest, TwoShowsInOneWriteMakeOneRunOfTheSecond) {
     HostProcess host{std::string(kExtensionOrigin)};
+    // The second comes as a context-menu entry's command: its object finds the browser through the page's window.
     host.Write(Open("horizontal") + Show(R"([{"path":[],"text":"Cats sleep."}])") +
-               Show(R"([{"path":[],"text":"I have a book."}])"));
+               Frame(R"({"kind":"show","road":"menu","frames":[{"path":[],"text":"I have a book."}]})"));
     ASSERT_TRUE(ReadUntilRunEnds(host)) << log.Result();
     // No second run follows.
     EXPECT_FALSE(ReadUntil(host, [](const PageLog& page) { return page.Calls("VisibleStop") > 1; }, 1500ms));

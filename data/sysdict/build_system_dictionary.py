@@ -191,6 +191,11 @@ def add_core(dictionary, lexicon, categories, guide, wordnet):
                 particle = ""
                 if frame in ("tpart", "ipart", "prep", "tprep"):
                     particle = item.options.get("particle") or item.headword.rsplit(" ", 1)[-1]
+                # come back, go away: a particle no preposition names would make the look-up
+                # drop the reading for want of a partner, though the particle is in the headword
+                if frame in ("tpart", "ipart") and " " in item.headword and \
+                        not any(r.pos.startswith("PREP") for r in dictionary.readings(particle)):
+                    particle = ""
                 reading = Reading(FRAME_POS[frame], verb_codes("base", frame, particle), "core", weight,
                                   translations, flags=flags, klass="v")
                 reading.frame = frame
@@ -220,6 +225,15 @@ def add_core(dictionary, lexicon, categories, guide, wordnet):
                               "core", weight, translations, flags=flags, klass="adj")
             reading.irregular = dict(item.options, cmp=comparison)
             add_core_reading(dictionary, item.headword, reading)
+            if item.options.get("prep"):
+                # the look-up keeps a reading that names a preposition only when the
+                # sentence has one, so the word alone (are you ready?, it was full) has a
+                # reading of its own, a little behind the one with its complement
+                alone = Reading("ADJ", adjective_codes("0", code, position, "1" if "inf" in item.options else "0",
+                                                       "1" if "that" in item.options else "0", ""),
+                                "core", weight - 64, translations, flags=flags, klass="adj")
+                alone.irregular = {"cmp": "none"}
+                add_core_reading(dictionary, item.headword, alone)
         elif item.klass == "adv":
             reading = Reading(item.pos or "ADV", adverb_codes(item.options.get("kind", "M")), "core", weight,
                               translations, flags=flags, klass="adv")

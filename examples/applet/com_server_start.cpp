@@ -116,6 +116,15 @@ void ServingLoopModule::OnLastUnlock() {
 }
 
 int RunComServerProgram(const ComServerDescription& description, ServingLoopModule& module, int argc, char** argv) {
+    return RunComServerProgram(description, module, argc, argv, [] {
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+        return 0;
+    });
+}
+
+int RunComServerProgram(const ComServerDescription& description, ServingLoopModule& module, int argc, char** argv,
+                        const std::function<int()>& serve) {
     SetCommandLine(argc, argv);
     const char* commandLine = GetCommandLineA();
     MSG message;
@@ -129,7 +138,7 @@ int RunComServerProgram(const ComServerDescription& description, ServingLoopModu
     } else if (start == ComServerStartResult::kSwitchDone) {
         status = SUCCEEDED(server.SwitchResult()) ? 0 : 1;
     } else if (StartedByCom(commandLine)) {
-        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+        status = serve();
     }
     module.mainThread = 0;
     server.Exit();

@@ -7,6 +7,7 @@
 // objects of its object map are registered as local servers for multiple use.
 // The switch is the whole rest of the line after "-" or "/", in any case.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,5 +84,9 @@ protected:
 // status 0 when they succeeded), or, when COM started it, serving until the
 // module's last lock is gone; 1 when COM could not be joined.
 int RunComServerProgram(const ComServerDescription& description, ServingLoopModule& module, int argc, char** argv);
+// The same with `serve` in place of the platform's message loop (a Qt
+// program runs Qt's loop there); its result is the exit status.
+int RunComServerProgram(const ComServerDescription& description, ServingLoopModule& module, int argc, char** argv,
+                        const std::function<int()>& serve);
 
 }  // namespace mv::applet

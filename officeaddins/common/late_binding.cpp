@@ -2,10 +2,26 @@
 
 #include <algorithm>
 
+#include "interfaces/addinbtnutil.h"
+#include "interfaces/applet.h"
+#include "interfaces/transwindow.h"
+#include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 
 namespace mv::officeaddins {
+
+ComPtr<IDispatch> CreateNamedComponent(const std::u16string& progId) {
+    ComPtr<IDispatch> object;
+    if (progId.empty() || FAILED(CreateInstance(progId, CLSCTX_SERVER, &object)) || !object) return {};
+    for (const IID* described : {&IID_ITransWindow, &IID_IAddinBtnUtil, &IID_IAppletInterface2}) {
+        ComPtr<IUnknown> face;
+        if (SUCCEEDED(object->QueryInterface(*described, face.ReleaseAndGetVoidAddressOf())) && face)
+            // Each of them is a dual interface: the face is an IDispatch answering names.
+            return ComPtr<IDispatch>(static_cast<IDispatch*>(face.Get()));
+    }
+    return object;
+}
 
 ByRefCall::~ByRefCall() {
     for (StringSlot& slot : strings_) SysFreeString(slot.text);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 
 namespace mv::officeaddins {
@@ -37,6 +38,12 @@ private:
     std::deque<StringSlot> strings_;
     std::vector<VARIANT> arguments_;
 };
+
+// Creates an outside component by ProgID for calls by name; null when it
+// cannot be created. A component in another process answers names only
+// through a described interface, so the first that it has of the add-ins'
+// outside components' interfaces is taken; one without any is called as it is.
+ComPtr<IDispatch> CreateNamedComponent(const std::u16string& progId);
 
 // The member's result as a 32-bit integer; false when it cannot be one.
 bool ResultToInt32(const VARIANT& result, std::int32_t& value);

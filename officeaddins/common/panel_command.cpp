@@ -22,12 +22,6 @@ ForegroundHook& CurrentHook() {
     return hook;
 }
 
-ComPtr<IDispatch> Create(const std::u16string& progId) {
-    ComPtr<IDispatch> object;
-    if (progId.empty() || FAILED(CreateInstance(progId, CLSCTX_SERVER, &object))) return {};
-    return object;
-}
-
 }  // namespace
 
 std::int16_t PanelCommandNumber(int row) {
@@ -64,7 +58,7 @@ bool PanelCommand::ShowPanelPreferences() {
 }
 
 bool PanelCommand::ConnectButtonUtility() {
-    if (!utility_) utility_ = Create(kButtonUtility);
+    if (!utility_) utility_ = CreateNamedComponent(kButtonUtility);
     return static_cast<bool>(utility_);
 }
 
@@ -94,7 +88,7 @@ std::int16_t PanelCommand::GetPanelOption(std::int16_t number) {
 
 bool PanelCommand::CreatePanelComponent(const std::u16string& progId) {
     component_.Reset();
-    component_ = Create(progId);
+    component_ = CreateNamedComponent(progId);
     return static_cast<bool>(component_);
 }
 
@@ -102,7 +96,7 @@ bool PanelCommand::SendPanelCommand(std::int16_t option, std::u16string& text) {
     if (!component_) return false;
     ByRefCall call;
     if (FAILED(call.Int16(option).String(text).Invoke(component_.Get(), u"Command"))) return false;
-    return BringForward(component_.Get());
+    return BringForward(component_.Get(), true);
 }
 
 bool PanelCommand::OpenPanelPreferences() {
@@ -117,10 +111,11 @@ bool PanelCommand::OpenPanelPreferences() {
         ByRefCall call;
         if (FAILED(call.Int16(command).String(host).Invoke(utility_.Get(), u"Command"))) return false;
     }
-    return BringForward(utility_.Get());
+    // The utility raised its window in Show.
+    return BringForward(utility_.Get(), false);
 }
 
-bool PanelCommand::BringForward(IDispatch* object) {
+bool PanelCommand::BringForward(IDispatch* object, bool askToRaise) {
     ByRefCall call;
     Variant result;
     if (FAILED(call.Invoke(object, u"GetHwnd", &result))) return false;
@@ -131,7 +126,15 @@ bool PanelCommand::BringForward(IDispatch* object) {
         std::lock_guard<std::mutex> guard(HookLock());
         hook = CurrentHook();
     }
-    if (hook) hook(window);
+    if (hook) {
+        hook(window);
+    } else if (askToRaise && window != 0) {
+        // A window number names nothing outside its own process: the
+        // component raises its window itself, as the applet protocol's Show
+        // does. Its answer changes nothing.
+        ByRefCall raise;
+        raise.Invoke(object, u"Show");
+    }
     return true;
 }
 

@@ -21,8 +21,9 @@ inline constexpr char16_t kNoPanelComponent[] = u"コマンドを実行するコ
 // for rows that are no panel command.
 std::int16_t PanelCommandNumber(int row);
 
-// Window handles name nothing outside their own process: bringing a
-// component's window forward goes to a replaceable hook (none by default).
+// Window handles name nothing outside their own process: without a hook a
+// component's window comes forward by the component's own Show; a hook
+// (tests) takes the window number instead.
 using ForegroundHook = std::function<void(std::int32_t window)>;
 void SetForegroundHook(ForegroundHook hook);
 
@@ -46,8 +47,9 @@ public:
     bool OpenPanelPreferences();
 
 private:
-    // GetHwnd, then the window forward; false when GetHwnd failed.
-    bool BringForward(IDispatch* object);
+    // GetHwnd, then the window forward (asking the component to raise it
+    // when `askToRaise`); false when GetHwnd failed.
+    bool BringForward(IDispatch* object, bool askToRaise);
 
     const AddinIdentity& identity_;
     ComPtr<IDispatch> utility_;

@@ -1,6 +1,5 @@
 #include "officeaddins/common/tx_trans.h"
 
-#include "interfaces/transwindow.h"
 #include "officeaddins/common/late_binding.h"
 #include "platform/com/activation.h"
 #include "platform/com/variant.h"
@@ -16,16 +15,7 @@ bool TXTrans::CreateTransWindow(std::int16_t direction) {
     } else {
         return false;
     }
-    ComPtr<IDispatch> created;
-    if (SUCCEEDED(CreateInstance(std::u16string(progId), CLSCTX_SERVER, &created)) && created) {
-        // Names reach a window in another process only through its described
-        // interface; a window without one is called by name as it is.
-        ComPtr<ITransWindow> described;
-        if (SUCCEEDED(created->QueryInterface(IID_ITransWindow, described.ReleaseAndGetVoidAddressOf())) && described)
-            window_ = ComPtr<IDispatch>(described.Get());
-        else
-            window_ = std::move(created);
-    }
+    window_ = CreateNamedComponent(progId);
     return HoldsTransWindow();
 }
 

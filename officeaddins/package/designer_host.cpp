@@ -6,6 +6,7 @@
 
 #include "officeaddins/common/addin_messages.h"
 #include "platform/com/apartment.h"
+#include "platform/com/remote/remote.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/registry.h"
 
@@ -43,6 +44,9 @@ void DesignerHost::JoinApartment() {
     if (joined) return;
     const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     joined = SUCCEEDED(hr);
+    // The translation windows and panel components have windows of their own,
+    // which the office's process cannot host: they run in their own processes.
+    com::SetLocalServersRunApart(true);
 }
 
 void DesignerHost::ConnectAll(std::unique_ptr<office::Application> application) {
@@ -77,6 +81,17 @@ bool DesignerHost::Dispatch(std::u16string_view progId, std::u16string_view argu
     for (Loaded& loaded : loaded_) {
         if (loaded.identity->progId != progId) continue;
         loaded.designer->OnCommand(argument);
+        return true;
+    }
+    return false;
+}
+
+bool DesignerHost::OutputComboText(std::u16string_view progId, std::u16string& text) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (Loaded& loaded : loaded_) {
+        if (loaded.identity->progId != progId) continue;
+        if (!loaded.designer->toolbar().HasOutputCombo()) return false;
+        text = loaded.designer->toolbar().GetOutputComboText();
         return true;
     }
     return false;

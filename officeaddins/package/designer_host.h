@@ -40,6 +40,9 @@ public:
     // False when no connected designer has this ProgID.
     bool Dispatch(std::u16string_view progId, std::u16string_view argument);
     bool IsConnected(std::u16string_view progId);
+    // The text of the designer's output-mode drop-down; false when the
+    // designer is not connected or has no drop-down.
+    bool OutputComboText(std::u16string_view progId, std::u16string& text);
 
 private:
     struct Loaded {

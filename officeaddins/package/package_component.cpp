@@ -18,7 +18,10 @@
 #include <uno/lbnames.h>
 
 #include "officeaddins/package/designer_host.h"
+#include "officeaddins/package/output_mode_controller.h"
+#include "officeaddins/common/addin_messages.h"
 #include "platform/hosts/office/uno_application.h"
+#include "platform/hosts/office/uno_message_box.h"
 #include "platform/hosts/office/uno_text.h"
 
 namespace {
@@ -32,6 +35,16 @@ constexpr char kStartJobService[] = "mv.officeaddins.DesignerStartJob";
 constexpr char kDesignerImplementationPrefix[] = "mv.officeaddins.designer.";
 
 rtl::OUString Ascii(const char* text) { return rtl::OUString::createFromAscii(text); }
+
+mv::office::MessageBoxKind BoxKind(mv::officeaddins::MessageIcon icon) {
+    switch (icon) {
+        case mv::officeaddins::MessageIcon::Information: return mv::office::MessageBoxKind::Information;
+        case mv::officeaddins::MessageIcon::Warning: return mv::office::MessageBoxKind::Warning;
+        case mv::officeaddins::MessageIcon::Error: return mv::office::MessageBoxKind::Error;
+        case mv::officeaddins::MessageIcon::None: break;
+    }
+    return mv::office::MessageBoxKind::Message;
+}
 
 class EndListener : public cppu::WeakImplHelper1<css::frame::XTerminateListener> {
 public:
@@ -47,6 +60,16 @@ public:
     css::uno::Any SAL_CALL execute(const css::uno::Sequence<css::beans::NamedValue>&) override {
         try {
             css::frame::Desktop::create(context_)->addTerminateListener(new EndListener());
+            // The add-ins' boxes show in the office, over its current window.
+            mv::officeaddins::SetAddinMessagePresenter(
+                [context = context_](std::u16string_view title, std::u16string_view text,
+                                     mv::officeaddins::MessageIcon icon) {
+                    try {
+                        mv::office::ShowMessageBox(context, title, text, BoxKind(icon));
+                    } catch (const std::exception&) {
+                        // The log holds what the box would have said.
+                    }
+                });
             DesignerHost::Instance().ConnectAll(mv::office::MakeUnoApplication(context_));
         } catch (const std::exception&) {
             // The designers report their own failures; the office starts regardless.
@@ -109,6 +132,10 @@ extern "C" SAL_DLLPUBLIC_EXPORT void* component_getFactory(const char* name, voi
     if (implementation.equalsAscii(kStartJobImplementation)) {
         const rtl::OUString service = Ascii(kStartJobService);
         factory = cppu::createSingleComponentFactory(CreateStartJob, implementation,
+                                                     css::uno::Sequence<rtl::OUString>(&service, 1));
+    } else if (implementation.equalsAscii(mv::officeaddins::kOutputModeControllerImplementation)) {
+        const rtl::OUString service = Ascii(mv::officeaddins::kOutputModeControllerService);
+        factory = cppu::createSingleComponentFactory(mv::officeaddins::CreateOutputModeController, implementation,
                                                      css::uno::Sequence<rtl::OUString>(&service, 1));
     } else {
         const auto designers = mv::officeaddins::PackageDesigners();

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QMetaObject>
 #include <cstdlib>
 
 #include MV_WEBPROXY_LINE_HEADER
@@ -5,11 +7,9 @@
 #include "webproxy/app/web_proxy_module.h"
 #include "webproxy/app/webproxy_program_entry.h"
 #include "webproxy/app/webproxy_server.h"
-
-#if !MV_WEBPROXY_MULTILINGUAL
-#include <QApplication>
-#include <QMetaObject>
-
+#if MV_WEBPROXY_MULTILINGUAL
+#include "webproxy/app/tray/tenzo_task_bar_icon.h"
+#else
 #include "webproxy/app/tray/task_bar_icon_window.h"
 #endif
 
@@ -17,7 +17,12 @@ namespace mv::webproxy {
 
 namespace {
 
-#if !MV_WEBPROXY_MULTILINGUAL
+#if MV_WEBPROXY_MULTILINGUAL
+using TrayIcon = TenzoTaskBarIcon;
+#else
+using TrayIcon = TaskBarIconWindow;
+#endif
+
 // The Qt event loop of the main thread, which carries the tray icon.
 class QtMainLoop final : public MainLoop {
 public:
@@ -28,15 +33,10 @@ public:
 bool HasDisplay() {
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
 }
-#endif
 
 }  // namespace
 
 int RunProgram(const std::string& arguments) {
-#if MV_WEBPROXY_MULTILINGUAL
-    MessageLoop loop;
-    return RunWebProxyServer(arguments, loop);
-#else
     const ProxySwitch found = ScanProxyCommandLine(arguments);
     if (found == ProxySwitch::kRegServer || found == ProxySwitch::kUnregServer || !HasDisplay()) {
         // Without a display there is no tray: the proxy runs on the plain loop.
@@ -48,13 +48,12 @@ int RunProgram(const std::string& arguments) {
     char* argv[] = {name.data(), nullptr};
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    TaskBarIconWindow window;
+    TrayIcon window;
     SetTaskBarIconHost(&window);
     QtMainLoop loop;
     const int result = RunWebProxyServer(arguments, loop);
     SetTaskBarIconHost(nullptr);
     return result;
-#endif
 }
 
 }  // namespace mv::webproxy

@@ -72,18 +72,21 @@ ServerSettings ServerSettings::Read() {
     settings.ReadRoute();
     ServerPrefFile file;
     file.ReadDWord("InitialPageTranslation", settings.initialPageTranslation);
-    settings.maxRequestLine = ReadSize(file, "MaxRequestLineBytes", settings.maxRequestLine);
-    settings.maxHeaderLine = ReadSize(file, "MaxHeaderLineBytes", settings.maxHeaderLine);
-    settings.maxHeaders = ReadSize(file, "MaxHeaderCount", settings.maxHeaders);
-    settings.maxRequestBody = ReadSize(file, "MaxRequestBodyBytes", settings.maxRequestBody);
-    settings.maxKeptPage = ReadSize(file, "MaxKeptPageBytes", settings.maxKeptPage);
-    settings.streamWindow = ReadSize(file, "StreamWindowBytes", settings.streamWindow);
-    settings.maxConnections = ReadSize(file, "MaxConnections", settings.maxConnections);
-    settings.connectTimeoutMs = static_cast<unsigned>(ReadSize(file, "ConnectTimeoutMs", settings.connectTimeoutMs));
-    settings.stallTimeoutMs = static_cast<unsigned>(ReadSize(file, "StallTimeoutMs", settings.stallTimeoutMs));
-    settings.engineSilenceTimeoutMs =
-        static_cast<unsigned>(ReadSize(file, "EngineSilenceTimeoutMs", settings.engineSilenceTimeoutMs));
+    settings.ReadLimits(file);
     return settings;
+}
+
+void ServerSettings::ReadLimits(client::RegistryInterface& file) {
+    maxRequestLine = ReadSize(file, "MaxRequestLineBytes", maxRequestLine);
+    maxHeaderLine = ReadSize(file, "MaxHeaderLineBytes", maxHeaderLine);
+    maxHeaders = ReadSize(file, "MaxHeaderCount", maxHeaders);
+    maxRequestBody = ReadSize(file, "MaxRequestBodyBytes", maxRequestBody);
+    maxKeptPage = ReadSize(file, "MaxKeptPageBytes", maxKeptPage);
+    streamWindow = ReadSize(file, "StreamWindowBytes", streamWindow);
+    maxConnections = ReadSize(file, "MaxConnections", maxConnections);
+    connectTimeoutMs = static_cast<unsigned>(ReadSize(file, "ConnectTimeoutMs", connectTimeoutMs));
+    stallTimeoutMs = static_cast<unsigned>(ReadSize(file, "StallTimeoutMs", stallTimeoutMs));
+    engineSilenceTimeoutMs = static_cast<unsigned>(ReadSize(file, "EngineSilenceTimeoutMs", engineSilenceTimeoutMs));
 }
 
 DWORD ReadInitialPageTranslation() {

@@ -82,6 +82,8 @@ struct ServerSettings {
     static ServerSettings Read();
     // The outer-proxy route values only (read for every fetch).
     void ReadRoute();
+    // Our own limits and time-outs from the file (missing or 0: kept).
+    void ReadLimits(client::RegistryInterface& file);
 };
 
 DWORD ReadInitialPageTranslation();

@@ -6,6 +6,10 @@
 #include "webproxy/builtin/page_cache.h"
 #include "webproxy/fetch/body_reader.h"
 #include "webproxy/proxy/http_connection.h"
+#if MV_WEBPROXY_MULTILINGUAL
+#include "webproxy/tenzo/outer_proxy_route.h"
+#include "webproxy/tenzo/tenzo_proxy_pref_files.h"
+#endif
 
 namespace mv::webproxy {
 
@@ -22,7 +26,24 @@ std::uint16_t ProxyFirstPort() {
     return 8080;
 }
 
-ProxyListener::ProxyListener() : settings_(ServerSettings::Read()) {
+namespace {
+
+ServerSettings ReadListenerSettings() {
+#if MV_WEBPROXY_MULTILINGUAL
+    // The multilingual proxy keeps its limits beside its other settings.
+    ServerSettings settings;
+    HTTPProxyMainPrefFile file;
+    settings.ReadLimits(file);
+    ReadOuterProxyRoute(settings);
+    return settings;
+#else
+    return ServerSettings::Read();
+#endif
+}
+
+}  // namespace
+
+ProxyListener::ProxyListener() : settings_(ReadListenerSettings()) {
     // Requests for "TQWebTrans|" names are served from the process's page cache.
     SetPageCacheLookup([](const std::string& key) -> std::optional<std::u16string> {
         std::u16string page, charSet, url;

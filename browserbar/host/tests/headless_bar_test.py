@@ -69,6 +69,7 @@ def register_suite(programs):
     run([programs["mvregsvr"], programs["locator"]])
     run([programs["mvregsvr"], programs["helper"]])
     run([programs["infostore"], "/RegServer"])
+    run([programs["mvregsvr"], programs["bar"]])
 
 
 def open_bar_on(browser, url, selection_window, bar="vertical"):
@@ -262,6 +263,7 @@ def main():
     chromium, host = sys.argv[1:3]
     programs = dict(zip(["engine", "mvregsvr", "locator", "helper", "infostore"], sys.argv[3:8]))
     shots = sys.argv[8]
+    programs["bar"] = sys.argv[9]
     global POPUP_SHOT
     POPUP_SHOT = os.path.join(shots, "browserbar_popup.png")
     if os.path.exists(POPUP_SHOT):

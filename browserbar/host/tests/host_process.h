@@ -21,6 +21,16 @@ extern char** environ;
 
 namespace mv::browserbar::host::hosttest {
 
+// The bar's library registered in this process's registry: the host makes
+// its bands and command objects by their registered identities.
+inline bool RegisterBarLibrary() {
+    return mv::testing::RunBuiltProgram("mvregsvr", {mv::testing::BuiltFile("libPiloBrowserBar.so")}) == 0;
+}
+
+inline bool UnregisterBarLibrary() {
+    return mv::testing::RunBuiltProgram("mvregsvr", {"/u", mv::testing::BuiltFile("libPiloBrowserBar.so")}) == 0;
+}
+
 inline std::string Frame(const std::string& text) {
     auto length = static_cast<std::uint32_t>(text.size());
     std::string bytes(sizeof length, '\0');

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <json/reader.h>
 
 #include "browserbar/host/extension_origin.h"
 #include "browserbar/host/tests/host_process.h"
@@ -23,7 +24,44 @@ TEST(PiloBrowserBarHost, RefusesAnyOtherCaller) {
     }
 }
 
+TEST(PiloBrowserBarHost, AnswersTheBandsInformationBeforeAnyOpen) {
+    struct Case {
+        const char* bar;
+        int minWidth;
+    };
+    // Unregistered: no band, no answer.
+    ASSERT_TRUE(hosttest::UnregisterBarLibrary());
+    {
+        HostProcess host{std::string(kExtensionOrigin)};
+        host.Write(Frame(R"({"kind":"bandInfo","bar":"horizontal"})"));
+        EXPECT_EQ(host.Read(std::chrono::milliseconds(1000)), "");
+    }
+    ASSERT_TRUE(hosttest::RegisterBarLibrary());
+    for (const Case& c : {Case{"horizontal", 0}, Case{"vertical", 32}}) {
+        SCOPED_TRACE(c.bar);
+        HostProcess host{std::string(kExtensionOrigin)};
+        host.Write(Frame(std::string(R"({"kind":"bandInfo","bar":")") + c.bar + "\"}"));
+        Json::Value answer;
+        ASSERT_TRUE(Json::Reader().parse(host.Read(), answer));
+        EXPECT_EQ("bandInfo", answer["kind"].asString());
+        EXPECT_EQ(32, answer["minHeight"].asInt());
+        EXPECT_EQ(c.minWidth, answer["minWidth"].asInt());
+        EXPECT_EQ("テンゾ英和！翻訳バー", answer["title"].asString());
+        host.CloseInput();
+        EXPECT_EQ(host.Wait(std::chrono::seconds(5)), 0);
+    }
+}
+
+TEST(PiloBrowserBarHost, AnUnregisteredBarDoesNotStart) {
+    ASSERT_TRUE(hosttest::UnregisterBarLibrary());
+    HostProcess host{std::string(kExtensionOrigin)};
+    host.Write(Frame(R"({"kind":"open","bar":"vertical"})"));
+    EXPECT_EQ(host.Read(), "");
+    EXPECT_EQ(host.Wait(std::chrono::seconds(5)), 0);
+}
+
 TEST(PiloBrowserBarHost, OpensOneBandPerPortAndEndsWithThePort) {
+    ASSERT_TRUE(hosttest::RegisterBarLibrary());
     struct Case {
         const char* bar;
         const char* answer;
@@ -47,6 +85,7 @@ TEST(PiloBrowserBarHost, OpensOneBandPerPortAndEndsWithThePort) {
 }
 
 TEST(PiloBrowserBarHost, IgnoresWhatIsNoMessageAndServesTheNext) {
+    ASSERT_TRUE(hosttest::RegisterBarLibrary());
     HostProcess host{std::string(kExtensionOrigin)};
     for (const std::string& bad : {std::string("not JSON"), std::string(R"(["open"])"), std::string(R"({"kind":"bogus"})"),
                                   std::string(R"({"kind":"open","bar":3})"), std::string(100000, '['),
@@ -59,6 +98,7 @@ TEST(PiloBrowserBarHost, IgnoresWhatIsNoMessageAndServesTheNext) {
 }
 
 TEST(PiloBrowserBarHost, EndsCleanlyOnBrokenFrames) {
+    ASSERT_TRUE(hosttest::RegisterBarLibrary());
     struct Case {
         std::string bytes;
         bool portCloses;

@@ -24,6 +24,9 @@ quickly | adv | 速く | kind=M
 the | art | その:det | art=D,C cannotEnd
 sew | v:t | 縫い付ける:v1 | pp=sewn
 in | prep | で
+come back | v:ipart | 戻る:v5r
+check in | v:ipart | 泊まる:v5r
+ready | adj | 準備ができた:no | pred prep=for
 """
 
 EDICT = """\
@@ -179,6 +182,20 @@ class BuildScript(unittest.TestCase):
         # only an irregular participle given: the regular past is a word too (sewed, sewn)
         for form in ("sewed", "sewn"):
             self.assertTrue(any(f.startswith("base=") for f in self.entry(output, form)[0]), form)
+
+    def test_a_particle_verb_names_its_particle_only_when_a_preposition_does(self):
+        # the look-up drops a reading whose particle code nothing else in the sentence names
+        _, output = self.run_script()
+        codes = {e: [f for f in self.entry(output, e)[0] if f.startswith("codes=")][0] for e in ("come back", "check in")}
+        self.assertTrue(codes["come back"].split("|")[1] == "", codes)
+        self.assertEqual(codes["check in"].split("|")[1], "in")
+
+    def test_an_adjective_with_a_preposition_also_stands_alone(self):
+        # ready for ... names "for"; are you ready? needs a reading that names nothing
+        _, output = self.run_script()
+        codes = [f for reading in self.entry(output, "ready") for f in reading if f.startswith("codes=")]
+        seconds = sorted(c.split("|")[1] for c in codes)
+        self.assertEqual(seconds, ["", "for"])
 
     def test_a_preposition_gets_no_noun_namesake(self):
         result, output = self.run_script()

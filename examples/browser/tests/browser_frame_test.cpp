@@ -572,6 +572,8 @@ TEST_F(BrowserFrameTest, TheTreesMenuFollowsTheFramesRules) {
         EXPECT_EQ(action->text(), QString::fromUtf8(expected[i].text));
         EXPECT_EQ(action->isEnabled(), expected[i].enabled);
     }
+    menu->adjustSize();
+    menu->grab().save(QString::fromStdString((testing::ScreenshotFolder() / "example_browser_menu_156.png").string()));
     // Copy records the example; the frame's paste then follows the paste rules.
     frame.OnCommand(CMainView::kCommandCopy);
     EXPECT_EQ(view->RecordedKind(), TreeItemKind::kExample);

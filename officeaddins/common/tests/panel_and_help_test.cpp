@@ -105,6 +105,36 @@ TEST_F(PanelCommandTest, PreferencesShowTheUtilityForTheHostNeverAskingAProgID) 
     EXPECT_EQ(utility->Names(), (Calls{"Show"}));
 }
 
+TEST_F(PanelCommandTest, WithoutAHookTheComponentRaisesItsOwnWindow) {
+    SetForegroundHook(nullptr);
+    auto utility = Register(kButtonUtility);
+    auto component = Register(u"Test.Panel");
+    utility->Returns(u"GetBottunProgID", Variant(u"Test.Panel"));
+    utility->Returns(u"GetHwnd", Variant(LONG{5}));
+    struct Case {
+        const char* name;
+        LONG window;
+        Calls expected;
+    } cases[] = {
+        {"a window: the component shows it", 77, {"Command(0, \"apple\")", "GetHwnd()", "Show()"}},
+        {"no window: nothing to raise", 0, {"Command(0, \"apple\")", "GetHwnd()"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        component->calls.clear();
+        component->Returns(u"GetHwnd", Variant(c.window));
+        PanelCommand panel(IdentityOf(AddinHost::Word));
+        EXPECT_TRUE(panel.RunPanelCommand(10, u"ルリズ！", u"apple"));
+        EXPECT_EQ(component->calls, c.expected);
+    }
+    // The utility's window came forward in its own Show.
+    utility->calls.clear();
+    PanelCommand panel(IdentityOf(AddinHost::Word));
+    EXPECT_TRUE(panel.ShowPanelPreferences());
+    EXPECT_EQ(utility->calls, (Calls{"Show()", "Command(0, \"Word\")", "GetHwnd()"}));
+    EXPECT_TRUE(forward.empty());
+}
+
 class AddinHelpTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -107,7 +107,8 @@ TEST(PackageInOffice, StartJobConnectsDispatchReachesTheDesignerEndDisconnects) 
             EXPECT_EQ(utilityCalls(),
                       "GetBottunProgID(80, \"Word\")\nGetBottunOption(80, \"Word\")\n"
                       "Show()\nCommand(0, \"Word\")\nGetHwnd()\n");
-            EXPECT_EQ(ReadIfThere(calls.string() + ".panel"), "Command(3, \"apple\")\nGetHwnd()\n");
+            // No hook in the office: the component is asked to raise its window.
+            EXPECT_EQ(ReadIfThere(calls.string() + ".panel"), "Command(3, \"apple\")\nGetHwnd()\nShow()\n");
         }
         document->Close();
 

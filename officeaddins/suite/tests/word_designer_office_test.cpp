@@ -19,28 +19,10 @@
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextFrame.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
-#include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <com/sun/star/view/XViewSettingsSupplier.hpp>
 
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iostream>
-#include <sstream>
-
-#include "officeaddins/common/addin_identity.h"
-#include "officeaddins/common/tests/addin_log.h"
-#include "officeaddins/common/tests/load_behavior.h"
-#include "officeaddins/suite/tests/echo_window.h"
-#include "platform/hosts/office/office_supervisor.h"
-#include "platform/hosts/office/tests/office_start_limit.h"
-#include "platform/hosts/office/uno_connection.h"
-#include "platform/hosts/office/uno_text.h"
-#include "platform/win32/codepage.h"
-#include "platform/win32/registry.h"
-#include "testsupport/temp_dir.h"
+#include "officeaddins/suite/tests/designer_in_office.h"
 
 namespace mv::officeaddins {
 namespace {
@@ -53,58 +35,29 @@ using css::uno::UNO_QUERY_THROW;
 using office::ToOUString;
 using office::ToU16;
 using rtl::OUString;
-using testing::WriteLoadBehavior;
 
 OUString Ascii(const char* text) { return OUString::createFromAscii(text); }
 
-std::string ReadIfThere(const std::filesystem::path& path) {
-    return std::filesystem::exists(path) ? mv::testing::ReadFile(path) : std::string();
-}
-
-constexpr char16_t kCommandPrefix[] = u"service:PiloWord.PiloTXWordDesigner?";
+constexpr char16_t kWord[] = u"PiloWord.PiloTXWordDesigner";
 const std::string kRunFailed = "翻訳処理中にエラーが発生しました。処理を中断します。";
 const std::string kTooLong = "段落のサイズが大きすぎます。翻訳実行できる１段落のサイズは８Ｋバイトまでです。";
 
-class WordDesignerInOffice : public ::testing::Test {
+class WordDesignerInOffice : public testing::DesignerInOffice {
 protected:
-    void SetUp() override {
-        WriteLoadBehavior(AddinHost::Word, 3);
-        testing::RegisterEchoWindows(MV_ECHO_WINDOW);
-        setenv("MV_ECHO_WINDOW_CALLS", calls_.c_str(), 1);
-        office_.AddExtension(MV_PILO_OFFICE_ADDINS_OXT);
-        office_.Start();
-        link_ = office_.Connect(office::kOfficeStartLimit);
-        context_ = office::RemoteContext(*link_);
-    }
-    void TearDown() override {
-        if (::testing::Test::HasFailure() && std::filesystem::exists(temp_ / "profile" / "office.log"))
-            std::cerr << "office.log:\n" << mv::testing::ReadFile(temp_ / "profile" / "office.log") << "\n";
-        CloseDocument();
-        link_.reset();
-        office_.Stop();
-        unsetenv("MV_ECHO_WINDOW_CALLS");
-    }
+    WordDesignerInOffice() : DesignerInOffice({AddinHost::Word}) {}
 
     // A new document of these paragraphs, the formatting marks hidden.
     void NewDocument(const std::vector<std::u16string>& paragraphs) {
         CloseDocument();
         auto desktop = css::frame::Desktop::create(context_);
-        document_.set(desktop->loadComponentFromURL(Ascii("private:factory/swriter"), Ascii("_blank"), 0, {}),
-                      UNO_QUERY_THROW);
+        component_ = desktop->loadComponentFromURL(Ascii("private:factory/swriter"), Ascii("_blank"), 0, {});
+        document_.set(component_, UNO_QUERY_THROW);
         auto text = document_->getText();
         for (std::size_t i = 0; i < paragraphs.size(); ++i) {
             if (i > 0) text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
             text->insertString(text->getEnd(), ToOUString(paragraphs[i]), false);
         }
         ViewSettings()->setPropertyValue(Ascii("ShowNonprintingCharacters"), Any(false));
-    }
-    void CloseDocument() {
-        if (!document_.is()) return;
-        try {
-            Reference<css::util::XCloseable>(document_, UNO_QUERY_THROW)->close(true);
-        } catch (const css::uno::Exception&) {
-        }
-        document_.clear();
     }
     Reference<css::beans::XPropertySet> ViewSettings() {
         Reference<css::frame::XModel> model(document_, UNO_QUERY_THROW);
@@ -115,10 +68,6 @@ protected:
         bool shown = true;
         ViewSettings()->getPropertyValue(Ascii("ShowNonprintingCharacters")) >>= shown;
         return shown;
-    }
-    void Select(const Any& what) {
-        Reference<css::frame::XModel> model(document_, UNO_QUERY_THROW);
-        Reference<css::view::XSelectionSupplier>(model->getCurrentController(), UNO_QUERY_THROW)->select(what);
     }
     void SelectAll() {
         auto cursor = document_->getText()->createTextCursor();
@@ -137,47 +86,12 @@ protected:
         }
         return paragraphs;
     }
-    // Dispatches a toolbar command in the document's window; gives what the
-    // add-ins logged meanwhile.
-    std::string Click(const std::u16string& key) {
-        const std::size_t before = log_.Log().size();
-        auto active = link_->application().ActiveDocument();
-        if (!active) throw std::runtime_error("no active document");
-        active->Dispatch(kCommandPrefix + key);
-        return log_.Log().substr(before);
-    }
-    // The texts the windows received since the last call.
-    std::vector<std::u16string> Sent() {
-        std::vector<std::u16string> sent;
-        std::istringstream lines(ReadIfThere(calls_));
-        std::filesystem::remove(calls_);
-        for (std::string line; std::getline(lines, line);) {
-            const std::string call = "ExecuteTranslation(\"";
-            if (line.rfind(call, 0) == 0) sent.push_back(ToWide(line.substr(call.size(), line.size() - call.size() - 2), CP_UTF8));
-        }
-        return sent;
-    }
-    void ScriptResults(const std::string& lines) { std::ofstream(calls_.string() + ".results") << lines; }
+    std::string Click(const std::u16string& key) { return DesignerInOffice::Click(kWord, key); }
 
-    mv::testing::TempDir temp_;
-    testing::AddinLogFolder log_;
-    std::filesystem::path calls_ = temp_ / "calls";
-    office::OfficeSupervisor office_{temp_ / "profile"};
-    std::unique_ptr<office::OfficeConnection> link_;
-    Reference<css::uno::XComponentContext> context_;
     Reference<css::text::XTextDocument> document_;
 };
 
-// UNO exceptions of the test's own calls, with their message.
-void Checked(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const css::uno::Exception& e) {
-        FAIL() << rtl::OUStringToOString(e.Message, RTL_TEXTENCODING_UTF8).getStr();
-    } catch (const std::exception& e) {
-        FAIL() << e.what();
-    }
-}
+using testing::Checked;
 
 TEST_F(WordDesignerInOffice, TheButtonsTranslateInTheDropDownsModeAndFailuresStopTheRun) {
     const std::u16string full(8192, u'x');

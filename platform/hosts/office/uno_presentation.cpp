@@ -5,6 +5,7 @@
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/document/XActionLockable.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/drawing/DrawViewMode.hpp>
 #include <com/sun/star/drawing/XDrawPage.hpp>
@@ -93,6 +94,16 @@ public:
         length_ = static_cast<std::int64_t>(all_.size());
         read_ = true;
     }
+    UnoTextRange(const UnoTextRange&) = delete;
+    UnoTextRange& operator=(const UnoTextRange&) = delete;
+    // The shape's text is written back to the office once, when the range goes.
+    ~UnoTextRange() override {
+        if (!locked_.is()) return;
+        try {
+            locked_->removeActionLock();
+        } catch (const css::uno::Exception&) {
+        }
+    }
 
     std::u16string Text() override { return All().substr(start_, length_); }
     std::int32_t Length() override {
@@ -117,7 +128,14 @@ public:
         const std::int64_t position = start_ + static_cast<std::int64_t>(at + prefix);
         const std::int64_t removed = static_cast<std::int64_t>(find.size() - prefix - suffix);
         const std::u16string inserted = replacement.substr(prefix, replacement.size() - prefix - suffix);
-        Guarded([&] { Rewrite(position, removed, inserted); });
+        Guarded([&] {
+            // Unlocked, every edit writes the whole text back to the shape.
+            if (!locked_.is()) {
+                locked_.set(text_, UNO_QUERY);
+                if (locked_.is()) locked_->addActionLock();
+            }
+            Rewrite(position, removed, inserted);
+        });
         std::u16string mirrored = inserted;
         for (char16_t& c : mirrored) {
             if (c == u'\n') c = kLineBreak;
@@ -199,6 +217,7 @@ private:
     }
 
     Reference<css::text::XText> text_;
+    Reference<css::document::XActionLockable> locked_;
     std::int64_t start_ = 0;
     std::int64_t length_ = 0;
     std::u16string all_;

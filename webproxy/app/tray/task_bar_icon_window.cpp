@@ -4,8 +4,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QThread>
 
@@ -13,6 +11,7 @@
 #include "interfaces/applet.h"
 #include "platform/com/activation.h"
 #include "webproxy/app/tray/browser_registry.h"
+#include "webproxy/app/tray/translation_mark_icon.h"
 #include "webproxy/prefs/proxy_pref_files.h"
 
 namespace mv::webproxy {
@@ -23,19 +22,7 @@ void (*menuHook)(QMenu*) = nullptr;
 
 // Icons 101 (dynamic pages on) and 102: a disc with the mark of translation.
 QIcon TrayIcon(bool dhtmlEnabled) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(dhtmlEnabled ? QColor(0xD0, 0x60, 0x10) : QColor(0x20, 0x60, 0xC0));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(1, 1, 30, 30);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(20);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8("訳"));
-    return QIcon(pixmap);
+    return TranslationMarkIcon(dhtmlEnabled ? QColor(0xD0, 0x60, 0x10) : QColor(0x20, 0x60, 0xC0));
 }
 
 QAction* AddCommand(QMenu* menu, int id, const char* text) {

@@ -118,6 +118,23 @@ TEST_F(TenzoProgramTest, TheInterlinearPageKeepsTheMarkupTheAddInLineLeavesOut) 
         EXPECT_NE(std::string::npos, body.find(kept)) << kept << "\n" << response;
 }
 
+TEST_F(TenzoProgramTest, ButtonImagesAndExcludedHostsAreServedAsTheyAre) {
+    const auto ask = [&](const std::string& host) {
+        return testing::Exchange(port_, "GET http://127.0.0.1:" + std::to_string(port_) + "/" + host + " HTTP/1.0\r\n\r\n");
+    };
+    std::string response = ask("English_to_Japanese|prxy|kOptions.gif");
+    EXPECT_EQ(0u, response.find("HTTP/1.0 200 OK\r\n")) << response;
+    EXPECT_NE(std::string::npos, response.find("image/gif")) << response;
+    EXPECT_EQ(0u, testing::Body(response).find("GIF89a")) << response;
+    response = testing::Exchange(port_, "GET http://prxy|/ HTTP/1.0\r\n\r\n");
+    EXPECT_NE(std::string::npos, response.find("BAD PRIVATE URL")) << response;
+
+    const std::string page = "<HTML><BODY><P>I see the new books.</P></BODY></HTML>";
+    HTTPProxyMainPrefFile().WriteString(kProxyExcludeValue, "127.0.0.1");
+    response = ThroughProxy(Response("text/html", page), "TranslatePage|");
+    EXPECT_EQ(page, testing::Body(response)) << "an excluded host is relayed unchanged\n" << response;
+}
+
 TEST_F(TenzoProgramTest, RunningIsCountedAndTheObjectIsOneForAllClients) {
     ASSERT_EQ(S_OK, proxy_->put_Running(1));
     ASSERT_EQ(S_OK, proxy_->put_Running(0));
@@ -168,6 +185,8 @@ TEST_F(TenzoProgramTest, PagesForBrowsersOtherThanInternetExplorerOpenTheCommand
         {"headers and anchors", "text/html", "English_to_Japanese|TranslatePageHAndA|", other, true},
         {"translated for Internet Explorer", "text/html", "TranslatePage|", explorer, false},
         {"inside the proxy's frame", "text/html", "f|TranslatePage|", other, false},
+        {"inside the frame with an engine", "text/html", "f|English_to_Japanese|TranslatePage|", other, false},
+        {"after the options command", "text/html", "ShowOptionsDlg|", other, true},
     };
     for (const Case& c : cases) {
         const std::string response = ThroughProxy(Response(c.type, page), c.words, c.headers);
@@ -179,8 +198,11 @@ TEST_F(TenzoProgramTest, PagesForBrowsersOtherThanInternetExplorerOpenTheCommand
             if (c.words[0] == '\0') {
                 EXPECT_EQ(page, body) << c.name << ": relayed unchanged";
             }
-            continue;
         }
+        // Only the translating commands translate.
+        const bool translating = std::string(c.words).find("TranslatePage") != std::string::npos;
+        EXPECT_EQ(translating, HasJapanese(body)) << c.name << "\n" << response;
+        if (!c.script) continue;
         ASSERT_NE(std::string::npos, script) << c.name << "\n" << response;
         EXPECT_LT(script, body.find("<P>")) << c.name << ": at the start of the body\n" << response;
         EXPECT_NE(std::string::npos, body.find("\",\"MVProxyCommands\",", script)) << c.name;
@@ -326,6 +348,18 @@ TEST_F(TenzoProgramWithoutEngineTest, ATranslatingCommandAnswersTheEngineStartPa
         EXPECT_NE(std::string::npos, response.find("Failed to start the Translation Engine")) << words;
         EXPECT_EQ(std::string::npos, response.find("new books")) << words;
     }
+}
+
+// The limits the listener reads when it starts come from the proxy's own settings.
+class TenzoProgramLimitsTest : public TenzoProgramWithoutEngineTest {
+protected:
+    void BeforeStart() override { HTTPProxyMainPrefFile().WriteInt("MaxRequestLineBytes", 64); }
+};
+
+TEST_F(TenzoProgramLimitsTest, ALongerRequestLineIsRefused) {
+    const std::string response =
+        testing::Exchange(port_, "GET http://127.0.0.1:1/" + std::string(100, 'a') + " HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(0u, response.find("HTTP/1.0 414")) << response;
 }
 
 // The language of the program's texts, chosen when it starts.

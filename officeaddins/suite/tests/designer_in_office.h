@@ -1,0 +1,121 @@
+#pragma once
+// A real headless office with the package PiloOfficeAddins installed and the
+// echo windows served in-process: the start job connects the designers whose
+// host key holds LoadBehavior 3, a test dispatches the toolbar's commands in
+// the active window and reads what the windows received and what the
+// add-ins logged.
+
+#include <gtest/gtest.h>
+
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+#include "officeaddins/common/addin_identity.h"
+#include "officeaddins/common/tests/addin_log.h"
+#include "officeaddins/common/tests/load_behavior.h"
+#include "officeaddins/suite/tests/echo_window.h"
+#include "platform/hosts/office/office_supervisor.h"
+#include "platform/hosts/office/tests/office_start_limit.h"
+#include "platform/hosts/office/uno_connection.h"
+#include "platform/hosts/office/uno_text.h"
+#include "platform/win32/codepage.h"
+#include "testsupport/temp_dir.h"
+
+namespace mv::officeaddins::testing {
+
+class DesignerInOffice : public ::testing::Test {
+protected:
+    explicit DesignerInOffice(std::vector<AddinHost> hosts) : hosts_(std::move(hosts)) {}
+
+    void SetUp() override {
+        for (AddinHost host : hosts_) WriteLoadBehavior(host, 3);
+        RegisterEchoWindows(MV_ECHO_WINDOW);
+        setenv("MV_ECHO_WINDOW_CALLS", calls_.c_str(), 1);
+        office_.AddExtension(MV_PILO_OFFICE_ADDINS_OXT);
+        office_.Start();
+        link_ = office_.Connect(office::kOfficeStartLimit);
+        context_ = office::RemoteContext(*link_);
+    }
+    void TearDown() override {
+        if (::testing::Test::HasFailure() && std::filesystem::exists(temp_ / "profile" / "office.log"))
+            std::cerr << "office.log:\n" << mv::testing::ReadFile(temp_ / "profile" / "office.log") << "\n";
+        CloseDocument();
+        context_.clear();
+        link_.reset();
+        office_.Stop();
+        unsetenv("MV_ECHO_WINDOW_CALLS");
+    }
+
+    void CloseDocument() {
+        if (!component_.is()) return;
+        try {
+            com::sun::star::uno::Reference<com::sun::star::util::XCloseable>(
+                component_, com::sun::star::uno::UNO_QUERY_THROW)
+                ->close(true);
+        } catch (const com::sun::star::uno::Exception&) {
+        }
+        component_.clear();
+    }
+    void Select(const com::sun::star::uno::Any& what) {
+        com::sun::star::uno::Reference<com::sun::star::frame::XModel> model(component_,
+                                                                           com::sun::star::uno::UNO_QUERY_THROW);
+        com::sun::star::uno::Reference<com::sun::star::view::XSelectionSupplier>(
+            model->getCurrentController(), com::sun::star::uno::UNO_QUERY_THROW)
+            ->select(what);
+    }
+    // Dispatches a toolbar command of the designer `progId` in the active
+    // window; gives what the add-ins logged meanwhile.
+    std::string Click(std::u16string_view progId, const std::u16string& key) {
+        const std::size_t before = log_.Log().size();
+        auto active = link_->application().ActiveDocument();
+        if (!active) throw std::runtime_error("no active document");
+        active->Dispatch(u"service:" + std::u16string(progId) + u"?" + key);
+        return log_.Log().substr(before);
+    }
+    // The texts the windows received since the last call.
+    std::vector<std::u16string> Sent() { return Calls("ExecuteTranslation(\""); }
+    // The calls of one member since the last call, with their arguments.
+    std::vector<std::u16string> Calls(const std::string& prefix) {
+        std::vector<std::u16string> calls;
+        std::istringstream lines(std::filesystem::exists(calls_) ? mv::testing::ReadFile(calls_) : std::string());
+        std::filesystem::remove(calls_);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(prefix, 0) == 0)
+                calls.push_back(ToWide(line.substr(prefix.size(), line.size() - prefix.size() - (prefix.back() == '"' ? 2 : 1)), CP_UTF8));
+        }
+        return calls;
+    }
+    // Lines "<n> <result>": the n-th text of a window answers that result.
+    void ScriptResults(const std::string& lines) { std::ofstream(calls_.string() + ".results") << lines; }
+
+    std::vector<AddinHost> hosts_;
+    mv::testing::TempDir temp_;
+    AddinLogFolder log_;
+    std::filesystem::path calls_ = temp_ / "calls";
+    office::OfficeSupervisor office_{temp_ / "profile"};
+    std::unique_ptr<office::OfficeConnection> link_;
+    com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> context_;
+    // The document under test.
+    com::sun::star::uno::Reference<com::sun::star::lang::XComponent> component_;
+};
+
+// UNO exceptions and our own errors of the test's calls, with their message.
+inline void Checked(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const com::sun::star::uno::Exception& e) {
+        FAIL() << rtl::OUStringToOString(e.Message, RTL_TEXTENCODING_UTF8).getStr();
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+}
+
+}  // namespace mv::officeaddins::testing

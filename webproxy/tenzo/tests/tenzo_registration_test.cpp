@@ -1,0 +1,93 @@
+// TenzoWebProxy's registration and its start with "Startup", as separate
+// processes on the test's registry.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "interfaces/webserver.h"
+#include "platform/com/apartment.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/running_objects.h"
+#include "testsupport/built_programs.h"
+#include "testsupport/process_tools.h"
+#include "webproxy/tests/test_http_server.h"
+
+namespace mv::webproxy {
+namespace {
+
+using namespace std::chrono_literals;
+using mv::testing::ExportRegistry;
+using mv::testing::HasSection;
+using mv::testing::RegistrySections;
+
+const std::string kRoot = "[HKEY_CLASSES_ROOT\\";
+const std::string kClass = kRoot + "CLSID\\{BFF13250-549D-4542-A816-75A9FEAEF07C}";
+const std::string kAppId = "\"AppID\"=\"{3246E75B-6F14-4bfd-97A2-DA732A99464E}\"";
+
+std::string Program() { return mv::testing::BuiltFile("TenzoWebProxy"); }
+
+TEST(TenzoRegistrationTest, RegServerInAnyCaseWritesTheClassAppIdAndTypeLibraryAndUnregServerRemovesThem) {
+    for (const char* form : {"/regserver", "-RegServer"}) {
+        ASSERT_EQ(0, mv::testing::RunProgram({Program(), form})) << form;
+        const RegistrySections classes = ExportRegistry("HKCR");
+        EXPECT_TRUE(HasSection(classes, kRoot + "TZDodOzuzidevov.Application.1]", "@=\"TenzoWebProxy Application Class\""));
+        EXPECT_TRUE(HasSection(classes, kRoot + "TZDodOzuzidevov.Application\\CLSID]",
+                               "@=\"{BFF13250-549D-4542-A816-75A9FEAEF07C}\""));
+        EXPECT_TRUE(HasSection(classes, kClass + "]", "@=\"TenzoWebProxy Application Class\""));
+        EXPECT_TRUE(HasSection(classes, kClass + "]", kAppId));
+        EXPECT_TRUE(HasSection(classes, kClass + "\\ProgID]", "@=\"TZDodOzuzidevov.Application.1\""));
+        EXPECT_TRUE(HasSection(classes, kClass + "\\VersionIndependentProgID]", "@=\"TZDodOzuzidevov.Application\""));
+        EXPECT_TRUE(HasSection(classes, kClass + "\\LocalServer32]", "@=\"" + Program() + "\""));
+        EXPECT_TRUE(HasSection(classes, kRoot + "AppID\\{3246E75B-6F14-4bfd-97A2-DA732A99464E}]", "@=\"TenzoWebProxy\""));
+        EXPECT_TRUE(HasSection(classes, kRoot + "AppID\\TZDodOzuzidevov.exe]", kAppId));
+        EXPECT_TRUE(HasSection(classes, kRoot + "TypeLib\\{1FEEABBB-8531-459C-9A6F-721FC91C5A6E}\\1.0]",
+                               "@=\"TenzoWebProxy Type Library\""));
+
+        ASSERT_EQ(0, mv::testing::RunProgram({Program(), "/UnregServer"}));
+        for (const auto& [section, lines] : ExportRegistry("HKCR")) {
+            EXPECT_EQ(std::string::npos, section.find("TZDodOzuzidevov")) << section;
+            EXPECT_EQ(std::string::npos, section.find("BFF13250")) << section;
+            EXPECT_EQ(std::string::npos, section.find("3246E75B")) << section;
+            EXPECT_EQ(std::string::npos, section.find("1FEEABBB")) << section;
+        }
+    }
+}
+
+TEST(TenzoStartupTest, StartupRunsTheProxyUntilSwitchedOffAndReleased) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    testing::UseOwnPortRange();
+    ASSERT_EQ(0, mv::testing::RunProgram({Program(), "-RegServer"}));
+    const pid_t child = mv::testing::SpawnBuiltProgram("TenzoWebProxy", {"/Startup"});
+    ASSERT_GT(child, 0);
+    ComPtr<IUnknown> active;
+    for (int i = 0; i < 400 && FAILED(GetActiveObject(CLSID_DodOzuzidevovApp, nullptr, active.ReleaseAndGetAddressOf()));
+         ++i)
+        std::this_thread::sleep_for(25ms);
+    ASSERT_TRUE(active) << "the running proxy is in the running object table";
+    ComPtr<IHTTPProxyTranslationApp2> proxy;
+    ASSERT_EQ(S_OK, active->QueryInterface(IID_IHTTPProxyTranslationApp2, proxy.ReleaseAndGetVoidAddressOf()));
+    active.Reset();
+    LONG running = 0;
+    for (int i = 0; i < 400 && running == 0; ++i) {
+        EXPECT_EQ(S_OK, proxy->get_Running(&running));
+        if (running == 0) std::this_thread::sleep_for(25ms);
+    }
+    EXPECT_EQ(1, running);
+    INT port = -1;
+    EXPECT_EQ(S_OK, proxy->get_ServerPort(&port));
+    testing::TestHttpServer server(testing::TestHttpServer::Fixed("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello"));
+    EXPECT_EQ("hello", testing::Body(testing::Exchange(static_cast<std::uint16_t>(port),
+                                                       "GET http://127.0.0.1:" + std::to_string(server.Port()) +
+                                                           "/ HTTP/1.0\r\n\r\n")));
+    EXPECT_EQ(S_OK, proxy->put_Running(0));
+    proxy.Reset();
+    EXPECT_EQ(0, mv::testing::WaitForExit(child, 10s)) << "switched off and released, the process ends";
+    CoUninitialize();
+}
+
+}  // namespace
+}  // namespace mv::webproxy
