@@ -9,7 +9,7 @@
 
 namespace mv::client {
 
-enum class DialogControlKind { kIcon, kText, kCheckBox, kEdit, kComboBox, kGroupBox, kButton, kHotKey };
+enum class DialogControlKind { kIcon, kText, kCheckBox, kEdit, kComboBox, kGroupBox, kButton, kHotKey, kListBox };
 
 // System icons by their numbers.
 inline constexpr int kIconHand = 32513;

@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from table_text import c_bytes, data_lines, expand_code_points  # noqa: E402
 
 ICONS = {"hand": 32513, "exclamation": 32515, "asterisk": 32516}
-FIELD_KINDS = {"edit": "kEdit", "combo": "kComboBox", "hotkey": "kHotKey"}
+FIELD_KINDS = {"edit": "kEdit", "combo": "kComboBox", "hotkey": "kHotKey", "list": "kListBox"}
 TEXT_KINDS = {"text": "kText", "check": "kCheckBox", "button": "kButton", "group": "kGroupBox"}
 LANGUAGES = 3
 

@@ -10,6 +10,7 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -92,6 +93,10 @@ void TemplateControls::Build(QWidget* owner, const DialogTemplate& dialog, std::
                 break;
             case DialogControlKind::kComboBox:
                 control = new QComboBox(owner);
+                fields->addWidget(control);
+                break;
+            case DialogControlKind::kListBox:
+                control = new QListWidget(owner);
                 fields->addWidget(control);
                 break;
             case DialogControlKind::kGroupBox:

@@ -12,20 +12,22 @@
 #include "platform/hosts/office/uno_presentation.h"
 #include "platform/hosts/office/uno_spreadsheet.h"
 #include "platform/hosts/office/uno_writer.h"
+// After the office headers: its namespace mv::com would hide theirs.
+#include "platform/com/remote/remote.h"
 
 namespace mv::officeaddins {
 
 namespace {
 
-com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> ContextOf(office::Application& application) {
+::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext> ContextOf(office::Application& application) {
     auto context = office::ComponentContextOf(application);
     if (!context.is()) throw office::OfficeError(office::OfficeErrorKind::Disposed, "the office has no context");
     return context;
 }
 
 // The document of the active window, whose toolbar was clicked (empty for none).
-com::sun::star::uno::Reference<com::sun::star::lang::XComponent> ActiveComponent(office::Application& application) {
-    return com::sun::star::frame::Desktop::create(ContextOf(application))->getCurrentComponent();
+::com::sun::star::uno::Reference<::com::sun::star::lang::XComponent> ActiveComponent(office::Application& application) {
+    return ::com::sun::star::frame::Desktop::create(ContextOf(application))->getCurrentComponent();
 }
 
 std::unique_ptr<impress::PiloTXPPTDesigner> PresentationDesigner(AddinHost host) {
@@ -37,6 +39,8 @@ std::unique_ptr<impress::PiloTXPPTDesigner> PresentationDesigner(AddinHost host)
 }  // namespace
 
 std::vector<PackageDesigner> PackageDesigners() {
+    // The translation windows are programs of their own: never loaded into the office.
+    com::SetLocalServersRunApart(true);
     return {
         {&IdentityOf(AddinHost::Word),
          [] {

@@ -37,7 +37,7 @@ protected:
 
     void SetUp() override {
         for (AddinHost host : hosts_) WriteLoadBehavior(host, 3);
-        RegisterEchoWindows(MV_ECHO_WINDOW);
+        if (echoWindows_) RegisterEchoWindows(MV_ECHO_WINDOW);
         setenv("MV_ECHO_WINDOW_CALLS", calls_.c_str(), 1);
         office_.AddExtension(MV_PILO_OFFICE_ADDINS_OXT);
         office_.Start();
@@ -97,6 +97,8 @@ protected:
     void ScriptResults(const std::string& lines) { std::ofstream(calls_.string() + ".results") << lines; }
 
     std::vector<AddinHost> hosts_;
+    // False: the windows are whatever the registry names (the real programs).
+    bool echoWindows_ = true;
     mv::testing::TempDir temp_;
     AddinLogFolder log_;
     std::filesystem::path calls_ = temp_ / "calls";

@@ -1,12 +1,14 @@
 // Translation windows as an in-process COM server: a text t is translated as
 // "〔t〕", and every call is appended as a line to $MV_ECHO_WINDOW_CALLS. The
 // file "$MV_ECHO_WINDOW_CALLS.results" may hold lines "<n> <result>": the n-th
-// text a window receives answers that result instead of 1.
+// text a window receives answers that result instead of 1, and the file
+// "$MV_ECHO_WINDOW_CALLS.delay" a number of milliseconds each text takes.
 
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "officeaddins/suite/tests/echo_window.h"
 
@@ -21,6 +23,7 @@ struct Script {
     std::map<int, LONG> results;
     int texts = 0;
     std::u16string last;
+    int delay = 0;
 };
 
 std::shared_ptr<Script> ReadScript(const std::string& calls) {
@@ -29,6 +32,7 @@ std::shared_ptr<Script> ReadScript(const std::string& calls) {
     int number = 0;
     LONG result = 0;
     while (file >> number >> result) script->results[number] = result;
+    std::ifstream(calls + ".delay") >> script->delay;
     return script;
 }
 
@@ -42,6 +46,7 @@ public:
         auto script = ReadScript(object->callFile);
         object->scripts[u"ExecuteTranslation"] = [script](std::vector<VARIANT*>& arguments) {
             ++script->texts;
+            std::this_thread::sleep_for(std::chrono::milliseconds(script->delay));
             script->last = arguments.empty() ? u"" : mv::officeaddins::testing::StringArgument(arguments[0]);
             const auto scripted = script->results.find(script->texts);
             const LONG result = scripted == script->results.end() ? 1 : scripted->second;

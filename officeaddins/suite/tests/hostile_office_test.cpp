@@ -16,6 +16,9 @@
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 
+#include <thread>
+
+#include "officeaddins/common/toolbar.h"
 #include "officeaddins/suite/tests/designer_in_office.h"
 #include "platform/hosts/office/uno_client.h"
 
@@ -121,6 +124,68 @@ TEST_F(HostileInOffice, AMegabyteCellAndTextBoxRunToTheirEndAndAWholeSheetIsTooW
             EXPECT_EQ(Sent(), std::vector<std::u16string>{u"Short."});
             EXPECT_TRUE(OfficeAlive());
         }
+    });
+}
+
+TEST_F(HostileInOffice, AnOfficeKilledMidRunIsStartedAgainAndTheNextRunWorks) {
+    Checked([&] {
+        std::vector<std::u16string> paragraphs;
+        Reference<css::text::XTextDocument> document(Shown("private:factory/swriter"), UNO_QUERY_THROW);
+        auto text = document->getText();
+        for (int i = 1; i <= 200; ++i) {
+            if (i > 1) text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+            text->insertString(text->getEnd(), Ascii(("Paragraph " + std::to_string(i) + ".").c_str()), false);
+        }
+        const std::filesystem::path file = temp_ / "saved.docx";
+        office::StoreDocument(component_, file, "MS Word 2007 XML");
+        auto all = text->createTextCursor();
+        all->gotoEnd(true);
+        Select(Any(Reference<css::text::XTextRange>(all, UNO_QUERY_THROW)));
+        std::ofstream(calls_.string() + ".delay") << 50;
+
+        const int starts = office_.starts();
+        std::thread run([&] {
+            try {
+                Click(u"PiloWord.PiloTXWordDesigner", u"V4_EJTrans");
+            } catch (...) {
+                // The office goes under the command.
+            }
+        });
+        const auto texts = [&] {
+            std::ifstream calls(calls_);
+            int count = 0;
+            for (std::string line; std::getline(calls, line);) count += line.rfind("ExecuteTranslation", 0) == 0;
+            return count;
+        };
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (texts() < 3 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        office_.Kill();
+        run.join();
+        document.clear();
+        component_.clear();
+        link_.reset();
+        std::filesystem::remove(calls_.string() + ".delay");
+
+        while (office_.starts() == starts && std::chrono::steady_clock::now() < limit + std::chrono::seconds(120))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_GT(office_.starts(), starts);
+        link_ = office_.Connect(office::kOfficeStartLimit);
+        context_ = office::RemoteContext(*link_);
+        auto bars = link_->application().CommandBarsOf(office::DocumentKind::Text);
+        EXPECT_TRUE(bars->Has(std::u16string(kToolbarResource)));
+
+        component_ = office::LoadDocument(context_, file);
+        Reference<css::frame::XModel>(component_, UNO_QUERY_THROW)->getCurrentController()->getFrame()->activate();
+        document.set(component_, UNO_QUERY_THROW);
+        EXPECT_TRUE(document->getText()->getString().startsWith(Ascii("Paragraph 1.")));
+        auto first = document->getText()->createTextCursor();
+        first->gotoStart(false);
+        first->goRight(12, true);
+        Select(Any(Reference<css::text::XTextRange>(first, UNO_QUERY_THROW)));
+        Sent();
+        EXPECT_EQ(Click(u"PiloWord.PiloTXWordDesigner", u"V4_EJTrans"), "");
+        EXPECT_EQ(Sent(), std::vector<std::u16string>{u"Paragraph 1."});
     });
 }
 
