@@ -33,30 +33,6 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-std::string MenuKeyName(int position, const std::string& text) {
-    return std::string(kMenuBrand) + "(&" + static_cast<char>('A' + position) + ") " + text;
-}
-
-bool ParseMenuKeyName(const std::string& utf8Name, char& letter, std::string& text) {
-    std::u16string wide;
-    std::string name;
-    std::string brand;
-    if (!mv::TryToWide(utf8Name, CP_UTF8, wide) || !mv::TryToNarrow(wide, 932, name)) return false;
-    mv::TryToNarrow(mv::ToWide(kMenuBrand, CP_UTF8), 932, brand);
-    // Brand, "(&", a letter, ") ": the text starts at byte 17.
-    if (name.size() < kMenuBrandBytes + 5 || name.compare(0, kMenuBrandBytes, brand) != 0) return false;
-    const char c = name[kMenuBrandBytes + 2];
-    if (name[kMenuBrandBytes] != '(' || name[kMenuBrandBytes + 1] != '&' || !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ||
-        name[kMenuBrandBytes + 3] != ')' || name[kMenuBrandBytes + 4] != ' ') {
-        return false;
-    }
-    std::u16string wideText;
-    if (!mv::TryToWide(name.substr(kMenuBrandBytes + 5), 932, wideText)) return false;
-    letter = c;
-    text = mv::ToNarrow(wideText, CP_UTF8);
-    return true;
-}
-
 int CIEMenuExtList::LoadComponentEntries() {
     offered_.clear();
     CComponentMenuExtArray array;

@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "addinsetup/client/browser_menu_entries.h"
+
 namespace mv::addinsetup {
 
-inline constexpr char kBrowserMenuExtKey[] = "Software\\Microsoft\\Internet Explorer\\MenuExt";
 inline constexpr char kMenuProfileSection[] = "IEConextmenu";
-inline constexpr char kMenuBrand[] = "テンゾ英和！";
-// The brand's length in code page 932.
-inline constexpr std::size_t kMenuBrandBytes = 12;
 
 struct CIEMenuExtItem {
     std::string text;
@@ -29,12 +27,6 @@ struct CIEMenuExtItem {
     int isDefault = 0;
 };
 
-// "<brand>(&<letter>) <text>" for position 0 = A, 1 = B, ...
-std::string MenuKeyName(int position, const std::string& text);
-// True for a name of the form "<brand>(&<letter>) <text>", with the letter
-// and the text; any other name (also one that merely contains the brand) is
-// not one of ours.
-bool ParseMenuKeyName(const std::string& name, char& letter, std::string& text);
 // Comparison ignoring the case of ASCII letters.
 bool EqualIgnoringCase(const std::string& a, const std::string& b);
 

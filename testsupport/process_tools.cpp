@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "testsupport/built_programs.h"
@@ -100,6 +103,28 @@ bool WaitUntilClassOffered(const std::string& clsid, bool offered, std::chrono::
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return ClassOffered(clsid) == offered;
+}
+
+std::vector<pid_t> ProgramInstancesOfThisRuntime(const std::string& program) {
+    std::vector<pid_t> pids;
+    const std::string image = BuiltFile(program);
+    const char* runtimeValue = std::getenv("MEROVANCE_COM_RUNTIME");
+    if (!runtimeValue) return pids;
+    const std::string runtime = std::string("MEROVANCE_COM_RUNTIME=") + runtimeValue;
+    DIR* proc = opendir("/proc");
+    if (!proc) return pids;
+    while (const dirent* entry = readdir(proc)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        char target[4096];
+        const ssize_t length = readlink(("/proc/" + name + "/exe").c_str(), target, sizeof target - 1);
+        if (length <= 0 || std::string(target, static_cast<std::size_t>(length)) != image) continue;
+        std::ifstream environment("/proc/" + name + "/environ", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(environment)), std::istreambuf_iterator<char>());
+        if (text.find(runtime + '\0') != std::string::npos) pids.push_back(std::stoi(name));
+    }
+    closedir(proc);
+    return pids;
 }
 
 }  // namespace mv::testing

@@ -32,4 +32,8 @@ bool HasSection(const RegistrySections& sections, const std::string& section, co
 bool ClassOffered(const std::string& clsid);
 bool WaitUntilClassOffered(const std::string& clsid, bool offered, std::chrono::milliseconds limit);
 
+// The running processes of this build's program that this test's COM
+// runtime started (their environment names the same runtime).
+std::vector<pid_t> ProgramInstancesOfThisRuntime(const std::string& program);
+
 }  // namespace mv::testing

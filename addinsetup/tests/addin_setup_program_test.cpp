@@ -57,27 +57,6 @@ TEST(AddinSetupProgramTest, SecondStartHandsOverToTheFirst) {
     EXPECT_EQ(mv::testing::WaitForExit(first, 300ms), -1);
 }
 
-// The instances of the built program that this test's COM runtime started.
-std::vector<pid_t> OurInstances() {
-    std::vector<pid_t> pids;
-    const std::string program = mv::testing::BuiltFile("PiloAddinSetup");
-    const std::string runtime = std::string("MEROVANCE_COM_RUNTIME=") + std::getenv("MEROVANCE_COM_RUNTIME");
-    DIR* proc = opendir("/proc");
-    if (!proc) return pids;
-    while (const dirent* entry = readdir(proc)) {
-        const std::string name = entry->d_name;
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        char target[4096];
-        const ssize_t length = readlink(("/proc/" + name + "/exe").c_str(), target, sizeof target - 1);
-        if (length <= 0 || std::string(target, static_cast<std::size_t>(length)) != program) continue;
-        std::ifstream environment("/proc/" + name + "/environ", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(environment)), std::istreambuf_iterator<char>());
-        if (text.find(runtime + '\0') != std::string::npos) pids.push_back(std::stoi(name));
-    }
-    closedir(proc);
-    return pids;
-}
-
 ComPtr<IPiloAddinSetup2> CreateRemote() {
     ComPtr<IPiloAddinSetup2> object;
     EXPECT_EQ(CoCreateInstance(CLSID_CPiloAddinSetup, nullptr, CLSCTX_LOCAL_SERVER, IID_IPiloAddinSetup2,
@@ -129,7 +108,7 @@ TEST(AddinSetupProgramTest, AutomationAcrossProcesses) {
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(mv::testing::ClassOffered(kClassId));
     CoUninitialize();
-    for (pid_t pid : OurInstances()) kill(pid, SIGKILL);
+    for (pid_t pid : mv::testing::ProgramInstancesOfThisRuntime("PiloAddinSetup")) kill(pid, SIGKILL);
 }
 
 // The desktop's end of the session (SIGTERM) saves the window's place and ends the program.

@@ -1,10 +1,13 @@
 // Web and mail translation switched through the configuration components'
 // stand-ins, with the real proxy programs started over COM in their own
-// processes.
+// processes; headless Chromium browses through the web proxy.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,6 +17,7 @@
 #include "addinsetup/tests/addin_test_dialogs.h"
 #include "addinsetup/tests/addinsetup_test_support.h"
 #include "engine/server/tests/program_test_support.h"
+#include "testsupport/temp_dir.h"
 #include "examples/applet/applet_reporter.h"
 #include "mailproxy/app/tests/loopback_probe.h"
 #include "mailproxy/translate/mail_proxy_prefs.h"
@@ -95,6 +99,29 @@ TEST_F(ProxyProgramTest, WebTranslationStartsAndStopsTheWebProxy) {
     EXPECT_EQ(Dword("Software\\Merovance\\PiloWebProxy\\V4", "EnableDHTML"), 0u);
     EXPECT_EQ(Dword("Software\\Merovance\\TenzoRunControl", "WebProxyServer"), 0u);
     EXPECT_EQ(hints_, (std::vector<int>{kHintWebOn, kHintWebOff}));
+}
+
+// The browser as the user has it: headless Chromium pointed at the web proxy
+// reaches the test's page while web translation is on, and nothing once it is off.
+TEST_F(ProxyProgramTest, ChromiumBrowsesThroughTheSwitchedOnProxy) {
+    if (::access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+    mv::webproxy::testing::TestHttpServer server(mv::webproxy::testing::TestHttpServer::Fixed(
+        "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 47\r\n\r\n"
+        "<html><body><p id=\"m\">1234567</p></body></html>"));
+    const std::string proxyPort = std::getenv("MEROVANCE_WEBPROXY_FIRST_PORT");
+    mv::testing::TempDir profile;
+    const auto browse = [&] {
+        return mv::webproxy::testing::Shell(
+            "timeout 90 chromium --headless=new --no-sandbox --disable-gpu --no-first-run --user-data-dir=" +
+            (profile.path() / "profile").string() + " --proxy-server=http://127.0.0.1:" + proxyPort +
+            " '--proxy-bypass-list=<-loopback>' --dump-dom 'http://127.0.0.1:" + std::to_string(server.Port()) +
+            "/page.html' 2>/dev/null");
+    };
+    ASSERT_EQ(doc_->EnableWebTranslation(), 1);
+    EXPECT_NE(browse().find("1234567"), std::string::npos);
+    ASSERT_EQ(doc_->DisableWebTranslation(), 1);
+    ASSERT_TRUE(WaitFor([] { return !CPiloAddinSetupDoc::IsInstanceRunning("PiloTQWebProxyServer"); }, 15s));
+    EXPECT_EQ(browse().find("1234567"), std::string::npos);
 }
 
 TEST_F(ProxyProgramTest, MailTranslationAndATakenPort) {

@@ -1,13 +1,25 @@
 // 100 selected mails of 10 KB each translated into copies with a window that
-// answers at once: the add-in's own share of a list translation. Target: at
-// least 5 mails a second.
+// answers at once: the add-in's own share of a list translation, alone and
+// through the host's messages. Target: at least 5 mails a second. And the
+// host program's peak memory for a 20 MB mail (a 19 MB attachment) and a
+// 5 MB text body, reported as counters.
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "officeaddins/mail/mail_host.h"
 #include "officeaddins/mail/item_translation.h"
+#include "officeaddins/mail/native_messaging.h"
+
+extern char** environ;
 
 namespace {
 
@@ -51,5 +63,104 @@ void BM_HundredMailsIntoCopies(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long>(selection.size()));
 }
 BENCHMARK(BM_HundredMailsIntoCopies)->Unit(benchmark::kMillisecond);
+
+// The extension's click request for these mails (raw mails as binary strings).
+std::string ClickRequest(const std::vector<SelectedMessage>& selection) {
+    nlohmann::json messages = nlohmann::json::array();
+    for (const SelectedMessage& m : selection) {
+        messages.push_back({{"id", m.m_id}, {"subject", m.m_subject}, {"raw", BytesToBinaryString(m.m_raw)}});
+    }
+    return nlohmann::json({{"id", 1}, {"cmd", "click"}, {"key", "V4_eTQTrans"}, {"outputMode", "対訳"},
+                           {"messages", messages}})
+        .dump();
+}
+
+void BM_HundredMailsThroughTheHost(benchmark::State& state) {
+    const auto selection = Selection();
+    std::ostringstream framed;
+    WriteNativeMessage(framed, ClickRequest(selection));
+    const std::string input = framed.str();
+    MailHost host([] { return std::make_unique<InstantWindow>(); });
+    for (auto _ : state) {
+        std::istringstream in(input);
+        std::ostringstream out;
+        host.Serve(in, out);
+        benchmark::DoNotOptimize(out.str().size());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(selection.size()));
+}
+BENCHMARK(BM_HundredMailsThroughTheHost)->Unit(benchmark::kMillisecond);
+
+// One mail through the host program (the scripted window of the tests);
+// the program's peak resident memory in MB, or -1 when it could not run.
+double HostPeakMemory(const std::string& request) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string program = MV_SCRIPTED_MAIL_HOST;
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return -1;
+    }
+    std::ostringstream framed;
+    WriteNativeMessage(framed, request);
+    const std::string bytes = framed.str();
+    // The host reads the whole request before it answers.
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(in[1], bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(in[1]);
+    char buffer[65536];
+    while (::read(out[0], buffer, sizeof(buffer)) > 0) {
+    }
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+std::string MailWithAttachment(std::size_t attachmentBytes, std::size_t bodyBytes) {
+    std::string body;
+    while (body.size() < bodyBytes) body += "The quick brown fox jumps over the lazy dog near the river bank.\r\n";
+    std::string mail = "From: a@example.com\r\nSubject: big\r\nMessage-ID: <big@example.com>\r\nMIME-Version: 1.0\r\n"
+                       "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                       "Content-Type: text/plain; charset=us-ascii\r\n\r\n" + body + "\r\n--b\r\n";
+    if (attachmentBytes > 0) {
+        mail += "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+        const std::string line(76, 'Q');
+        for (std::size_t n = 0; n < attachmentBytes * 4 / 3; n += 76) mail += line + "\r\n";
+        mail += "--b\r\n";
+    }
+    return mail + "--b--\r\n";
+}
+
+// Peak memory of the host for one large mail: arg 20 is a 20 MB mail with a
+// 19 MB attachment and a short body, arg 5 a mail with a 5 MB text body.
+void BM_HostMemoryForALargeMail(benchmark::State& state) {
+    const bool attachment = state.range(0) == 20;
+    const std::string mail =
+        attachment ? MailWithAttachment(19u * 1024 * 1024, 1024) : MailWithAttachment(0, 5u * 1024 * 1024);
+    const std::string request = ClickRequest({{"1", "big", mail, false}});
+    double peak = 0;
+    for (auto _ : state) peak = HostPeakMemory(request);
+    state.counters["mail_MB"] = static_cast<double>(mail.size()) / (1024.0 * 1024.0);
+    state.counters["host_peak_MB"] = peak;
+}
+BENCHMARK(BM_HostMemoryForALargeMail)->Arg(20)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The extension's worker: the context-menu entries of the bar (their texts,
-// order and contexts as the host reads them from the suite's entries), and
+// The extension's worker: the context-menu entries (their texts, order and
+// contexts as the host reads them: the entries chosen in the add-in manager,
+// else the bar's own), and
 // the bottom pages of the horizontal bar, one per browser window, docked
 // along the window's bottom edge and following it.
 
@@ -30,10 +31,15 @@ async function CreateMenuEntries() {
         return;  // no host: no entries
     }
     await chrome.contextMenus.removeAll();
+    const created = [];
     for (const menu of entries.menus || []) {
         if (!menu.contexts || menu.contexts.length === 0) continue;
-        chrome.contextMenus.create({id: "bar-" + menu.bar, title: menu.text, contexts: menu.contexts});
+        const id = menu.bar ? "bar-" + menu.bar : "page-" + menu.page;
+        chrome.contextMenus.create({id: id, title: menu.text, contexts: menu.contexts});
+        created.push({id: id, title: menu.text, contexts: menu.contexts});
     }
+    // The entries as made, for whoever inspects the worker (Chromium has no getter).
+    self.createdMenuEntries = created;
 }
 
 chrome.runtime.onInstalled.addListener(CreateMenuEntries);
@@ -77,6 +83,8 @@ chrome.contextMenus.onClicked.addListener(function (info, tab) {
     if (!tab) return;
     if (info.menuItemId === "bar-vertical") OpenSidePanel(tab.windowId, "menu");
     if (info.menuItemId === "bar-horizontal") OpenBottomPage(tab.windowId, "menu");
+    // Page 166: the add-in manager's settings window.
+    if (info.menuItemId === "page-166") chrome.runtime.sendNativeMessage(kHostName, {kind: "settings"}).catch(function () {});
 });
 
 // The pop-up closes when another window opens, so it hands the bottom page over.

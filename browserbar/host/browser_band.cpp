@@ -5,6 +5,7 @@
 #include "browserbar/host/bar_menus.h"
 #include "browserbar/host/display_parts.h"
 #include "browserbar/host/frame_selection.h"
+#include "addinsetup/client/addin_manager_client.h"
 #include "browserbar/host/suite_entries.h"
 #include "browserbar/host/native_host.h"
 #include "platform/com/activation.h"
@@ -65,6 +66,13 @@ void BrowserBand::Serve(const Json::Value& message) {
     // The extension's one-shot question.
     if (kind == "entries") return Send(SuiteEntries());
     if (kind == "bandInfo") return BandInfo(message);
+    // The add-in manager's context-menu entry (page 166): its settings window.
+    if (kind == "settings") {
+        addinsetup::ShowAddinManagerSettings();
+        Json::Value done(Json::objectValue);
+        done["kind"] = "settings";
+        return Send(done);
+    }
     // Everything else needs the band.
     if (!bar_) return;
     if (kind == "show") return Show(message);

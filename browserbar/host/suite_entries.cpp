@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "addinsetup/client/browser_menu_entries.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/registry.h"
 
@@ -22,6 +23,9 @@ constexpr Bar kButtons[] = {
 };
 // MenuExt0 opens the horizontal bar, MenuExt1 the vertical one.
 constexpr const char* kMenuBars[] = {"horizontal", "vertical"};
+// The pages the entries' scripts name: the two bars and the add-in manager's settings.
+constexpr int kHorizontalBarPage = 205;
+constexpr int kVerticalBarPage = 206;
 
 class Key {
 public:
@@ -102,6 +106,23 @@ Json::Value SuiteEntries() {
     answer["group"] = entries;
 
     Json::Value menus(Json::arrayValue);
+    if (const auto chosen = addinsetup::ReadBrowserMenuEntries()) {
+        // The entries the user chose in the add-in manager, in their order.
+        for (const addinsetup::BrowserMenuEntry& chosenEntry : *chosen) {
+            Json::Value entry(Json::objectValue);
+            if (chosenEntry.page == kHorizontalBarPage) entry["bar"] = "horizontal";
+            if (chosenEntry.page == kVerticalBarPage) entry["bar"] = "vertical";
+            entry["page"] = chosenEntry.page;
+            entry["text"] = chosenEntry.keyName;
+            entry["order"] = static_cast<Json::Int>(menus.size());
+            Json::Value contexts(Json::arrayValue);
+            for (const auto& context : MenuContexts(chosenEntry.contexts)) contexts.append(context);
+            entry["contexts"] = contexts;
+            menus.append(entry);
+        }
+        answer["menus"] = menus;
+        return answer;
+    }
     for (std::size_t n = 0; n < std::size(kMenuBars); ++n) {
         const Key key(std::u16string(kComponentKey) + u"\\MenuExt" + static_cast<char16_t>(u'0' + n));
         if (!key.Open() || key.Text(u"Text").empty()) continue;

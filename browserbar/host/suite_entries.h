@@ -5,10 +5,14 @@
 //
 //   {"kind":"entries",
 //    "group":{"caption":…,"showText":bool,"buttons":[{"progId":…,"caption":…,"icon":n,"splitter":bool}…]},
-//    "menus":[{"bar":"horizontal"|"vertical","text":…,"order":n,"contexts":[…]}…]}
+//    "menus":[{"bar":"horizontal"|"vertical","page":n,"text":…,"order":n,"contexts":[…]}…]}
 //
-// Buttons come in their "Order"; menu entries of the bar's component in
-// theirs, with the contexts their "Option" names (63 when absent).
+// Buttons come in their "Order". The menu entries are those the add-in
+// manager wrote under the browser's MenuExt key (named as there, in their
+// order, "page" the number their script ends in: 205 and 206 the bars, 166
+// the add-in manager's settings); until it has written that key, the bar
+// component's own entries in their "Order", with the contexts their "Option"
+// names (63 when absent).
 
 #include <string>
 #include <vector>

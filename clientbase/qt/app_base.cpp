@@ -162,7 +162,7 @@ bool AppBase::InitInstance() {
             profileKey_ = "Software\\Merovance\\TenzoMulti\\" + info->ShortApplicationName();
         }
         SetStartupDirectory();
-        if (QWidget* window = InstanceWindow()) ListenForSecondStarts(window);
+        if (QWidget* window = InstanceWindow()) TagWindow(window);
         return true;
     } catch (...) {
         return false;
@@ -341,6 +341,10 @@ void AppBase::RunIdleWork() {
     const bool wantsMore = OnIdle();
     inIdle_ = false;
     if (wantsMore) ArmIdle();
+}
+
+void AppBase::TagWindow(QWidget* window) {
+    if (!instanceServer_ && window) ListenForSecondStarts(window);
 }
 
 void AppBase::ListenForSecondStarts(QWidget* window) {

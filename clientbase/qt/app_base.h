@@ -102,6 +102,9 @@ public:
     // In the first copy, on a second start's request: restores the window
     // when minimised and brings it to the front.
     virtual void BringInstanceWindowForward(QWidget* window);
+    // Marks a main window made after the start (a COM server's first window)
+    // as the one a second start brings forward; once per process.
+    void TagWindow(QWidget* window);
 
     // Called by InitApplicationInstance: handles "RegServer" and
     // "UnregServer" (false: the program only registered or removed itself

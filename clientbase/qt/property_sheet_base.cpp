@@ -147,6 +147,7 @@ void PropertySheetBase::Build() {
     layout->addWidget(tabs_);
     layout->addWidget(stack_);
     layout->addWidget(buttons_);
+    if (modeless_) buttons_->hide();
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { SetActivePage(index); });
 }
 
@@ -157,6 +158,16 @@ int PropertySheetBase::DoModal() {
     if (PageCount() > 0) SetActivePage(first);
     RestoreState();
     return exec();
+}
+
+void PropertySheetBase::CreateModeless() {
+    modeless_ = true;
+    setModal(false);
+    Build();
+    active_ = -1;
+    const int first = firstPage_ >= 0 && firstPage_ < PageCount() ? firstPage_ : 0;
+    if (PageCount() > 0) SetActivePage(first);
+    RestoreState();
 }
 
 void PropertySheetBase::PressOK() {

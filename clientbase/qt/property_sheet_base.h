@@ -89,6 +89,10 @@ public:
     // Builds the sheet, restores the remembered page, runs the modal loop.
     // 1 after OK, 2 after Cancel.
     int DoModal();
+    // Builds the sheet as a modeless one (the standard buttons hidden, the
+    // program gives its own) and restores the remembered page; not shown.
+    void CreateModeless();
+    bool IsModeless() const { return modeless_; }
 
     // The sheet's OK and Cancel buttons.
     virtual void PressOK();
@@ -123,6 +127,7 @@ private:
     QIcon icon_;
     int active_ = -1;
     bool built_ = false;
+    bool modeless_ = false;
     bool positioned_ = false;
     QTabBar* tabs_ = nullptr;
     QStackedWidget* stack_ = nullptr;

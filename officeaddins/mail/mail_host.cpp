@@ -131,7 +131,16 @@ json DisplayAnswer(const json& id, const json& request) {
     return {{"id", id}, {"ok", true}, {"enabled", kind == kClassMail || kind == kClassPost}};
 }
 
-json Answer(const std::string& request, const MailHost::WindowFactory& factory, const MailHost::ConnectionCheck& mayConnect) {
+// The error report box's text for a failure the extension met.
+json ReportAnswer(const json& id, const json& request, const std::string& addinTitle) {
+    return {{"id", id},
+            {"ok", true},
+            {"text", ReportAddinErrorText(addinTitle, request.value("place", std::string()), request.value("number", 0L),
+                                          request.value("description", std::string()))}};
+}
+
+json Answer(const std::string& request, const MailHost::WindowFactory& factory, const MailHost::ConnectionCheck& mayConnect,
+            const std::string& addinTitle) {
     const json parsed = json::parse(request, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return Failure(nullptr, "bad request");
     const json id = parsed.contains("id") ? parsed["id"] : json(nullptr);
@@ -142,6 +151,7 @@ json Answer(const std::string& request, const MailHost::WindowFactory& factory, 
         if (cmd == "outputMode") return OutputModeAnswer(id, parsed);
         if (cmd == "display") return DisplayAnswer(id, parsed);
         if (cmd == "click") return ClickAnswer(id, parsed, factory);
+        if (cmd == "report") return ReportAnswer(id, parsed, addinTitle);
         return Failure(id, "unknown request");
     } catch (const json::exception&) {
         // A field of the wrong type.
@@ -154,7 +164,7 @@ std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::er
 
 }  // namespace
 
-std::string MailHost::Handle(const std::string& request) { return Dump(Answer(request, m_windowFactory, m_mayConnect)); }
+std::string MailHost::Handle(const std::string& request) { return Dump(Answer(request, m_windowFactory, m_mayConnect, m_addinTitle)); }
 
 int MailHost::Serve(std::istream& in, std::ostream& out) {
     std::string message;
@@ -167,7 +177,7 @@ int MailHost::Serve(std::istream& in, std::ostream& out) {
                 continue;
             case ReadResult::Message: break;
         }
-        const json answer = Answer(message, m_windowFactory, m_mayConnect);
+        const json answer = Answer(message, m_windowFactory, m_mayConnect, m_addinTitle);
         const long long id = answer["id"].is_number_integer() ? answer["id"].get<long long>() : 0;
         for (const std::string& piece : FrameAnswer(Dump(answer), id)) WriteNativeMessage(out, piece);
     }

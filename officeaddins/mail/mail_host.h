@@ -8,6 +8,8 @@
 // mail tab is open); {"id":n,"cmd":"outputMode"} (the
 // stored choice, stored anew with "set":…); {"id":n,"cmd":"display",
 // "message":{…}} (whether the display's action serves that message); and
+// {"id":n,"cmd":"report","place":…,"number":…,"description":…} (the text of
+// the add-in's error report box); and
 // {"id":n,"cmd":"click","key":…,"outputMode":…,"messages":[{"id":…,
 // "subject":…,"raw":…,"newsOrFeed":…}],"selection":…}; raw mails travel as
 // binary strings. Answers carry the same id, "ok", and for a click
@@ -32,9 +34,13 @@ public:
     // Whether the add-in may make its entries (its registration allows it),
     // told whether a mail tab is open.
     using ConnectionCheck = std::function<bool(bool mailTabOpen)>;
+    // `addinTitle` names the add-in in its error report box.
     explicit MailHost(WindowFactory windowFactory, std::uint32_t maxMessage = kMaxIncomingMessage,
-                      ConnectionCheck mayConnect = [](bool) { return true; })
-        : m_windowFactory(std::move(windowFactory)), m_maxMessage(maxMessage), m_mayConnect(std::move(mayConnect)) {}
+                      ConnectionCheck mayConnect = [](bool) { return true; }, std::string addinTitle = {})
+        : m_windowFactory(std::move(windowFactory)),
+          m_maxMessage(maxMessage),
+          m_mayConnect(std::move(mayConnect)),
+          m_addinTitle(std::move(addinTitle)) {}
 
     // One request's JSON text in, the answer's JSON text out.
     std::string Handle(const std::string& request);
@@ -45,6 +51,7 @@ private:
     WindowFactory m_windowFactory;
     std::uint32_t m_maxMessage;
     ConnectionCheck m_mayConnect;
+    std::string m_addinTitle;
 };
 
 }  // namespace mv::officeaddins::mail

@@ -31,7 +31,8 @@ int main() {
     auto engines = std::make_shared<mv::officeaddins::mail::EngineSource>(folder);
     mv::officeaddins::mail::MailHost host(
         [engines] { return std::make_unique<mv::officeaddins::mail::EngineWindow>(engines); },
-        mv::officeaddins::mail::kMaxIncomingMessage, [](bool mailTabOpen) { return mv::officeaddins::mail::MailAddinMayConnect(kIdentity, mailTabOpen); });
+        mv::officeaddins::mail::kMaxIncomingMessage, [](bool mailTabOpen) { return mv::officeaddins::mail::MailAddinMayConnect(kIdentity, mailTabOpen); },
+        kIdentity.m_title);
     const int status = host.Serve(std::cin, std::cout);
     std::cout.flush();
     // The engines' threads and libraries stay until the process ends.

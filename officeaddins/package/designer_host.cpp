@@ -87,9 +87,10 @@ bool DesignerHost::Dispatch(std::u16string_view progId, std::u16string_view argu
 }
 
 bool DesignerHost::OutputComboText(std::u16string_view progId, std::u16string& text) {
-    // Asked by the office's toolbar while it holds the office's own lock: a
-    // designer busy in a command may be waiting for that lock, so a busy
-    // host answers nothing instead of waiting.
+    // The drop-down asks from the office's main thread, which holds the
+    // office's own lock; a click running on another thread holds ours while it
+    // waits for the office's. Waiting here would deadlock: a busy host answers
+    // nothing and the drop-down keeps what it shows.
     std::unique_lock<std::mutex> guard(mutex_, std::try_to_lock);
     if (!guard.owns_lock()) return false;
     for (Loaded& loaded : loaded_) {

@@ -41,7 +41,7 @@ public:
     bool Dispatch(std::u16string_view progId, std::u16string_view argument);
     bool IsConnected(std::u16string_view progId);
     // The text of the designer's output-mode drop-down; false when the
-    // designer is not connected, has no drop-down, or a command is running.
+    // designer is not connected or has no drop-down, or while a click runs.
     bool OutputComboText(std::u16string_view progId, std::u16string& text);
 
 private:

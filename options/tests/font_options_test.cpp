@@ -99,6 +99,20 @@ TEST_F(FontOptionsTest, ListsEachLanguageOnceInTheLocatorsOrder) {
     client::testing::SaveScreenshot(&page, "options_font_page_en");
 }
 
+// Pictures to look at: the Japanese page with each East Asian sample.
+TEST_F(FontOptionsTest, JapanesePageShowsEachSample) {
+    client::SetCurrentUILanguage(1);
+    FontOptions page(Languages({"English", "Japanese"}, {"Chinese", "Korean"}));
+    page.InitialiseIfNeeded();
+    EXPECT_EQ(page.DefaultButton()->text(), "デフォルトを使用(&D)");
+    const char* names[] = {"english", "japanese", "chinese", "korean"};
+    for (int row = 0; row < 4; ++row) {
+        Select(page, row);
+        EXPECT_EQ(page.SampleView()->GetText(0, 200), SampleTextFor(page.Languages()[static_cast<std::size_t>(row)], 1));
+        client::testing::SaveScreenshot(&page, std::string("options_font_page_ja_") + names[row]);
+    }
+}
+
 TEST_F(FontOptionsTest, LeavingALanguageWritesItsFontAtOnce) {
     FontOptions page(Languages({"English", "Japanese"}, {"Korean"}));
     page.InitialiseIfNeeded();

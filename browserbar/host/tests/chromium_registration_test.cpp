@@ -1,16 +1,20 @@
 #include "browserbar/host/chromium_registration.h"
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
+#include "addinsetup/client/browser_menu_entries.h"
 #include "browserbar/host/extension_origin.h"
 #include "browserbar/host/suite_entries.h"
 #include "browserbar/host/tests/host_process.h"
 #include "platform/win32/registry.h"
 #include "testsupport/built_programs.h"
+#include "testsupport/process_tools.h"
 #include "testsupport/temp_dir.h"
 
 namespace mv::browserbar::host {
@@ -196,6 +200,70 @@ TEST_F(ChromiumRegistration, TheHostAnswersTheSuiteEntriesForTheExtension) {
     EXPECT_EQ("vertical", menus[1]["bar"].asString());
     EXPECT_EQ(5u, menus[1]["contexts"].size());
     host.CloseInput();
+}
+
+// The entries the add-in manager wrote under the browser's MenuExt key take
+// the place of the bar's own, in their letters' order; keys not of ours are
+// left out, and an emptied key leaves no entry.
+TEST_F(ChromiumRegistration, TheAddinManagersEntriesReplaceTheBarsOwn) {
+    ASSERT_EQ(testing::RunBuiltProgram("PiloBrowserBarHost", {"/RegServer"}), 0);
+    const auto writeEntry = [](const std::string& name, const std::string& script, DWORD contexts) {
+        HKEY key = nullptr;
+        const std::string path = std::string(addinsetup::kBrowserMenuExtKey) + "\\" + name;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(script.c_str()),
+                       static_cast<DWORD>(script.size() + 1));
+        RegSetValueExA(key, "Contexts", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&contexts), 4);
+        RegCloseKey(key);
+    };
+    writeEntry(addinsetup::MenuKeyName(1, "ルリズ翻訳の設定"), "res:///opt/tenzo/PiloAddinSetup/166", 0x10);
+    writeEntry(addinsetup::MenuKeyName(0, "翻訳（横）バーで翻訳"), "res:///opt/tenzo/PiloBrowserBarHost/205", 63);
+    writeEntry("Other(&A) x", "res://other/1", 63);
+    const auto menus = [] {
+        hosttest::HostProcess host{std::string(kExtensionOrigin)};
+        host.Write(hosttest::Frame(R"({"kind":"entries"})"));
+        Json::Value answer;
+        EXPECT_TRUE(Json::Reader().parse(host.Read(), answer));
+        host.CloseInput();
+        return answer["menus"];
+    };
+    const Json::Value chosen = menus();
+    ASSERT_EQ(2u, chosen.size());
+    EXPECT_EQ(addinsetup::MenuKeyName(0, "翻訳（横）バーで翻訳"), chosen[0]["text"].asString());
+    EXPECT_EQ("horizontal", chosen[0]["bar"].asString());
+    EXPECT_EQ(5u, chosen[0]["contexts"].size());
+    EXPECT_EQ(addinsetup::MenuKeyName(1, "ルリズ翻訳の設定"), chosen[1]["text"].asString());
+    EXPECT_FALSE(chosen[1].isMember("bar"));
+    EXPECT_EQ(166, chosen[1]["page"].asInt());
+    EXPECT_EQ(Json::Value("selection"), chosen[1]["contexts"][0]);
+
+    RegDeleteTreeA(HKEY_CURRENT_USER, addinsetup::kBrowserMenuExtKey);
+    HKEY emptied = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, addinsetup::kBrowserMenuExtKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &emptied,
+                    nullptr);
+    RegCloseKey(emptied);
+    EXPECT_EQ(0u, menus().size());
+}
+
+// The settings entry's page: the host opens the add-in manager's window,
+// which stays after the host has answered and ended.
+TEST_F(ChromiumRegistration, TheSettingsEntryOpensTheAddinManager) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    unsetenv("DISPLAY");
+    ASSERT_EQ(testing::RunBuiltProgram("PiloAddinSetup", {"/RegServer"}), 0);
+    {
+        hosttest::HostProcess host{std::string(kExtensionOrigin)};
+        host.Write(hosttest::Frame(R"({"kind":"settings"})"));
+        Json::Value answer;
+        ASSERT_TRUE(Json::Reader().parse(host.Read(), answer));
+        EXPECT_EQ("settings", answer["kind"].asString());
+        host.CloseInput();
+    }
+    const auto instances = testing::ProgramInstancesOfThisRuntime("PiloAddinSetup");
+    EXPECT_EQ(1u, instances.size());
+    EXPECT_TRUE(testing::WaitUntilClassOffered("{DB648A90-9141-42AD-BA01-FAF281B13FEC}", true, std::chrono::seconds(5)));
+    for (pid_t pid : instances) kill(pid, SIGKILL);
 }
 
 TEST(SuiteEntries, MenuContextsOfAnOption) {

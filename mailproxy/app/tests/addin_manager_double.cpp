@@ -16,10 +16,19 @@ constexpr char kDoubleClsidText[] = "{6A1F3B52-0D4E-4C97-8E21-7F5A9B3C1D02}";
 constexpr DISPID kShow = 0xc9;
 constexpr DISPID kGetHwnd = 0x12d;
 
-// Answers the two members the tray calls by name.
+// Answers the two members the tray calls by name, through the applet
+// interface that holds them (a dual interface begins with IDispatch's slots).
 class AddinManager final : public ComObject<IDispatch> {
 public:
     AddinManager() { ++AddinManagerDouble().made; }
+    HRESULT QueryInterface(REFIID riid, void** out) override {
+        if (out && riid == MakeGuid("93B7F827-4D1B-4ABA-A823-9DABE3BF8EF5")) {
+            AddRef();
+            *out = static_cast<IDispatch*>(this);
+            return S_OK;
+        }
+        return ComObject<IDispatch>::QueryInterface(riid, out);
+    }
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {

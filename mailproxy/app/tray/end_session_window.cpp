@@ -13,7 +13,7 @@
 
 #include "clientbase/qt/window_utilities.h"
 #include "interfaces/mailproxy.h"
-#include "mailproxy/app/tray/addin_settings.h"
+#include "addinsetup/client/addin_manager_client.h"
 #include "mailproxy/mail/mail_messages.h"
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
@@ -135,7 +135,7 @@ void CEndSessionWindow::OnTrayIcon(int iconId, int mouseMessage) {
 }
 
 void CEndSessionWindow::OnCommand(int commandId) {
-    if (commandId == kCommandShowSettings) ShowAddinManagerSettings();
+    if (commandId == kCommandShowSettings) addinsetup::ShowAddinManagerSettings();
 }
 
 void CEndSessionWindow::OnEndSession() {

@@ -101,7 +101,9 @@ async function setUp() {
     present.delete(key);
   }
   for (const row of table.rows) {
-    if (plan.create.includes(row.key)) await createEntry(row);
+    if (!plan.create.includes(row.key)) continue;
+    // An entry that cannot be made is reported; the others are still made.
+    await createEntry(row).catch((e) => reportError(row.type === "dropdown" ? "CreateComboBox" : "CreatePushButton", e));
   }
   // The host keeps a record of what is present now.
   await ask({ cmd: "entries", present: [...present], mailTab });
@@ -115,6 +117,13 @@ function showMessage(text) {
     width: 420,
     height: 180,
   });
+}
+
+// The add-in's error report box, its text made by the host.
+async function reportError(place, e) {
+  const description = String(e && e.message ? e.message : e);
+  const answer = await ask({ cmd: "report", place, number: 0, description }).catch(() => null);
+  await showMessage(answer && answer.ok ? answer.text : description);
 }
 
 function binaryFile(binary, name) {

@@ -109,6 +109,17 @@ TEST(MailHost, WithoutTheRegistrationsConsentNoEntryIsMadeAndThosePresentGo) {
     EXPECT_EQ(answer["remove"], json::array({"V4_eTQTrans", "x"}));
 }
 
+TEST(MailHost, AFailureTheExtensionMetIsToldInTheErrorBoxWithTheAddinsTitle) {
+    MailHost host([] { return std::make_unique<EchoWindow>(); }, kTestLimit, [](bool) { return true; },
+                  "テンゾ英和！ for Outlook");
+    const json answer = json::parse(host.Handle(
+        R"({"id":3,"cmd":"report","place":"CreatePushButton","number":0,"description":"duplicate id"})"));
+    EXPECT_EQ(answer["id"], 3);
+    EXPECT_EQ(answer["text"],
+              "An error occurred in the COM add-in named 'テンゾ英和！ for Outlook'.\r\nCreatePushButton\r\nError #:0\r\n"
+              "duplicate id");
+}
+
 TEST(MailHost, TheConnectionCheckHearsWhetherAMailTabIsOpen) {
     struct Case {
         const char* request;

@@ -89,7 +89,8 @@ int main() {
                                           mv::officeaddins::mail::kMaxIncomingMessage, [](bool mailTabOpen) {
                                               return mv::officeaddins::mail::MailAddinMayConnect(
                                                   mv::officeaddins::mail::kMailAddin2000, mailTabOpen);
-                                          });
+                                          },
+                                          mv::officeaddins::mail::kMailAddin2000.m_title);
     const int status = host.Serve(std::cin, std::cout);
     std::cout.flush();
     return status;

@@ -82,14 +82,16 @@ protected:
     }
     // The texts the windows received since the last call.
     std::vector<std::u16string> Sent() { return Calls("ExecuteTranslation(\""); }
-    // The calls of one member since the last call, with their arguments.
+    // The calls starting with `prefix` since the last call (all of them for an empty one).
     std::vector<std::u16string> Calls(const std::string& prefix) {
         std::vector<std::u16string> calls;
         std::istringstream lines(std::filesystem::exists(calls_) ? mv::testing::ReadFile(calls_) : std::string());
         std::filesystem::remove(calls_);
         for (std::string line; std::getline(lines, line);) {
-            if (line.rfind(prefix, 0) == 0)
-                calls.push_back(ToWide(line.substr(prefix.size(), line.size() - prefix.size() - (prefix.back() == '"' ? 2 : 1)), CP_UTF8));
+            if (line.rfind(prefix, 0) != 0) continue;
+            // After "Member(" or "Member(\"" the arguments without their closing part; else the whole call.
+            const std::size_t closing = prefix.empty() ? 0 : prefix.back() == '"' ? 2 : 1;
+            calls.push_back(ToWide(line.substr(prefix.size(), line.size() - prefix.size() - closing), CP_UTF8));
         }
         return calls;
     }

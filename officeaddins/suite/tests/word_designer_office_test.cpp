@@ -135,6 +135,23 @@ TEST_F(WordDesignerInOffice, TheButtonsTranslateInTheDropDownsModeAndFailuresSto
     });
 }
 
+TEST_F(WordDesignerInOffice, EachDirectionTalksToItsWindowAsTheWindowExpects) {
+    Checked([&] {
+        NewDocument({u"Hello."});
+        SelectAll();
+        EXPECT_EQ(Click(u"V4_TXOutputMode=訳のみ"), "");
+        EXPECT_EQ(Click(u"V4_EJTrans"), "");
+        EXPECT_EQ(Calls(""), (std::vector<std::u16string>{u"SetGenerateMode(-1)", u"SetTitle(\"英和翻訳中(訳文のみ)\")",
+                                                          u"StartTranslation(12)", u"ExecuteTranslation(\"Hello.\")",
+                                                          u"GetTranslatedText()", u"StopTranslation()"}));
+        NewDocument({u"これはペンです。"});
+        SelectAll();
+        EXPECT_EQ(Click(u"V4_JETrans"), "");
+        EXPECT_EQ(Calls("SetGenerateMode"), std::vector<std::u16string>{});  // none in this direction
+        EXPECT_EQ(Paragraphs(), std::vector<std::u16string>{u"〔これはペンです。〕 "});
+    });
+}
+
 TEST_F(WordDesignerInOffice, SelectionsTheRunCannotTakeStopBeforeTheWindow) {
     Checked([&] {
         {

@@ -100,7 +100,17 @@ bool StartProgram(const std::string& program, std::shared_ptr<std::atomic<bool>>
     std::string embedding = "-Embedding";
     char* argv[] = {path.data(), embedding.data(), nullptr};
     pid_t child = 0;
-    if (posix_spawn(&child, path.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    // A server outlives its client and must not hold the client's input and
+    // output: a client whose standard streams are a protocol's pipes (a
+    // browser's native-messaging host) would have its server killed by the
+    // closed pipe, or its peer kept waiting for the end of the stream.
+    posix_spawn_file_actions_t streams;
+    posix_spawn_file_actions_init(&streams);
+    posix_spawn_file_actions_addopen(&streams, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&streams, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const int started = posix_spawn(&child, path.c_str(), &streams, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&streams);
+    if (started != 0) return false;
     std::thread([child, ended] {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

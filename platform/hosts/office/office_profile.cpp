@@ -91,6 +91,8 @@ bool OfficeRunsOnProfile(const std::filesystem::path& profile) {
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
         const std::string command = CommandLineOf(entry.path());
         if (command.find("soffice.bin") == std::string::npos) continue;
+        // A version query (host discovery asks every office for its version) opens no profile.
+        if (command.find(" --version") != std::string::npos) continue;
         if (command.find(option + " ") != std::string::npos || command.ends_with(option + " ")) return true;
         // An office without a profile of its own uses the default one.
         if (isDefault && command.find("-env:UserInstallation=") == std::string::npos) return true;

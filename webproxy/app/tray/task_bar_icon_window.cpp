@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QThread>
 
+#include "addinsetup/client/addin_manager_client.h"
 #include "clientbase/qt/window_utilities.h"
 #include "interfaces/applet.h"
 #include "platform/com/activation.h"
@@ -31,18 +32,6 @@ QAction* AddCommand(QMenu* menu, int id, const char* text) {
     return action;
 }
 
-// The add-in manager's settings window, brought to the front; any failure
-// leaves it be.
-void ShowSettings() {
-    CLSID clsid{};
-    if (FAILED(CLSIDFromProgID(u"PiloAddinSetupExe.Application", &clsid))) return;
-    ComPtr<IAppletInterface2> applet;
-    if (FAILED(CoCreateInstance(clsid, nullptr, 0x17, IID_IAppletInterface2, applet.ReleaseAndGetVoidAddressOf())))
-        return;
-    if (FAILED(applet->Show())) return;
-    LONG window = 0;
-    applet->GetHwnd(&window);
-}
 
 }  // namespace
 
@@ -141,7 +130,7 @@ void TaskBarIconWindow::OnCommand(int commandId) {
             ServerPrefFile().WriteInt("InitialPageTranslation", kDisplayJapanese);
             break;
         case kCommandShowSettings:
-            ShowSettings();
+            addinsetup::ShowAddinManagerSettings();
             break;
         default:
             break;

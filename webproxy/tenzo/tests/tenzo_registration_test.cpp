@@ -8,7 +8,10 @@
 #include <chrono>
 #include <thread>
 
+#include "interfaces/engine.h"
 #include "interfaces/webserver.h"
+#include "interfaces/webserver_dispatch.h"
+#include "platform/atl/dispatch/metadata_type_info.h"
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/running_objects.h"
@@ -55,6 +58,19 @@ TEST(TenzoRegistrationTest, RegServerInAnyCaseWritesTheClassAppIdAndTypeLibraryA
             EXPECT_EQ(std::string::npos, section.find("1FEEABBB")) << section;
         }
     }
+}
+
+TEST(TenzoTypeLibraryTest, ItHoldsTheApplicationPageCacheSourceAndTheEngineCallbacks) {
+    ComPtr<ITypeLib> library;
+    ASSERT_EQ(S_OK, atl::CreateTypeLib(interfaces::kProxyServerLib, library.ReleaseAndGetAddressOf()));
+    for (const GUID* guid : {&CLSID_DodOzuzidevovApp, &IID_IHTTPProxyTranslationApp, &IID_IHTTPProxyTranslationApp2,
+                             &IID_IMVProxyPageCache, &IID_IProxyTranslationSource,
+                             &CLSID_ProxyServerLib_BogusHackToAssureInterfacesInTypeLib}) {
+        ComPtr<ITypeInfo> info;
+        EXPECT_EQ(S_OK, library->GetTypeInfoOfGuid(*guid, info.ReleaseAndGetAddressOf()));
+    }
+    // The engine's callbacks of this line, which the proxy implements.
+    EXPECT_EQ(mv::MakeGuid("52560191-A999-4347-990A-613AA4EE6FE0"), IID_ITranslationError);
 }
 
 TEST(TenzoStartupTest, StartupRunsTheProxyUntilSwitchedOffAndReleased) {

@@ -1,11 +1,17 @@
 // The test extension added to a profile of this test's own, reached from a
-// client through a service: URL dispatched in a Writer window.
+// client through a service: URL dispatched in a Writer window; which
+// processes count as an office on a profile.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "platform/hosts/office/office_error.h"
+#include "platform/hosts/office/office_profile.h"
 #include "platform/hosts/office/office_supervisor.h"
 #include "platform/hosts/office/tests/office_start_limit.h"
 #include "testsupport/temp_dir.h"
@@ -76,6 +82,39 @@ TEST(OfficeExtension, AFailedAddCarriesUnopkgsText) {
         EXPECT_NE(std::string(e.what()).find("unopkg add failed: "), std::string::npos);
         EXPECT_GT(std::string(e.what()).size(), std::string("unopkg add failed: ").size());
     }
+}
+
+// An office without a profile of its own runs on the default one, but a
+// version query (every host discovery makes one) opens no profile.
+TEST(OfficeProfile, AVersionQueryIsNoOfficeOnTheDefaultProfile) {
+    mv::testing::TempDir temp;
+    setenv("MV_OFFICE_PROFILE", (temp / "profile").c_str(), 1);
+    const struct {
+        const char* extra;
+        bool running;
+    } cases[] = {{"--version", false}, {"--headless", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        // A process whose command line reads like the office's: a shell
+        // waiting in its own read, with no child left behind.
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(input[0], STDIN_FILENO);
+            close(input[1]);
+            execl("/bin/sh", "sh", "-c", "read line", "soffice.bin", c.extra, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(input[0]);
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(OfficeRunsOnProfile(DefaultOfficeProfile()), c.running);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(input[1]);
+    }
+    unsetenv("MV_OFFICE_PROFILE");
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
-#include "mailproxy/app/tray/addin_settings.h"
+#include "addinsetup/client/addin_manager_client.h"
 
 #include "platform/com/activation.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/variant.h"
 
-namespace mv::mail {
+namespace mv::addinsetup {
 
 namespace {
 
-// The add-in manager is reached by name through IDispatch: the declarations
-// of its applet interfaces cannot sit in this program beside its own
-// IPiloVersion.
+// The applet interface that holds Show and GetHwnd. Its declaration cannot
+// sit in every caller beside the caller's own IPiloVersion, so the object is
+// called by name through it: late binding crosses processes only through a
+// described dual interface, never through a plain IDispatch.
+constexpr IID kAppletInterface2 = mv::MakeGuid("93B7F827-4D1B-4ABA-A823-9DABE3BF8EF5");
+
 HRESULT CallByName(IDispatch* object, const char16_t* name, VARIANT* result) {
     LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
     DISPID id = DISPID_UNKNOWN;
@@ -26,7 +29,7 @@ void ShowAddinManagerSettings() {
     CLSID clsid{};
     if (FAILED(CLSIDFromProgID(u"PiloAddinSetupExe.Application", &clsid))) return;
     ComPtr<IDispatch> applet;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, applet.ReleaseAndGetVoidAddressOf())))
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, kAppletInterface2, applet.ReleaseAndGetVoidAddressOf())))
         return;
     if (FAILED(CallByName(applet.Get(), u"Show", nullptr))) return;
     VARIANT window;
@@ -35,4 +38,4 @@ void ShowAddinManagerSettings() {
     VariantClear(&window);
 }
 
-}  // namespace mv::mail
+}  // namespace mv::addinsetup

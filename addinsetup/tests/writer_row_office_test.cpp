@@ -1,0 +1,116 @@
+// The office rows with the real add-in files against the LibreOffice of this
+// machine, on a fresh profile of the test's own: ticking adds the package to
+// the profile and writes the load values; the removal with unregistration
+// takes the package out again; while a real office runs on the machine,
+// nothing is touched.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "addinsetup/addin_setup_doc.h"
+#include "addinsetup/app_profile.h"
+#include "addinsetup/host_discovery.h"
+#include "addinsetup/office_detection.h"
+#include "addinsetup/tests/addinsetup_test_support.h"
+#include "examples/applet/tests/applet_test_support.h"
+#include "platform/hosts/office/office_profile.h"
+#include "platform/hosts/office/office_supervisor.h"
+#include "platform/hosts/office/tests/office_start_limit.h"
+#include "testsupport/built_programs.h"
+
+namespace mv::addinsetup {
+namespace {
+
+using namespace mv::addinsetup::testing;
+namespace fs = std::filesystem;
+
+constexpr char kHostKey[] = "Software\\Microsoft\\Office\\Word\\Addins\\PiloWord.PiloTXWordDesigner";
+constexpr char kPackage[] = "mv.officeaddins.PiloOfficeAddins";
+
+class WriterRowOfficeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access("/usr/lib/libreoffice/program/soffice", X_OK) != 0) GTEST_SKIP() << "no LibreOffice here";
+        setenv("MV_OFFICE_PROFILE", Profile().c_str(), 1);
+        unsetenv("DISPLAY");
+        WriteInstallationData(fs::path(mv::testing::BuiltFile("libPiloWord.so")).parent_path().string());
+    }
+
+    fs::path Profile() const { return temp_ / "profile"; }
+
+    // The document over the machine's own LibreOffice; the running check's
+    // lists are the test's unless `system` asks for the machine's.
+    std::unique_ptr<CPiloAddinSetupDoc> MakeDoc(bool system) {
+        CPiloAddinSetupDoc::Setup setup;
+        setup.places = HostPlaces{};
+        setup.places.officeRoots = {"/usr/lib/libreoffice"};
+        if (!system) setup.running = &sources_;
+        return std::make_unique<CPiloAddinSetupDoc>(std::move(setup));
+    }
+
+    mv::testing::TempDir temp_;
+    ListedSources sources_;
+    mv::applet::testing::RecordingReporter reporter_;
+};
+
+// Each office row's 2003 column with its own add-in file; the package is
+// added with the first designer and leaves with the last.
+TEST_F(WriterRowOfficeTest, TickingAddsThePackageAndRemovingTakesItOut) {
+    const struct {
+        Application application;
+        const char* row;
+        const char* hostKey;
+    } rows[] = {
+        {Application::kWord, "Word2003", kHostKey},
+        {Application::kExcel, "Excel2003", "Software\\Microsoft\\Office\\Excel\\Addins\\PiloExcel.PiloTXExcelDesigner"},
+        {Application::kPowerPoint, "PowerPoint2003",
+         "Software\\Microsoft\\Office\\PowerPoint\\Addins\\PiloPowerPoint2000.PiloTXPPTDesigner"},
+    };
+    auto doc = MakeDoc(false);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        if (!fs::exists(fs::path(mv::testing::BuiltFile("libPiloWord.so")).parent_path() /
+                        doc->installation().File(row.row))) {
+            continue;  // that add-in file is not built here
+        }
+        ASSERT_EQ(doc->detection().GetVersionStatus(row.application, 2003) & kHostInstalled, kHostInstalled);
+        ASSERT_EQ(doc->InstallVersionAddin(row.application, 2003), 1);
+        EXPECT_TRUE(reporter_.messages.empty()) << reporter_.messages[0].text;
+        EXPECT_TRUE(office::ExtensionInProfile(Profile(), kPackage));
+        EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, row.hostKey, "LoadBehavior"), 3u);
+        EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, row.hostKey, "CommandLineSafe"), 0u);
+        EXPECT_EQ(GetProfileInt(kInstalledSection, row.row, 0), 1);
+        EXPECT_EQ(doc->detection().GetVersionStatus(row.application, 2003), 7u);
+
+        // As remove-all does it: unregistered, without the removal object.
+        EXPECT_EQ(doc->RemoveVersionAddin(row.application, 2003, 1, 0), 1);
+        EXPECT_FALSE(office::ExtensionInProfile(Profile(), kPackage));
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, row.hostKey));
+        EXPECT_EQ(GetProfileInt(kInstalledSection, row.row, 1), 0);
+        EXPECT_EQ(doc->detection().GetVersionStatus(row.application, 2003), kHostInstalled);
+    }
+}
+
+TEST_F(WriterRowOfficeTest, ARunningOfficeIsLeftAloneWithTheRowsMessage) {
+    office::OfficeSupervisor office(temp_ / "running");
+    office.Start();
+    // Connected: past the fresh profile's first exit, the office stays up.
+    const auto link = office.Connect(office::kOfficeStartLimit);
+    auto doc = MakeDoc(true);
+    doc->SetInteractive(1);
+    EXPECT_EQ(doc->InstallWordAddins(), 1);
+    office.Stop();
+    ASSERT_EQ(reporter_.messages.size(), 1u);
+    EXPECT_EQ(reporter_.messages[0].text, LoadAddinString(20056));
+    EXPECT_FALSE(office::ExtensionInProfile(Profile(), kPackage));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kHostKey));
+    EXPECT_EQ(GetProfileInt(kInstalledSection, "Word2003", 0), 0);
+}
+
+}  // namespace
+}  // namespace mv::addinsetup

@@ -1,0 +1,134 @@
+// The modeless sheet: its own buttons, its position between runs, and what
+// OK and Cancel leave in the font preferences.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "clientbase/appbase/pref_file.h"
+#include "clientbase/appbase/shared_pref_files.h"
+#include "clientbase/appbase/ui_language.h"
+#include "clientbase/qt/tests/qt_test_support.h"
+#include "options/config_dialog.h"
+#include "options/tenzo_options_info.h"
+
+namespace mv::options {
+namespace {
+
+class Preferences : public client::PrefFile {
+public:
+    explicit Preferences(const char* file) { SetLocation("Merovance", kApplicationName, file); }
+    DWORD Read(const std::string& name) {
+        DWORD value = 0xFFFFFFFF;
+        ReadDWord(name.c_str(), value);
+        return value;
+    }
+};
+
+// What the applet object does with the sheet's news.
+class RecordingOwner : public ConfigDialogOwner {
+public:
+    void SheetVisibilityChanged(bool visible) override { shown += visible ? 1 : -1; }
+    void OwnerClosed(bool cancelled) override {
+        closes.push_back(cancelled);
+        if (!cancelled) sheet->SaveAllPages();
+        sheet->hide();
+    }
+    ConfigDialog* sheet = nullptr;
+    int shown = 0;
+    std::vector<bool> closes;
+};
+
+std::vector<BYTE> Stored(const char* language) {
+    std::vector<BYTE> bytes;
+    client::MVPrefsFile_FontPrefs().ReadBinary(language, bytes);
+    return bytes;
+}
+
+class ConfigDialogTest : public client::testing::QtTest {
+protected:
+    void SetUp() override {
+        QtTest::SetUp();
+        client::SetCurrentUILanguage(0);
+        sheet_ = std::make_unique<ConfigDialog>(&owner_, [] {
+            return std::make_pair(std::vector<std::string>{"English", "Japanese"},
+                                  std::vector<std::string>{"Korean"});
+        });
+        owner_.sheet = sheet_.get();
+        sheet_->OnInitDialog();
+    }
+    void TearDown() override {
+        sheet_.reset();
+        QtTest::TearDown();
+    }
+    void ChangeJapaneseFont() {
+        auto& page = static_cast<FontOptions&>(*sheet_->Page(0));
+        page.LanguageList()->setCurrentRow(1);
+        page.SizeList()->setCurrentIndex(page.SizeList()->findText("24"));
+        page.OnSizeChanged();
+    }
+
+    TenzoOptionsInfo info_;
+    RecordingOwner owner_;
+    std::unique_ptr<ConfigDialog> sheet_;
+};
+
+TEST_F(ConfigDialogTest, ItsOwnButtonsSitInTheLowerRightCorner) {
+    sheet_->show();
+    EXPECT_EQ(owner_.shown, 1);
+    EXPECT_TRUE(sheet_->IsModeless());
+    const QRect client = sheet_->rect();
+    int right = client.right() + 1 - ConfigDialog::kButtonMargin;
+    for (int id : {9, 2, 1}) {
+        const QPushButton* button = sheet_->Button(id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->size(), QSize(80, 24)) << id;
+        EXPECT_EQ(button->geometry().bottom() + 1, client.bottom() + 1 - 7) << id;
+        EXPECT_EQ(button->geometry().right() + 1, right) << id;
+        EXPECT_TRUE(button->isVisible());
+        right -= ConfigDialog::kButtonStep;
+    }
+    EXPECT_EQ(sheet_->Button(2)->text(), "Cancel");
+    EXPECT_EQ(sheet_->windowTitle(), "Tenzo Ruriz Shared Options Editor");
+    client::testing::SaveScreenshot(sheet_.get(), "options_sheet_fonts_en");
+}
+
+TEST_F(ConfigDialogTest, CancelKeepsTheFontsOfLanguagesAlreadyLeft) {
+    sheet_->show();
+    ChangeJapaneseFont();
+    static_cast<FontOptions&>(*sheet_->Page(0)).LanguageList()->setCurrentRow(2);
+    static_cast<FontOptions&>(*sheet_->Page(0)).SizeList()->setCurrentIndex(0);
+    static_cast<FontOptions&>(*sheet_->Page(0)).OnSizeChanged();
+    sheet_->Button(2)->click();
+    EXPECT_EQ(owner_.closes, std::vector<bool>{true});
+    EXPECT_FALSE(sheet_->isVisible());
+    EXPECT_EQ(owner_.shown, 0) << "hiding gives back what showing took";
+    EXPECT_EQ(Stored("Japanese").size(), 60u) << "written when it was left";
+    EXPECT_TRUE(Stored("Korean").empty()) << "the font being edited goes with Cancel";
+}
+
+TEST_F(ConfigDialogTest, OkSavesThePagesAndRemembersPlaceAndPage) {
+    sheet_->show();
+    ChangeJapaneseFont();
+    sheet_->move(40, 50);
+    sheet_->Button(1)->click();
+    EXPECT_EQ(owner_.closes, std::vector<bool>{false});
+    EXPECT_EQ(Stored("Japanese").size(), 60u);
+    Preferences preferences("Preferences");
+    EXPECT_EQ(preferences.Read("ProxyPrefs_WindowTop"), static_cast<DWORD>(sheet_->frameGeometry().top()));
+    EXPECT_EQ(preferences.Read("ProxyPrefs_WindowLeft"), static_cast<DWORD>(sheet_->frameGeometry().left()));
+    Preferences pages("PropertyPage");
+    EXPECT_EQ(pages.Read("TenzoOptions_TotalPages"), 1u);
+    EXPECT_EQ(pages.Read("TenzoOptions_ActivePageIndex"), 0u);
+
+    // A minimised sheet leaves the stored place alone.
+    preferences.WriteInt("ProxyPrefs_WindowTop", 77);
+    sheet_->showMinimized();
+    sheet_->OnCancel();
+    EXPECT_EQ(preferences.Read("ProxyPrefs_WindowTop"), 77u);
+}
+
+}  // namespace
+}  // namespace mv::options
