@@ -43,7 +43,7 @@ using css::uno::Reference;
 using css::uno::UNO_QUERY_THROW;
 using namespace mv::officeaddins;
 
-rtl::OUString Ascii(const char* text) { return rtl::OUString::createFromAscii(text); }
+using mv::office::Ascii;
 
 // A registry of the benchmark's own, one for the process (it is opened once),
 // the package's presentation and spreadsheet designers allowed to load.

@@ -34,7 +34,7 @@ constexpr char kStartJobImplementation[] = "mv.officeaddins.comp.DesignerStartJo
 constexpr char kStartJobService[] = "mv.officeaddins.DesignerStartJob";
 constexpr char kDesignerImplementationPrefix[] = "mv.officeaddins.designer.";
 
-rtl::OUString Ascii(const char* text) { return rtl::OUString::createFromAscii(text); }
+using mv::office::Ascii;
 
 mv::office::MessageBoxKind BoxKind(mv::officeaddins::MessageIcon icon) {
     switch (icon) {

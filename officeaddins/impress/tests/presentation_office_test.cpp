@@ -49,7 +49,7 @@ using css::uno::UNO_QUERY_THROW;
 using office::ToOUString;
 using office::ToU16;
 
-rtl::OUString Ascii(const char* text) { return rtl::OUString::createFromAscii(text); }
+using office::Ascii;
 
 class RecordingMessages : public AddinMessages {
 public:

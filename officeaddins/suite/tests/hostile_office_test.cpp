@@ -21,6 +21,7 @@
 #include "officeaddins/common/toolbar.h"
 #include "officeaddins/suite/tests/designer_in_office.h"
 #include "platform/hosts/office/uno_client.h"
+#include "platform/hosts/office/uno_text.h"
 
 namespace mv::officeaddins {
 namespace {
@@ -32,7 +33,7 @@ using css::uno::UNO_QUERY_THROW;
 using office::ToOUString;
 using testing::Checked;
 
-rtl::OUString Ascii(const char* text) { return rtl::OUString::createFromAscii(text); }
+using office::Ascii;
 
 class HostileInOffice : public testing::DesignerInOffice {
 protected:

@@ -21,6 +21,7 @@
 
 #include "officeaddins/suite/tests/designer_in_office.h"
 #include "platform/hosts/office/uno_client.h"
+#include "platform/hosts/office/uno_text.h"
 
 namespace mv::officeaddins {
 namespace {
@@ -33,7 +34,7 @@ using office::ToOUString;
 using office::ToU16;
 using testing::Checked;
 
-rtl::OUString Ascii(const char* text) { return rtl::OUString::createFromAscii(text); }
+using office::Ascii;
 
 constexpr char16_t kPresentation[] = u"PiloPowerPoint2002.PiloTXPPTDesigner";
 constexpr char16_t kSheet[] = u"PiloExcel.PiloTXExcelDesigner";

@@ -18,6 +18,7 @@
 
 #include "officeaddins/suite/tests/designer_in_office.h"
 #include "platform/hosts/office/uno_client.h"
+#include "platform/hosts/office/uno_text.h"
 #include "testsupport/built_programs.h"
 
 namespace mv::officeaddins {
@@ -30,7 +31,7 @@ using css::uno::UNO_QUERY_THROW;
 using office::ToU16;
 using testing::Checked;
 
-rtl::OUString Ascii(const char* text) { return rtl::OUString::createFromAscii(text); }
+using office::Ascii;
 
 bool HasJapanese(const std::u16string& text) {
     for (char16_t c : text)

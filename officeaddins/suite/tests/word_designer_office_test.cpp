@@ -23,6 +23,7 @@
 #include <com/sun/star/view/XViewSettingsSupplier.hpp>
 
 #include "officeaddins/suite/tests/designer_in_office.h"
+#include "platform/hosts/office/uno_text.h"
 
 namespace mv::officeaddins {
 namespace {
@@ -36,7 +37,7 @@ using office::ToOUString;
 using office::ToU16;
 using rtl::OUString;
 
-OUString Ascii(const char* text) { return OUString::createFromAscii(text); }
+using office::Ascii;
 
 constexpr char16_t kWord[] = u"PiloWord.PiloTXWordDesigner";
 const std::string kRunFailed = "翻訳処理中にエラーが発生しました。処理を中断します。";

@@ -60,7 +60,7 @@ using office::ToOUString;
 using office::ToU16;
 using rtl::OUString;
 
-OUString Ascii(const char* text) { return OUString::createFromAscii(text); }
+using office::Ascii;
 
 css::uno::Sequence<css::beans::PropertyValue> Properties(const char* name, Any value) {
     css::beans::PropertyValue property;

@@ -31,7 +31,6 @@ using css::uno::Reference;
 using css::uno::Sequence;
 using css::beans::PropertyValue;
 
-rtl::OUString Ascii(const char* text) { return rtl::OUString::createFromAscii(text); }
 
 const char* ModuleName(DocumentKind kind) {
     switch (kind) {

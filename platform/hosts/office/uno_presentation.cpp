@@ -40,7 +40,6 @@ using css::uno::UNO_QUERY_THROW;
 
 constexpr char16_t kLineBreak = 11;
 
-rtl::OUString Ascii(const char* text) { return rtl::OUString::createFromAscii(text); }
 
 // The character properties a replaced line keeps, Western and Asian.
 css::uno::Sequence<rtl::OUString> KeptProperties() {

@@ -52,7 +52,6 @@ using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
-OUString Ascii(const char* text) { return OUString::createFromAscii(text); }
 
 template <std::size_t N>
 Sequence<OUString> Names(const char* const (&list)[N]) {
