@@ -483,6 +483,10 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if dictionary.is_closed_form(headword):
         dictionary.drop("%s: a form of a function word" % source)
         return
+    # do: its noun namesake (the note ド) takes "what are you going to do" apart
+    if klass == "n" and any(r.source == "core" and r.pos == "AUX" for r in dictionary.readings(headword)):
+        dictionary.drop("%s: a noun namesake of an auxiliary" % source)
+        return
     # "in", "for", "behind": a noun, verb or adjective namesake of a preposition
     # only competes with it (to swim in: セーフ, the tallest in: ナウな); the
     # lexicon lists the ones in use
