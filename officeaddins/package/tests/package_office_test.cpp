@@ -15,9 +15,11 @@
 #include "officeaddins/common/command_table.h"
 #include "officeaddins/common/tests/addin_log.h"
 #include "officeaddins/common/tests/load_behavior.h"
+#include "officeaddins/common/tests/own_registry.h"
 #include "officeaddins/common/tests/recording_components.h"
 #include "officeaddins/common/toolbar.h"
 #include "officeaddins/package/designer_host.h"
+#include "officeaddins/package/tests/wait_for.h"
 #include "platform/hosts/office/office_profile.h"
 #include "platform/hosts/office/office_supervisor.h"
 #include "platform/hosts/office/tests/office_start_limit.h"
@@ -29,6 +31,7 @@ namespace mv::officeaddins {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::WaitFor;
 using office::DocumentKind;
 using testing::WriteLoadBehavior;
 
@@ -42,16 +45,6 @@ std::string ReadIfThere(const std::string& path) {
     return std::filesystem::exists(path) ? mv::testing::ReadFile(path) : std::string();
 }
 
-template <class Test>
-bool WaitFor(Test test, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!test()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
-
 // The office's own output, for a failure's report.
 struct OfficeLogOnFailure {
     std::filesystem::path profile;
@@ -62,6 +55,7 @@ struct OfficeLogOnFailure {
 };
 
 TEST(PackageInOffice, StartJobConnectsDispatchReachesTheDesignerEndDisconnects) {
+    testing::OwnRegistry registry;
     mv::testing::TempDir temp;
     OfficeLogOnFailure report{temp / "profile"};
     testing::AddinLogFolder log;
@@ -161,6 +155,7 @@ std::string ReadString(HKEY root, const std::string& path, const char* name) {
 }
 
 TEST(PackageInOffice, AddinFilesRegisterTheirClassPackageAndHostKeyAndRemoveThem) {
+    testing::OwnRegistry registry;
     mv::testing::TempDir temp;
     testing::AddinLogFolder log;
     const std::filesystem::path profile = temp / "profile";
