@@ -127,6 +127,47 @@ TEST(PackageInOffice, StartJobConnectsDispatchReachesTheDesignerEndDisconnects) 
     unsetenv("MV_RECORDING_CALLS");
 }
 
+TEST(PackageInOffice, AProfileThatCannotBeWrittenGivesTheErrorBoxAndTheOfficeKeepsRunning) {
+    testing::OwnRegistry registry;
+    mv::testing::TempDir temp;
+    OfficeLogOnFailure report{temp / "profile"};
+    testing::AddinLogFolder log;
+    WriteLoadBehavior(AddinHost::Word, 3);
+    office::OfficeSupervisor office(temp / "profile");
+    office.AddExtension(MV_TEST_PACKAGE_OXT);
+    // Tests run as root, whom no file mode stops: the word processor's
+    // configuration folder cannot be made because a file holds its place.
+    mv::testing::WriteFile(temp / "profile" / "user" / "config" / "soffice.cfg" / "modules" / "swriter", "");
+    office.Start();
+    try {
+        auto link = office.Connect(office::kOfficeStartLimit);
+        const int starts = office.starts();
+        // The toolbar refused, then each control without a toolbar to go on.
+        const auto failedControls = [&] {
+            const std::string said = log.Log();
+            std::size_t count = 0;
+            for (std::size_t at = said.find("\n\nError #:440\nthe add-in has no toolbar"); at != std::string::npos;
+                 at = said.find("\n\nError #:440\nthe add-in has no toolbar", at + 1))
+                ++count;
+            return count;
+        };
+        EXPECT_TRUE(WaitFor([&] { return failedControls() == 12; }, 60s)) << log.Log();
+        const std::string said = log.Log();
+        EXPECT_NE(said.find("An error occurred in the COM add-in named 'テンゾ英和！ for Word'.\nInitializeCommandBar\n"),
+                  std::string::npos)
+            << said;
+        // The office goes on: a document opens and the connection still answers.
+        auto document = link->application().NewDocument(DocumentKind::Text);
+        document->SetText(u"still here");
+        EXPECT_FALSE(HasOurToolbar(*link->application().CommandBarsOf(DocumentKind::Text)));
+        document->Close();
+        EXPECT_EQ(office.starts(), starts);
+    } catch (const std::exception& error) {
+        FAIL() << error.what() << " (office started " << office.starts() << " times)";
+    }
+    office.Stop();
+}
+
 // An add-in file's entries, called as the add-in manager calls them.
 class AddinFileEntries {
 public:
