@@ -131,7 +131,10 @@ const std::array<WordVersion, 3>& WordVersions() {
 bool HasMachineWriteAccess() {
     // The machine hive may open for writing and still refuse every change: a write tells.
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Merovance", 0, KEY_WRITE, &key) != ERROR_SUCCESS) return false;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Merovance", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
     const DWORD probe = 1;
     const bool writable =
         RegSetValueExA(key, "TenzoOptionsProbe", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&probe), sizeof probe) ==
