@@ -15,6 +15,9 @@
 
 #include <QCheckBox>
 
+#include "addinsetup/host_discovery.h"
+#include "addinsetup/office_detection.h"
+#include "addinsetup/tests/addinsetup_test_support.h"
 #include "clientbase/appbase/pref_file.h"
 #include "clientbase/appbase/ui_language.h"
 #include "clientbase/qt/tests/qt_test_support.h"
@@ -221,6 +224,28 @@ TEST_F(AddinPageChainTest, CheckingAndUncheckingGoThroughTheAddinFile) {
     DWORD marker = 9;
     EXPECT_TRUE(installed.ReadDWord("Word2003", marker));
     EXPECT_EQ(marker, 0u);
+}
+
+// The suite's registration step writes the page's values for the office's
+// Writer; a discovered office 7 is then the 2003 version here.
+TEST_F(AddinPageChainTest, ADiscoveredOfficeIsTheNewestVersion) {
+    HKEY root = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Merovance\\TenzoMulti", 0, KEY_ALL_ACCESS, &root),
+              ERROR_SUCCESS);
+    RegDeleteTreeA(root, "TenzoOptions");
+    RegCloseKey(root);
+    addinsetup::testing::FakeOffice(temp_ / "lo74", "7.4.7.2");
+    addinsetup::HostPlaces places;
+    places.officeRoots = {(temp_ / "lo74").string()};
+    addinsetup::HostDiscovery(places).Run();
+    ASSERT_TRUE(addinsetup::WritePreferencesEditorInstallationData((temp_ / "bin").string()));
+
+    AddinOptions page(std::make_shared<NothingRunning>());
+    page.InitialiseIfNeeded();
+    EXPECT_EQ(page.WordAddinState(0), 1u);
+    EXPECT_EQ(page.WordAddinState(1), 0u);
+    EXPECT_EQ(page.WordAddinState(2), 0u);
+    EXPECT_TRUE(page.UseBox()->isEnabled());
 }
 
 }  // namespace
