@@ -483,8 +483,9 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if dictionary.is_closed_form(headword):
         dictionary.drop("%s: a form of a function word" % source)
         return
-    # do: its noun namesake (the note ド) takes "what are you going to do" apart
-    if klass == "n" and any(r.source == "core" and r.pos == "AUX" for r in dictionary.readings(headword)):
+    # do, how: their noun namesakes (the note ド, ハウ) take "what are you going to do"
+    # and "how to cook" apart
+    if klass == "n" and any(r.source == "core" and r.pos in ("AUX", "HOW", "WHQADV") for r in dictionary.readings(headword)):
         dictionary.drop("%s: a noun namesake of an auxiliary" % source)
         return
     # "in", "for", "behind": a noun, verb or adjective namesake of a preposition
