@@ -253,6 +253,49 @@ def add_core(dictionary, lexicon, categories, guide, wordnet):
             add_core_reading(dictionary, item.headword, reading)
 
 
+def adverb_of(adjective):
+    """beautiful -> beautifully, happy -> happily, simple -> simply, basic -> basically."""
+    if adjective.endswith("le") and len(adjective) > 3:
+        return adjective[:-1] + "y"
+    if adjective.endswith("y") and len(adjective) > 2:
+        return adjective[:-1] + "ily"
+    if adjective.endswith("ic"):
+        return adjective + "ally"
+    if adjective.endswith("ll"):
+        return adjective + "y"
+    return adjective + "ly"
+
+
+def adverbial_form(word, tag):
+    """美しい -> 美しく, 静かな -> 静かに; None where the adjective has no such form."""
+    if tag == "i" and word.endswith("い"):
+        return "よく" if word == "いい" else word[:-1] + "く"
+    if tag == "na":
+        return (word[:-1] if word.endswith("な") else word) + "に"
+    return None
+
+
+def add_derived_adverbs(dictionary, lexicon, categories):
+    """An adverb in -ly that no source translates is said with its
+    adjective's adverbial form (beautifully: 美しく), ahead of WordNet, which
+    knows the word without a translation."""
+    for item in lexicon:
+        if item.klass != "adj" or " " in item.headword or not item.headword.islower():
+            continue
+        form = adverb_of(item.headword)
+        if any(r.klass == "adv" for r in dictionary.readings(form)):
+            continue
+        translations = []
+        for word, tag in item.translations[:2]:
+            adverb = adverbial_form(word, tag or ("i" if word.endswith("い") else None))
+            stored = stored_form(adverb, "adv", categories) if adverb else None
+            if stored and all(t.stored != stored[0] for t in translations):
+                translations.append(Translation(*stored))
+        if translations:
+            dictionary.add(form, Reading("ADV", adverb_codes("M"), "derived", -455 * len(dictionary.readings(form)),
+                                         translations, klass="adv"))
+
+
 def add_core_reading(dictionary, headword, reading):
     """A line that repeats a reading of the same kind adds its translations
     to the first one instead of making a second reading."""
@@ -791,7 +834,8 @@ def main(argv):
     dictionary = Dictionary()
     try:
         files = sorted(glob.glob(os.path.join(args.lexicon, "*.txt")))
-        add_core(dictionary, read_lexicon(files), categories, guide, wordnet)
+        lexicon = list(read_lexicon(files))
+        add_core(dictionary, lexicon, categories, guide, wordnet)
         order_core_readings(dictionary, wordnet)
         idioms = read_idioms(args.idioms)
     except LexiconError as error:
@@ -800,6 +844,7 @@ def main(argv):
     add_freedict(dictionary, sysdict_sources.read_freedict(args.freedict_index, args.freedict_dict),
                  guide, categories, wordnet)
     add_edict(dictionary, edict_candidates(edict_lines, dictionary), guide, categories, wordnet)
+    add_derived_adverbs(dictionary, lexicon, categories)
     add_wordnet_only(dictionary, wordnet, read_prefix_rules(args.affix_rules))
     add_inflections(dictionary, wordnet)
     write_source(dictionary, idioms, args.output)
