@@ -626,7 +626,7 @@ def add_inflections(dictionary, wordnet):
                 add_compared_forms(dictionary, headword, reading, exceptions["a" if reading.klass == "adj" else "r"])
     # A regular plural that is also stored for another word (a verb's -s form)
     # hides the plural rule, whose look-up only runs when nothing is stored:
-    # such plurals are stored too.
+    # such plurals are stored too, and so are those of the lexicon's nouns.
     for headword in list(dictionary.entries):
         for reading in list(dictionary.entries[headword]):
             if reading.klass != "n" or reading.base is not None or reading.codes[0][11] not in "16":
@@ -640,7 +640,10 @@ def add_inflections(dictionary, wordnet):
             # only competes with the function word
             if dictionary.is_function_word_form(plural):
                 continue
-            if stored and not any(r.klass == "n" and r.base is not None and r.base[1] is reading for r in stored):
+            # the lexicon's own nouns always: a capitalised plural that starts a sentence
+            # (Dogs bark, Students must ...) is only looked up as a stored word
+            if (stored or reading.source == "core") and \
+                    not any(r.klass == "n" and r.base is not None and r.base[1] is reading for r in stored or ()):
                 dictionary.add(plural, Reading("N", noun_codes(plural=True), reading.source, reading.weight,
                                                base=(None, reading), klass="n"))
 
