@@ -30,6 +30,7 @@ ready | adj | 準備ができた:no | pred prep=for
 beautiful | adj | 美しい
 happy | adj | 幸せな:na
 quick | adj | 速い
+tree | n | 木
 """
 
 EDICT = """\
@@ -204,6 +205,11 @@ class BuildScript(unittest.TestCase):
         result, output = self.run_script()
         self.assertEqual([f[1] for f in self.entry(output, "in") if f[0] == "pos"], ["PREP"])
         self.assertIn("freedict: a namesake of a preposition", result.stdout)
+
+    def test_the_lexicons_nouns_store_their_plurals(self):
+        # a capitalised first word is looked up only as stored: Trees grow.
+        _, output = self.run_script()
+        self.assertEqual([f[1] for f in self.entry(output, "trees") if f[0] == "pos"], ["N"])
 
     def test_an_untranslated_ly_adverb_says_its_adjective(self):
         # beautifully, happily: the adjective's adverbial form; quickly keeps the lexicon's own
