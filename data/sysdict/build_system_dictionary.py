@@ -531,6 +531,10 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if klass == "n" and any(r.source == "core" and r.pos in ("AUX", "HOW", "WHQADV") for r in dictionary.readings(headword)):
         dictionary.drop("%s: a noun namesake of an auxiliary" % source)
         return
+    # so, and: an adjective namesake of a conjunction only takes clauses apart (..., so we swam)
+    if klass == "adj" and any(r.source == "core" and r.pos.startswith("CONJ") for r in dictionary.readings(headword)):
+        dictionary.drop("%s: an adjective namesake of a conjunction" % source)
+        return
     # "in", "for", "behind": a noun, verb or adjective namesake of a preposition
     # only competes with it (to swim in: セーフ, the tallest in: ナウな); the
     # lexicon lists the ones in use
