@@ -191,7 +191,11 @@ private:
                 css::frame::FeatureStateEvent event;
                 event.IsEnabled = true;
                 event.State <<= office::ToOUString(std::u16string(entry));
-                controller->statusChanged(event);
+                try {
+                    controller->statusChanged(event);
+                } catch (const css::uno::Exception&) {
+                    // Its window is gone; the designer's mode stands.
+                }
             });
     }
     void StopListening() {
