@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
@@ -63,6 +69,32 @@ protected:
         } catch (const com::sun::star::uno::Exception&) {
         }
         component_.clear();
+    }
+    // A new document of `factory` ("private:factory/swriter"), shown.
+    com::sun::star::uno::Reference<com::sun::star::lang::XComponent> Shown(const char* factory) {
+        CloseDocument();
+        component_ = com::sun::star::frame::Desktop::create(context_)->loadComponentFromURL(
+            office::Ascii(factory), office::Ascii("_blank"), 0, {});
+        return component_;
+    }
+    // A new shown presentation with one text box holding `text`, of `size`.
+    com::sun::star::uno::Reference<com::sun::star::drawing::XShape> ShownTextBox(
+        const rtl::OUString& text, com::sun::star::awt::Size size = com::sun::star::awt::Size(20000, 10000)) {
+        namespace css = com::sun::star;
+        auto document = Shown("private:factory/simpress");
+        css::uno::Reference<css::drawing::XShapes> page(
+            css::uno::Reference<css::drawing::XDrawPagesSupplier>(document, css::uno::UNO_QUERY_THROW)
+                ->getDrawPages()
+                ->getByIndex(0),
+            css::uno::UNO_QUERY_THROW);
+        css::uno::Reference<css::drawing::XShape> box(
+            css::uno::Reference<css::lang::XMultiServiceFactory>(document, css::uno::UNO_QUERY_THROW)
+                ->createInstance(office::Ascii("com.sun.star.drawing.TextShape")),
+            css::uno::UNO_QUERY_THROW);
+        box->setSize(size);
+        page->add(box);
+        css::uno::Reference<css::text::XText>(box, css::uno::UNO_QUERY_THROW)->setString(text);
+        return box;
     }
     void Select(const com::sun::star::uno::Any& what) {
         com::sun::star::uno::Reference<com::sun::star::frame::XModel> model(component_,
