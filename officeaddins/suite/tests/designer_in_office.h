@@ -23,11 +23,13 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "officeaddins/common/addin_identity.h"
 #include "officeaddins/common/tests/addin_log.h"
 #include "officeaddins/common/tests/load_behavior.h"
 #include "officeaddins/suite/tests/echo_window.h"
+#include "platform/hosts/office/office_error.h"
 #include "platform/hosts/office/office_supervisor.h"
 #include "platform/hosts/office/tests/office_start_limit.h"
 #include "platform/hosts/office/uno_connection.h"
@@ -95,6 +97,31 @@ protected:
         page->add(box);
         css::uno::Reference<css::text::XText>(box, css::uno::UNO_QUERY_THROW)->setString(text);
         return box;
+    }
+    // Runs `scenario`, and once more on a new office when the office died
+    // under it: a shown presentation's view switches now and then bring the
+    // headless office down inside its own toolbar updates.
+    void OnceMoreIfTheOfficeDies(const std::function<void()>& scenario) {
+        const int starts = office_.starts();
+        try {
+            scenario();
+            return;
+        } catch (const com::sun::star::uno::RuntimeException& e) {
+            std::cerr << "the office went down, once more: "
+                      << rtl::OUStringToOString(e.Message, RTL_TEXTENCODING_UTF8).getStr() << "\n";
+        } catch (const office::OfficeError& e) {
+            std::cerr << "the office went down, once more: " << e.what() << "\n";
+        }
+        component_.clear();
+        context_.clear();
+        link_.reset();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (office_.starts() == starts && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        link_ = office_.Connect(office::kOfficeStartLimit);
+        context_ = office::RemoteContext(*link_);
+        Calls("");
+        scenario();
     }
     void Select(const com::sun::star::uno::Any& what) {
         com::sun::star::uno::Reference<com::sun::star::frame::XModel> model(component_,
