@@ -1,6 +1,8 @@
 // Oversized input through the designers inside a real headless office: the
 // run ends as it should and the office stays alive.
 
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
@@ -15,12 +17,16 @@
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 
 #include <thread>
 
 #include "officeaddins/common/toolbar.h"
 #include "officeaddins/suite/tests/designer_in_office.h"
+#include "officeaddins/suite/tests/writer_pages.h"
 #include "platform/hosts/office/uno_client.h"
 #include "platform/hosts/office/uno_text.h"
 
@@ -33,6 +39,7 @@ using css::uno::Reference;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 using office::ToOUString;
+using office::ToU16;
 using testing::Checked;
 
 using office::Ascii;
@@ -113,6 +120,57 @@ TEST_F(HostileInOffice, AMegabyteCellAndTextBoxRunToTheirEndAndAWholeSheetIsTooW
             EXPECT_EQ(Sent(), std::vector<std::u16string>{u"Short."});
             EXPECT_TRUE(OfficeAlive());
         }
+    });
+}
+
+// 300 A4 pages of 3,000 characters with a page-number field each, selected
+// whole: every paragraph is translated, the fields stay, the office lives.
+TEST_F(HostileInOffice, AThreeHundredPageSelectionRunsToItsEnd) {
+    Checked([&] {
+        constexpr int kPages = 300;
+        CloseDocument();
+        auto document = testing::MakeWriterPages(context_, kPages);
+        component_.set(document, UNO_QUERY_THROW);
+        const auto pages = [&] {
+            Reference<css::text::XPageCursor> cursor(
+                Reference<css::text::XTextViewCursorSupplier>(
+                    Reference<css::frame::XModel>(component_, UNO_QUERY_THROW)->getCurrentController(), UNO_QUERY_THROW)
+                    ->getViewCursor(),
+                UNO_QUERY_THROW);
+            cursor->jumpToLastPage();
+            return cursor->getPage();
+        };
+        EXPECT_EQ(pages(), kPages);
+        const auto all = document->getText()->createTextCursor();
+        all->gotoEnd(true);
+        Select(Any(Reference<css::text::XTextRange>(all, UNO_QUERY_THROW)));
+        EXPECT_EQ(Click(u"PiloWord.PiloTXWordDesigner", u"V4_TXOutputMode=訳のみ"), "");
+        EXPECT_EQ(Click(u"PiloWord.PiloTXWordDesigner", u"V4_EJTrans"), "");
+
+        // One text a paragraph, a field as "＃".
+        const auto sent = Sent();
+        ASSERT_EQ(sent.size(), static_cast<std::size_t>(kPages * testing::kParagraphsAPage));
+        EXPECT_EQ(sent.front().substr(0, 15), u"Page ＃The quick");
+        EXPECT_EQ(sent.back().size(), static_cast<std::size_t>(testing::kParagraphLength));
+        Reference<css::container::XEnumeration> paragraphs =
+            Reference<css::container::XEnumerationAccess>(document->getText(), UNO_QUERY_THROW)->createEnumeration();
+        int count = 0, translated = 0;
+        while (paragraphs->hasMoreElements()) {
+            const rtl::OUString text =
+                Reference<css::text::XTextRange>(paragraphs->nextElement(), UNO_QUERY_THROW)->getString();
+            ++count;
+            // Typed over, or before the source that keeps its field.
+            translated += ToU16(text).starts_with(u"〔") ? 1 : 0;
+        }
+        EXPECT_EQ(count, kPages * testing::kParagraphsAPage);
+        EXPECT_EQ(translated, count);
+        int fields = 0;
+        Reference<css::container::XEnumeration> each =
+            Reference<css::text::XTextFieldsSupplier>(component_, UNO_QUERY_THROW)->getTextFields()->createEnumeration();
+        for (; each->hasMoreElements(); each->nextElement()) ++fields;
+        EXPECT_EQ(fields, kPages);
+        EXPECT_GE(pages(), kPages);
+        EXPECT_TRUE(OfficeAlive());
     });
 }
 
