@@ -842,4 +842,14 @@ std::unique_ptr<WriterApplication> MakeUnoWriterApplication(const Reference<css:
     });
 }
 
+std::unique_ptr<WriterRange> MakeUnoWriterRange(const Reference<css::frame::XModel>& model,
+                                                const Reference<css::text::XTextRange>& range) {
+    return Guarded([&]() -> std::unique_ptr<WriterRange> {
+        auto link = std::make_shared<DocumentLink>();
+        link->model = model;
+        link->controller = model->getCurrentController();
+        return std::make_unique<UnoWriterRange>(link, range->getText()->createTextCursorByRange(range));
+    });
+}
+
 }  // namespace mv::office
