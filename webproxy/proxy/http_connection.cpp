@@ -59,10 +59,13 @@ std::string_view WithoutFrameMarker(std::string_view hostText) {
 constexpr std::size_t kPassThroughPiece = 32768;
 constexpr int kOutputCodePage = 65001;
 
-// A page chain's text reaches the browser in small batches while the page is worked on.
-std::unique_ptr<AbstractBufferedWriteSocketWrapper> PageChainWriter(int socket) {
+// A translated page's text reaches the browser in small batches while the
+// engine works; an untranslated one leaves in pieces as large as a plain
+// relay's, since nothing holds it up.
+std::unique_ptr<AbstractBufferedWriteSocketWrapper> PageChainWriter(int socket,
+                                                                    std::size_t threshold = page::SocketTerminalConsumer::kFlushThreshold) {
     auto writer = std::make_unique<BufferedWriteSocketWrapper>(socket);
-    writer->SetFlushThreshold(page::SocketTerminalConsumer::kFlushThreshold);
+    writer->SetFlushThreshold(threshold);
     return writer;
 }
 
@@ -415,7 +418,7 @@ void HTTPConnectionThread::PassThroughWithCommandWindow(BodyReader& reader, cons
     texts.frameMarker.clear();  // an untranslated page has no command to carry into its frames
     BodyReaderSource body(reader);
     SendThroughChain<page::HTMLPassThroughChain>(body, head.GetHeader("Content-Type"), head.GetHeader("Content-Length"),
-                                                 PageChainWriter(socket), kOutputCodePage, texts);
+                                                 PageChainWriter(socket, kPassThroughPiece), kOutputCodePage, texts);
 }
 #endif
 
