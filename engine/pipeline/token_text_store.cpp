@@ -9,6 +9,7 @@ namespace mv {
 TokenTextStore::~TokenTextStore() {
     std::lock_guard lock(lock_);
     blocks_.clear();
+    spare_.reset();
 }
 
 const TokenTextStore::Entry* TokenTextStore::Find(Token token) const {
@@ -25,10 +26,12 @@ void TokenTextStore::SetText(Token token, const char16_t* text, std::size_t leng
     const std::size_t blockIndex = serial >> kBlockBits;
     std::lock_guard lock(lock_);
     if (blockIndex >= blocks_.size()) blocks_.resize(blockIndex + 1);
-    if (!blocks_[blockIndex]) blocks_[blockIndex] = std::make_unique<Block>();
-    Entry& entry = blocks_[blockIndex]->entries[serial & ((std::size_t{1} << kBlockBits) - 1)];
+    if (!blocks_[blockIndex]) blocks_[blockIndex] = spare_ ? std::move(spare_) : std::make_unique<Block>();
+    Block& block = *blocks_[blockIndex];
+    Entry& entry = block.entries[serial & ((std::size_t{1} << kBlockBits) - 1)];
     if (entry.text == nullptr) {
         ++count_;
+        ++block.used;
         if (length < kShortText) {
             std::copy(text, text + length, entry.shortText);
             entry.shortText[length] = u'\0';
@@ -85,13 +88,22 @@ void TokenTextStore::Release(Token token) {
     const std::size_t blockIndex = serial >> kBlockBits;
     std::lock_guard lock(lock_);
     if (blockIndex >= blocks_.size() || !blocks_[blockIndex]) return;
-    Entry& entry = blocks_[blockIndex]->entries[serial & ((std::size_t{1} << kBlockBits) - 1)];
+    Block& block = *blocks_[blockIndex];
+    Entry& entry = block.entries[serial & ((std::size_t{1} << kBlockBits) - 1)];
     if (entry.text == nullptr) return;
     entry.text = nullptr;
     entry.length = 0;
     entry.longText.reset();
-    entry.replaced.clear();
+    std::vector<std::unique_ptr<char16_t[]>>().swap(entry.replaced);
     --count_;
+    // Its entries are all clear again, ready to be used as they are.
+    if (--block.used == 0) {
+        if (spare_) {
+            blocks_[blockIndex].reset();
+        } else {
+            spare_ = std::move(blocks_[blockIndex]);
+        }
+    }
 }
 
 std::size_t TokenTextStore::Count() const {

@@ -51,16 +51,20 @@ private:
         std::vector<std::unique_ptr<char16_t[]>> replaced;
     };
     // Entries by serial in blocks that stay where they are, so that a text
-    // read out stays valid while others are added.
+    // read out stays valid while others are added. A block whose last text
+    // is released goes (one is kept for the next), so a long run that never
+    // reuses serials holds only what is alive.
     static constexpr std::size_t kBlockBits = 8;
     struct Block {
         Entry entries[std::size_t{1} << kBlockBits];
+        std::size_t used = 0;
     };
 
     const Entry* Find(Token token) const;
 
     mutable std::mutex lock_;
     std::vector<std::unique_ptr<Block>> blocks_;
+    std::unique_ptr<Block> spare_;
     std::size_t count_ = 0;
 };
 

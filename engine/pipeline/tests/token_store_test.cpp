@@ -135,6 +135,17 @@ TEST(TokenTextStore, TextsReadOutStayValidWhileTheStoreGrows) {
     EXPECT_EQ(store.TextOf(far), u"far");
     EXPECT_EQ(store.TextOf(tokens[0].first), u"");
     EXPECT_EQ(store.TextOf(tokens[1].first), u"replaced by a longer text");
+
+    // Emptied blocks go and come back clear.
+    for (const auto& [token, text] : tokens) store.Release(token);
+    EXPECT_EQ(store.Count(), 1u);
+    for (std::size_t k = 0; k < tokens.size(); k += 7) {
+        EXPECT_EQ(store.TextOf(tokens[k].first), u"");
+        store.SetText(tokens[k].first, u"again");
+    }
+    EXPECT_EQ(store.TextOf(tokens[7].first), u"again");
+    EXPECT_EQ(store.TextOf(tokens[8].first), u"");
+    EXPECT_EQ(store.Count(), 1u + (tokens.size() + 6) / 7);
 }
 
 struct PoolCase {
