@@ -30,20 +30,9 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// The raw mail's lines (cut at LF, CR dropped), without a copy of the mail.
 bool Load(std::string_view raw, EMail2& mail) {
     Lines lines;
-    lines.reserve(static_cast<std::size_t>(std::count(raw.begin(), raw.end(), '\n')) + 1);
-    std::string current;
-    for (char c : raw) {
-        if (c == '\n') {
-            lines.push_back(std::move(current));
-            current.clear();
-        } else if (c != '\r') {
-            current += c;
-        }
-    }
-    if (!current.empty()) lines.push_back(std::move(current));
+    mv::mail::SplitLines(raw, lines);
     return mail.SetMail(lines);
 }
 
