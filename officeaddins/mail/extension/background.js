@@ -48,16 +48,28 @@ function ask(request) {
   });
 }
 
+// An entry made; rejected with the mail program's reason when it cannot be
+// made (the reason comes to the callback, not as a thrown error).
+function makeEntry(properties) {
+  return new Promise((resolve, reject) => {
+    browser.menus.create(properties, () => {
+      const error = browser.runtime.lastError;
+      if (error) reject(new Error(error.message));
+      else resolve();
+    });
+  });
+}
+
 async function createEntry(row) {
   const contexts = CONTEXTS[row.place];
   if (row.beginGroup) {
-    await browser.menus.create({ id: "group:" + row.key, type: "separator", contexts });
+    await makeEntry({ id: "group:" + row.key, type: "separator", contexts });
   }
   if (row.type === "dropdown") {
-    await browser.menus.create({ id: row.key, title: row.caption, contexts });
+    await makeEntry({ id: row.key, title: row.caption, contexts });
     dropdowns.add(row.key);
     for (const mode of modes) {
-      await browser.menus.create({
+      await makeEntry({
         id: row.key + ":" + mode,
         parentId: row.key,
         type: "radio",
@@ -69,7 +81,7 @@ async function createEntry(row) {
   } else {
     // The faces drawn for the add-ins' buttons, beside this script.
     const icons = row.face > 0 ? { 16: "faces/face" + String(row.face).padStart(2, "0") + ".png" } : undefined;
-    await browser.menus.create({ id: row.key, title: row.caption, contexts, icons });
+    await makeEntry({ id: row.key, title: row.caption, contexts, icons });
   }
   present.add(row.key);
 }
