@@ -213,8 +213,34 @@ std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::er
 
 }  // namespace
 
+bool MailHost::MayConnect(bool mailTabOpen) {
+    const bool connected = m_mayConnect(mailTabOpen);
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    m_mailTabOpen = mailTabOpen;
+    m_connected = connected;
+    return connected;
+}
+
+void MailHost::ConsentMayHaveChanged(std::ostream& out) {
+    bool mailTabOpen = true;
+    {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        if (!m_connected) return;
+        mailTabOpen = m_mailTabOpen;
+    }
+    const bool connected = m_mayConnect(mailTabOpen);
+    {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        if (m_connected == connected) return;
+        m_connected = connected;
+    }
+    std::lock_guard<std::mutex> guard(m_writeLock);
+    WriteNativeMessage(out, Dump({{"event", "connection"}, {"connected", connected}}));
+}
+
 std::string MailHost::Handle(const std::string& request) {
-    return Dump(Answer(request, m_windowFactory, m_mayConnect, m_identity));
+    return Dump(Answer(request, m_windowFactory, [this](bool mailTabOpen) { return MayConnect(mailTabOpen); },
+                       m_identity));
 }
 
 int MailHost::Serve(std::istream& in, std::ostream& out) {
@@ -223,19 +249,23 @@ int MailHost::Serve(std::istream& in, std::ostream& out) {
         switch (ReadNativeMessage(in, message, m_maxMessage)) {
             case ReadResult::End: return 0;
             case ReadResult::Broken: return 1;
-            case ReadResult::TooLarge:
+            case ReadResult::TooLarge: {
+                std::lock_guard<std::mutex> guard(m_writeLock);
                 WriteNativeMessage(out, Dump(Failure(nullptr, "message too large")));
                 continue;
+            }
             case ReadResult::Message: break;
         }
         long long id = 0;
         std::string text;
         {
-            const json answer = Answer(std::move(message), m_windowFactory, m_mayConnect, m_identity);
+            const json answer = Answer(std::move(message), m_windowFactory,
+                                       [this](bool mailTabOpen) { return MayConnect(mailTabOpen); }, m_identity);
             id = answer["id"].is_number_integer() ? answer["id"].get<long long>() : 0;
             text = Dump(answer);
         }
-        // Piece by piece, so a large answer is not held twice more.
+        // Piece by piece, so a large answer is not held twice more; no event between the pieces.
+        std::lock_guard<std::mutex> guard(m_writeLock);
         ForEachAnswerPiece(text, id, [&out](const std::string& piece) { WriteNativeMessage(out, piece); });
     }
 }

@@ -23,8 +23,14 @@ function connect() {
   });
 }
 
-// An answer, or one piece of an answer above the host's message limit.
+// An answer, or one piece of an answer above the host's message limit, or
+// an event: the add-in unloaded by its user or loaded again (the entries
+// are made anew, so they go or come back).
 function onAnswer(message) {
+  if (message && message.event === "connection") {
+    rebuild();
+    return;
+  }
   if (message && "chunk" in message) {
     const parts = pieces.get(message.id) || [];
     parts[message.chunk] = message.part;
@@ -229,5 +235,11 @@ browser.messageDisplay.onMessagesDisplayed.addListener(async (tab, displayed) =>
 // when an event wakes it, so the entries are rebuilt each time.
 browser.runtime.onStartup.addListener(() => {});
 
+// One set-up at a time: a later one waits for the one running.
+let settingUp = Promise.resolve();
+function rebuild() {
+  settingUp = settingUp.then(setUp).catch((e) => console.error("tenzo mail add-in:", e));
+}
+
 // Started last: the host hears from the extension only once every listener is in place.
-setUp().catch((e) => console.error("tenzo mail add-in:", e));
+rebuild();

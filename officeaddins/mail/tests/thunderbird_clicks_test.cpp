@@ -1052,5 +1052,68 @@ TEST_F(ThunderbirdClicksTest, WithoutAMailTabTheFirstBuildMakesNoEntry) {
     EXPECT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the mail program ended";
 }
 
+// Opens the list's context menu on the first mail of "Tests" until the
+// add-in shows `want` entries there (twenty seconds at most); hands back
+// their ids.
+constexpr char kEntriesScript[] = R"JS(
+const want = %WANT%;
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let row = null;
+  for (let i = 0; i < 300 && !row; ++i) {
+    const folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      row = about3Pane.threadTree.getRowAtIndex(0);
+    }
+    await sleep(100);
+  }
+  about3Pane.threadTree.selectedIndices = [0];
+  const menu = about3Pane.document.getElementById("mailContext");
+  let ids = [];
+  for (let i = 0; i < 40; ++i) {
+    const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
+    const rect = row.getBoundingClientRect();
+    row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
+        { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
+    await shown;
+    ids = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id.slice(e.id.indexOf("-menuitem-_") + 11));
+    menu.hidePopup();
+    if (ids.length == want) break;
+    await sleep(500);
+  }
+  return ids;
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
+TEST_F(ThunderbirdClicksTest, UnloadedByItsUserTheAddinTakesItsEntriesAwayAndLoadedAgainBringsThemBackOnce) {
+    WriteMails({PlainMail("p1", "I have a book.")});
+    auto client = Start();
+    ASSERT_TRUE(client);
+    auto entries = [&](int want) { return client->Run(Replaced(kEntriesScript, "%WANT%", std::to_string(want)), 60000); };
+    // The list's twelve rows and the output mode's pair.
+    const json before = entries(14);
+    ASSERT_EQ(before.size(), 14u) << before;
+
+    // The add-in manager unloads it: the host key no longer loads it at start.
+    auto setLoadBehavior = [](DWORD value) {
+        HKEY key = nullptr;
+        const std::string path = std::string(kMailAddinsKey) + "\\" + kMailAddin2000.m_progId;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        RegSetValueExA(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+        RegCloseKey(key);
+    };
+    setLoadBehavior(2);
+    EXPECT_EQ(entries(0), json::array());
+    setLoadBehavior(3);
+    EXPECT_EQ(entries(14), before);
+    EXPECT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the mail program ended";
+}
+
 }  // namespace
 }  // namespace mv::officeaddins::mail
