@@ -252,7 +252,7 @@ void SetBody(EMail2& mail, const TextPlace& place, std::string_view type, std::s
     MailPart& body = (*place.siblings)[place.index];
     body.m_bodies.clear();
     body.m_bodies.shrink_to_fit();
-    // Not base64, so no line of the mail can read the same.
+    // A unique id between marks base64 never writes: no other line of the mail reads the same.
     PendingBody pending{"=_mv_body_" + std::to_string(bodies.size()) + "_" + mv::mail::MakeUniqueId(&mail) + "_=",
                         Base64Lines(text)};
     if (pending.base64.empty()) return;
