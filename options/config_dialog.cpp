@@ -15,6 +15,7 @@
 #include "clientbase/qt/resource_icons.h"
 #include "clientbase/qt/window_utilities.h"
 #include "options/about_dialog.h"
+#include "options/addin_options.h"
 #include "options/tenzo_options_info.h"
 
 namespace mv::options {
@@ -36,12 +37,14 @@ constexpr int kCloseCommand = 0xF060;
 
 }  // namespace
 
-ConfigDialog::ConfigDialog(ConfigDialogOwner* owner, FontOptions::LanguageSource languages)
+ConfigDialog::ConfigDialog(ConfigDialogOwner* owner, FontOptions::LanguageSource languages,
+                           std::shared_ptr<OfficeSuiteAccess> office)
     : PropertySheetBase(QString::fromStdString(SheetCaption(client::CurrentUILanguage())), nullptr, 0,
                         (RegisterOptionsDialogs(), client::ResourceIcon({kBigIcon, kSmallIcon}))),
       owner_(owner) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     AddPage(std::make_unique<FontOptions>(std::move(languages)));
+    AddPage(std::make_unique<AddinOptions>(std::move(office)));
 }
 
 ConfigDialog::~ConfigDialog() = default;
