@@ -147,6 +147,9 @@ void TemplateControls::Build(QWidget* owner, const DialogTemplate& dialog, std::
         if (c.id != -1) byId_.emplace(c.id, control);
         all_.push_back(control);
     }
+    // Without a control that takes height (a list, say) the controls and
+    // groups keep their own height at the top of a taller page.
+    if (!(fields->expandingDirections() & Qt::Vertical)) fields->addStretch();
     if (icon) {
         body->addWidget(icon);
         body->addSpacing(8);
