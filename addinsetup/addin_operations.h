@@ -68,7 +68,9 @@ public:
 class OfficeAddinRemover {
 public:
     virtual ~OfficeAddinRemover() = default;
-    virtual void Remove(Application application, DWORD waitTime, const std::string& addinProgID) = 0;
+    // S_OK, or the failure with the text of its report in `failure`.
+    virtual HRESULT Remove(Application application, DWORD waitTime, const std::string& addinProgID,
+                           std::string& failure) = 0;
 };
 
 // A proxy's configuration component ("TQWebProperties.WebConfigure" or

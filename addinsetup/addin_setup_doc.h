@@ -40,6 +40,8 @@ public:
         HostPlaces places = HostPlaces::System();
         // The running check's window and process lists (the system's when null).
         RunningSources* running = nullptr;
+        // The removal object's library; empty: the one beside the running program.
+        std::string removalObjectFile;
     };
 
     CPiloAddinSetupDoc() : CPiloAddinSetupDoc(Setup{}) {}
@@ -198,8 +200,11 @@ public:
 private:
     void ReadOfficeInformation();
     void ReadBrowserType();
+    void CreateRemovalObject();
 
     int initialised_ = 0;
+    std::string removalObjectFile_;
+    bool comJoined_ = false;
     std::vector<HostInstallation> hosts_;
     InstallationData installation_;
     OfficeDetection detection_{installation_};

@@ -75,7 +75,24 @@ void DesignerHost::DisconnectAll() {
     application_.reset();
 }
 
+bool DesignerHost::Disconnect(std::u16string_view progId, int removeMode) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    JoinApartment();
+    for (auto it = loaded_.begin(); it != loaded_.end(); ++it) {
+        if (it->identity->progId != progId) continue;
+        it->designer->OnDisconnection(removeMode);
+        loaded_.erase(it);  // the office's end has nothing left to do for it
+        return true;
+    }
+    return false;
+}
+
 bool DesignerHost::Dispatch(std::u16string_view progId, std::u16string_view argument) {
+    if (argument.starts_with(kDisconnectCommand)) {
+        const std::u16string_view mode = argument.substr(kDisconnectCommand.size());
+        if (mode.size() != 1 || mode[0] < u'0' || mode[0] > u'2') return false;
+        return Disconnect(progId, mode[0] - u'0');
+    }
     std::lock_guard<std::mutex> guard(mutex_);
     JoinApartment();
     for (Loaded& loaded : loaded_) {

@@ -26,6 +26,11 @@ std::vector<PackageDesigner> PackageDesigners();
 
 inline constexpr DWORD kLoadAtStartup = 3;
 
+// The dispatched argument "OnDisconnection=<mode>" disconnects the designer
+// with that remove mode: 1 when its add-in is being removed, so that its
+// controls and empty toolbar leave the office's configuration.
+inline constexpr std::u16string_view kDisconnectCommand = u"OnDisconnection=";
+
 // The host key's LoadBehavior, or 0 when the key or value is missing.
 DWORD ReadLoadBehavior(const AddinIdentity& identity);
 
@@ -37,6 +42,8 @@ public:
     void ConnectAll(std::unique_ptr<office::Application> application);
     // Disconnects them with remove mode 0.
     void DisconnectAll();
+    // Disconnects the one designer with this ProgID; false when it is not connected.
+    bool Disconnect(std::u16string_view progId, int removeMode);
     // False when no connected designer has this ProgID.
     bool Dispatch(std::u16string_view progId, std::u16string_view argument);
     bool IsConnected(std::u16string_view progId);
