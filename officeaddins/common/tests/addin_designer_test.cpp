@@ -9,6 +9,7 @@
 #include "officeaddins/common/addin_settings.h"
 #include "officeaddins/common/tests/addin_log.h"
 #include "officeaddins/common/tests/memory_command_bars.h"
+#include "officeaddins/common/tests/own_registry.h"
 #include "officeaddins/common/tests/recording_dispatch.h"
 #include "platform/com/apartment.h"
 #include "platform/win32/codepage.h"
@@ -58,6 +59,7 @@ protected:
         return GetSetting(u"PiloTXComAddIn", u"WordSetting", u"OutputMode", u"(none)");
     }
 
+    testing::OwnRegistry registry_;
     testing::AddinLogFolder folder_;
     MemoryCommandBars bars_;
     BarsOnlyApplication application_{bars_};

@@ -6,6 +6,7 @@
 
 #include "officeaddins/common/addin_messages.h"
 #include "officeaddins/common/tests/addin_log.h"
+#include "officeaddins/common/tests/own_registry.h"
 #include "platform/hosts/office/office_error.h"
 
 namespace mv::officeaddins {
@@ -49,6 +50,7 @@ TEST(AddinMessages, OfficeErrorsKeepTheirNumberOthersAre440) {
 }
 
 TEST(AddinMessages, EveryBoxIsLoggedWithItsTitleThenShown) {
+    testing::OwnRegistry registry;
     testing::AddinLogFolder folder;
     std::vector<std::u16string> shown;
     SetAddinMessagePresenter([&](std::u16string_view title, std::u16string_view text, MessageIcon icon) {
@@ -69,6 +71,7 @@ TEST(AddinMessages, EveryBoxIsLoggedWithItsTitleThenShown) {
 }
 
 TEST(AddinMessages, APresenterThatThrowsStaysInside) {
+    testing::OwnRegistry registry;
     testing::AddinLogFolder folder;
     SetAddinMessagePresenter([](std::u16string_view, std::u16string_view, MessageIcon) {
         throw std::runtime_error("no window");

@@ -7,6 +7,7 @@
 #include "officeaddins/common/addin_help.h"
 #include "officeaddins/common/panel_command.h"
 #include "officeaddins/common/tests/addin_log.h"
+#include "officeaddins/common/tests/own_registry.h"
 #include "officeaddins/common/tests/recording_dispatch.h"
 #include "platform/com/apartment.h"
 #include "platform/win32/registry.h"
@@ -35,6 +36,7 @@ protected:
         return object;
     }
 
+    testing::OwnRegistry registry_;
     testing::AddinLogFolder folder_;
     std::vector<std::int32_t> forward;
     std::vector<std::unique_ptr<ProgIdRegistration>> registrations_;
@@ -152,6 +154,7 @@ protected:
                        static_cast<DWORD>(bytes.size()));
         RegCloseKey(key);
     }
+    testing::OwnRegistry registry_;
     std::vector<std::string> opened;
 };
 

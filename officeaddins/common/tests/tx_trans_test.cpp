@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "officeaddins/common/tests/own_registry.h"
 #include "officeaddins/common/tests/recording_dispatch.h"
 #include "officeaddins/common/tx_trans.h"
 #include "platform/com/apartment.h"
@@ -27,6 +28,7 @@ protected:
     }
     int Created(std::size_t index = 0) const { return registrations_.at(index)->created(); }
 
+    testing::OwnRegistry registry_;
     std::vector<std::unique_ptr<ProgIdRegistration>> registrations_;
 };
 
