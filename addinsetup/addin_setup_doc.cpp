@@ -14,7 +14,9 @@
 #include "clientbase/appbase/shared_pref_files.h"
 #include "examples/applet/applet_reporter.h"
 #include "examples/applet/registry_helpers.h"
+#include "platform/com/activation.h"
 #include "platform/com/apartment.h"
+#include "platform/com/remote/remote.h"
 #include "platform/win32/module.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/resources.h"
@@ -146,6 +148,7 @@ CPiloAddinSetupDoc::CPiloAddinSetupDoc(Setup setup)
         // The web proxy's key cannot be had: the browser stays the default one.
         browserType_ = 1;
     }
+    CreateSpeechAgent();
     SetInteractive(1);
     initialised_ = 1;
 }
@@ -160,8 +163,31 @@ void CPiloAddinSetupDoc::SetInteractive(int interactive) {
 void CPiloAddinSetupDoc::CreateRemovalObject() {
     // Only an office host or a registered office add-in needs it.
     if (detection_.GetOfficeSummary() == 0 || !RegisterServer(removalObjectFile_)) return;
-    if (!comJoined_) comJoined_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    JoinCom();
     remover_ = CreateOfficeAddinRemover();
+}
+
+bool CPiloAddinSetupDoc::JoinCom() {
+    if (!comJoined_) comJoined_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    return comJoined_;
+}
+
+void CPiloAddinSetupDoc::CreateSpeechAgent() {
+    const UINT errorBox = mv::applet::MB_SYSTEMMODAL | mv::applet::MB_ICONERROR;
+    if (!JoinCom()) {
+        mv::applet::ShowAppletMessage("COM Initialize Error (CTAKernel)", kProductCaption, errorBox);
+        return;
+    }
+    CLSID agent;
+    if (FAILED(CLSIDFromProgID(u"TenzoAgent.TenzoSpeech", &agent))) return;
+    // The agent is a program of its own.
+    com::SetLocalServersRunApart(true);
+    if (FAILED(CoCreateInstance(agent, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
+                                IID_IAppletInterface, speechAgent_.ReleaseAndGetVoidAddressOf()))) {
+        speechAgent_.Reset();
+        return;
+    }
+    if (!speechAgent_) mv::applet::ShowAppletMessage("CoCreateInstance CTAKernel Error2", kProductCaption, errorBox);
 }
 
 void CPiloAddinSetupDoc::ReadOfficeInformation() {
@@ -352,6 +378,7 @@ void CPiloAddinSetupDoc::ReleaseResources() {
     if (initialised_ != 1) return;
     remover_.reset();
     UnregisterServer(removalObjectFile_);
+    speechAgent_.Reset();
     WriteProfileInt(kApplicationStatusSection, "SelectedNetscape", netscapeKind_);
     if (comJoined_) {
         comJoined_ = false;

@@ -15,6 +15,8 @@
 #include "addinsetup/host_discovery.h"
 #include "addinsetup/office_detection.h"
 #include "addinsetup/running_check.h"
+#include "interfaces/applet.h"
+#include "platform/com/com_ptr.h"
 #include "platform/win32/types.h"
 
 namespace mv::addinsetup {
@@ -178,6 +180,9 @@ public:
     int RemoveIEContextMenu();
     int IsPrefsEditorPresent();
     int IsSpeechAgentPresent();
+    // Sends the speech agent a command with a text (CTAKernel::taCommand): 1
+    // when it took it; 0 without an agent or when the call failed (reported).
+    int SpeechAgentCommand(LONG command, const std::string& text);
 
     // Settings commands.
     int ShowWebConfiguration();
@@ -201,6 +206,8 @@ private:
     void ReadOfficeInformation();
     void ReadBrowserType();
     void CreateRemovalObject();
+    bool JoinCom();
+    void CreateSpeechAgent();
 
     int initialised_ = 0;
     std::string removalObjectFile_;
@@ -222,6 +229,7 @@ private:
     AddinDialogs* dialogs_ = nullptr;
     std::function<void(int)> viewHint_;
     std::unique_ptr<OfficeAddinRemover> remover_;
+    ComPtr<IAppletInterface> speechAgent_;
     ProxyConfigureFactory proxyConfigure_;
     ComponentLauncher launcher_;
     FreeSpaceReader freeSpace_;
