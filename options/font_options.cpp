@@ -13,6 +13,7 @@
 #include "clientbase/engine/engine_locator_wrapper.h"
 #include "clientbase/qt/dialog_template.h"
 #include "options/font_storage.h"
+#include "options/options_report.h"
 #include "options/sample_text_view.h"
 #include "platform/win32/codepage.h"
 #include "webproxy/page/code_pages.h"
@@ -146,7 +147,9 @@ void FontOptions::LoadFromPreferences() {
     sample_->setProperty("controlId", 1105);
     if (placeholder) {
         sample_->setMinimumHeight(placeholder->sizeHint().height() * 3);
-        if (QLayoutItem* item = layout()->replaceWidget(placeholder, sample_, Qt::FindChildrenRecursively)) delete item;
+        // The placeholder sits in its group box's layout, not in the page's.
+        QLayout* holder = placeholder->parentWidget() ? placeholder->parentWidget()->layout() : layout();
+        if (QLayoutItem* item = holder->replaceWidget(placeholder, sample_, Qt::FindChildrenRecursively)) delete item;
         placeholder->hide();
         placeholder->deleteLater();
     }
@@ -175,6 +178,9 @@ void FontOptions::LoadFromPreferences() {
     }
     FillFontLists();
     filling_ = false;
+    std::string listed = "languages";
+    for (int row = 0; row < list_->count(); ++row) listed += "\t" + list_->item(row)->text().toStdString();
+    ReportOptionsEvent(listed);
 
     if (list_->count() > 0) {
         filling_ = true;

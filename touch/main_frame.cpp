@@ -583,9 +583,15 @@ void CMainFrame::OnTouch() {
     if (state_ != kIdle || !isEnabled()) OnCommand(ID_STOP);
     const std::string handed = handedText_;
     entryShown_ = false;
+    // The selection is not drawn while the view changes under it; a request
+    // that ends for want of a text leaves it hidden until the next one.
+    view_->HideSelection(true);
     const TouchRecord record = ParseTouchRecord(handed);
     bool broughtForward = false;
-    if (InTranslationMode() && !record.context.empty() && !record.position.empty()) {
+    bool ended = false;
+    if (InTranslationMode() && (record.context.empty() || record.position.empty())) {
+        ended = true;
+    } else if (InTranslationMode()) {
         analysing_ = true;
         view_->clear();
         QTextCursor cursor(view_->document());
@@ -622,9 +628,13 @@ void CMainFrame::OnTouch() {
             }
         }
         analysing_ = false;
-    } else if (!InTranslationMode()) {
-        broughtForward = LookUpTouchedWord(record);
+    } else if (const std::string& context = record.context.empty() ? record.key2 : record.context;
+               record.key1.empty() || record.key2.empty() || context.empty()) {
+        ended = true;
+    } else {
+        broughtForward = LookUpTouchedWord(record.key1, record.key2, context, PositionValue(record.position));
     }
+    if (!ended) view_->HideSelection(false);
     if (broughtForward) {
         BringForward();
         touchPoint_ = CursorPosition();
@@ -634,9 +644,8 @@ void CMainFrame::OnTouch() {
 
 // ---------------------------------------------------------------- dictionary mode
 
-bool CMainFrame::LookUpTouchedWord(const TouchRecord& record) {
-    const std::string& context = record.context.empty() ? record.key2 : record.context;
-    if (record.key1.empty() || record.key2.empty() || context.empty()) return false;
+bool CMainFrame::LookUpTouchedWord(const std::string& key1, const std::string& key2, const std::string& context,
+                                   long position) {
     if (!wordSearch_) {
         std::string folder = environment_.wordSearchFolder;
         if (folder.empty())
@@ -648,8 +657,7 @@ bool CMainFrame::LookUpTouchedWord(const TouchRecord& record) {
     }
     std::string head, body;
     EntryInformation information;
-    if (!wordSearch_->LookUpWord(record.key1, record.key2, context, head, body, information,
-                                 PositionValue(record.position)))
+    if (!wordSearch_->LookUpWord(key1, key2, context, head, body, information, position))
         return false;
     ShowEntry(head, body, information);
     return true;

@@ -145,7 +145,8 @@ private:
     void ReportShownText() const;
     void ShowTranslationSettings();
     // Dictionary mode: looks the touched word up; true when an entry is shown.
-    bool LookUpTouchedWord(const TouchRecord& record);
+    bool LookUpTouchedWord(const std::string& key1, const std::string& key2, const std::string& context,
+                           long position);
     void ShowEntry(const std::string& head, const std::string& body, const EntryInformation& information);
     void BringForward();
     void SaveSettings();

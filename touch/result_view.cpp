@@ -69,6 +69,28 @@ CTQPopupTrans2View::~CTQPopupTrans2View() {
 
 bool CTQPopupTrans2View::IsBusy() const { return frame_.State() != kIdle; }
 
+void CTQPopupTrans2View::HideSelection(bool hide) {
+    if (hide == selectionHidden_) return;
+    selectionHidden_ = hide;
+    // A selection drawn with neither brush leaves the text as it is drawn
+    // without one.
+    QPalette colours = palette();
+    for (int i = 0; i < QPalette::NColorGroups; ++i) {
+        const auto group = static_cast<QPalette::ColorGroup>(i);
+        if (hide) {
+            shownHighlight_[i] = colours.brush(group, QPalette::Highlight);
+            shownHighlightedText_[i] = colours.brush(group, QPalette::HighlightedText);
+            colours.setBrush(group, QPalette::Highlight, Qt::NoBrush);
+            colours.setBrush(group, QPalette::HighlightedText, Qt::NoBrush);
+        } else {
+            colours.setBrush(group, QPalette::Highlight, shownHighlight_[i]);
+            colours.setBrush(group, QPalette::HighlightedText, shownHighlightedText_[i]);
+        }
+    }
+    setPalette(colours);
+    viewport()->update();
+}
+
 void CTQPopupTrans2View::ApplyWordWrap() {
     setLineWrapMode(wordWrap_ ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
 }

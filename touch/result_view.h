@@ -3,6 +3,8 @@
 // word-wrap setting, the pane font, copy with the window's own clipboard
 // marker, clear, the context menu and the formatting of a dictionary entry.
 
+#include <QBrush>
+#include <QPalette>
 #include <QTextEdit>
 
 #include <string>
@@ -29,6 +31,10 @@ public:
 
     void ApplyFormatting();
     bool HasSelection() const { return textCursor().hasSelection(); }
+    // Hidden, the selection stays (and copies) but is not drawn: the text
+    // keeps its own colours until it is shown again.
+    void HideSelection(bool hide);
+    bool SelectionHidden() const { return selectionHidden_; }
     bool HasText() const { return !document()->isEmpty(); }
     bool IsBusy() const;
     bool CanCopy() const { return !IsBusy() && HasSelection(); }
@@ -65,6 +71,8 @@ private:
     applet::CharFormat defaultFormat_;
     DWORD wordWrap_ = 1;
     DWORD productType_ = 0;
+    bool selectionHidden_ = false;
+    QBrush shownHighlight_[QPalette::NColorGroups], shownHighlightedText_[QPalette::NColorGroups];
 };
 
 // The character positions of a byte range of a text of code page 932.

@@ -90,8 +90,16 @@ def read_dialogs(path):
 
 
 def controls_for(dialog, language):
-    controls = [c for c in dialog["controls"] if c[1] != "kButton"]
-    buttons = [c for c in dialog["controls"] if c[1] == "kButton"]
+    # The dialog's buttons go last, in its row; a group's own buttons stay in
+    # place, inside the group (OK and Cancel always belong to the dialog).
+    controls, buttons = [], []
+    in_group = False
+    for c in dialog["controls"]:
+        in_group = in_group or c[1] == "kGroupBox"
+        if c[1] == "kButton" and not (in_group and c[0] not in (1, 2)):
+            buttons.append(c)
+        else:
+            controls.append(c)
     if dialog["order"]:
         ids = dialog["order"][language]
         by_id = {c[0]: c for c in buttons}

@@ -56,6 +56,15 @@ void TemplateControls::Build(QWidget* owner, const DialogTemplate& dialog, std::
     QLabel* icon = nullptr;
     bool hasButtons = false;
     buttons->addStretch();
+    // A group box holds the controls that follow it, up to the next group;
+    // its buttons form rows of their own inside it, but OK and Cancel stay
+    // the dialog's.
+    QVBoxLayout* group = nullptr;
+    QHBoxLayout* groupButtons = nullptr;
+    auto addField = [&](QWidget* control) {
+        groupButtons = nullptr;
+        (group ? group : fields)->addWidget(control);
+    };
     for (int i = 0; i < dialog.controlCount; ++i) {
         const DialogControlTemplate& c = dialog.controls[i];
         const QString text = QString::fromUtf8(c.text);
@@ -75,42 +84,55 @@ void TemplateControls::Build(QWidget* owner, const DialogTemplate& dialog, std::
                 label->setWordWrap(true);
                 label->setMinimumWidth(300);
                 if (c.style & kTextCentred) label->setAlignment(Qt::AlignCenter);
-                fields->addWidget(label);
+                addField(label);
                 control = label;
                 break;
             }
             case DialogControlKind::kCheckBox:
                 control = new QCheckBox(text, owner);
-                fields->addWidget(control);
+                addField(control);
                 break;
             case DialogControlKind::kEdit:
                 control = new QLineEdit(owner);
-                fields->addWidget(control);
+                addField(control);
                 break;
             case DialogControlKind::kHotKey:
                 control = new OneCombinationEdit(owner);
-                fields->addWidget(control);
+                addField(control);
                 break;
             case DialogControlKind::kComboBox:
                 control = new QComboBox(owner);
-                fields->addWidget(control);
+                addField(control);
                 break;
             case DialogControlKind::kListBox:
                 control = new QListWidget(owner);
-                fields->addWidget(control);
+                addField(control);
                 break;
-            case DialogControlKind::kGroupBox:
-                control = new QGroupBox(text, owner);
-                fields->addWidget(control);
+            case DialogControlKind::kGroupBox: {
+                auto* box = new QGroupBox(text, owner);
+                fields->addWidget(box);
+                group = new QVBoxLayout(box);
+                groupButtons = nullptr;
+                control = box;
                 break;
+            }
             case DialogControlKind::kButton: {
                 auto* button = new QPushButton(text, owner);
                 const int id = c.id;
                 QObject::connect(button, &QPushButton::clicked, owner, [command, id] { command(id); });
                 if (id == 1) button->setDefault(true);
-                buttons->addWidget(button);
+                if (group && id != 1 && id != 2) {
+                    if (!groupButtons) {
+                        groupButtons = new QHBoxLayout;
+                        group->addLayout(groupButtons);
+                        groupButtons->addStretch();
+                    }
+                    groupButtons->insertWidget(groupButtons->count() - 1, button);
+                } else {
+                    buttons->addWidget(button);
+                    hasButtons = true;
+                }
                 control = button;
-                hasButtons = true;
                 break;
             }
         }

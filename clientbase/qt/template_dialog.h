@@ -1,7 +1,8 @@
 #pragma once
 // Dialogs and pages built from a dialog template: the template's controls
 // laid out the Qt way (icon on the left, texts and fields in template order,
-// buttons in a row below), each findable by its number.
+// buttons in a row below; a group box frames the controls that follow it up
+// to the next group), each findable by its number.
 
 #include <functional>
 #include <map>

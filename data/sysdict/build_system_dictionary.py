@@ -483,9 +483,10 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if dictionary.is_closed_form(headword):
         dictionary.drop("%s: a form of a function word" % source)
         return
-    # "in", "for", "behind": a noun or verb namesake of a preposition only
-    # competes with it (to swim in: セーフ); the lexicon lists the ones in use
-    if klass in ("n", "v") and any(r.source == "core" and r.pos.startswith("PREP") for r in dictionary.readings(headword)):
+    # "in", "for", "behind": a noun, verb or adjective namesake of a preposition
+    # only competes with it (to swim in: セーフ, the tallest in: ナウな); the
+    # lexicon lists the ones in use
+    if klass in ("n", "v", "adj") and any(r.source == "core" and r.pos.startswith("PREP") for r in dictionary.readings(headword)):
         dictionary.drop("%s: a namesake of a preposition" % source)
         return
     # A word's more frequent class first, by WordNet's tagged sense counts.

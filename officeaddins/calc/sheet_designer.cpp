@@ -12,16 +12,12 @@ public:
 };
 
 // Unused by the runs that only read the selection.
-class NoWindow final : public TransWindowClient {
+class NoWindow final : public NoTransWindow<TransWindowClient> {
 public:
-    bool CreateTransWindow(int) override { return false; }
-    bool ShowTransWindow(const std::u16string&, std::int32_t) override { return false; }
-    std::int32_t TranslateByTransWindow(const std::u16string&, std::u16string&) override { return kNoTransWindow; }
     std::int32_t SetTransRange(std::int32_t, std::int32_t) override { return kNoTransWindow; }
     std::int32_t SetTransStep(std::int32_t) override { return kNoTransWindow; }
     std::int32_t StepTransWindow() override { return kNoTransWindow; }
     std::int32_t SetTransPos(std::int32_t) override { return kNoTransWindow; }
-    void ReleaseTransWindow() override {}
 };
 
 }  // namespace

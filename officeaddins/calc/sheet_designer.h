@@ -9,34 +9,19 @@
 
 #include "officeaddins/calc/sheet_translation.h"
 #include "officeaddins/common/addin_designer.h"
-#include "officeaddins/common/tx_trans.h"
+#include "officeaddins/common/trans_window_adapter.h"
 
 namespace mv::officeaddins::calc {
 
 // The spreadsheet add-in's set of window operations over the shared client.
-class ExcelTransWindow final : public TransWindowClient {
+class ExcelTransWindow final : public TXTransWindow<TransWindowClient, ExcelTXTrans> {
 public:
-    bool CreateTransWindow(int direction) override {
-        return trans_.CreateTransWindow(static_cast<std::int16_t>(direction));
-    }
-    bool ShowTransWindow(const std::u16string& title, std::int32_t length) override {
-        std::u16string text = title;
-        return trans_.ShowTransWindow(text, length);
-    }
-    std::int32_t TranslateByTransWindow(const std::u16string& text, std::u16string& translated) override {
-        std::u16string sent = text;
-        return trans_.TranslateByTransWindow(sent, translated);
-    }
     std::int32_t SetTransRange(std::int32_t lower, std::int32_t upper) override {
         return trans_.SetTransRange(lower, upper);
     }
     std::int32_t SetTransStep(std::int32_t step) override { return trans_.SetTransStep(step); }
     std::int32_t StepTransWindow() override { return trans_.StepTransWindow(); }
     std::int32_t SetTransPos(std::int32_t position) override { return trans_.SetTransPos(position); }
-    void ReleaseTransWindow() override { trans_.ReleaseTransWindow(); }
-
-private:
-    ExcelTXTrans trans_;
 };
 
 class PiloTXExcelDesigner final : public AddinDesigner {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "officeaddins/common/trans_window_client.h"
 #include "platform/hosts/office/spreadsheet_model.h"
 
 namespace mv::officeaddins::calc {
@@ -14,18 +15,12 @@ enum class Direction : int { EnglishToJapanese = 0, JapaneseToEnglish = 1 };
 
 // The translation-window client operations this add-in uses: no output mode
 // and no stop, but the progress operations (-99 when no window is held).
-class TransWindowClient {
+class TransWindowClient : public TransWindowClientBase {
 public:
-    virtual ~TransWindowClient() = default;
-    virtual bool CreateTransWindow(int direction) = 0;
-    virtual bool ShowTransWindow(const std::u16string& title, std::int32_t length) = 0;
-    // > 0 success, -1 ended by the user, anything else a failure.
-    virtual std::int32_t TranslateByTransWindow(const std::u16string& text, std::u16string& translated) = 0;
     virtual std::int32_t SetTransRange(std::int32_t lower, std::int32_t upper) = 0;
     virtual std::int32_t SetTransStep(std::int32_t step) = 0;
     virtual std::int32_t StepTransWindow() = 0;
     virtual std::int32_t SetTransPos(std::int32_t position) = 0;
-    virtual void ReleaseTransWindow() = 0;
 };
 
 // Where the add-in's message boxes go.

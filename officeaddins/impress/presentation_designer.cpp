@@ -20,13 +20,9 @@ private:
 };
 
 // Unused by the runs that only read the selection.
-class NoWindow final : public TransWindowClient {
+class NoWindow final : public NoTransWindow<TransWindowClient> {
 public:
-    bool CreateTransWindow(int) override { return false; }
-    bool ShowTransWindow(const std::u16string&, std::int32_t) override { return false; }
-    std::int32_t TranslateByTransWindow(const std::u16string&, std::u16string&) override { return kNoTransWindow; }
     bool StopTransWindow() override { return false; }
-    void ReleaseTransWindow() override {}
 };
 
 }  // namespace

@@ -9,30 +9,15 @@
 #include <memory>
 
 #include "officeaddins/common/addin_designer.h"
-#include "officeaddins/common/tx_trans.h"
+#include "officeaddins/common/trans_window_adapter.h"
 #include "officeaddins/impress/presentation_translation.h"
 
 namespace mv::officeaddins::impress {
 
 // The presentation add-in's set of window operations over the shared client.
-class PowerPointTransWindow final : public TransWindowClient {
+class PowerPointTransWindow final : public TXTransWindow<TransWindowClient, PowerPointTXTrans> {
 public:
-    bool CreateTransWindow(int direction) override {
-        return trans_.CreateTransWindow(static_cast<std::int16_t>(direction));
-    }
-    bool ShowTransWindow(const std::u16string& title, std::int32_t length) override {
-        std::u16string text = title;
-        return trans_.ShowTransWindow(text, length);
-    }
-    std::int32_t TranslateByTransWindow(const std::u16string& text, std::u16string& translated) override {
-        std::u16string sent = text;
-        return trans_.TranslateByTransWindow(sent, translated);
-    }
     bool StopTransWindow() override { return trans_.StopTransWindow(); }
-    void ReleaseTransWindow() override { trans_.ReleaseTransWindow(); }
-
-private:
-    PowerPointTXTrans trans_;
 };
 
 class PiloTXPPTDesigner final : public AddinDesigner {

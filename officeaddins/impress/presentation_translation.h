@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "officeaddins/common/trans_window_client.h"
 #include "platform/hosts/office/office_error.h"
 #include "platform/hosts/office/presentation_model.h"
 
@@ -14,17 +15,11 @@ namespace mv::officeaddins::impress {
 
 enum class Direction : int { EnglishToJapanese = 0, JapaneseToEnglish = 1 };
 
-// The translation-window client operations this add-in uses; results as the
-// client gives them (Booleans, and the result codes of a translation: > 0
-// success, -1 ended by the user, anything else a failure).
-class TransWindowClient {
+// The translation-window client operations this add-in uses: the shared
+// ones and stop, no output mode.
+class TransWindowClient : public TransWindowClientBase {
 public:
-    virtual ~TransWindowClient() = default;
-    virtual bool CreateTransWindow(int direction) = 0;
-    virtual bool ShowTransWindow(const std::u16string& title, std::int32_t length) = 0;
-    virtual std::int32_t TranslateByTransWindow(const std::u16string& text, std::u16string& translated) = 0;
     virtual bool StopTransWindow() = 0;
-    virtual void ReleaseTransWindow() = 0;
 };
 
 // Where the add-in's message boxes and error boxes go.

@@ -50,57 +50,134 @@ void DesignerHost::JoinApartment() {
 }
 
 void DesignerHost::ConnectAll(std::unique_ptr<office::Application> application) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (!loaded_.empty()) return;  // a second start event of the same office
-    JoinApartment();
-    application_ = std::move(application);
-    for (PackageDesigner& entry : PackageDesigners()) {
-        if (ReadLoadBehavior(*entry.identity) != kLoadAtStartup) continue;
-        try {
-            std::unique_ptr<AddinDesigner> designer = entry.make();
-            designer->SetFaceFolder(FaceFolder());
-            designer->OnConnection(*application_);
-            loaded_.push_back({entry.identity, std::move(designer)});
-        } catch (const std::exception& error) {
-            ReportAddinError(*entry.identity, error, u"");
+    Modes after;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (!loaded_.empty()) return;  // a second start event of the same office
+        JoinApartment();
+        application_ = std::move(application);
+        for (PackageDesigner& entry : PackageDesigners()) {
+            if (ReadLoadBehavior(*entry.identity) != kLoadAtStartup) continue;
+            try {
+                std::unique_ptr<AddinDesigner> designer = entry.make();
+                designer->SetFaceFolder(FaceFolder());
+                designer->OnConnection(*application_);
+                loaded_.push_back({entry.identity, std::move(designer)});
+            } catch (const std::exception& error) {
+                ReportAddinError(*entry.identity, error, u"");
+            }
         }
+        after = CurrentModes();
     }
+    Notify({}, after);
+    RunPosted();
 }
 
 void DesignerHost::DisconnectAll() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    JoinApartment();
-    for (Loaded& loaded : loaded_) loaded.designer->OnDisconnection(0);
-    loaded_.clear();
-    application_.reset();
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        JoinApartment();
+        for (Loaded& loaded : loaded_) loaded.designer->OnDisconnection(0);
+        loaded_.clear();
+        application_.reset();
+    }
+    RunPosted();
 }
 
-bool DesignerHost::Disconnect(std::u16string_view progId, int removeMode) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    JoinApartment();
+bool DesignerHost::Dispatch(std::u16string_view progId, std::u16string_view argument) {
+    Modes before, after;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        JoinApartment();
+        before = CurrentModes();
+        found = RunCommand(progId, argument);
+        after = CurrentModes();
+    }
+    Notify(before, after);
+    RunPosted();
+    return found;
+}
+
+void DesignerHost::Post(std::u16string_view progId, std::u16string_view argument) {
+    {
+        std::lock_guard<std::mutex> guard(postedMutex_);
+        posted_.push_back({std::u16string(progId), std::u16string(argument)});
+    }
+    RunPosted();
+}
+
+void DesignerHost::RunPosted() {
+    // Whoever holds the host's lock looks again after letting it go, so a
+    // command posted while it ran is never left behind.
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(postedMutex_);
+            if (posted_.empty()) return;
+        }
+        std::unique_lock<std::mutex> guard(mutex_, std::try_to_lock);
+        if (!guard.owns_lock()) return;
+        std::vector<Command> commands;
+        {
+            std::lock_guard<std::mutex> postedGuard(postedMutex_);
+            commands.swap(posted_);
+        }
+        JoinApartment();
+        const Modes before = CurrentModes();
+        for (const Command& command : commands) RunCommand(command.progId, command.argument);
+        const Modes after = CurrentModes();
+        guard.unlock();
+        Notify(before, after);
+    }
+}
+
+bool DesignerHost::RunCommand(std::u16string_view progId, std::u16string_view argument) {
     for (auto it = loaded_.begin(); it != loaded_.end(); ++it) {
         if (it->identity->progId != progId) continue;
-        it->designer->OnDisconnection(removeMode);
+        if (!argument.starts_with(kDisconnectCommand)) {
+            it->designer->OnCommand(argument);
+            return true;
+        }
+        const std::u16string_view mode = argument.substr(kDisconnectCommand.size());
+        if (mode.size() != 1 || mode[0] < u'0' || mode[0] > u'2') return true;
+        it->designer->OnDisconnection(mode[0] - u'0');
         loaded_.erase(it);  // the office's end has nothing left to do for it
         return true;
     }
     return false;
 }
 
-bool DesignerHost::Dispatch(std::u16string_view progId, std::u16string_view argument) {
-    if (argument.starts_with(kDisconnectCommand)) {
-        const std::u16string_view mode = argument.substr(kDisconnectCommand.size());
-        if (mode.size() != 1 || mode[0] < u'0' || mode[0] > u'2') return false;
-        return Disconnect(progId, mode[0] - u'0');
+DesignerHost::Modes DesignerHost::CurrentModes() {
+    Modes modes;
+    for (Loaded& loaded : loaded_)
+        if (loaded.designer->toolbar().HasOutputCombo())
+            modes[std::u16string(loaded.identity->progId)] = loaded.designer->toolbar().GetOutputComboText();
+    return modes;
+}
+
+void DesignerHost::Notify(const Modes& before, const Modes& after) {
+    std::vector<OutputModeListener> listeners;
+    for (const auto& [progId, entry] : after) {
+        const auto was = before.find(progId);
+        if (was != before.end() && was->second == entry) continue;
+        if (listeners.empty()) {
+            std::lock_guard<std::mutex> guard(listenersMutex_);
+            for (const auto& [id, listener] : listeners_) listeners.push_back(listener);
+            if (listeners.empty()) return;
+        }
+        for (const OutputModeListener& listener : listeners) listener(progId, entry);
     }
-    std::lock_guard<std::mutex> guard(mutex_);
-    JoinApartment();
-    for (Loaded& loaded : loaded_) {
-        if (loaded.identity->progId != progId) continue;
-        loaded.designer->OnCommand(argument);
-        return true;
-    }
-    return false;
+}
+
+int DesignerHost::AddOutputModeListener(OutputModeListener listener) {
+    std::lock_guard<std::mutex> guard(listenersMutex_);
+    listeners_.emplace(++nextListener_, std::move(listener));
+    return nextListener_;
+}
+
+void DesignerHost::RemoveOutputModeListener(int id) {
+    std::lock_guard<std::mutex> guard(listenersMutex_);
+    listeners_.erase(id);
 }
 
 bool DesignerHost::OutputComboText(std::u16string_view progId, std::u16string& text) {

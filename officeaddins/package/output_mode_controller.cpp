@@ -1,8 +1,9 @@
 // The drop-down of the add-ins' toolbar inside the office: a toolbar
 // controller for "service:<ProgID>?V4_TXOutputMode" whose item is a list box
-// 80 wide with the two output modes; a choice dispatches
+// 80 wide with the two output modes; a choice posts
 // "V4_TXOutputMode=<entry>" to the designer, and the box opens on the
-// designer's current entry. Built into each package library.
+// designer's current entry and follows it when a command changes it. Built
+// into each package library.
 
 #include "officeaddins/package/output_mode_controller.h"
 
@@ -23,6 +24,10 @@
 #include <com/sun/star/util/XUpdatable.hpp>
 #include <cppuhelper/implbase7.hxx>
 #include <cppuhelper/supportsservice.hxx>
+#include <cppuhelper/weakref.hxx>
+
+#include <atomic>
+#include <mutex>
 
 #include "officeaddins/common/command_table.h"
 #include "officeaddins/package/designer_host.h"
@@ -47,6 +52,7 @@ class OutputModeController
                                   css::lang::XServiceInfo, css::awt::XItemListener> {
 public:
     explicit OutputModeController(Reference<css::uno::XComponentContext> context) : context_(std::move(context)) {}
+    ~OutputModeController() override { StopListening(); }
 
     // XInitialization: the item's command names the designer.
     void SAL_CALL initialize(const css::uno::Sequence<css::uno::Any>& arguments) override {
@@ -75,38 +81,55 @@ public:
         descriptor.WindowAttributes = css::awt::WindowAttribute::BORDER | css::awt::WindowAttribute::SHOW |
                                       css::awt::VclWindowPeerAttribute::DROPDOWN;
         Reference<css::awt::XWindowPeer> peer = css::awt::Toolkit::create(context_)->createWindow(descriptor);
-        list_.set(peer, css::uno::UNO_QUERY);
-        if (!list_.is()) return {};
+        Reference<css::awt::XListBox> list(peer, css::uno::UNO_QUERY);
+        if (!list.is()) return {};
         for (std::u16string_view entry : kEntries)
-            list_->addItem(office::ToOUString(std::u16string(entry)), list_->getItemCount());
-        list_->setDropDownLineCount(static_cast<sal_Int16>(std::size(kEntries)));
+            list->addItem(office::ToOUString(std::u16string(entry)), list->getItemCount());
+        list->setDropDownLineCount(static_cast<sal_Int16>(std::size(kEntries)));
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            list_ = list;
+        }
         ShowCurrentEntry();
-        list_->addItemListener(this);
+        list->addItemListener(this);
+        StartListening();
         Reference<css::awt::XWindow> window(peer, css::uno::UNO_QUERY);
         if (window.is()) window->setPosSize(0, 0, kItemWidth, kItemHeight, css::awt::PosSize::POSSIZE);
         return window;
     }
 
-    // XStatusListener, XUpdatable: the box follows the designer's entry.
-    void SAL_CALL statusChanged(const css::frame::FeatureStateEvent&) override { ShowCurrentEntry(); }
+    // XStatusListener, XUpdatable: the box follows the designer's entry,
+    // given as the state's text or else asked of the designer.
+    void SAL_CALL statusChanged(const css::frame::FeatureStateEvent& event) override {
+        rtl::OUString entry;
+        if (event.State >>= entry)
+            ShowEntry(office::ToU16(entry));
+        else
+            ShowCurrentEntry();
+    }
     void SAL_CALL update() override { ShowCurrentEntry(); }
 
-    // XItemListener: a choice goes to the designer as its command.
+    // XItemListener: the user's choice goes to the designer as its command,
+    // posted: a click may hold the designer while it waits for this thread.
     void SAL_CALL itemStateChanged(const css::awt::ItemEvent& event) override {
+        if (event.Selected == showing_) return;  // our own selection, not the user's
         if (event.Selected < 0 || event.Selected >= static_cast<sal_Int32>(std::size(kEntries))) return;
-        DesignerHost::Instance().Dispatch(progId_,
-                                          std::u16string(kOutputModeArgument) + u"=" +
-                                              std::u16string(kEntries[event.Selected]));
+        DesignerHost::Instance().Post(progId_, std::u16string(kOutputModeArgument) + u"=" +
+                                                   std::u16string(kEntries[event.Selected]));
     }
 
     // XComponent, XEventListener
     void SAL_CALL dispose() override {
-        if (list_.is()) list_->removeItemListener(this);
-        list_.clear();
+        StopListening();
+        Reference<css::awt::XListBox> list = TakeList();
+        if (list.is()) list->removeItemListener(this);
     }
     void SAL_CALL addEventListener(const Reference<css::lang::XEventListener>&) override {}
     void SAL_CALL removeEventListener(const Reference<css::lang::XEventListener>&) override {}
-    void SAL_CALL disposing(const css::lang::EventObject&) override { list_.clear(); }
+    void SAL_CALL disposing(const css::lang::EventObject&) override {
+        StopListening();
+        TakeList();
+    }
 
     // XServiceInfo
     rtl::OUString SAL_CALL getImplementationName() override {
@@ -128,15 +151,64 @@ private:
     }
 
     void ShowCurrentEntry() {
-        if (!list_.is()) return;
         std::u16string text;
-        if (!DesignerHost::Instance().OutputComboText(progId_, text)) return;
-        list_->selectItemPos(static_cast<sal_Int16>(OutputModeListIndex(text) - 1), true);
+        if (DesignerHost::Instance().OutputComboText(progId_, text)) ShowEntry(text);
+    }
+
+    // The list box is called with no lock of ours held: it takes the office's.
+    void ShowEntry(const std::u16string& text) {
+        Reference<css::awt::XListBox> list;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            list = list_;
+        }
+        if (!list.is()) return;
+        const auto position = static_cast<sal_Int16>(OutputModeListIndex(text) - 1);
+        if (list->getSelectedItemPos() == position) return;
+        showing_ = position;
+        list->selectItemPos(position, true);
+        showing_ = -1;
+    }
+
+    Reference<css::awt::XListBox> TakeList() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        Reference<css::awt::XListBox> list = list_;
+        list_.clear();
+        return list;
+    }
+
+    // The designer's changes reach the box as status events.
+    void StartListening() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (listener_) return;
+        css::uno::WeakReference<css::frame::XStatusListener> self(
+            Reference<css::frame::XStatusListener>(static_cast<css::frame::XStatusListener*>(this)));
+        listener_ = DesignerHost::Instance().AddOutputModeListener(
+            [self, progId = progId_](std::u16string_view changed, std::u16string_view entry) {
+                if (changed != progId) return;
+                Reference<css::frame::XStatusListener> controller(self);
+                if (!controller.is()) return;
+                css::frame::FeatureStateEvent event;
+                event.IsEnabled = true;
+                event.State <<= office::ToOUString(std::u16string(entry));
+                controller->statusChanged(event);
+            });
+    }
+    void StopListening() {
+        int listener = 0;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            std::swap(listener, listener_);
+        }
+        if (listener) DesignerHost::Instance().RemoveOutputModeListener(listener);
     }
 
     Reference<css::uno::XComponentContext> context_;
     std::u16string progId_;
+    std::mutex mutex_;
     Reference<css::awt::XListBox> list_;
+    int listener_ = 0;
+    std::atomic<sal_Int32> showing_{-1};
 };
 
 }  // namespace

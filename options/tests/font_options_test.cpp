@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -96,6 +97,19 @@ TEST_F(FontOptionsTest, ListsEachLanguageOnceInTheLocatorsOrder) {
     EXPECT_GT(page.FaceList()->count(), 0);
     EXPECT_EQ(page.SampleView()->GetText(0, 100), u"The quick brown fox jumped over the lazy dog");
     EXPECT_FALSE(page.SampleView()->SingleLine());
+    // "Select Font for Language" frames every control of the page, the
+    // sample view that replaced its placeholder included.
+    page.adjustSize();
+    page.show();
+    const QGroupBox* group = page.findChild<QGroupBox*>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), "Select Font for Language");
+    for (QWidget* control : std::initializer_list<QWidget*>{page.LanguageList(), page.FaceList(), page.SizeList(),
+                                                            page.DefaultButton(), page.SampleView()}) {
+        EXPECT_TRUE(group->isAncestorOf(control)) << control->property("controlId").toInt();
+        EXPECT_TRUE(group->rect().contains(QRect(control->mapTo(group, QPoint(0, 0)), control->size())))
+            << control->property("controlId").toInt();
+    }
     client::testing::SaveScreenshot(&page, "options_font_page_en");
 }
 

@@ -4,18 +4,23 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "clientbase/appbase/shared_pref_files.h"
 #include "interfaces/options.h"
+#include "options/options_report.h"
 #include "interfaces/suite_components.h"
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
+#include "platform/com/registry_access.h"
 #include "platform/com/remote/remote.h"
 #include "testsupport/built_programs.h"
 #include "testsupport/process_tools.h"
+#include "testsupport/temp_dir.h"
 
 namespace mv::options {
 namespace {
@@ -30,7 +35,7 @@ protected:
     void SetUp() override {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ASSERT_EQ(mv::testing::RunBuiltProgram(kProgram, {"/RegServer"}), 0);
-        // The real locator, with no engine: the font page lists nothing.
+        // The real locator; no engine unless a test registers one.
         ASSERT_EQ(mv::testing::RunBuiltProgram("mvregsvr", {mv::testing::BuiltFile("libTZTranslationEngineLocator.so")}),
                   0);
     }
@@ -89,6 +94,37 @@ TEST_F(OptionsProgramTest, ASecondStartBringsTheFirstSheetForwardAndEnds) {
     ASSERT_GT(second, 0);
     EXPECT_EQ(mv::testing::WaitForExit(second, 30s), 0);
     EXPECT_EQ(kill(first, 0), 0) << "the first start keeps its sheet";
+}
+
+// With an engine installed the real program's font page lists the languages
+// of the engine list, which the locator loaded into the program reads.
+TEST_F(OptionsProgramTest, TheFontPageListsTheLanguagesOfTheInstalledEngines) {
+    ASSERT_EQ(mv::testing::RunBuiltProgram("TenzoEngine", {"/RegServer"}), 0);
+    const std::u16string korean =
+        u"Software\\Merovance\\TenzoMulti\\TranslationEngines\\Zeta E to K Translation Engine 2.0";
+    com::WriteRegistryString(HKEY_LOCAL_MACHINE, korean, u"SourceLanguage", u"English");
+    com::WriteRegistryString(HKEY_LOCAL_MACHINE, korean, u"TranslationLanguage", u"Korean");
+    com::WriteRegistryString(HKEY_LOCAL_MACHINE, korean, u"TranslationEngine", u"TenzoEngine.TranslationEngine.1");
+    client::MVCommonPrefsFile().WriteString("CurrentUILanguage", "Japanese");
+
+    const std::string report = (mv::testing::ProcessTempDir() / "options_report.txt").string();
+    setenv(kOptionsReportVariable, report.c_str(), 1);
+    const pid_t program = mv::testing::SpawnBuiltProgram(kProgram, {});
+    unsetenv(kOptionsReportVariable);
+    ASSERT_GT(program, 0);
+    std::shared_ptr<void> reaper(nullptr, [program](void*) {
+        kill(program, SIGKILL);
+        mv::testing::WaitForExit(program, 5s);
+    });
+    const std::string expected = "languages\t英語\t日本語\t韓国語\n";
+    std::string text;
+    for (auto deadline = std::chrono::steady_clock::now() + 30s;
+         text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(20ms)) {
+        std::error_code error;
+        if (std::filesystem::exists(report, error)) text = mv::testing::ReadFile(report);
+    }
+    EXPECT_EQ(text, expected);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -236,6 +237,58 @@ TEST_F(DictionaryModeTest, RequestsWithoutAKeyOrNothingFoundLeaveTheViewAsItWas)
     // An empty context takes key-2.
     Touch(std::string("0\x01") + "dog\x02" + "dog\x03");
     EXPECT_EQ(ViewText(), "dog\t\ndog body\n");
+}
+
+TEST_F(DictionaryModeTest, TheViewsSelectionIsNotDrawnDuringARequestAndStaysHiddenWhenOneEndsWithoutItsText) {
+    Libraries();
+    Make();
+    CTQPopupTrans2View& view = *frame->View();
+    view.setPlainText(QStringLiteral("before the touch"));
+    const auto pixels = [&] { return view.viewport()->grab().toImage(); };
+    const QImage plain = pixels();
+    QTextCursor selection(view.document());
+    selection.setPosition(0);
+    selection.setPosition(6, QTextCursor::KeepAnchor);
+    view.setTextCursor(selection);
+    const QImage selected = pixels();
+    ASSERT_NE(selected, plain);
+
+    // While the libraries look the word up, the selection is kept but not drawn.
+    QImage during;
+    bool keptDuring = false;
+    englishScript.duringSearch = [&] {
+        during = pixels();
+        keptDuring = view.textCursor().hasSelection();
+    };
+    Touch(std::string("0\x01") + "cat\x02" + "cat\x03" + "cat");
+    EXPECT_EQ(during, plain);
+    EXPECT_TRUE(keptDuring);
+    // Nothing found: the view as it was, its selection drawn again.
+    EXPECT_EQ(ViewText(), "before the touch");
+    EXPECT_FALSE(view.SelectionHidden());
+    EXPECT_EQ(pixels(), selected);
+
+    const struct {
+        const char* name;
+        bool translationMode;
+        std::string record;
+    } ended[] = {
+        {"dictionary mode, empty key-1", false, std::string("0\x01\x02") + "cat\x03" + "cat"},
+        {"translation mode, empty context", true, std::string("0\x01") + "cat\x02" + "cat\x03"},
+        {"translation mode, empty position", true, std::string("\x01") + "cat\x02" + "cat\x03" + "cat"},
+    };
+    for (const auto& c : ended) {
+        SCOPED_TRACE(c.name);
+        if (frame->InTranslationMode() != c.translationMode) frame->OnCommand(ID_TRANSLATION_MODE);
+        Touch(c.record);
+        EXPECT_TRUE(view.SelectionHidden());
+        EXPECT_TRUE(view.textCursor().hasSelection());
+        EXPECT_EQ(pixels(), plain);
+        // Until a later request shows it again.
+        if (frame->InTranslationMode()) frame->OnCommand(ID_TRANSLATION_MODE);
+        Touch(std::string("0\x01") + "cat\x02" + "cat\x03" + "cat");
+        EXPECT_EQ(pixels(), selected);
+    }
 }
 
 TEST_F(DictionaryModeTest, AJapaneseEntryShowsItsBodyLinesOnOneLine) {

@@ -23,6 +23,7 @@ std::int32_t Search(char* first, char* second, char* result, std::uint32_t* resu
                     std::uint32_t* headWordSize, std::uint32_t*, std::uint32_t*, std::int32_t constant) {
     if (!script || constant != 6) return 0;
     script->searches.emplace_back(first, second);
+    if (script->duringSearch) script->duringSearch();
     const auto entry = script->entries.find(second);
     if (!script->rewrittenKey.empty()) Write(script->rewrittenKey, second, 256);
     if (entry == script->entries.end()) return 0;

@@ -3,6 +3,7 @@
 // JEWSCAN32.DLL into a folder of their own). A test keeps a library loaded
 // and hands it a script through its SetWordSearchScript entry point.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -23,6 +24,8 @@ struct WordSearchScript {
     std::vector<std::pair<std::string, std::string>> searches;
     int inits = 0;
     int closes = 0;
+    // Called at each search, while the window waits for it.
+    std::function<void()> duringSearch;
 };
 
 using SetWordSearchScriptFunction = void (*)(WordSearchScript*);

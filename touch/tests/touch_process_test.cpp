@@ -2,17 +2,12 @@
 // hands over, and the applet members across processes.
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,74 +21,21 @@
 #include "platform/com/bstr.h"
 #include "platform/com/remote/remote.h"
 #include "testsupport/built_programs.h"
+#include "testsupport/process_tools.h"
 #include "testsupport/temp_dir.h"
 #include "touch/main_frame.h"
-
-extern char** environ;
+#include "touch/tests/touch_process_support.h"
 
 namespace mv::touch {
 namespace {
 
 using namespace std::chrono_literals;
-
-pid_t Spawn(const std::vector<std::string>& arguments) {
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return child;
-}
-
-// The exit status, or -1 when the process did not end in time (it is killed then).
-int WaitFor(pid_t child, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-        std::this_thread::sleep_for(10ms);
-    }
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return -1;
-}
-
-// Ends a started program that is still running: a failed expectation must
-// not leave it behind.
-struct Reaper {
-    pid_t child;
-    ~Reaper() {
-        if (waitpid(child, nullptr, WNOHANG) == 0) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-        }
-    }
-};
-
-// The running program offers its class at its endpoint.
-bool WaitUntilServing(std::chrono::milliseconds limit) {
-    const char* runtime = std::getenv("MEROVANCE_COM_RUNTIME");
-    const std::string path = std::string(runtime ? runtime : "") + "/{395E7E66-032A-4142-9A67-4E67F5ED290B}";
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path.size() >= sizeof address.sun_path) return false;
-        std::copy(path.begin(), path.end(), address.sun_path);
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        if (connected) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
+using namespace testing;
 
 TEST(TouchProcessTest, ASecondStartOnlyHandsOverAndTheMembersWorkAcrossProcesses) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ASSERT_EQ(0, mv::testing::RunBuiltProgram("PiloTouch", {"/RegServer"}));
-    const pid_t first = Spawn({mv::testing::BuiltFile("PiloTouch")});
+    const pid_t first = mv::testing::SpawnProgram({mv::testing::BuiltFile("PiloTouch")});
     ASSERT_GT(first, 0);
     ASSERT_TRUE(WaitUntilServing(30s));
 
@@ -126,30 +68,8 @@ TEST(TouchProcessTest, ASecondStartOnlyHandsOverAndTheMembersWorkAcrossProcesses
         EXPECT_EQ(window, 0);
     }
     // The last release ends it.
-    EXPECT_EQ(0, WaitFor(first, 30s));
+    EXPECT_EQ(0, mv::testing::WaitForExit(first, 30s));
     CoUninitialize();
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The texts the program reported as shown, each ended by a line "\x1e".
-std::vector<std::string> WaitForShownTexts(const std::string& report, std::size_t count,
-                                           std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::vector<std::string> texts;
-    do {
-        texts.clear();
-        const std::string all = ReadFile(report);
-        std::size_t start = 0;
-        for (std::size_t end; (end = all.find("\n\x1e\n", start)) != std::string::npos; start = end + 3)
-            texts.push_back(all.substr(start, end - start));
-        if (texts.size() >= count) break;
-        std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return texts;
 }
 
 TEST(TouchProcessTest, ATouchFromAnotherProcessShowsTheEnginesTranslationAndTheSessionEndClosesIt) {
@@ -166,7 +86,7 @@ TEST(TouchProcessTest, ATouchFromAnotherProcessShowsTheEnginesTranslationAndTheS
     const std::string frameKey = std::string(kTouchProfileKey) + "\\MainFrame";
     applet::testing::WriteDword(HKEY_CURRENT_USER, frameKey, "AutoTrans", 1);
 
-    const pid_t touchProgram = Spawn({mv::testing::BuiltFile("PiloTouch")});
+    const pid_t touchProgram = mv::testing::SpawnProgram({mv::testing::BuiltFile("PiloTouch")});
     ASSERT_GT(touchProgram, 0);
     const Reaper reaper{touchProgram};
     ASSERT_TRUE(WaitUntilServing(30s));
@@ -195,7 +115,7 @@ TEST(TouchProcessTest, ATouchFromAnotherProcessShowsTheEnginesTranslationAndTheS
     RegDeleteTreeA(HKEY_CURRENT_USER, frameKey.c_str());
     EXPECT_EQ(0, waitpid(touchProgram, nullptr, WNOHANG));
     kill(touchProgram, SIGTERM);
-    EXPECT_EQ(0, WaitFor(touchProgram, 30s));
+    EXPECT_EQ(0, mv::testing::WaitForExit(touchProgram, 30s));
     EXPECT_TRUE(applet::testing::KeyExists(HKEY_CURRENT_USER, frameKey));
     unsetenv("PILOTOUCH_REPORT");
 }
@@ -207,7 +127,7 @@ TEST(TouchProcessTest, TheSendersRecordReachesTheWindowInDictionaryModeAndTheEnt
     setenv("PILOTOUCH_REPORT", report.c_str(), 1);
     for (const char* program : {"PiloTouch", "PiloEngine"})
         ASSERT_EQ(0, mv::testing::RunBuiltProgram(program, {"/RegServer"})) << program;
-    const pid_t touchProgram = Spawn({mv::testing::BuiltFile("PiloTouch")});
+    const pid_t touchProgram = mv::testing::SpawnProgram({mv::testing::BuiltFile("PiloTouch")});
     ASSERT_GT(touchProgram, 0);
     const Reaper reaper{touchProgram};
     ASSERT_TRUE(WaitUntilServing(30s));
@@ -218,7 +138,7 @@ TEST(TouchProcessTest, TheSendersRecordReachesTheWindowInDictionaryModeAndTheEnt
     EXPECT_EQ(shown[0].rfind("dog\t\n", 0), 0u) << shown[0];
     EXPECT_NE(shown[0].find("犬"), std::string::npos) << shown[0];
     kill(touchProgram, SIGTERM);
-    EXPECT_EQ(0, WaitFor(touchProgram, 30s));
+    EXPECT_EQ(0, mv::testing::WaitForExit(touchProgram, 30s));
     unsetenv("PILOTOUCH_REPORT");
 }
 

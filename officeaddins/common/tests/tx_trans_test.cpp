@@ -4,6 +4,7 @@
 
 #include "officeaddins/common/tests/own_registry.h"
 #include "officeaddins/common/tests/recording_dispatch.h"
+#include "officeaddins/common/trans_window_adapter.h"
 #include "officeaddins/common/tx_trans.h"
 #include "platform/com/apartment.h"
 
@@ -186,6 +187,40 @@ TEST_F(TXTransTest, AStringTheWindowChangesComesBack) {
     std::u16string title = u"英和翻訳";
     EXPECT_TRUE(client.ShowTransWindow(title, 1));
     EXPECT_EQ(title, u"changed");
+}
+
+TEST_F(TXTransTest, TheSharedAdapterHandsTheWindowCopiesAndTheNoWindowClientCreatesNothing) {
+    auto english = Window();
+    auto japanese = Window(kJapaneseToEnglishWindow);
+    // A window that writes into what it is handed.
+    japanese->scripts[u"SetTitle"] = japanese->scripts[u"ExecuteTranslation"] = [](std::vector<VARIANT*>& arguments) {
+        SysFreeString(*arguments[0]->pbstrVal);
+        *arguments[0]->pbstrVal = SysAllocString(u"changed");
+        return RecordingDispatch::Answer{S_OK, Variant(LONG{1})};
+    };
+    japanese->Returns(u"GetTranslatedText", Variant(u"This is a pen."));
+    TXTransWindow<TransWindowClientBase, TXTrans> client;
+    ASSERT_TRUE(client.CreateTransWindow(1));
+    const std::u16string title = u"和英翻訳", text = u"これはペンです。";
+    std::u16string translated;
+    EXPECT_TRUE(client.ShowTransWindow(title, 8));
+    EXPECT_EQ(client.TranslateByTransWindow(text, translated), 1);
+    client.ReleaseTransWindow();
+    EXPECT_EQ(title, u"和英翻訳");
+    EXPECT_EQ(text, u"これはペンです。");
+    EXPECT_EQ(translated, u"This is a pen.");
+    EXPECT_EQ(japanese->calls, (Calls{"SetTitle(\"和英翻訳\")", "StartTranslation(8)",
+                                      "ExecuteTranslation(\"これはペンです。\")", "GetTranslatedText()"}));
+    EXPECT_EQ(Created(0), 0);
+    EXPECT_EQ(Created(1), 1);
+
+    NoTransWindow<TransWindowClientBase> none;
+    EXPECT_FALSE(none.CreateTransWindow(0));
+    EXPECT_FALSE(none.ShowTransWindow(title, 8));
+    EXPECT_EQ(none.TranslateByTransWindow(text, translated), kNoTransWindow);
+    none.ReleaseTransWindow();
+    EXPECT_EQ(Created(0), 0);
+    EXPECT_TRUE(english->calls.empty());
 }
 
 }  // namespace

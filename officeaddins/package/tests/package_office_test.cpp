@@ -15,9 +15,11 @@
 #include "officeaddins/common/command_table.h"
 #include "officeaddins/common/tests/addin_log.h"
 #include "officeaddins/common/tests/load_behavior.h"
+#include "officeaddins/common/tests/own_registry.h"
 #include "officeaddins/common/tests/recording_components.h"
 #include "officeaddins/common/toolbar.h"
 #include "officeaddins/package/designer_host.h"
+#include "officeaddins/package/tests/wait_for.h"
 #include "platform/hosts/office/office_profile.h"
 #include "platform/hosts/office/office_supervisor.h"
 #include "platform/hosts/office/tests/office_start_limit.h"
@@ -29,6 +31,7 @@ namespace mv::officeaddins {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::WaitFor;
 using office::DocumentKind;
 using testing::WriteLoadBehavior;
 
@@ -42,16 +45,6 @@ std::string ReadIfThere(const std::string& path) {
     return std::filesystem::exists(path) ? mv::testing::ReadFile(path) : std::string();
 }
 
-template <class Test>
-bool WaitFor(Test test, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!test()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
-
 // The office's own output, for a failure's report.
 struct OfficeLogOnFailure {
     std::filesystem::path profile;
@@ -62,6 +55,7 @@ struct OfficeLogOnFailure {
 };
 
 TEST(PackageInOffice, StartJobConnectsDispatchReachesTheDesignerEndDisconnects) {
+    testing::OwnRegistry registry;
     mv::testing::TempDir temp;
     OfficeLogOnFailure report{temp / "profile"};
     testing::AddinLogFolder log;
@@ -133,10 +127,52 @@ TEST(PackageInOffice, StartJobConnectsDispatchReachesTheDesignerEndDisconnects) 
     unsetenv("MV_RECORDING_CALLS");
 }
 
+TEST(PackageInOffice, AProfileThatCannotBeWrittenGivesTheErrorBoxAndTheOfficeKeepsRunning) {
+    testing::OwnRegistry registry;
+    mv::testing::TempDir temp;
+    OfficeLogOnFailure report{temp / "profile"};
+    testing::AddinLogFolder log;
+    WriteLoadBehavior(AddinHost::Word, 3);
+    office::OfficeSupervisor office(temp / "profile");
+    office.AddExtension(MV_TEST_PACKAGE_OXT);
+    // Tests run as root, whom no file mode stops: the word processor's
+    // configuration folder cannot be made because a file holds its place.
+    mv::testing::WriteFile(temp / "profile" / "user" / "config" / "soffice.cfg" / "modules" / "swriter", "");
+    office.Start();
+    try {
+        auto link = office.Connect(office::kOfficeStartLimit);
+        const int starts = office.starts();
+        // The toolbar refused, then each control without a toolbar to go on.
+        const auto failedControls = [&] {
+            const std::string said = log.Log();
+            std::size_t count = 0;
+            for (std::size_t at = said.find("\n\nError #:440\nthe add-in has no toolbar"); at != std::string::npos;
+                 at = said.find("\n\nError #:440\nthe add-in has no toolbar", at + 1))
+                ++count;
+            return count;
+        };
+        EXPECT_TRUE(WaitFor([&] { return failedControls() == 12; }, 60s)) << log.Log();
+        const std::string said = log.Log();
+        EXPECT_NE(said.find("An error occurred in the COM add-in named 'テンゾ英和！ for Word'.\nInitializeCommandBar\n"),
+                  std::string::npos)
+            << said;
+        // The office goes on: a document opens and the connection still answers.
+        auto document = link->application().NewDocument(DocumentKind::Text);
+        document->SetText(u"still here");
+        EXPECT_FALSE(HasOurToolbar(*link->application().CommandBarsOf(DocumentKind::Text)));
+        document->Close();
+        EXPECT_EQ(office.starts(), starts);
+    } catch (const std::exception& error) {
+        FAIL() << error.what() << " (office started " << office.starts() << " times)";
+    }
+    office.Stop();
+}
+
 // The removal object's command: "OnDisconnection=1" takes the one designer
 // out as a removed add-in, its controls and empty toolbar leave Writer while
 // the office runs; a mode that is no digit from 0 to 2 does nothing.
 TEST(PackageInOffice, TheDisconnectCommandTakesOneDesignerOut) {
+    testing::OwnRegistry registry;
     mv::testing::TempDir temp;
     OfficeLogOnFailure report{temp / "profile"};
     testing::AddinLogFolder log;
@@ -191,6 +227,7 @@ std::string ReadString(HKEY root, const std::string& path, const char* name) {
 }
 
 TEST(PackageInOffice, AddinFilesRegisterTheirClassPackageAndHostKeyAndRemoveThem) {
+    testing::OwnRegistry registry;
     mv::testing::TempDir temp;
     testing::AddinLogFolder log;
     const std::filesystem::path profile = temp / "profile";

@@ -11,7 +11,12 @@
 #include <com/sun/star/drawing/XDrawPage.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDispatch.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/util/URL.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
@@ -228,6 +233,16 @@ struct ShapeKind {
     bool text_frame = false;
 };
 
+bool IsPresentationObject(const Reference<css::uno::XInterface>& shape) {
+    Reference<css::beans::XPropertySet> properties(shape, UNO_QUERY);
+    if (!properties.is()) return false;
+    Reference<css::beans::XPropertySetInfo> info = properties->getPropertySetInfo();
+    bool placeholder = false;
+    if (info.is() && info->hasPropertyByName(Ascii("IsPresentationObject")))
+        properties->getPropertyValue(Ascii("IsPresentationObject")) >>= placeholder;
+    return placeholder;
+}
+
 // A shape's kind from the services it supports: one round trip.
 ShapeKind KindOf(const Reference<css::uno::XInterface>& shape) {
     static const struct {
@@ -281,7 +296,14 @@ ShapeKind KindOf(const Reference<css::uno::XInterface>& shape) {
     for (const auto& kind : kinds) {
         for (const rtl::OUString& service : services) {
             if (service.equalsAscii(kind.service)) {
-                return {kind.type, kind.text_frame && Reference<css::text::XText>(shape, UNO_QUERY).is()};
+                const bool text_frame = kind.text_frame && Reference<css::text::XText>(shape, UNO_QUERY).is();
+                // A placeholder read from a file may name only a plain shape's
+                // service; it still says that it is a presentation object.
+                if ((kind.type == shape_type::kTextBox || kind.type == shape_type::kAutoShape) &&
+                    IsPresentationObject(shape)) {
+                    return {shape_type::kPlaceholder, text_frame};
+                }
+                return {kind.type, text_frame};
             }
         }
     }
@@ -448,13 +470,17 @@ public:
             before->gotoStart(true);
             const std::int64_t start = before->getString().getLength();
             const std::int64_t length = range->getString().getLength();
+            EndTextEdit(text);
             return std::make_unique<UnoTextRange>(text, start, length);
         });
     }
 
     std::unique_ptr<PresentationTextRange> SelectedTextFrameRange() override {
-        return std::make_unique<UnoTextRange>(
-            Guarded([&] { return Reference<css::text::XTextRange>(Selection(), UNO_QUERY_THROW)->getText(); }));
+        return std::make_unique<UnoTextRange>(Guarded([&] {
+            Reference<css::text::XText> text = Reference<css::text::XTextRange>(Selection(), UNO_QUERY_THROW)->getText();
+            EndTextEdit(text);
+            return text;
+        }));
     }
 
     void Unselect() override {
@@ -462,6 +488,28 @@ public:
     }
 
 private:
+    // Text being edited lives in the editor until the edit ends, and the
+    // editor's copy would be written over the translations: the edit ends
+    // first, the shape staying selected.
+    void EndTextEdit(const Reference<css::text::XText>& text) {
+        Reference<css::drawing::XShape> shape(text, UNO_QUERY);
+        if (!shape.is()) return;
+        // The selection tool ends the edit; selecting alone does not.
+        css::util::URL command;
+        command.Complete = Ascii(".uno:SelectObject");
+        command.Main = command.Complete;
+        command.Protocol = Ascii(".uno:");
+        command.Path = Ascii("SelectObject");
+        Reference<css::frame::XDispatchProvider> frame(controller_->getFrame(), UNO_QUERY_THROW);
+        if (Reference<css::frame::XDispatch> dispatch = frame->queryDispatch(command, rtl::OUString(), 0); dispatch.is()) {
+            css::beans::PropertyValue synchronous;
+            synchronous.Name = Ascii("SynchronMode");
+            synchronous.Value <<= true;
+            dispatch->dispatch(command, css::uno::Sequence<css::beans::PropertyValue>(&synchronous, 1));
+        }
+        Reference<css::view::XSelectionSupplier>(controller_, UNO_QUERY_THROW)->select(css::uno::Any(shape));
+    }
+
     // The selection; the slide sorter gives its slides as a sequence.
     Reference<css::uno::XInterface> Selection() {
         Reference<css::view::XSelectionSupplier> supplier(controller_, UNO_QUERY_THROW);
