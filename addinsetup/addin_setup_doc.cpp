@@ -14,9 +14,7 @@
 #include "clientbase/appbase/shared_pref_files.h"
 #include "examples/applet/applet_reporter.h"
 #include "examples/applet/registry_helpers.h"
-#include "platform/com/activation.h"
 #include "platform/com/apartment.h"
-#include "platform/com/remote/remote.h"
 #include "platform/win32/module.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/resources.h"
@@ -148,7 +146,7 @@ CPiloAddinSetupDoc::CPiloAddinSetupDoc(Setup setup)
         // The web proxy's key cannot be had: the browser stays the default one.
         browserType_ = 1;
     }
-    CreateSpeechAgent();
+    CreateSpeechAgent(setup.speechAgent);
     SetInteractive(1);
     initialised_ = 1;
 }
@@ -172,22 +170,14 @@ bool CPiloAddinSetupDoc::JoinCom() {
     return comJoined_;
 }
 
-void CPiloAddinSetupDoc::CreateSpeechAgent() {
-    const UINT errorBox = mv::applet::MB_SYSTEMMODAL | mv::applet::MB_ICONERROR;
+void CPiloAddinSetupDoc::CreateSpeechAgent(const SpeechAgentFactory& factory) {
+    if (!factory) return;
     if (!JoinCom()) {
-        mv::applet::ShowAppletMessage("COM Initialize Error (CTAKernel)", kProductCaption, errorBox);
+        mv::applet::ShowAppletMessage("COM Initialize Error (CTAKernel)", kProductCaption,
+                                      mv::applet::MB_SYSTEMMODAL | mv::applet::MB_ICONERROR);
         return;
     }
-    CLSID agent;
-    if (FAILED(CLSIDFromProgID(u"TenzoAgent.TenzoSpeech", &agent))) return;
-    // The agent is a program of its own.
-    com::SetLocalServersRunApart(true);
-    if (FAILED(CoCreateInstance(agent, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
-                                IID_IAppletInterface, speechAgent_.ReleaseAndGetVoidAddressOf()))) {
-        speechAgent_.Reset();
-        return;
-    }
-    if (!speechAgent_) mv::applet::ShowAppletMessage("CoCreateInstance CTAKernel Error2", kProductCaption, errorBox);
+    speechAgent_ = factory();
 }
 
 void CPiloAddinSetupDoc::ReadOfficeInformation() {
@@ -378,7 +368,7 @@ void CPiloAddinSetupDoc::ReleaseResources() {
     if (initialised_ != 1) return;
     remover_.reset();
     UnregisterServer(removalObjectFile_);
-    speechAgent_.Reset();
+    speechAgent_.reset();
     WriteProfileInt(kApplicationStatusSection, "SelectedNetscape", netscapeKind_);
     if (comJoined_) {
         comJoined_ = false;

@@ -15,8 +15,6 @@
 #include "addinsetup/host_discovery.h"
 #include "addinsetup/office_detection.h"
 #include "addinsetup/running_check.h"
-#include "interfaces/applet.h"
-#include "platform/com/com_ptr.h"
 #include "platform/win32/types.h"
 
 namespace mv::addinsetup {
@@ -44,6 +42,8 @@ public:
         RunningSources* running = nullptr;
         // The removal object's library; empty: the one beside the running program.
         std::string removalObjectFile;
+        // Makes the speech agent; none without it.
+        SpeechAgentFactory speechAgent;
     };
 
     CPiloAddinSetupDoc() : CPiloAddinSetupDoc(Setup{}) {}
@@ -207,7 +207,7 @@ private:
     void ReadBrowserType();
     void CreateRemovalObject();
     bool JoinCom();
-    void CreateSpeechAgent();
+    void CreateSpeechAgent(const SpeechAgentFactory& factory);
 
     int initialised_ = 0;
     std::string removalObjectFile_;
@@ -229,7 +229,7 @@ private:
     AddinDialogs* dialogs_ = nullptr;
     std::function<void(int)> viewHint_;
     std::unique_ptr<OfficeAddinRemover> remover_;
-    ComPtr<IAppletInterface> speechAgent_;
+    std::unique_ptr<SpeechAgent> speechAgent_;
     ProxyConfigureFactory proxyConfigure_;
     ComponentLauncher launcher_;
     FreeSpaceReader freeSpace_;

@@ -16,8 +16,6 @@
 #include "clientbase/appbase/shared_pref_files.h"
 #include "examples/applet/applet_reporter.h"
 #include "examples/applet/com_error_message.h"
-#include "platform/com/bstr.h"
-#include "platform/win32/codepage.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/sync.h"
@@ -359,14 +357,9 @@ int CPiloAddinSetupDoc::IsSpeechAgentPresent() { return IsProgIDServerPresent(st
 
 int CPiloAddinSetupDoc::SpeechAgentCommand(LONG command, const std::string& text) {
     if (!speechAgent_) return 0;
-    BSTR wide = SysAllocString(ToWide(text, CP_UTF8).c_str());
-    const HRESULT hr = speechAgent_->Command(command, wide);
-    SysFreeString(wide);
-    if (SUCCEEDED(hr)) return 1;
-    std::string message;
-    mv::applet::FormatComErrorMessage(speechAgent_.Get(), &IID_IAppletInterface, hr, "CTAKernel::taCommand() #1",
-                                      message);
-    mv::applet::ShowAppletMessage(message, mv::applet::kClientErrorCaption,
+    std::string failure;
+    if (SUCCEEDED(speechAgent_->Command(command, text, failure))) return 1;
+    mv::applet::ShowAppletMessage(failure, mv::applet::kClientErrorCaption,
                                   mv::applet::MB_SYSTEMMODAL | mv::applet::MB_ICONERROR);
     return 0;
 }

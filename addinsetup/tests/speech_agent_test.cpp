@@ -23,6 +23,7 @@
 
 #include "addinsetup/addin_setup_doc.h"
 #include "addinsetup/standins/speech_agent.h"
+#include "addinsetup/standins/speech_agent_client.h"
 #include "addinsetup/tests/addinsetup_test_support.h"
 #include "clientbase/qt/tests/qt_test_support.h"
 #include "examples/applet/tests/applet_test_support.h"
@@ -101,6 +102,7 @@ protected:
         CPiloAddinSetupDoc::Setup setup;
         setup.places = HostPlaces{};
         setup.running = &sources_;
+        setup.speechAgent = AppletSpeechAgentFactory();
         return std::make_unique<CPiloAddinSetupDoc>(std::move(setup));
     }
 

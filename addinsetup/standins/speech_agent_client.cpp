@@ -1,0 +1,59 @@
+#include "addinsetup/standins/speech_agent_client.h"
+
+#include "examples/applet/applet_reporter.h"
+#include "examples/applet/com_error_message.h"
+#include "interfaces/applet.h"
+#include "platform/com/activation.h"
+#include "platform/com/bstr.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/remote/remote.h"
+#include "platform/win32/codepage.h"
+
+namespace mv::addinsetup {
+
+namespace {
+
+class AppletSpeechAgent final : public SpeechAgent {
+public:
+    explicit AppletSpeechAgent(ComPtr<IAppletInterface> agent) : agent_(std::move(agent)) {}
+
+    HRESULT Command(LONG command, const std::string& text, std::string& failure) override {
+        BSTR wide = SysAllocString(ToWide(text, CP_UTF8).c_str());
+        const HRESULT hr = agent_->Command(command, wide);
+        SysFreeString(wide);
+        if (FAILED(hr)) {
+            mv::applet::FormatComErrorMessage(agent_.Get(), &IID_IAppletInterface, hr, "CTAKernel::taCommand() #1",
+                                              failure);
+        }
+        return hr;
+    }
+
+private:
+    ComPtr<IAppletInterface> agent_;
+};
+
+}  // namespace
+
+SpeechAgentFactory AppletSpeechAgentFactory() {
+    return []() -> std::unique_ptr<SpeechAgent> {
+        CLSID clsid;
+        if (FAILED(CLSIDFromProgID(u"TenzoAgent.TenzoSpeech", &clsid))) return nullptr;
+        // The agent is a program of its own; other servers keep the process's setting.
+        const bool apart = com::LocalServersRunApart();
+        com::SetLocalServersRunApart(true);
+        ComPtr<IAppletInterface> agent;
+        const HRESULT created =
+            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
+                             IID_IAppletInterface, agent.ReleaseAndGetVoidAddressOf());
+        com::SetLocalServersRunApart(apart);
+        if (FAILED(created)) return nullptr;
+        if (!agent) {
+            mv::applet::ShowAppletMessage("CoCreateInstance CTAKernel Error2", mv::applet::kClientErrorCaption,
+                                          mv::applet::MB_SYSTEMMODAL | mv::applet::MB_ICONERROR);
+            return nullptr;
+        }
+        return std::make_unique<AppletSpeechAgent>(std::move(agent));
+    };
+}
+
+}  // namespace mv::addinsetup
