@@ -133,6 +133,20 @@ bool WriteInstallationData(const std::string& addinFolder) {
     return WriteString(kFileInformationKey, "AddinFolder", addinFolder) && written;
 }
 
+bool WritePreferencesEditorInstallationData(const std::string& addinFolder) {
+    constexpr char kProgIDs[] = "SOFTWARE\\Merovance\\TenzoMulti\\TenzoOptions\\ProgIDInformation";
+    constexpr char kFiles[] = "SOFTWARE\\Merovance\\TenzoMulti\\TenzoOptions\\FileInformation";
+    bool written = true;
+    for (const HostData& host : kHostData) {
+        if (host.application != Application::kWord) continue;
+        const VersionRow row = MakeVersionRow(host.application, host.column);
+        written &= WriteString(kProgIDs, row.hostProgIDValue, host.hostProgID);
+        written &= WriteString(kProgIDs, row.addinProgIDValue, host.addinProgID);
+        written &= WriteString(kFiles, row.name, host.file);
+    }
+    return WriteString(kFiles, "AddinFolder", addinFolder) && written;
+}
+
 void InstallationData::Load() {
     const auto progIDNames = ProgIDValueNames();
     for (std::size_t i = 0; i < progIDNames.size() && i < progIDs.size(); ++i) {

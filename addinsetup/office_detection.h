@@ -48,6 +48,12 @@ inline constexpr DWORD kAddinInstalled = 4;
 // be written.
 bool WriteInstallationData(const std::string& addinFolder);
 
+// Writes the preferences editor's add-in page data (HKLM
+// SOFTWARE\Merovance\TenzoMulti\TenzoOptions): the word processor rows'
+// host classes, add-in ProgIDs and files, and the add-in folder. False when a
+// value could not be written.
+bool WritePreferencesEditorInstallationData(const std::string& addinFolder);
+
 // The installation data as loaded at document set-up.
 struct InstallationData {
     // ProgIDs longer than 79 characters read as empty; file values longer than 259 too.

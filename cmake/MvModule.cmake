@@ -115,18 +115,20 @@ include(${CMAKE_CURRENT_LIST_DIR}/MvResources.cmake)
 # The module every table generator imports: its changes regenerate the tables.
 set(MV_TABLE_TEXT_PY ${CMAKE_SOURCE_DIR}/tools/tables/table_text.py)
 
-# mv_generate_table(<variable> SCRIPT <script.py> DATA <table files…> OUTPUT <file name> COMMENT <text>)
-# Runs a table generator of this folder as "script data… output" at build time
-# and sets <variable> to the generated source under generated/<folder>/.
+# mv_generate_table(<variable> SCRIPT <script.py> [ARGS <words…>] DATA <table files…> OUTPUT <file name>
+#                   COMMENT <text>)
+# Runs a table generator (a path from this folder) as "script args… data…
+# output" at build time and sets <variable> to the generated source under
+# generated/<folder>/.
 function(mv_generate_table variable)
-  cmake_parse_arguments(ARG "" "SCRIPT;OUTPUT;COMMENT" "DATA" ${ARGN})
+  cmake_parse_arguments(ARG "" "SCRIPT;OUTPUT;COMMENT" "DATA;ARGS" ${ARGN})
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(output ${CMAKE_BINARY_DIR}/generated/${folder}/${ARG_OUTPUT})
   list(TRANSFORM ARG_DATA PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/${folder}
-    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SCRIPT} ${ARG_DATA} ${output}
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SCRIPT} ${ARG_ARGS} ${ARG_DATA} ${output}
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SCRIPT} ${MV_TABLE_TEXT_PY} ${ARG_DATA}
     COMMENT ${ARG_COMMENT}
     VERBATIM)

@@ -10,6 +10,7 @@
 #include "clientbase/appbase/ui_language.h"
 #include "clientbase/qt/app_base.h"
 #include "clientbase/qt/window_utilities.h"
+#include "options/addin_options.h"
 #include "options/tenzo_options_info.h"
 
 namespace mv::options {
@@ -29,11 +30,13 @@ const char* const kButtonTexts[2][3] = {{"OK", "Cancel", "Help"}, {"OK", "キャ
 
 }  // namespace
 
-ConfigDialog::ConfigDialog(ConfigDialogOwner* owner, FontOptions::LanguageSource languages)
+ConfigDialog::ConfigDialog(ConfigDialogOwner* owner, FontOptions::LanguageSource languages,
+                           std::shared_ptr<OfficeSuiteAccess> office)
     : PropertySheetBase(QString::fromStdString(SheetCaption(client::CurrentUILanguage())), nullptr, 0),
       owner_(owner) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     AddPage(std::make_unique<FontOptions>(std::move(languages)));
+    AddPage(std::make_unique<AddinOptions>(std::move(office)));
 }
 
 ConfigDialog::~ConfigDialog() = default;

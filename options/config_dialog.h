@@ -1,11 +1,12 @@
 #pragma once
-// The preferences editor's only window: a modeless sheet with the font page,
-// its own OK, Cancel and Help buttons (a modeless sheet hides the standard
-// ones) and its position kept between runs. Whoever owns it hears when it is
+// The preferences editor's only window: a modeless sheet with the font and
+// add-in pages, its own OK, Cancel and Help buttons (a modeless sheet hides
+// the standard ones) and its position kept between runs. Whoever owns it hears when it is
 // shown or hidden and how it was closed.
 
 #include "clientbase/qt/property_sheet_base.h"
 #include "options/font_options.h"
+#include "options/office_suite_access.h"
 
 class QPushButton;
 
@@ -32,7 +33,9 @@ public:
     static constexpr int kButtonStep = 82;
     static constexpr int kButtonStrip = 34;
 
-    ConfigDialog(ConfigDialogOwner* owner, FontOptions::LanguageSource languages = {});
+    // The font page, then the add-in page (null office: this system's).
+    ConfigDialog(ConfigDialogOwner* owner, FontOptions::LanguageSource languages = {},
+                 std::shared_ptr<OfficeSuiteAccess> office = nullptr);
     ~ConfigDialog() override;
 
     // Creates the window: the remembered page, the buttons, the stored

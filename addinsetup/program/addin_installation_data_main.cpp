@@ -1,7 +1,8 @@
 // Writes the add-in manager's installation data: which host classes each
 // application's rows name and which add-in libraries of the add-in folder
-// belong to them. The suite's registration step runs it; the add-in manager
-// itself only reads these values.
+// belong to them; and the same for the preferences editor's add-in page (the
+// word processor rows). The suite's registration step runs it; the programs
+// only read these values.
 
 #include <cstdio>
 #include <filesystem>
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
     // Stored without a trailing separator, as the add-ins expect it.
     std::filesystem::path stored = folder.lexically_normal();
     if (!stored.has_filename() && stored.has_relative_path()) stored = stored.parent_path();
-    if (!mv::addinsetup::WriteInstallationData(stored.string())) {
+    if (!mv::addinsetup::WriteInstallationData(stored.string()) ||
+        !mv::addinsetup::WritePreferencesEditorInstallationData(stored.string())) {
         std::fprintf(stderr, "%s: the installation data could not be written\n", argv[0]);
         return 1;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// What tells the word-processor, presentation and spreadsheet add-ins apart:
-// their COM identity, titles, host name, help file and settings section.
+// What tells the word-processor, presentation, spreadsheet and mail add-ins
+// apart: their COM identity, titles, host name, help file and settings place.
 
 #include <string>
 #include <string_view>
@@ -8,7 +8,7 @@
 
 namespace mv::officeaddins {
 
-enum class AddinHost { Word, PowerPoint2000, PowerPoint2002, Excel };
+enum class AddinHost { Word, PowerPoint2000, PowerPoint2002, Excel, Outlook2000, Outlook2002 };
 
 struct AddinIdentity {
     AddinHost host;
@@ -18,7 +18,8 @@ struct AddinIdentity {
     std::u16string_view friendlyName;  // the host key's FriendlyName and Description
     std::u16string_view hostName;      // sent to the button utility
     std::u16string_view helpFile;
-    std::u16string_view settingsSection;  // under "PiloTXComAddIn"
+    std::u16string_view settingsApplication;  // of the output-mode setting
+    std::u16string_view settingsSection;
     std::u16string_view addinsKey;        // the host's Addins key under HKEY_CURRENT_USER
     bool caretInHeaderBox;                // the error box knows number 4605
 };
@@ -27,7 +28,7 @@ const AddinIdentity& IdentityOf(AddinHost host);
 // The add-in's host key: the Addins key with the ProgID below it.
 std::u16string HostKeyOf(const AddinIdentity& identity);
 const std::vector<AddinIdentity>& AllAddinIdentities();
-// Null for a ProgID of none of the four add-ins.
+// Null for a ProgID of none of the add-ins.
 const AddinIdentity* IdentityOfProgId(std::u16string_view progId);
 
 inline constexpr std::u16string_view kSettingsApplication = u"PiloTXComAddIn";

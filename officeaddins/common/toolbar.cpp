@@ -73,7 +73,7 @@ std::u16string OutputCombo::Text() const {
 void Toolbar::LoadOutputMode() {
     try {
         outputModeText_ = std::u16string(LoadedOutputModeText(
-            GetSetting(kSettingsApplication, identity_.settingsSection, kOutputModeValue, kOutputModeUnset)));
+            GetSetting(identity_.settingsApplication, identity_.settingsSection, kOutputModeValue, kOutputModeUnset)));
     } catch (const std::exception& error) {
         outputModeText_.clear();
         ReportAddinError(identity_, error, u"");
@@ -82,7 +82,7 @@ void Toolbar::LoadOutputMode() {
 
 void Toolbar::SaveOutputMode() {
     try {
-        SaveSetting(kSettingsApplication, identity_.settingsSection, kOutputModeValue, outputModeText_);
+        SaveSetting(identity_.settingsApplication, identity_.settingsSection, kOutputModeValue, outputModeText_);
     } catch (const std::exception& error) {
         ReportAddinError(identity_, error, u"");
     }

@@ -7,18 +7,17 @@
 
 namespace mv::officeaddins::mail {
 
-const MailAddinIdentity kMailAddin2000 = {"PiloTXOL2000AddIn.OutlookAddInDesigner",
-                                          "{804B179F-E87D-47AE-A774-53F2E87D997F}",
-                                          "テンゾ英和！ for Outlook2000/2002/2003",
-                                          "テンゾ英和！ for Outlook",
-                                          "mvmailhost",
-                                          true};
-const MailAddinIdentity kMailAddin2002 = {"PiloTXOL2002AddIn.OutlookAddInDesigner",
-                                          "{B39408CC-BB87-428B-A0E1-5ABB7B54E861}",
-                                          "テンゾ英和！ for Outlook2002",
-                                          "テンゾ英和！ for Outlook2002",
-                                          "mvmailhost2002",
-                                          false};
+MailAddinIdentity::MailAddinIdentity(AddinHost host, const char* hostProgram, bool checksHostKey)
+    : m_host(host),
+      m_progId(ToNarrow(IdentityOf(host).progId, CP_UTF8)),
+      m_clsid(ToNarrow(IdentityOf(host).clsid, CP_UTF8)),
+      m_friendlyName(ToNarrow(IdentityOf(host).friendlyName, CP_UTF8)),
+      m_title(ToNarrow(IdentityOf(host).title, CP_UTF8)),
+      m_hostProgram(hostProgram),
+      m_checksHostKey(checksHostKey) {}
+
+const MailAddinIdentity kMailAddin2000(AddinHost::Outlook2000, "mvmailhost", true);
+const MailAddinIdentity kMailAddin2002(AddinHost::Outlook2002, "mvmailhost2002", false);
 
 namespace {
 

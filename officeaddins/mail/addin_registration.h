@@ -10,17 +10,23 @@
 #include <string>
 #include <string_view>
 
+#include "officeaddins/common/addin_identity.h"
 #include "platform/win32/types.h"
 
 namespace mv::officeaddins::mail {
 
 struct MailAddinIdentity {
-    const char* m_progId;
-    const char* m_clsid;  // braced
-    const char* m_friendlyName;  // also the description
-    const char* m_title;         // of the error report box
+    MailAddinIdentity(AddinHost host, const char* hostProgram, bool checksHostKey);
+
+    AddinHost m_host;            // the shared identity (panel, help, error box)
+    std::string m_progId;
+    std::string m_clsid;         // braced
+    std::string m_friendlyName;  // also the description
+    std::string m_title;         // of the error report box
     const char* m_hostProgram;   // beside the registration library
     bool m_checksHostKey;        // the first build connects only with LoadBehavior 3 and an open mail tab
+
+    const AddinIdentity& Shared() const { return IdentityOf(m_host); }
 };
 
 extern const MailAddinIdentity kMailAddin2000;

@@ -47,17 +47,4 @@ bool IsBilingualOutput(std::string_view outputModeText) { return outputModeText 
 
 int GenerateMode(bool bilingual) { return bilingual ? 3 : 2; }
 
-std::string ReportAddinErrorText(std::string_view addinTitle, std::string_view place, long number,
-                                 std::string_view description) {
-    std::string text = "An error occurred in the COM add-in named '";
-    text += addinTitle;
-    text += "'.\r\n";
-    text += place;
-    text += "\r\nError #:";
-    text += std::to_string(number);
-    text += "\r\n";
-    text += description;
-    return text;
-}
-
 }  // namespace mv::officeaddins::mail

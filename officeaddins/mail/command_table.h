@@ -1,7 +1,8 @@
 #pragma once
-// The mail add-in's command table: 24 rows (0-11 for the message list, 12-23
-// for the message display), the keys of the previous version's entries, the
-// toolbar name and the output-mode choice. Japanese texts are UTF-8.
+// The mail add-in's command table, generated from the add-ins' one toolbar
+// table: 24 rows (0-11 for the message list, 12-23 for the message display),
+// the keys of the previous version's entries, the toolbar name and the
+// output-mode choice. Japanese texts are UTF-8.
 
 #include <optional>
 #include <string>
@@ -65,9 +66,5 @@ std::string_view LoadedOutputModeText(std::string_view stored);
 bool IsBilingualOutput(std::string_view outputModeText);
 // The generate mode handed to the translation window: 3 bilingual, 2 translation only.
 int GenerateMode(bool bilingual);
-
-// The text of the add-in's error report box.
-std::string ReportAddinErrorText(std::string_view addinTitle, std::string_view place, long number,
-                                 std::string_view description);
 
 }  // namespace mv::officeaddins::mail

@@ -105,15 +105,4 @@ std::string PanelText(bool inList, const std::vector<SelectedMessage>& messages,
     return body;
 }
 
-int PanelCommandNumber(std::string_view key) {
-    static constexpr std::string_view kPrefix = "PanelCommand";
-    if (!CommandTable::RowOfKey(key) || key.size() < 4) return 0;
-    const std::string_view rest = key.substr(4);
-    if (!rest.starts_with(kPrefix)) return 0;
-    const std::string_view digits = rest.substr(kPrefix.size());
-    if (digits.size() != 2 || digits[0] < '1' || digits[0] > '7' || digits[1] != '0') return 0;
-    // The seventh button, "設定", sends 80.
-    return digits[0] == '7' ? 80 : (digits[0] - '0') * 10;
-}
-
 }  // namespace mv::officeaddins::mail

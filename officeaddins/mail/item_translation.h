@@ -75,8 +75,4 @@ namespace mv::officeaddins::mail {
 // otherwise); in the message display the selected text.
 std::string PanelText(bool inList, const std::vector<SelectedMessage>& messages, std::string_view selection);
 
-// The command number a panel row sends (10 to 60, and 80 for the seventh
-// button); 0 for other rows.
-int PanelCommandNumber(std::string_view key);
-
 }  // namespace mv::officeaddins::mail

@@ -4,9 +4,14 @@
 
 #include <algorithm>
 
+#include "officeaddins/common/addin_help.h"
+#include "officeaddins/common/addin_messages.h"
+#include "officeaddins/common/command_table.h"
+#include "officeaddins/common/panel_command.h"
 #include "officeaddins/mail/addin_settings.h"
 #include "officeaddins/mail/mail_copy.h"
 #include "officeaddins/mail/native_messaging.h"
+#include "platform/win32/codepage.h"
 
 namespace mv::officeaddins::mail {
 
@@ -55,7 +60,43 @@ SelectedMessage ToMessage(const json& m) {
             BinaryStringToBytes(m.value("raw", std::string())), m.value("newsOrFeed", false)};
 }
 
-json ClickAnswer(const json& id, const json& request, const MailHost::WindowFactory& factory) {
+// While it lives, what the shared modules show the user becomes message
+// actions of the click being served.
+class CollectedMessages {
+public:
+    explicit CollectedMessages(json& actions) {
+        SetAddinMessagePresenter([&actions](std::u16string_view, std::u16string_view text, MessageIcon) {
+            actions.push_back({{"kind", "message"}, {"text", ToNarrow(text, CP_UTF8)}});
+        });
+    }
+    ~CollectedMessages() { SetAddinMessagePresenter(nullptr); }
+    CollectedMessages(const CollectedMessages&) = delete;
+    CollectedMessages& operator=(const CollectedMessages&) = delete;
+};
+
+std::vector<SelectedMessage> Messages(const json& request) {
+    std::vector<SelectedMessage> messages;
+    for (const json& m : request.value("messages", json::array())) messages.push_back(ToMessage(m));
+    return messages;
+}
+
+// The panel, settings and help rows, as the office add-ins run them.
+void RunPanelOrHelp(const AddinIdentity& identity, int row, const json& request) {
+    const int column = row % kExplorerRows;
+    if (const std::int16_t number = mv::officeaddins::PanelCommandNumber(column)) {
+        const std::string text = PanelText(CommandTable::IsExplorerRow(row), Messages(request),
+                                           request.value("selection", std::string()));
+        PanelCommand(identity).RunPanelCommand(number, ToWide(CommandTable::Row(row)->m_caption, CP_UTF8),
+                                               ToWide(text, CP_UTF8));
+    } else if (column == kRowPanelCommandPref) {
+        PanelCommand(identity).ShowPanelPreferences();
+    } else if (column == kRowAddinHelp) {
+        OpenAddinHelp(identity);
+    }
+}
+
+json ClickAnswer(const json& id, const json& request, const MailHost::WindowFactory& factory,
+                 const AddinIdentity& identity) {
     const std::string key = request.value("key", std::string());
     const auto row = CommandTable::RowOfKey(key);
     if (!row) return Failure(id, "unknown command");
@@ -64,8 +105,7 @@ json ClickAnswer(const json& id, const json& request, const MailHost::WindowFact
     if (direction) {
         const bool bilingual = IsBilingualOutput(
             request.contains("outputMode") ? request.value("outputMode", std::string()) : LoadOutputMode());
-        std::vector<SelectedMessage> messages;
-        for (const json& m : request.value("messages", json::array())) messages.push_back(ToMessage(m));
+        const std::vector<SelectedMessage> messages = Messages(request);
         std::unique_ptr<TransWindow> window = factory();
         std::vector<MailAction> done;
         if (CommandTable::IsExplorerRow(*row)) {
@@ -80,17 +120,11 @@ json ClickAnswer(const json& id, const json& request, const MailHost::WindowFact
                                {"source", a.m_sourceId},
                                {"copy", BytesToBinaryString(a.m_copy)}});
         }
+    } else {
+        CollectedMessages collected(actions);
+        RunPanelOrHelp(identity, *row, request);
     }
-    json answer = {{"id", id}, {"ok", true}, {"actions", actions}};
-    if (const int number = PanelCommandNumber(key)) {
-        std::vector<SelectedMessage> messages;
-        for (const json& m : request.value("messages", json::array())) messages.push_back(ToMessage(m));
-        answer["panel"] = {{"number", number},
-                           {"caption", CommandTable::Row(*row)->m_caption},
-                           {"text", PanelText(CommandTable::IsExplorerRow(*row), messages,
-                                              request.value("selection", std::string()))}};
-    }
-    return answer;
+    return {{"id", id}, {"ok", true}, {"actions", actions}};
 }
 
 // Of the entries the extension reports present: the rows still to create,
@@ -132,15 +166,15 @@ json DisplayAnswer(const json& id, const json& request) {
 }
 
 // The error report box's text for a failure the extension met.
-json ReportAnswer(const json& id, const json& request, const std::string& addinTitle) {
-    return {{"id", id},
-            {"ok", true},
-            {"text", ReportAddinErrorText(addinTitle, request.value("place", std::string()), request.value("number", 0L),
-                                          request.value("description", std::string()))}};
+json ReportAnswer(const json& id, const json& request, const AddinIdentity& identity) {
+    const AddinError error{request.value("number", 0), ToWide(request.value("description", std::string()), CP_UTF8)};
+    const std::u16string text =
+        mv::officeaddins::ReportAddinErrorText(identity, error, ToWide(request.value("place", std::string()), CP_UTF8));
+    return {{"id", id}, {"ok", true}, {"text", ToNarrow(text, CP_UTF8)}};
 }
 
 json Answer(const std::string& request, const MailHost::WindowFactory& factory, const MailHost::ConnectionCheck& mayConnect,
-            const std::string& addinTitle) {
+            const AddinIdentity& identity) {
     const json parsed = json::parse(request, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return Failure(nullptr, "bad request");
     const json id = parsed.contains("id") ? parsed["id"] : json(nullptr);
@@ -150,8 +184,8 @@ json Answer(const std::string& request, const MailHost::WindowFactory& factory, 
         if (cmd == "entries") return EntriesAnswer(id, parsed, mayConnect(parsed.value("mailTab", true)));
         if (cmd == "outputMode") return OutputModeAnswer(id, parsed);
         if (cmd == "display") return DisplayAnswer(id, parsed);
-        if (cmd == "click") return ClickAnswer(id, parsed, factory);
-        if (cmd == "report") return ReportAnswer(id, parsed, addinTitle);
+        if (cmd == "click") return ClickAnswer(id, parsed, factory, identity);
+        if (cmd == "report") return ReportAnswer(id, parsed, identity);
         return Failure(id, "unknown request");
     } catch (const json::exception&) {
         // A field of the wrong type.
@@ -164,7 +198,7 @@ std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::er
 
 }  // namespace
 
-std::string MailHost::Handle(const std::string& request) { return Dump(Answer(request, m_windowFactory, m_mayConnect, m_addinTitle)); }
+std::string MailHost::Handle(const std::string& request) { return Dump(Answer(request, m_windowFactory, m_mayConnect, m_identity)); }
 
 int MailHost::Serve(std::istream& in, std::ostream& out) {
     std::string message;
@@ -177,7 +211,7 @@ int MailHost::Serve(std::istream& in, std::ostream& out) {
                 continue;
             case ReadResult::Message: break;
         }
-        const json answer = Answer(message, m_windowFactory, m_mayConnect, m_addinTitle);
+        const json answer = Answer(message, m_windowFactory, m_mayConnect, m_identity);
         const long long id = answer["id"].is_number_integer() ? answer["id"].get<long long>() : 0;
         for (const std::string& piece : FrameAnswer(Dump(answer), id)) WriteNativeMessage(out, piece);
     }

@@ -14,7 +14,9 @@
 // "subject":…,"raw":…,"newsOrFeed":…}],"selection":…}; raw mails travel as
 // binary strings. Answers carry the same id, "ok", and for a click
 // "actions":[{"kind":"message"|"beep"|"import"|"replace","text":…,"source":…,
-// "copy":…}].
+// "copy":…}]. The panel, settings and help rows run through the add-ins'
+// shared panel and help modules; what they tell the user comes back as
+// "message" actions.
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,7 @@
 #include <ostream>
 #include <string>
 
+#include "officeaddins/common/addin_identity.h"
 #include "officeaddins/mail/item_translation.h"
 #include "officeaddins/mail/native_messaging.h"
 
@@ -34,13 +37,15 @@ public:
     // Whether the add-in may make its entries (its registration allows it),
     // told whether a mail tab is open.
     using ConnectionCheck = std::function<bool(bool mailTabOpen)>;
-    // `addinTitle` names the add-in in its error report box.
+    // `identity`: the build's title in its error box, its host name for the
+    // panel buttons and its help file.
     explicit MailHost(WindowFactory windowFactory, std::uint32_t maxMessage = kMaxIncomingMessage,
-                      ConnectionCheck mayConnect = [](bool) { return true; }, std::string addinTitle = {})
+                      ConnectionCheck mayConnect = [](bool) { return true; },
+                      const AddinIdentity& identity = IdentityOf(AddinHost::Outlook2000))
         : m_windowFactory(std::move(windowFactory)),
           m_maxMessage(maxMessage),
           m_mayConnect(std::move(mayConnect)),
-          m_addinTitle(std::move(addinTitle)) {}
+          m_identity(identity) {}
 
     // One request's JSON text in, the answer's JSON text out.
     std::string Handle(const std::string& request);
@@ -51,7 +56,7 @@ private:
     WindowFactory m_windowFactory;
     std::uint32_t m_maxMessage;
     ConnectionCheck m_mayConnect;
-    std::string m_addinTitle;
+    const AddinIdentity& m_identity;
 };
 
 }  // namespace mv::officeaddins::mail

@@ -32,7 +32,7 @@ int main() {
     mv::officeaddins::mail::MailHost host(
         [engines] { return std::make_unique<mv::officeaddins::mail::EngineWindow>(engines); },
         mv::officeaddins::mail::kMaxIncomingMessage, [](bool mailTabOpen) { return mv::officeaddins::mail::MailAddinMayConnect(kIdentity, mailTabOpen); },
-        kIdentity.m_title);
+        kIdentity.Shared());
     const int status = host.Serve(std::cin, std::cout);
     std::cout.flush();
     // The engines' threads and libraries stay until the process ends.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,8 +12,11 @@
 #include "clientbase/appbase/shared_pref_files.h"
 #include "clientbase/appbase/ui_language.h"
 #include "clientbase/qt/tests/qt_test_support.h"
+#include "options/addin_options.h"
 #include "options/config_dialog.h"
 #include "options/tenzo_options_info.h"
+#include "options/tests/recording_office_suite.h"
+#include "platform/win32/registry.h"
 
 namespace mv::options {
 namespace {
@@ -120,7 +124,7 @@ TEST_F(ConfigDialogTest, OkSavesThePagesAndRemembersPlaceAndPage) {
     EXPECT_EQ(preferences.Read("ProxyPrefs_WindowTop"), static_cast<DWORD>(sheet_->frameGeometry().top()));
     EXPECT_EQ(preferences.Read("ProxyPrefs_WindowLeft"), static_cast<DWORD>(sheet_->frameGeometry().left()));
     Preferences pages("PropertyPage");
-    EXPECT_EQ(pages.Read("TenzoOptions_TotalPages"), 1u);
+    EXPECT_EQ(pages.Read("TenzoOptions_TotalPages"), 2u);
     EXPECT_EQ(pages.Read("TenzoOptions_ActivePageIndex"), 0u);
 
     // A minimised sheet leaves the stored place alone.
@@ -128,6 +132,56 @@ TEST_F(ConfigDialogTest, OkSavesThePagesAndRemembersPlaceAndPage) {
     sheet_->showMinimized();
     sheet_->OnCancel();
     EXPECT_EQ(preferences.Read("ProxyPrefs_WindowTop"), 77u);
+}
+
+TEST_F(ConfigDialogTest, OkWithTheAddinPageNeverShownSavesTheFontsOnly) {
+    sheet_->show();
+    ChangeJapaneseFont();
+    sheet_->Button(1)->click();
+    EXPECT_EQ(Stored("Japanese").size(), 60u);
+    EXPECT_FALSE(sheet_->Page(1)->IsInitialised());
+    Preferences installed("Installed");
+    for (const char* marker : {"Word2003", "Word2002", "Word2000"}) EXPECT_EQ(installed.Read(marker), 0xFFFFFFFFu);
+}
+
+// The second page in both interface languages, over a word processor whose
+// 2003 version is installed.
+TEST_F(ConfigDialogTest, TheAddinPageIsTheSecondPage) {
+    for (int language : {0, 1}) {
+        client::SetCurrentUILanguage(language);
+        auto office = std::make_shared<testing::RecordingOfficeSuite>();
+        office->servers["Writer.7"] = "/opt/office/program/soffice";
+        office->installKeys.insert(WordVersions()[0].installKey);
+        HKEY key = nullptr;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Merovance\\TenzoMulti\\TenzoOptions\\ProgIDInformation", 0,
+                        nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        RegSetValueExA(key, "Word2003ProgID", 0, REG_SZ, reinterpret_cast<const BYTE*>("Writer.7"), 9);
+        RegCloseKey(key);
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Merovance\\TenzoMulti\\TenzoOptions\\FileInformation", 0,
+                        nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        RegSetValueExA(key, "Word2003", 0, REG_SZ, reinterpret_cast<const BYTE*>("w.so"), 5);
+        RegCloseKey(key);
+
+        RecordingOwner owner;
+        ConfigDialog sheet(&owner, [] { return std::make_pair(std::vector<std::string>{"English"},
+                                                              std::vector<std::string>{}); }, office);
+        owner.sheet = &sheet;
+        sheet.OnInitDialog();
+        sheet.show();
+        ASSERT_EQ(sheet.PageCount(), 2);
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        auto& page = static_cast<AddinOptions&>(*sheet.Page(1));
+        EXPECT_EQ(page.Title(), language == 1 ? "アドイン" : "Addins");
+        ASSERT_NE(page.UseBox(), nullptr);
+        EXPECT_TRUE(page.UseBox()->isEnabled());
+        EXPECT_FALSE(page.UseBox()->isChecked());
+        EXPECT_EQ(page.UseBox()->text(),
+                  language == 1 ? "Microsoft Word アドインを使用する" : "Microsoft Word 2000/2002 Addin");
+        client::testing::SaveScreenshot(&sheet, language == 1 ? "options_sheet_addins_ja" : "options_sheet_addins_en");
+        sheet.Button(2)->click();
+        Preferences pages("PropertyPage");
+        EXPECT_EQ(pages.Read("TenzoOptions_ActivePageIndex"), 1u);
+    }
 }
 
 }  // namespace

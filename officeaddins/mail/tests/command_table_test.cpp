@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "officeaddins/common/addin_messages.h"
+
 namespace mv::officeaddins::mail {
 namespace {
 
@@ -121,9 +123,10 @@ TEST(OutputMode, StoredTextChoosesTheListPositionAndTheGenerateMode) {
 }
 
 TEST(ReportAddinError, NamesTheAddinThePlaceTheNumberAndTheDescription) {
-    EXPECT_EQ(ReportAddinErrorText("テンゾ英和！ for Outlook", "CreateComboBox", 91, "Object variable not set"),
-              "An error occurred in the COM add-in named 'テンゾ英和！ for Outlook'.\r\nCreateComboBox\r\n"
-              "Error #:91\r\nObject variable not set");
+    EXPECT_EQ(mv::officeaddins::ReportAddinErrorText(IdentityOf(AddinHost::Outlook2002), {91, u"Object variable not set"},
+                                                     u"CreateComboBox"),
+              u"An error occurred in the COM add-in named 'テンゾ英和！ for Outlook2002'.\r\nCreateComboBox\r\n"
+              u"Error #:91\r\nObject variable not set");
 }
 
 }  // namespace

@@ -199,11 +199,7 @@ TEST(TextLength, CountsAsTheWindowDoes) {
 namespace mv::officeaddins::mail {
 namespace {
 
-TEST(Panel, ButtonsSendTheirNumbersAndTheTextOfTheirPlace) {
-    const std::pair<const char*, int> numbers[] = {
-        {"V4_ePanelCommand10", 10}, {"V4_ePanelCommand60", 60}, {"V4_ePanelCommand70", 80},
-        {"V4_iPanelCommand70", 80}, {"V4_ePanelCommandPref", 0}, {"V4_eTQTrans", 0}, {"PanelCommand10", 0}};
-    for (const auto& [key, number] : numbers) EXPECT_EQ(PanelCommandNumber(key), number) << key;
+TEST(Panel, ButtonsHandOnTheTextOfTheirPlace) {
     EXPECT_EQ(PanelText(true, {Mail("1", "s", "good morning")}, ""), "good morning");
     EXPECT_EQ(PanelText(true, {Mail("1", "s", "a"), Mail("2", "t", "b")}, ""), "");
     EXPECT_EQ(PanelText(true, {Mail("1", "s", "<p>a</p>", "text/html")}, ""), "");

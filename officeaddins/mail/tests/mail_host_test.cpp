@@ -6,7 +6,14 @@
 #include <optional>
 #include <sstream>
 
+#include "examples/applet/help_files.h"
+#include "officeaddins/common/addin_help.h"
+#include "officeaddins/common/panel_command.h"
+#include "officeaddins/common/tests/addin_log.h"
+#include "officeaddins/common/tests/recording_dispatch.h"
 #include "officeaddins/mail/addin_settings.h"
+#include "platform/com/apartment.h"
+#include "platform/win32/registry.h"
 #include "officeaddins/mail/native_messaging.h"
 
 namespace mv::officeaddins::mail {
@@ -88,18 +95,104 @@ TEST(MailHost, AClickOnTheListTranslatesTheMailsIntoCopies) {
     EXPECT_EQ(EchoWindow::lastMode, 2);
 }
 
-TEST(MailHost, APanelClickAnswersTheNumberAndTheText) {
-    MailHost host = EchoHost();
-    const json request = {{"id", 8},
-                          {"cmd", "click"},
-                          {"key", "V4_ePanelCommand70"},
-                          {"messages", {{{"id", "m"}, {"subject", "s"}, {"raw", "Subject: s\r\n\r\nthe body\r\n"}}}}};
-    const json answer = json::parse(host.Handle(request.dump()));
-    EXPECT_EQ(answer["actions"], json::array());
-    EXPECT_EQ(answer["panel"]["number"], 80);
-    EXPECT_EQ(answer["panel"]["caption"], "設定");
-    EXPECT_EQ(answer["panel"]["text"], "the body");
-    EXPECT_FALSE(json::parse(host.Handle(R"({"id":9,"cmd":"click","key":"V4_eTQTrans"})")).contains("panel"));
+// The panel, settings and help rows through the add-ins' shared modules,
+// with a recording button utility and panel component.
+class MailHostPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        SetForegroundHook([](std::int32_t) {});
+        utility = MakeComObject<testing::RecordingDispatch>();
+        component = MakeComObject<testing::RecordingDispatch>();
+        registrations_.push_back(std::make_unique<testing::ProgIdRegistration>(kButtonUtility, utility));
+        registrations_.push_back(std::make_unique<testing::ProgIdRegistration>(u"Test.Panel", component));
+        utility->Returns(u"GetBottunProgID", Variant(u"Test.Panel"));
+        utility->Returns(u"GetBottunOption", Variant(LONG{3}));
+        applet::SetHelpOpener([this](HWND, const std::string& path, UINT) {
+            opened.push_back(path);
+            return true;
+        });
+    }
+    void TearDown() override {
+        applet::SetHelpOpener(nullptr);
+        SetForegroundHook(nullptr);
+        registrations_.clear();
+        CoUninitialize();
+    }
+    json Click(const std::string& key, const json& messages, const std::string& selection = "",
+               AddinHost build = AddinHost::Outlook2000) {
+        MailHost host([] { return std::make_unique<EchoWindow>(); }, kTestLimit, [](bool) { return true; },
+                      IdentityOf(build));
+        const json request = {{"id", 8}, {"cmd", "click"}, {"key", key}, {"messages", messages}, {"selection", selection}};
+        return json::parse(host.Handle(request.dump()));
+    }
+
+    testing::AddinLogFolder folder_;
+    ComPtr<testing::RecordingDispatch> utility;
+    ComPtr<testing::RecordingDispatch> component;
+    std::vector<std::string> opened;
+
+private:
+    std::vector<std::unique_ptr<testing::ProgIdRegistration>> registrations_;
+};
+
+json OneMail(const std::string& id, const std::string& body) {
+    return {{"id", id}, {"subject", "s"}, {"raw", "Subject: s\r\n\r\n" + body + "\r\n"}};
+}
+
+TEST_F(MailHostPanelTest, PanelRowsAskTheUtilityForTheirNumberInOutlookAndHandOnTheirPlacesText) {
+    using Calls = std::vector<std::string>;
+    struct Case {
+        const char* key;
+        json messages;
+        const char* selection;
+        int number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"V4_ePanelCommand70", json::array({OneMail("m", "the body")}), "", 80, "the body"},
+        {"V4_ePanelCommand10", json::array({OneMail("m", "a"), OneMail("n", "b")}), "", 10, ""},
+        {"V4_iPanelCommand70", json::array({OneMail("m", "the whole body")}), "picked", 80, "picked"},
+        {"V4_iPanelCommand60", json::array({OneMail("m", "the body")}), "", 60, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        utility->calls.clear();
+        component->calls.clear();
+        const json answer = Click(c.key, c.messages, c.selection);
+        EXPECT_EQ(answer["actions"], json::array()) << answer;
+        const std::string asked = "(" + std::to_string(c.number) + ", \"Outlook\")";
+        EXPECT_EQ(utility->calls, (Calls{"GetBottunProgID" + asked, "GetBottunOption" + asked}));
+        EXPECT_EQ(component->calls, (Calls{"Command(3, \"" + std::string(c.text) + "\")", "GetHwnd()"}));
+    }
+}
+
+TEST_F(MailHostPanelTest, WhatTheModulesTellTheUserComesBackAsMessages) {
+    utility->Returns(u"GetBottunProgID", Variant(u""));
+    const json answer = Click("V4_ePanelCommand20", json::array({OneMail("m", "the body")}));
+    EXPECT_EQ(answer["actions"],
+              json::array({{{"kind", "message"}, {"text", "読むコマンドを実行するコンポーネントはインストールされていません。"}}}));
+    EXPECT_TRUE(component->calls.empty());
+    // The add-ins' log keeps it too.
+    EXPECT_NE(folder_.Log().find("読むコマンドを実行する"), std::string::npos);
+}
+
+TEST_F(MailHostPanelTest, TheSettingsRowOpensTheUtilityForOutlookAndTheHelpRowTheHelpFile) {
+    using Calls = std::vector<std::string>;
+    EXPECT_EQ(Click("V4_iPanelCommandPref", json::array())["actions"], json::array());
+    EXPECT_EQ(utility->calls, (Calls{"Show()", "Command(0, \"Outlook\")", "GetHwnd()"}));
+
+    // No folder recorded: the help button does nothing.
+    EXPECT_EQ(Click("V4_eTXAddinHelp", json::array())["actions"], json::array());
+    EXPECT_TRUE(opened.empty());
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, kFileInformationKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    const std::string folder("/opt/addins\0", 12);
+    RegSetValueExA(key, kAddinFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.data()), 12);
+    RegCloseKey(key);
+    Click("V4_eTXAddinHelp", json::array());
+    Click("V4_iTXAddinHelp", json::array(), "", AddinHost::Outlook2002);
+    EXPECT_EQ(opened, (std::vector<std::string>{"/opt/addins/PiloTXOutlookAddin.hlp", "/opt/addins/PiloTXOutlookAddin.hlp"}));
 }
 
 TEST(MailHost, WithoutTheRegistrationsConsentNoEntryIsMadeAndThosePresentGo) {
@@ -111,7 +204,7 @@ TEST(MailHost, WithoutTheRegistrationsConsentNoEntryIsMadeAndThosePresentGo) {
 
 TEST(MailHost, AFailureTheExtensionMetIsToldInTheErrorBoxWithTheAddinsTitle) {
     MailHost host([] { return std::make_unique<EchoWindow>(); }, kTestLimit, [](bool) { return true; },
-                  "テンゾ英和！ for Outlook");
+                  IdentityOf(AddinHost::Outlook2000));
     const json answer = json::parse(host.Handle(
         R"({"id":3,"cmd":"report","place":"CreatePushButton","number":0,"description":"duplicate id"})"));
     EXPECT_EQ(answer["id"], 3);

@@ -19,6 +19,7 @@
 
 #include "officeaddins/mail/addin_registration.h"
 #include "officeaddins/mail/mail_host.h"
+#include "platform/com/apartment.h"
 
 namespace {
 
@@ -85,12 +86,14 @@ private:
 
 int main() {
     std::ios::sync_with_stdio(false);
+    // The panel buttons reach their components through COM.
+    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
     mv::officeaddins::mail::MailHost host([] { return std::make_unique<ScriptedWindow>(); },
                                           mv::officeaddins::mail::kMaxIncomingMessage, [](bool mailTabOpen) {
                                               return mv::officeaddins::mail::MailAddinMayConnect(
                                                   mv::officeaddins::mail::kMailAddin2000, mailTabOpen);
                                           },
-                                          mv::officeaddins::mail::kMailAddin2000.m_title);
+                                          mv::officeaddins::mail::kMailAddin2000.Shared());
     const int status = host.Serve(std::cin, std::cout);
     std::cout.flush();
     return status;

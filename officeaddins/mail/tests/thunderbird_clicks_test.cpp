@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "officeaddins/common/addin_help.h"
+#include "officeaddins/common/tests/recording_components.h"
 #include "officeaddins/mail/addin_registration.h"
 #include "officeaddins/mail/addin_settings.h"
 #include "officeaddins/mail/extension_install.h"
@@ -235,10 +237,10 @@ const resolve = arguments[arguments.length - 1];
 
 // Shows the first mail of "Tests", selects `select` in it (nothing when
 // empty), opens the add-in's display button menu and clicks the entry `key`;
-// waits for the trash to get a mail or a message window to open. Hands back
-// the trash's count, the messages shown, and what each tab displays.
+// with `wait`, waits for the trash to get a mail or a message window to open.
+// Hands back the trash's count, the messages shown, and what each tab displays.
 constexpr char kDisplayClickScript[] = R"JS(
-const [select, key] = ["%SELECT%", "%KEY%"];
+const [select, key, wait] = ["%SELECT%", "%KEY%", %WAIT%];
 const resolve = arguments[arguments.length - 1];
 (async () => {
   const win = Services.wm.getMostRecentWindow("mail:3pane");
@@ -294,7 +296,7 @@ const resolve = arguments[arguments.length - 1];
   if (!item) return { error: "no entry " + key };
   const trash = root.descendants.find((f) => f.name == "Trash");
   const popups = () => [...Services.wm.getEnumerator(null)].filter((w) => w.location.href.includes("extensionPopup"));
-  for (let i = 0; i < 600 && !(trash && trash.getTotalMessages(false) > 0) && !popups().length; ++i) await sleep(100);
+  for (let i = 0; wait && i < 600 && !(trash && trash.getTotalMessages(false) > 0) && !popups().length; ++i) await sleep(100);
   await sleep(1500);
   const messages = popups().map((w) => {
     const url = w.document.querySelector("browser").currentURI.spec;
@@ -435,6 +437,9 @@ protected:
         const DWORD loadAtStart = 3;
         RegSetValueExA(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&loadAtStart), 4);
         RegCloseKey(key);
+        fs::create_directories(dir_ / "bin");
+        mv::testing::WriteFile(dir_ / "bin/xdg-open", "#!/bin/sh\necho \"$@\" >> '" + (dir_ / "opened").string() + "'\n");
+        fs::permissions(dir_ / "bin/xdg-open", fs::perms::owner_all);
     }
 
     void TearDown() override {
@@ -461,6 +466,9 @@ protected:
             ::setenv("HOME", (dir_ / "home").c_str(), 1);
             ::setenv("MV_MAIL_WINDOW_SCRIPT", (dir_ / "window_script").c_str(), 1);
             ::setenv("MV_MAIL_WINDOW_LOG", (dir_ / "window_log").c_str(), 1);
+            // The panel's recording components, and a desktop opener that notes what it is given.
+            ::setenv("MV_RECORDING_CALLS", (dir_ / "calls").c_str(), 1);
+            ::setenv("PATH", ((dir_ / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
             const std::string log = (dir_ / "tb.log").string();
             std::freopen(log.c_str(), "w", stdout);
             std::freopen(log.c_str(), "a", stderr);
@@ -512,8 +520,24 @@ protected:
         return calls;
     }
 
-    json DisplayClick(MarionetteClient& client, const std::string& select, const std::string& key) {
-        return client.Run(Replaced(Replaced(kDisplayClickScript, "%SELECT%", select), "%KEY%", key), 120000);
+    json DisplayClick(MarionetteClient& client, const std::string& select, const std::string& key, bool wait = true) {
+        const std::string script = Replaced(Replaced(kDisplayClickScript, "%SELECT%", select), "%KEY%", key);
+        return client.Run(Replaced(script, "%WAIT%", wait ? "true" : "false"), 120000);
+    }
+
+    // The lines the recording button utility or panel component (`which`)
+    // got, once there are `count` of them (or ten seconds have passed).
+    std::vector<std::string> RecordedCalls(const std::string& which, std::size_t count) const {
+        const fs::path file = dir_ / ("calls." + which);
+        std::vector<std::string> calls;
+        for (int i = 0; i < 100 && calls.size() < count; ++i) {
+            if (i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            calls.clear();
+            std::istringstream in(fs::exists(file) ? mv::testing::ReadFile(file) : "");
+            for (std::string line; std::getline(in, line);) calls.push_back(line);
+        }
+        fs::remove(file);
+        return calls;
     }
 
     // `total`: the mails the helper imports at the start.
@@ -846,6 +870,51 @@ TEST_F(ThunderbirdClicksTest, AHostKilledMidCommandIsToldAndANewHostServesTheNex
     EXPECT_EQ(next["messages"], json::array()) << next;
     EXPECT_EQ(next["copies"], json::array({"[J]k2"})) << next;
     EXPECT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the mail program ended";
+}
+
+TEST_F(ThunderbirdClicksTest, PanelSettingsAndHelpEntriesReachTheirComponentsForOutlook) {
+    using Calls = std::vector<std::string>;
+    testing::RegisterRecordingComponents(MV_RECORDING_COMPONENTS);
+    std::string attachmentPart;
+    // Whichever comes first in the list, the open mail holds "good morning".
+    WriteMails({MorningMail(10, attachmentPart), PlainMail("p1", "good morning"), PlainMail("p2", "good morning too")});
+    auto client = Start();
+    ASSERT_TRUE(client);
+    const Calls asked80 = {"GetBottunProgID(80, \"Outlook\")", "GetBottunOption(80, \"Outlook\")"};
+
+    // One mail in the list: its body; two mails: an empty text.
+    json result = ButtonClick(*client, {"p1"}, "V4_ePanelCommand70", 0, 0, 3);
+    ASSERT_FALSE(result.contains("error")) << result;
+    EXPECT_EQ(RecordedCalls("utility", 2), asked80);
+    EXPECT_EQ(RecordedCalls("panel", 3), (Calls{"Command(3, \"good morning\")", "GetHwnd()", "Show()"}));
+    ButtonClick(*client, {"p1", "p2"}, "V4_ePanelCommand10", 0, 0, 3);
+    EXPECT_EQ(RecordedCalls("utility", 2),
+              (Calls{"GetBottunProgID(10, \"Outlook\")", "GetBottunOption(10, \"Outlook\")"}));
+    EXPECT_EQ(RecordedCalls("panel", 3), (Calls{"Command(3, \"\")", "GetHwnd()", "Show()"}));
+
+    // In an open mail: the selected text.
+    result = DisplayClick(*client, "good morning", "V4_iPanelCommand70", false);
+    ASSERT_FALSE(result.contains("error")) << result;
+    EXPECT_EQ(RecordedCalls("utility", 2), asked80);
+    EXPECT_EQ(RecordedCalls("panel", 3), (Calls{"Command(3, \"good morning\")", "GetHwnd()", "Show()"}));
+    EXPECT_EQ(result["trash"], 0);
+
+    // The settings entry opens the utility for this host; the help entry the
+    // help file in the folder the add-in manager recorded.
+    ButtonClick(*client, {"p1"}, "V4_ePanelCommandPref", 0, 0, 3);
+    EXPECT_EQ(RecordedCalls("utility", 3), (Calls{"Show()", "Command(0, \"Outlook\")", "GetHwnd()"}));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kFileInformationKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    const std::string folder = (dir_ / "addins").string();
+    RegSetValueExA(key, kAddinFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>(folder.size() + 1));
+    RegCloseKey(key);
+    ButtonClick(*client, {"p1"}, "V4_eTXAddinHelp", 0, 0, 3);
+    for (int i = 0; i < 100 && !fs::exists(dir_ / "opened"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(fs::exists(dir_ / "opened") ? mv::testing::ReadFile(dir_ / "opened") : "",
+              folder + "/PiloTXOutlookAddin.hlp\n");
 }
 
 }  // namespace
