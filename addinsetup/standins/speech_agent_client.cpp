@@ -2,11 +2,9 @@
 
 #include "examples/applet/applet_reporter.h"
 #include "examples/applet/com_error_message.h"
-#include "interfaces/applet.h"
-#include "platform/com/activation.h"
+#include "examples/applet/speech_agent_link.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
-#include "platform/com/remote/remote.h"
 #include "platform/win32/codepage.h"
 
 namespace mv::addinsetup {
@@ -36,17 +34,8 @@ private:
 
 SpeechAgentFactory AppletSpeechAgentFactory() {
     return []() -> std::unique_ptr<SpeechAgent> {
-        CLSID clsid;
-        if (FAILED(CLSIDFromProgID(u"TenzoAgent.TenzoSpeech", &clsid))) return nullptr;
-        // The agent is a program of its own; other servers keep the process's setting.
-        const bool apart = com::LocalServersRunApart();
-        com::SetLocalServersRunApart(true);
         ComPtr<IAppletInterface> agent;
-        const HRESULT created =
-            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
-                             IID_IAppletInterface, agent.ReleaseAndGetVoidAddressOf());
-        com::SetLocalServersRunApart(apart);
-        if (FAILED(created)) return nullptr;
+        if (FAILED(mv::applet::CreateSpeechAgent(agent))) return nullptr;
         if (!agent) {
             mv::applet::ShowAppletMessage("CoCreateInstance CTAKernel Error2", mv::applet::kClientErrorCaption,
                                           mv::applet::MB_SYSTEMMODAL | mv::applet::MB_ICONERROR);
