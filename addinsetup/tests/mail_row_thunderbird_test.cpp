@@ -68,14 +68,22 @@ protected:
         std::ofstream(manifestFile) << manifest.dump();
     }
 
-    // Runs the mail program until its host has received `needle` (or a minute has passed).
+    // Runs the mail program until its host has received `needle` (or a minute
+    // has passed), then ends it with every process it started, so that the
+    // next run finds the profile free.
     void RunUntilHostSees(const std::string& needle) {
         fs::remove(Requests());
         const std::string command =
-            "cd '" + temp_.path().string() + "' && thunderbird --headless --no-remote --profile '" +
-            (temp_ / "profile").string() + "' >tb.log 2>&1 & pid=$!; for i in $(seq 600); do grep -qF '" + needle +
-            "' '" + Requests().string() + "' 2>/dev/null && break; sleep 0.1; done; kill $pid; wait $pid";
+            "cd '" + temp_.path().string() + "' && setsid thunderbird --headless --no-remote --profile '" +
+            (temp_ / "profile").string() + "' >>tb.log 2>&1 & pid=$!; for i in $(seq 600); do grep -qF '" + needle +
+            "' '" + Requests().string() + "' 2>/dev/null && break; sleep 0.1; done; kill -TERM -$pid; " +
+            "for i in $(seq 100); do kill -0 -$pid 2>/dev/null || break; sleep 0.1; done; " +
+            "kill -KILL -$pid 2>/dev/null; wait $pid";
         std::system(command.c_str());
+    }
+
+    std::string MailProgramLog() const {
+        return fs::exists(temp_ / "tb.log") ? mv::testing::ReadFile(temp_ / "tb.log") : std::string();
     }
 
     std::vector<json> HostRequests() const {
@@ -100,7 +108,7 @@ TEST_F(MailRowThunderbirdTest, TickedTheProgramMakesTheEntriesUntickedNone) {
     RecordHostRequests();
 
     RunUntilHostSees("\"id\":4");
-    ASSERT_TRUE(fs::exists(Requests())) << "the extension never started its host";
+    ASSERT_TRUE(fs::exists(Requests())) << "the extension never started its host\n" << MailProgramLog();
     auto requests = HostRequests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0]["cmd"], "table");
@@ -108,6 +116,7 @@ TEST_F(MailRowThunderbirdTest, TickedTheProgramMakesTheEntriesUntickedNone) {
 
     EXPECT_EQ(doc->RemoveAddinOfKind(19), 1);
     RunUntilHostSees("\"id\":4");
+    ASSERT_TRUE(fs::exists(Requests())) << "the extension never started its host\n" << MailProgramLog();
     requests = HostRequests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[3]["present"], json::array());
