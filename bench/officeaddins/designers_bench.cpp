@@ -1,7 +1,9 @@
-// The presentation and spreadsheet designers inside a real headless office,
-// as the toolbar's command runs them, with an echo window served in-process:
-// a spreadsheet of 10,000 text cells (target: 1,000 cells a second or more)
-// and a text box of 1,000 lines (target: 100 lines a second or more).
+// The package's designers inside a real headless office, as the toolbar's
+// command runs them, with an echo window served in-process: a spreadsheet of
+// 10,000 text cells (target: 1,000 cells a second or more), a text box of
+// 1,000 lines (target: 100 lines a second or more) and a word-processor
+// selection of A4 pages of 3,000 characters with a field each (target: 5
+// pages a second or more).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
@@ -30,6 +33,7 @@
 
 #include "officeaddins/common/tests/load_behavior.h"
 #include "officeaddins/suite/tests/echo_window.h"
+#include "officeaddins/suite/tests/writer_pages.h"
 #include "platform/hosts/office/office_supervisor.h"
 #include "platform/hosts/office/uno_client.h"
 #include "platform/hosts/office/uno_connection.h"
@@ -55,6 +59,7 @@ const std::filesystem::path& Scratch() {
         setenv("MEROVANCE_REGISTRY", (made / "registry").c_str(), 1);
         testing::WriteLoadBehavior(AddinHost::PowerPoint2002, 3);
         testing::WriteLoadBehavior(AddinHost::Excel, 3);
+        testing::WriteLoadBehavior(AddinHost::Word, 3);
         testing::RegisterEchoWindows(MV_ECHO_WINDOW);
         std::atexit([] {
             std::error_code ignored;
@@ -174,5 +179,27 @@ void BM_PresentationLinesTranslatedInTheOffice(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PresentationLinesTranslatedInTheOffice)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_WriterPagesTranslatedThroughTheDesigner(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    Office office;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Reference<css::lang::XComponent> document(testing::MakeWriterPages(office.context, pages), UNO_QUERY_THROW);
+        state.ResumeTiming();
+        office.Click(u"service:PiloWord.PiloTXWordDesigner?V4_EJTrans");
+        state.PauseTiming();
+        const rtl::OUString text = Reference<css::text::XTextDocument>(document, UNO_QUERY_THROW)->getText()->getString();
+        if (text.lastIndexOf(u'〕') != text.getLength() - 1) {
+            state.SkipWithError("the selection was not translated to its end");
+            break;
+        }
+        Office::Close(document);
+        state.ResumeTiming();
+    }
+    state.counters["pages_per_second"] =
+        benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WriterPagesTranslatedThroughTheDesigner)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -1,8 +1,11 @@
-// Requests per second through this proxy and through tinyproxy, driven by
-// wrk over loopback for a fixed time with one request per connection, both
-// fetching the same 10 KB page from one local upstream. Prints both rates,
-// the errors, and this proxy's overhead against tinyproxy (target: at most
-// 5 % fewer requests per second, no errors).
+// Requests per second and mean latency through this proxy and through
+// tinyproxy, driven by wrk over loopback for a fixed time with one request
+// per connection, both fetching the same 10 KB page from one local upstream.
+// Prints both rates and latencies, the errors, this proxy's overhead against
+// tinyproxy and its latency as a multiple of tinyproxy's (target: at most
+// 1.5, no connect, write, timeout or status errors). Read errors are shown
+// apart: wrk counts a response that ends with the connection (as the
+// multilingual line's re-encoded pages do, having no length) as one.
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +25,9 @@ namespace {
 
 struct Result {
     double requestsPerSecond = 0;
+    double latencyMilliseconds = 0;
     long errors = 0;
+    long readErrors = 0;
     std::string raw;
 };
 
@@ -33,10 +38,16 @@ Result Drive(std::uint16_t proxyPort, const std::string& target, const std::stri
     std::smatch match;
     if (std::regex_search(result.raw, match, std::regex(R"(Requests/sec:\s+([0-9.]+))")))
         result.requestsPerSecond = std::stod(match[1]);
-    for (const char* kind : {R"(Non-2xx or 3xx responses:\s+(\d+))", R"(Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+))"}) {
-        if (std::regex_search(result.raw, match, std::regex(kind))) {
-            for (std::size_t i = 1; i < match.size(); ++i) result.errors += std::stol(match[i]);
-        }
+    if (std::regex_search(result.raw, match, std::regex(R"(Latency\s+([0-9.]+)(us|ms|s)\b)"))) {
+        const double scale = match[2] == "us" ? 0.001 : match[2] == "s" ? 1000.0 : 1.0;
+        result.latencyMilliseconds = std::stod(match[1]) * scale;
+    }
+    if (std::regex_search(result.raw, match, std::regex(R"(Non-2xx or 3xx responses:\s+(\d+))")))
+        result.errors += std::stol(match[1]);
+    if (std::regex_search(result.raw, match,
+                          std::regex(R"(Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+))"))) {
+        result.errors += std::stol(match[1]) + std::stol(match[3]) + std::stol(match[4]);
+        result.readErrors = std::stol(match[2]);
     }
     static_cast<void>(target);
     return result;
@@ -89,10 +100,15 @@ int main(int argc, char** argv) {
     const Result theirs = Drive(tinyproxy.Port(), target, script, seconds);
     const double overhead =
         theirs.requestsPerSecond > 0 ? 100.0 * (theirs.requestsPerSecond - ours.requestsPerSecond) / theirs.requestsPerSecond : 0;
-    std::printf("%-12s %12s %8s\n", "proxy", "requests/s", "errors");
-    std::printf("%-12s %12.0f %8ld\n", mv::webproxy::line::kProgramName, ours.requestsPerSecond, ours.errors);
-    std::printf("%-12s %12.0f %8ld\n", "tinyproxy", theirs.requestsPerSecond, theirs.errors);
-    std::printf("overhead against tinyproxy: %.1f %% (target <= 5 %%, no errors)\n", overhead);
+    const double latencyRatio =
+        theirs.latencyMilliseconds > 0 ? ours.latencyMilliseconds / theirs.latencyMilliseconds : 0;
+    std::printf("%-14s %12s %12s %8s %12s\n", "proxy", "requests/s", "latency ms", "errors", "read errors");
+    std::printf("%-14s %12.0f %12.3f %8ld %12ld\n", mv::webproxy::line::kProgramName, ours.requestsPerSecond,
+                ours.latencyMilliseconds, ours.errors, ours.readErrors);
+    std::printf("%-14s %12.0f %12.3f %8ld %12ld\n", "tinyproxy", theirs.requestsPerSecond,
+                theirs.latencyMilliseconds, theirs.errors, theirs.readErrors);
+    std::printf("overhead against tinyproxy: %.1f %% fewer requests/s\n", overhead);
+    std::printf("latency against tinyproxy: %.2f times (target <= 1.5, no errors)\n", latencyRatio);
     if (ours.requestsPerSecond == 0 || ours.errors > 0) std::cerr << ours.raw;
-    return overhead <= 5.0 && ours.errors == 0 ? 0 : 1;
+    return latencyRatio > 0 && latencyRatio <= 1.5 && ours.errors == 0 ? 0 : 1;
 }

@@ -253,6 +253,49 @@ def add_core(dictionary, lexicon, categories, guide, wordnet):
             add_core_reading(dictionary, item.headword, reading)
 
 
+def adverb_of(adjective):
+    """beautiful -> beautifully, happy -> happily, simple -> simply, basic -> basically."""
+    if adjective.endswith("le") and len(adjective) > 3:
+        return adjective[:-1] + "y"
+    if adjective.endswith("y") and len(adjective) > 2:
+        return adjective[:-1] + "ily"
+    if adjective.endswith("ic"):
+        return adjective + "ally"
+    if adjective.endswith("ll"):
+        return adjective + "y"
+    return adjective + "ly"
+
+
+def adverbial_form(word, tag):
+    """美しい -> 美しく, 静かな -> 静かに; None where the adjective has no such form."""
+    if tag == "i" and word.endswith("い"):
+        return "よく" if word == "いい" else word[:-1] + "く"
+    if tag == "na":
+        return (word[:-1] if word.endswith("な") else word) + "に"
+    return None
+
+
+def add_derived_adverbs(dictionary, lexicon, categories):
+    """An adverb in -ly that no source translates is said with its
+    adjective's adverbial form (beautifully: 美しく), ahead of WordNet, which
+    knows the word without a translation."""
+    for item in lexicon:
+        if item.klass != "adj" or " " in item.headword or not item.headword.islower():
+            continue
+        form = adverb_of(item.headword)
+        if any(r.klass == "adv" for r in dictionary.readings(form)):
+            continue
+        translations = []
+        for word, tag in item.translations[:2]:
+            adverb = adverbial_form(word, tag or ("i" if word.endswith("い") else None))
+            stored = stored_form(adverb, "adv", categories) if adverb else None
+            if stored and all(t.stored != stored[0] for t in translations):
+                translations.append(Translation(*stored))
+        if translations:
+            dictionary.add(form, Reading("ADV", adverb_codes("M"), "derived", -455 * len(dictionary.readings(form)),
+                                         translations, klass="adv"))
+
+
 def add_core_reading(dictionary, headword, reading):
     """A line that repeats a reading of the same kind adds its translations
     to the first one instead of making a second reading."""
@@ -483,6 +526,15 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if dictionary.is_closed_form(headword):
         dictionary.drop("%s: a form of a function word" % source)
         return
+    # do, how: their noun namesakes (the note ド, ハウ) take "what are you going to do"
+    # and "how to cook" apart
+    if klass == "n" and any(r.source == "core" and r.pos in ("AUX", "HOW", "WHQADV") for r in dictionary.readings(headword)):
+        dictionary.drop("%s: a noun namesake of an auxiliary" % source)
+        return
+    # so, and: an adjective namesake of a conjunction only takes clauses apart (..., so we swam)
+    if klass == "adj" and any(r.source == "core" and r.pos.startswith("CONJ") for r in dictionary.readings(headword)):
+        dictionary.drop("%s: an adjective namesake of a conjunction" % source)
+        return
     # "in", "for", "behind": a noun, verb or adjective namesake of a preposition
     # only competes with it (to swim in: セーフ, the tallest in: ナウな); the
     # lexicon lists the ones in use
@@ -578,7 +630,7 @@ def add_inflections(dictionary, wordnet):
                 add_compared_forms(dictionary, headword, reading, exceptions["a" if reading.klass == "adj" else "r"])
     # A regular plural that is also stored for another word (a verb's -s form)
     # hides the plural rule, whose look-up only runs when nothing is stored:
-    # such plurals are stored too.
+    # such plurals are stored too, and so are those of the lexicon's nouns.
     for headword in list(dictionary.entries):
         for reading in list(dictionary.entries[headword]):
             if reading.klass != "n" or reading.base is not None or reading.codes[0][11] not in "16":
@@ -592,7 +644,10 @@ def add_inflections(dictionary, wordnet):
             # only competes with the function word
             if dictionary.is_function_word_form(plural):
                 continue
-            if stored and not any(r.klass == "n" and r.base is not None and r.base[1] is reading for r in stored):
+            # the lexicon's own nouns always: a capitalised plural that starts a sentence
+            # (Dogs bark, Students must ...) is only looked up as a stored word
+            if (stored or reading.source == "core") and \
+                    not any(r.klass == "n" and r.base is not None and r.base[1] is reading for r in stored or ()):
                 dictionary.add(plural, Reading("N", noun_codes(plural=True), reading.source, reading.weight,
                                                base=(None, reading), klass="n"))
 
@@ -786,7 +841,8 @@ def main(argv):
     dictionary = Dictionary()
     try:
         files = sorted(glob.glob(os.path.join(args.lexicon, "*.txt")))
-        add_core(dictionary, read_lexicon(files), categories, guide, wordnet)
+        lexicon = list(read_lexicon(files))
+        add_core(dictionary, lexicon, categories, guide, wordnet)
         order_core_readings(dictionary, wordnet)
         idioms = read_idioms(args.idioms)
     except LexiconError as error:
@@ -795,6 +851,7 @@ def main(argv):
     add_freedict(dictionary, sysdict_sources.read_freedict(args.freedict_index, args.freedict_dict),
                  guide, categories, wordnet)
     add_edict(dictionary, edict_candidates(edict_lines, dictionary), guide, categories, wordnet)
+    add_derived_adverbs(dictionary, lexicon, categories)
     add_wordnet_only(dictionary, wordnet, read_prefix_rules(args.affix_rules))
     add_inflections(dictionary, wordnet)
     write_source(dictionary, idioms, args.output)

@@ -8,66 +8,107 @@ namespace mv {
 
 TokenTextStore::~TokenTextStore() {
     std::lock_guard lock(lock_);
-    texts_.clear();
+    blocks_.clear();
+    spare_.reset();
+}
+
+const TokenTextStore::Entry* TokenTextStore::Find(Token token) const {
+    const std::uint32_t serial = TokenSerialOf(token);
+    const std::size_t block = serial >> kBlockBits;
+    if (block >= blocks_.size() || !blocks_[block]) return nullptr;
+    const Entry& entry = blocks_[block]->entries[serial & ((std::size_t{1} << kBlockBits) - 1)];
+    return entry.text != nullptr ? &entry : nullptr;
 }
 
 void TokenTextStore::SetText(Token token, const char16_t* text, std::size_t length) {
-    auto copy = std::make_unique<char16_t[]>(length + 1);
-    std::copy(text, text + length, copy.get());
-    copy[length] = u'\0';
+    const std::size_t untilNul = std::find(text, text + length, u'\0') - text;
+    const std::uint32_t serial = TokenSerialOf(token);
+    const std::size_t blockIndex = serial >> kBlockBits;
     std::lock_guard lock(lock_);
-    Entry& entry = texts_[TokenSerialOf(token)];
-    if (entry.text) {
-        entry.replaced.push_back(std::move(entry.text));
+    if (blockIndex >= blocks_.size()) blocks_.resize(blockIndex + 1);
+    if (!blocks_[blockIndex]) blocks_[blockIndex] = spare_ ? std::move(spare_) : std::make_unique<Block>();
+    Block& block = *blocks_[blockIndex];
+    Entry& entry = block.entries[serial & ((std::size_t{1} << kBlockBits) - 1)];
+    if (entry.text == nullptr) {
+        ++count_;
+        ++block.used;
+        if (length < kShortText) {
+            std::copy(text, text + length, entry.shortText);
+            entry.shortText[length] = u'\0';
+            entry.text = entry.shortText;
+            entry.length = untilNul;
+            return;
+        }
+    } else if (entry.longText) {
+        entry.replaced.push_back(std::move(entry.longText));
     }
-    entry.text = std::move(copy);
+    // A replaced short text stays in place: only a new text moves out.
+    entry.longText = std::make_unique<char16_t[]>(length + 1);
+    std::copy(text, text + length, entry.longText.get());
+    entry.longText[length] = u'\0';
+    entry.text = entry.longText.get();
+    entry.length = untilNul;
 }
 
 bool TokenTextStore::GetText(Token token, const char16_t** text) const {
     std::lock_guard lock(lock_);
-    auto found = texts_.find(TokenSerialOf(token));
-    if (found == texts_.end()) {
-        *text = nullptr;
-        return false;
-    }
-    *text = found->second.text.get();
-    return true;
+    const Entry* entry = Find(token);
+    *text = entry != nullptr ? entry->text : nullptr;
+    return entry != nullptr;
 }
 
 bool TokenTextStore::GetTextAndLength(Token token, const char16_t** text, std::size_t* length) const {
-    if (!GetText(token, text)) {
+    std::lock_guard lock(lock_);
+    const Entry* entry = Find(token);
+    if (entry == nullptr) {
+        *text = nullptr;
         return false;
     }
-    if (length != nullptr) {
-        *length = std::char_traits<char16_t>::length(*text);
-    }
+    *text = entry->text;
+    if (length != nullptr) *length = entry->length;
     return true;
 }
 
 bool TokenTextStore::TextEquals(Token token, std::u16string_view text, bool* equal) const {
-    const char16_t* stored = nullptr;
-    if (!GetText(token, &stored)) {
-        return false;
-    }
-    if (equal != nullptr) {
-        *equal = std::u16string_view(stored) == text;
-    }
+    std::lock_guard lock(lock_);
+    const Entry* entry = Find(token);
+    if (entry == nullptr) return false;
+    if (equal != nullptr) *equal = std::u16string_view(entry->text, entry->length) == text;
     return true;
 }
 
 std::u16string_view TokenTextStore::TextOf(Token token) const {
-    const char16_t* text = nullptr;
-    return GetText(token, &text) ? std::u16string_view(text) : std::u16string_view();
+    std::lock_guard lock(lock_);
+    const Entry* entry = Find(token);
+    return entry != nullptr ? std::u16string_view(entry->text, entry->length) : std::u16string_view();
 }
 
 void TokenTextStore::Release(Token token) {
+    const std::uint32_t serial = TokenSerialOf(token);
+    const std::size_t blockIndex = serial >> kBlockBits;
     std::lock_guard lock(lock_);
-    texts_.erase(TokenSerialOf(token));
+    if (blockIndex >= blocks_.size() || !blocks_[blockIndex]) return;
+    Block& block = *blocks_[blockIndex];
+    Entry& entry = block.entries[serial & ((std::size_t{1} << kBlockBits) - 1)];
+    if (entry.text == nullptr) return;
+    entry.text = nullptr;
+    entry.length = 0;
+    entry.longText.reset();
+    std::vector<std::unique_ptr<char16_t[]>>().swap(entry.replaced);
+    --count_;
+    // Its entries are all clear again, ready to be used as they are.
+    if (--block.used == 0) {
+        if (spare_) {
+            blocks_[blockIndex].reset();
+        } else {
+            spare_ = std::move(blocks_[blockIndex]);
+        }
+    }
 }
 
 std::size_t TokenTextStore::Count() const {
     std::lock_guard lock(lock_);
-    return texts_.size();
+    return count_;
 }
 
 void ReleaseToken(Token token, TokenIdGenerator& generator, TokenTextStore& store) {

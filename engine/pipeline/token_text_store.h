@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/pipeline/token.h"
@@ -41,14 +40,32 @@ public:
     std::size_t Count() const;
 
 private:
+    // Most texts are one character: they live in the entry itself.
+    static constexpr std::size_t kShortText = 8;
     struct Entry {
-        std::unique_ptr<char16_t[]> text;
+        const char16_t* text = nullptr;  // null: no text
+        std::size_t length = 0;          // up to the first NUL
+        char16_t shortText[kShortText];
+        std::unique_ptr<char16_t[]> longText;
         // Replaced texts stay readable as long as their token lives.
         std::vector<std::unique_ptr<char16_t[]>> replaced;
     };
+    // Entries by serial in blocks that stay where they are, so that a text
+    // read out stays valid while others are added. A block whose last text
+    // is released goes (one is kept for the next), so a long run that never
+    // reuses serials holds only what is alive.
+    static constexpr std::size_t kBlockBits = 8;
+    struct Block {
+        Entry entries[std::size_t{1} << kBlockBits];
+        std::size_t used = 0;
+    };
+
+    const Entry* Find(Token token) const;
 
     mutable std::mutex lock_;
-    std::unordered_map<std::uint32_t, Entry> texts_;
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::unique_ptr<Block> spare_;
+    std::size_t count_ = 0;
 };
 
 // A token nothing refers to any more: its texts are freed and its serial

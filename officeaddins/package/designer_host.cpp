@@ -165,7 +165,13 @@ void DesignerHost::Notify(const Modes& before, const Modes& after) {
             for (const auto& [id, listener] : listeners_) listeners.push_back(listener);
             if (listeners.empty()) return;
         }
-        for (const OutputModeListener& listener : listeners) listener(progId, entry);
+        for (const OutputModeListener& listener : listeners) {
+            try {
+                listener(progId, entry);
+            } catch (...) {
+                // A box that went away meanwhile; the others still follow.
+            }
+        }
     }
 }
 

@@ -51,8 +51,8 @@ class OutputModeController
                                   css::lang::XInitialization, css::util::XUpdatable, css::lang::XComponent,
                                   css::lang::XServiceInfo, css::awt::XItemListener> {
 public:
+    // A controller never disposed leaves only a dead weak reference with the host.
     explicit OutputModeController(Reference<css::uno::XComponentContext> context) : context_(std::move(context)) {}
-    ~OutputModeController() override { StopListening(); }
 
     // XInitialization: the item's command names the designer.
     void SAL_CALL initialize(const css::uno::Sequence<css::uno::Any>& arguments) override {
@@ -191,7 +191,11 @@ private:
                 css::frame::FeatureStateEvent event;
                 event.IsEnabled = true;
                 event.State <<= office::ToOUString(std::u16string(entry));
-                controller->statusChanged(event);
+                try {
+                    controller->statusChanged(event);
+                } catch (const css::uno::Exception&) {
+                    // Its window is gone; the designer's mode stands.
+                }
             });
     }
     void StopListening() {

@@ -98,6 +98,7 @@ void PiloAddinWordModule::TranslateSelection(std::int16_t direction, bool biling
 
     std::unique_ptr<office::WriterDocument> document;
     bool showAllChanged = false;
+    bool screenFrozen = false;
     bool savedShowAll = false;
     bool finished = false;
     // Stops the window and gives the view its setting back, once, whatever happened.
@@ -105,6 +106,12 @@ void PiloAddinWordModule::TranslateSelection(std::int16_t direction, bool biling
         if (finished) return;
         finished = true;
         window_.StopTransWindow();
+        if (screenFrozen) {
+            try {
+                document->SetScreenUpdating(true);
+            } catch (const office::OfficeError&) {
+            }
+        }
         if (showAllChanged) {
             try {
                 document->SetShowAll(savedShowAll);
@@ -125,14 +132,18 @@ void PiloAddinWordModule::TranslateSelection(std::int16_t direction, bool biling
 
         std::int32_t result = 1;
         const WriterSelectionType type = document->SelectionType();
+        std::vector<std::unique_ptr<WriterRange>> targets;
         if (type == WriterSelectionType::Column || type == WriterSelectionType::Row) {
             // Cell by cell, so that every cell is a segment of its own.
-            for (const auto& cell : document->SelectionCells()) {
-                result = TranslateRange(*cell);
-                if (result <= 0) break;
-            }
+            targets = document->SelectionCells();
         } else {
-            result = TranslateRange(*document->SelectionRange());
+            targets.push_back(document->SelectionRange());
+        }
+        document->SetScreenUpdating(false);
+        screenFrozen = true;
+        for (const auto& target : targets) {
+            result = TranslateRange(*target);
+            if (result <= 0) break;
         }
 
         finish();
@@ -185,7 +196,7 @@ void PiloAddinWordModule::JoinPiece(const WriterRange& character) {
 }
 
 std::int32_t PiloAddinWordModule::AppendCharacter(const WriterRange& c) {
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
+    for (std::size_t i = 0; i < fields_.size() && c.MayLieInField(); ++i) {
         if (c.InRange(*fields_[i])) {
             if (lastField_ != i + 1) segmentText_ += kFieldMark;
             lastField_ = i + 1;

@@ -61,7 +61,9 @@ Producer* HTMLHandAChain::InsertBeforeStartOfBody(Producer* producer) {
 
 HTMLPassThroughChain::HTMLPassThroughChain(Producer* source, MarkupTags* tags, TokenIdGenerator* generator,
                                            TokenTextStore* store)
-    : HTMLInserterChain(source, tags, generator, store), tagTranslator_(source, tags, Generator(), Store()) {}
+    : HTMLInserterChain(source, tags, generator, store), tagTranslator_(source, tags, Generator(), Store()) {
+    Tokenizer().SetJoinText(true);
+}
 
 Producer* HTMLPassThroughChain::InsertBeforeStartOfBody(Producer* producer) {
     tagTranslator_.SetLink(producer);

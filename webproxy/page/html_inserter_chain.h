@@ -34,6 +34,8 @@ public:
     TokenTextStore* Store() const { return store_; }
 
 protected:
+    SGMLTokenizer& Tokenizer() { return *tokenizer_; }
+
     MarkupTags* tags_;
 
 private:
@@ -67,7 +69,8 @@ private:
 
 // An untranslated page re-encoded for the output (the multilingual proxy's
 // pages with the command window): only the tag step, which declares the
-// output charset in the page's META, before the start-of-body filter.
+// output charset in the page's META, before the start-of-body filter. Both
+// act on markup alone, so runs of text come through as one token each.
 class HTMLPassThroughChain : public HTMLInserterChain {
 public:
     HTMLPassThroughChain(Producer* source, MarkupTags* tags, TokenIdGenerator* generator, TokenTextStore* store);

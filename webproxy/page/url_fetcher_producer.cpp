@@ -1,5 +1,7 @@
 #include "webproxy/page/url_fetcher_producer.h"
 
+#include <algorithm>
+
 #include "engine/pipeline/token_id_generator.h"
 #include "engine/pipeline/token_text_store.h"
 #include "webproxy/page/page_text_decoder.h"
@@ -27,9 +29,15 @@ Token UNICODESimpleURLFetcherProducer::NextToken() {
         }
     }
     if (atEnd_) return tokenIdGenerator_->NewToken(tokentype::EndOfFile);
+    // What the decoder gave goes on as one Word: the tokenizer cuts it into
+    // lexemes anyway, and a token per character made every page slow. A NUL
+    // keeps a token of its own, as a token's text ends at its first NUL.
+    const std::u16string_view rest = std::u16string_view(text_).substr(position_);
+    const std::size_t nul = rest.find(u'\0');
+    const std::size_t length = nul == 0 ? 1 : std::min(nul, rest.size());
     const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
-    store_->SetText(token, std::u16string_view(text_).substr(position_, 1));
-    ++position_;
+    store_->SetText(token, rest.substr(0, length));
+    position_ += length;
     return token;
 }
 

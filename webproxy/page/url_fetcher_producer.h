@@ -1,5 +1,5 @@
 #pragma once
-// The source of a page chain: one Word token per character of the page's
+// The source of a page chain: one Word token per piece of the page's
 // decoded text, then EOF for ever.
 
 #include <cstdint>

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/base/location_prefixes.h"
-#include "engine/pipeline/markup/markup_scheme_loader.h"
-#include "engine/pipeline/markup/markup_scheme_reader.h"
-#include "engine/pipeline/markup/sgml_markup_tags.h"
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
@@ -29,10 +25,9 @@
 #include "webproxy/http/buffered_write_socket.h"
 #include "webproxy/http/error_pages.h"
 #include "webproxy/http/narrow_text.h"
-#include "webproxy/page/charset_names.h"
 #include "webproxy/page/html_inserter_chain.h"
 #include "webproxy/page/socket_terminal_consumer.h"
-#include "webproxy/page/url_fetcher_producer.h"
+#include "webproxy/proxy/send_through_chain.h"
 #include "webproxy/proxy/translated_page.h"
 
 namespace mv::webproxy {
@@ -64,6 +59,16 @@ std::string_view WithoutFrameMarker(std::string_view hostText) {
 constexpr std::size_t kPassThroughPiece = 32768;
 constexpr int kOutputCodePage = 65001;
 
+// A translated page's text reaches the browser in small batches while the
+// engine works; an untranslated one leaves in pieces as large as a plain
+// relay's, since nothing holds it up.
+std::unique_ptr<AbstractBufferedWriteSocketWrapper> PageChainWriter(int socket,
+                                                                    std::size_t threshold = page::SocketTerminalConsumer::kFlushThreshold) {
+    auto writer = std::make_unique<BufferedWriteSocketWrapper>(socket);
+    writer->SetFlushThreshold(threshold);
+    return writer;
+}
+
 // The connection thread's part in COM while a page is translated.
 class ApartmentOfThisThread {
 public:
@@ -77,40 +82,6 @@ public:
 private:
     HRESULT result_;
 };
-
-// The fetched page decoded (in the response's charset when it names one)
-// through a chain of the proxy's markup tokens, sent to the browser in UTF-8
-// with its META saying so. `extra`: what the chain takes after the store.
-template <class Chain, class... Extra>
-void SendThroughChain(BodyReader& reader, const HTTPMessage& head, int socket, const StartOfBodyTexts& texts,
-                      Extra*... extra) {
-    const std::string lengthText = head.GetHeader("Content-Length");
-    const std::uint64_t length = lengthText.empty() ? page::UNICODESimpleURLFetcherProducer::kNoContentLength
-                                                    : std::strtoull(lengthText.c_str(), nullptr, 10);
-    TokenIdGenerator generator;
-    TokenTextStore store;
-    BodyReaderSource body(reader);
-    page::PageTextDecoder decoder(&body, nullptr);
-    int codePage = decoder.CodePage();
-    if (page::ReadContentTypeCharset(head.GetHeader("Content-Type"), codePage)) {
-        decoder.SetCodePage(codePage);
-        decoder.MarkCodePageKnown();
-    }
-    page::UNICODESimpleURLFetcherProducer producer(&generator, &decoder, &store, length);
-    SGMLMarkupTags tags;
-    MarkupSchemeReader schemeReader;
-    LoadMarkupScheme(schemeReader, tags, std::string(kBuiltinURLPrefix) + "HTMLMarkup", &store, nullptr);
-    Chain chain(&producer, &tags, &generator, &store, extra...);
-    std::u16string charsetName;
-    page::CharsetNameForCodePageW(kOutputCodePage, charsetName);
-    chain.TagTranslator().SetRewriteMetaCharset(true);
-    chain.TagTranslator().SetOutputCharsetName(charsetName);
-    ConfigureStartOfBodyFilter(chain.StartOfBodyFilter(), texts);
-    page::SocketTerminalConsumer consumer(socket, &chain, &store);
-    consumer.SetCodePage(kOutputCodePage);
-    while (consumer.Pump()) {
-    }
-}
 
 }  // namespace
 
@@ -445,7 +416,9 @@ void HTTPConnectionThread::PassThroughWithCommandWindow(BodyReader& reader, cons
     }
     StartOfBodyTexts texts = StartOfBodyTextsFor(request, ProxyAddress());
     texts.frameMarker.clear();  // an untranslated page has no command to carry into its frames
-    SendThroughChain<page::HTMLPassThroughChain>(reader, head, socket, texts);
+    BodyReaderSource body(reader);
+    SendThroughChain<page::HTMLPassThroughChain>(body, head.GetHeader("Content-Type"), head.GetHeader("Content-Length"),
+                                                 PageChainWriter(socket, kPassThroughPiece), kOutputCodePage, texts);
 }
 #endif
 
@@ -488,8 +461,10 @@ void HTTPConnectionThread::TranslatePageHeadersAndAnchors(BodyReader& reader, co
         answerStarted_ = true;
     }
     EngineInlineTranslator translator(engine.Get());
-    SendThroughChain<page::HTMLHandAChain>(reader, head, socket, StartOfBodyTextsFor(request, ProxyAddress()),
-                                           &translator);
+    BodyReaderSource body(reader);
+    SendThroughChain<page::HTMLHandAChain>(body, head.GetHeader("Content-Type"), head.GetHeader("Content-Length"),
+                                           PageChainWriter(socket), kOutputCodePage,
+                                           StartOfBodyTextsFor(request, ProxyAddress()), &translator);
     // The connection's owner closes the socket.
 }
 

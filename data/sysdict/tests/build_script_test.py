@@ -27,6 +27,10 @@ in | prep | で
 come back | v:ipart | 戻る:v5r
 check in | v:ipart | 泊まる:v5r
 ready | adj | 準備ができた:no | pred prep=for
+beautiful | adj | 美しい
+happy | adj | 幸せな:na
+quick | adj | 速い
+tree | n | 木
 """
 
 EDICT = """\
@@ -201,6 +205,19 @@ class BuildScript(unittest.TestCase):
         result, output = self.run_script()
         self.assertEqual([f[1] for f in self.entry(output, "in") if f[0] == "pos"], ["PREP"])
         self.assertIn("freedict: a namesake of a preposition", result.stdout)
+
+    def test_the_lexicons_nouns_store_their_plurals(self):
+        # a capitalised first word is looked up only as stored: Trees grow.
+        _, output = self.run_script()
+        self.assertEqual([f[1] for f in self.entry(output, "trees") if f[0] == "pos"], ["N"])
+
+    def test_an_untranslated_ly_adverb_says_its_adjective(self):
+        # beautifully, happily: the adjective's adverbial form; quickly keeps the lexicon's own
+        _, output = self.run_script()
+        translations = {w: [f[1] for f in self.entry(output, w) if f[0] == "tr"] for w in ("beautifully", "happily", "quickly")}
+        self.assertEqual(translations["beautifully"], ["{美しく}"])
+        self.assertEqual(translations["happily"], ["{幸せに}"])
+        self.assertEqual(translations["quickly"], ["{速く}"])
 
     def test_lists_idioms_and_grammatical_forms(self):
         _, output = self.run_script()

@@ -34,25 +34,30 @@ bool EqualNoCaseAscii(std::u16string_view a, std::u16string_view b) {
 }
 
 MarkupTags::MarkupTags(const MarkupTags& other)
-    : MarkupTagQueries(other),
-      textStore_(nullptr),
-      tags_(other.tags_),
-      characters_(other.characters_),
-      codesByName_(other.codesByName_),
-      preserved_(other.preserved_),
-      globalTranslate_(other.globalTranslate_) {}
+    : MarkupTagQueries(other), textStore_(nullptr), tables_(other.tables_) {}
+
+MarkupTags::Tables& MarkupTags::WritableTables() {
+    if (tables_.use_count() != 1) tables_ = std::make_shared<const Tables>(*tables_);
+    return const_cast<Tables&>(*tables_);
+}
 
 MarkupTags& MarkupTags::operator=(const MarkupTags& other) {
     if (this == &other) {
         return *this;
     }
     textStore_ = other.textStore_;
-    tags_.insert(other.tags_.begin(), other.tags_.end());
-    for (const auto& [code, name] : other.characters_) {
+    if (tables_->Empty()) {
+        tables_ = other.tables_;
+        return *this;
+    }
+    const Tables& from = *other.tables_;
+    Tables& into = WritableTables();
+    into.tags.insert(from.tags.begin(), from.tags.end());
+    for (const auto& [code, name] : from.characters) {
         AddCharacter(code, name);
     }
-    preserved_.insert(other.preserved_.begin(), other.preserved_.end());
-    globalTranslate_.insert(other.globalTranslate_.begin(), other.globalTranslate_.end());
+    into.preserved.insert(from.preserved.begin(), from.preserved.end());
+    into.globalTranslate.insert(from.globalTranslate.begin(), from.globalTranslate.end());
     return *this;
 }
 
@@ -123,7 +128,7 @@ bool MarkupTags::CanContain(std::u16string_view container, std::u16string_view c
         return true;
     }
     // A tag the table knows but the container does not list is refused.
-    return tags_.find(name) == tags_.end();
+    return tables_->tags.find(name) == tables_->tags.end();
 }
 
 const MarkupSchemeTagSets* MarkupTags::FindTagEntry(std::u16string_view text) const {
@@ -132,8 +137,8 @@ const MarkupSchemeTagSets* MarkupTags::FindTagEntry(std::u16string_view text) co
     if (!ParseMarkup(text, &name, &kind) || (kind != kStartTag && kind != kEndTag)) {
         return nullptr;
     }
-    auto found = tags_.find(UpperAscii(name));
-    return found != tags_.end() ? &found->second : nullptr;
+    auto found = tables_->tags.find(UpperAscii(name));
+    return found != tables_->tags.end() ? &found->second : nullptr;
 }
 
 bool MarkupTags::IsEndTagOf(std::u16string_view startTag, std::u16string_view endTag) const {
@@ -164,8 +169,8 @@ bool MarkupTags::IsRequiredContainerOf(std::u16string_view container, std::u16st
     if (!ParseMarkup(contained, &name, &kind) || (kind != kStartTag && kind != kEndTag)) {
         return false;
     }
-    auto found = tags_.find(UpperAscii(name));
-    if (found == tags_.end() || found->second.RequiredContainers.empty()) {
+    auto found = tables_->tags.find(UpperAscii(name));
+    if (found == tables_->tags.end() || found->second.RequiredContainers.empty()) {
         return false;
     }
     return found->second.RequiredContainers.count(UpperAscii(containerName)) != 0;
@@ -182,8 +187,8 @@ bool MarkupTags::IsBreakingTag(std::u16string_view text) const {
 }
 
 bool MarkupTags::FindNamedEntity(std::u16string_view reference, char16_t* code) const {
-    auto found = codesByName_.find(std::u16string(ReferenceName(reference)));
-    if (found == codesByName_.end()) {
+    auto found = tables_->codesByName.find(std::u16string(ReferenceName(reference)));
+    if (found == tables_->codesByName.end()) {
         return false;
     }
     if (code != nullptr) {
@@ -193,33 +198,34 @@ bool MarkupTags::FindNamedEntity(std::u16string_view reference, char16_t* code) 
 }
 
 bool MarkupTags::IsPreservedEntity(std::u16string_view reference) const {
-    return preserved_.count(std::u16string(ReferenceName(reference))) != 0;
+    return tables_->preserved.count(std::u16string(ReferenceName(reference))) != 0;
 }
 
 const std::u16string* MarkupTags::FindEntityName(char16_t code) const {
-    auto found = characters_.find(code);
-    return found != characters_.end() ? &found->second : nullptr;
+    auto found = tables_->characters.find(code);
+    return found != tables_->characters.end() ? &found->second : nullptr;
 }
 
 bool MarkupTags::AddTag(std::u16string name, MarkupSchemeTagSets sets) {
-    return tags_.emplace(UpperAscii(name), std::move(sets)).second;
+    return WritableTables().tags.emplace(UpperAscii(name), std::move(sets)).second;
 }
 
 void MarkupTags::AddCharacter(char16_t code, std::u16string_view name) {
     std::u16string key(name);
-    if (!characters_.emplace(code, key).second) {
+    Tables& tables = WritableTables();
+    if (!tables.characters.emplace(code, key).second) {
         return;
     }
     // A name given to two codes finds the lower one, as a search of the
     // code-ordered table would.
-    auto [at, added] = codesByName_.emplace(std::move(key), code);
+    auto [at, added] = tables.codesByName.emplace(std::move(key), code);
     if (!added && code < at->second) {
         at->second = code;
     }
 }
 
-void MarkupTags::AddPreservedEntity(std::u16string_view name) { preserved_.emplace(name); }
+void MarkupTags::AddPreservedEntity(std::u16string_view name) { WritableTables().preserved.emplace(name); }
 
-void MarkupTags::AddGlobalTranslateAttribute(std::u16string name) { globalTranslate_.insert(UpperAscii(name)); }
+void MarkupTags::AddGlobalTranslateAttribute(std::u16string name) { WritableTables().globalTranslate.insert(UpperAscii(name)); }
 
 }  // namespace mv

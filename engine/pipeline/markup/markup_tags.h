@@ -106,10 +106,10 @@ public:
     void AddPreservedEntity(std::u16string_view name);
     void AddGlobalTranslateAttribute(std::u16string name);
 
-    const TagTable& Tags() const { return tags_; }
-    const CharacterTable& Characters() const { return characters_; }
-    const std::set<std::u16string>& PreservedEntities() const { return preserved_; }
-    const std::set<std::u16string>& GlobalTranslateAttributes() const { return globalTranslate_; }
+    const TagTable& Tags() const { return tables_->tags; }
+    const CharacterTable& Characters() const { return tables_->characters; }
+    const std::set<std::u16string>& PreservedEntities() const { return tables_->preserved; }
+    const std::set<std::u16string>& GlobalTranslateAttributes() const { return tables_->globalTranslate; }
 
     // Needed by every question that starts from a token; not owned.
     void SetTextStore(TokenTextStore* store) { textStore_ = store; }
@@ -125,12 +125,22 @@ protected:
     MarkupTags(const MarkupTags& other);
 
 private:
+    struct Tables {
+        TagTable tags;
+        CharacterTable characters;
+        std::map<std::u16string, char16_t> codesByName;  // the reverse of characters
+        std::set<std::u16string> preserved;
+        std::set<std::u16string> globalTranslate;
+        bool Empty() const {
+            return tags.empty() && characters.empty() && preserved.empty() && globalTranslate.empty();
+        }
+    };
+    // Copies share the tables until one of them is filled further: every
+    // chain takes its own copy of a cached scheme.
+    Tables& WritableTables();
+
     TokenTextStore* textStore_ = nullptr;
-    TagTable tags_;
-    CharacterTable characters_;
-    std::map<std::u16string, char16_t> codesByName_;  // the reverse of characters_
-    std::set<std::u16string> preserved_;
-    std::set<std::u16string> globalTranslate_;
+    std::shared_ptr<const Tables> tables_ = std::make_shared<const Tables>();
 };
 
 // ASCII-only case folding, as everywhere in markup names.

@@ -67,6 +67,35 @@ void SGMLTokenizer::SetTokenTextStore(TokenTextStore* store) {
 Token SGMLTokenizer::PullInput() { return link_->NextToken(); }
 
 Token SGMLTokenizer::NextToken() {
+    if (!joinText_) return NextSingleToken();
+    Token token = 0;
+    if (joinLookahead_) {
+        token = *joinLookahead_;
+        joinLookahead_.reset();
+    } else {
+        token = NextSingleToken();
+    }
+    if (!IsJoinable(token)) return token;
+    std::u16string run;
+    while (run.size() < kJoinedTextMaximum) {
+        const Token next = NextSingleToken();
+        if (!IsJoinable(next)) {
+            joinLookahead_ = next;
+            break;
+        }
+        if (run.empty()) run = tokenTextStore_->TextOf(token);
+        run += tokenTextStore_->TextOf(next);
+        DropConsumed(next);
+    }
+    if (!run.empty()) tokenTextStore_->SetText(token, run);
+    return token;
+}
+
+bool SGMLTokenizer::IsJoinable(Token token) const {
+    return TokenTypeOf(token) == tokentype::Word && !tokenTextStore_->TextOf(token).empty();
+}
+
+Token SGMLTokenizer::NextSingleToken() {
     while (output_.empty()) {
         if (ReleaseDeferred(outputPosition_)) {
             break;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,12 @@ public:
     // whose text it has taken and the pieces it joins into one token; off
     // by default, since an upstream stage may still refer to its tokens.
     void SetDropConsumedTokens(bool drop) { dropConsumed_ = drop; }
+    // Consecutive Words come out as one (of at most kJoinedTextMaximum
+    // units), for chains whose later stages treat every Word alike: a
+    // token per character is most of what such a chain costs. An upstream
+    // token without text comes after the run it fell in. Off by default.
+    static constexpr std::size_t kJoinedTextMaximum = 4096;
+    void SetJoinText(bool join) { joinText_ = join; }
 
     // The generated matcher: the type of the next lexeme, 0 at the end.
     int yylex() override;
@@ -66,6 +73,11 @@ private:
     }
 
     bool dropConsumed_ = false;
+    bool joinText_ = false;
+    std::optional<Token> joinLookahead_;
+
+    Token NextSingleToken();
+    bool IsJoinable(Token token) const;
     struct Scanned {
         Token token = 0;
         std::u16string text;

@@ -106,6 +106,48 @@ TEST(TokenTextStore, ReplacedTextStaysReadableAndNulEndsTheText) {
     EXPECT_TRUE(equal);
 }
 
+// Texts read out stay where they are while many more tokens, far apart in
+// number, get short and long texts and others are released.
+TEST(TokenTextStore, TextsReadOutStayValidWhileTheStoreGrows) {
+    TokenIdGenerator generator(1000);
+    TokenTextStore store;
+    std::vector<std::pair<Token, std::u16string>> tokens;
+    std::vector<const char16_t*> read;
+    for (int k = 0; k < 3000; ++k) {
+        const Token token = generator.NewToken(tokentype::Word);
+        std::u16string text(static_cast<std::size_t>(1 + k % 12), static_cast<char16_t>(u'a' + k % 26));
+        store.SetText(token, text);
+        const char16_t* stored = nullptr;
+        ASSERT_TRUE(store.GetText(token, &stored));
+        tokens.emplace_back(token, std::move(text));
+        read.push_back(stored);
+        if (k % 3 == 2) store.SetText(tokens[static_cast<std::size_t>(k - 1)].first, u"replaced by a longer text");
+    }
+    const Token far = Token{0xFFFFF0u << 8};
+    store.SetText(far, u"far");
+    for (std::size_t k = 0; k < tokens.size(); k += 4) store.Release(tokens[k].first);
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        if (k % 4 != 0) {
+            EXPECT_EQ(std::u16string_view(read[k]), tokens[k].second) << k;
+        }
+    }
+    EXPECT_EQ(store.Count(), 3000u - 750u + 1u);
+    EXPECT_EQ(store.TextOf(far), u"far");
+    EXPECT_EQ(store.TextOf(tokens[0].first), u"");
+    EXPECT_EQ(store.TextOf(tokens[1].first), u"replaced by a longer text");
+
+    // Emptied blocks go and come back clear.
+    for (const auto& [token, text] : tokens) store.Release(token);
+    EXPECT_EQ(store.Count(), 1u);
+    for (std::size_t k = 0; k < tokens.size(); k += 7) {
+        EXPECT_EQ(store.TextOf(tokens[k].first), u"");
+        store.SetText(tokens[k].first, u"again");
+    }
+    EXPECT_EQ(store.TextOf(tokens[7].first), u"again");
+    EXPECT_EQ(store.TextOf(tokens[8].first), u"");
+    EXPECT_EQ(store.Count(), 1u + (tokens.size() + 6) / 7);
+}
+
 struct PoolCase {
     const char* name;
     std::vector<std::size_t> requests;

@@ -90,11 +90,18 @@ protected:
     // The test's body with the office's context and a window to put boxes in.
     void Checked(const std::function<void()>& body) {
         try {
-            link_ = office_.Connect(office::kOfficeStartLimit);
-            context_ = office::ConnectUnoContext(office_.port());
-            Reference<css::frame::XModel> document(office::NewDocument(context_, "private:factory/swriter"),
-                                                   css::uno::UNO_QUERY_THROW);
-            parent_ = document->getCurrentController()->getFrame()->getContainerWindow();
+            // A fresh profile's first start may end just after taking the
+            // connection: the restarted office is set up again.
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    SetUpOffice();
+                    break;
+                } catch (const std::exception&) {
+                    if (attempt == 3) throw;
+                } catch (const css::uno::Exception&) {
+                    if (attempt == 3) throw;
+                }
+            }
             body();
         } catch (const std::exception& error) {
             FAIL() << error.what();
@@ -102,6 +109,14 @@ protected:
             FAIL() << ToNarrow(office::ToU16(error.Message), CP_UTF8) << " (office started " << office_.starts()
                    << " times)";
         }
+    }
+
+    void SetUpOffice() {
+        link_ = office_.Connect(office::kOfficeStartLimit);
+        context_ = office::ConnectUnoContext(office_.port());
+        Reference<css::frame::XModel> document(office::NewDocument(context_, "private:factory/swriter"),
+                                               css::uno::UNO_QUERY_THROW);
+        parent_ = document->getCurrentController()->getFrame()->getContainerWindow();
     }
 
     Reference<css::frame::XToolbarController> MakeController() {

@@ -153,7 +153,8 @@ TEST(PackageInOffice, AProfileThatCannotBeWrittenGivesTheErrorBoxAndTheOfficeKee
         };
         EXPECT_TRUE(WaitFor([&] { return failedControls() == 12; }, 60s)) << log.Log();
         const std::string said = log.Log();
-        EXPECT_NE(said.find("An error occurred in the COM add-in named 'テンゾ英和！ for Word'.\nInitializeCommandBar\n"),
+        EXPECT_NE(said.find("An error occurred in the COM add-in named 'テンゾ英和！ for Word'.\nInitializeCommandBar\n"
+                            "Error #:1000\ncom.sun.star.lang.IllegalAccessException"),
                   std::string::npos)
             << said;
         // The office goes on: a document opens and the connection still answers.

@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
@@ -17,11 +23,13 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "officeaddins/common/addin_identity.h"
 #include "officeaddins/common/tests/addin_log.h"
 #include "officeaddins/common/tests/load_behavior.h"
 #include "officeaddins/suite/tests/echo_window.h"
+#include "platform/hosts/office/office_error.h"
 #include "platform/hosts/office/office_supervisor.h"
 #include "platform/hosts/office/tests/office_start_limit.h"
 #include "platform/hosts/office/uno_connection.h"
@@ -63,6 +71,57 @@ protected:
         } catch (const com::sun::star::uno::Exception&) {
         }
         component_.clear();
+    }
+    // A new document of `factory` ("private:factory/swriter"), shown.
+    com::sun::star::uno::Reference<com::sun::star::lang::XComponent> Shown(const char* factory) {
+        CloseDocument();
+        component_ = com::sun::star::frame::Desktop::create(context_)->loadComponentFromURL(
+            office::Ascii(factory), office::Ascii("_blank"), 0, {});
+        return component_;
+    }
+    // A new shown presentation with one text box holding `text`, of `size`.
+    com::sun::star::uno::Reference<com::sun::star::drawing::XShape> ShownTextBox(
+        const rtl::OUString& text, com::sun::star::awt::Size size = com::sun::star::awt::Size(20000, 10000)) {
+        namespace css = com::sun::star;
+        auto document = Shown("private:factory/simpress");
+        css::uno::Reference<css::drawing::XShapes> page(
+            css::uno::Reference<css::drawing::XDrawPagesSupplier>(document, css::uno::UNO_QUERY_THROW)
+                ->getDrawPages()
+                ->getByIndex(0),
+            css::uno::UNO_QUERY_THROW);
+        css::uno::Reference<css::drawing::XShape> box(
+            css::uno::Reference<css::lang::XMultiServiceFactory>(document, css::uno::UNO_QUERY_THROW)
+                ->createInstance(office::Ascii("com.sun.star.drawing.TextShape")),
+            css::uno::UNO_QUERY_THROW);
+        box->setSize(size);
+        page->add(box);
+        css::uno::Reference<css::text::XText>(box, css::uno::UNO_QUERY_THROW)->setString(text);
+        return box;
+    }
+    // Runs `scenario`, and once more on a new office when the office died
+    // under it: a shown presentation's view switches now and then bring the
+    // headless office down inside its own toolbar updates.
+    void OnceMoreIfTheOfficeDies(const std::function<void()>& scenario) {
+        const int starts = office_.starts();
+        try {
+            scenario();
+            return;
+        } catch (const com::sun::star::uno::RuntimeException& e) {
+            std::cerr << "the office went down, once more: "
+                      << rtl::OUStringToOString(e.Message, RTL_TEXTENCODING_UTF8).getStr() << "\n";
+        } catch (const office::OfficeError& e) {
+            std::cerr << "the office went down, once more: " << e.what() << "\n";
+        }
+        component_.clear();
+        context_.clear();
+        link_.reset();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (office_.starts() == starts && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        link_ = office_.Connect(office::kOfficeStartLimit);
+        context_ = office::RemoteContext(*link_);
+        Calls("");
+        scenario();
     }
     void Select(const com::sun::star::uno::Any& what) {
         com::sun::star::uno::Reference<com::sun::star::frame::XModel> model(component_,

@@ -185,7 +185,7 @@ TEST_F(PresentationDesignerInOffice, TheSelectedBoxIsTranslatedLineByLineAndAFai
 // read back from a .pptx: the selected slide sends every text in order and
 // leaves the picture; on the notes page the placeholders stay as they are.
 TEST_F(PresentationDesignerInOffice, ASelectedSlideTheNotesPageAndPictures) {
-    Checked([&] {
+    Checked([&] { OnceMoreIfTheOfficeDies([&] {
         NewTextBox(u"Box");
         Reference<css::drawing::XShapes> page(Page(), UNO_QUERY_THROW);
         Reference<css::drawing::XShapes> items = css::drawing::ShapeCollection::create(context_);
@@ -278,7 +278,7 @@ TEST_F(PresentationDesignerInOffice, ASelectedSlideTheNotesPageAndPictures) {
             EXPECT_EQ(Calls(""), std::vector<std::u16string>{});
             Dispatch(u".uno:NormalMultiPaneGUI");
         }
-    });
+    }); });
 }
 
 // Text being edited in a box: the panel buttons get the selected lines joined

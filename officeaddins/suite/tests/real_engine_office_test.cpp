@@ -12,14 +12,20 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 
+#include <thread>
+
 #include "officeaddins/suite/tests/designer_in_office.h"
 #include "platform/hosts/office/uno_client.h"
 #include "platform/hosts/office/uno_text.h"
+#include "officeaddins/common/toolbar.h"
 #include "testsupport/built_programs.h"
+#include "testsupport/process_tools.h"
 
 namespace mv::officeaddins {
 namespace {
@@ -61,11 +67,6 @@ protected:
         CloseDocument();
         component_ = office::LoadDocument(context_, file);
     }
-    Reference<css::lang::XComponent> Shown(const char* factory) {
-        CloseDocument();
-        component_ = css::frame::Desktop::create(context_)->loadComponentFromURL(Ascii(factory), Ascii("_blank"), 0, {});
-        return component_;
-    }
 };
 
 TEST_F(RealEngineInOffice, WriterImpressAndCalcGetJapaneseThatStaysAfterReopening) {
@@ -86,16 +87,7 @@ TEST_F(RealEngineInOffice, WriterImpressAndCalcGetJapaneseThatStaysAfterReopenin
         }
         {
             SCOPED_TRACE("Impress");
-            auto document = Shown("private:factory/simpress");
-            Reference<css::drawing::XShapes> page(
-                Reference<css::drawing::XDrawPagesSupplier>(document, UNO_QUERY_THROW)->getDrawPages()->getByIndex(0),
-                UNO_QUERY_THROW);
-            Reference<css::drawing::XShape> box(Reference<css::lang::XMultiServiceFactory>(document, UNO_QUERY_THROW)
-                                                    ->createInstance(Ascii("com.sun.star.drawing.TextShape")),
-                                                UNO_QUERY_THROW);
-            box->setSize(css::awt::Size(10000, 3000));
-            page->add(box);
-            Reference<css::text::XText>(box, UNO_QUERY_THROW)->setString(Ascii("I have a book."));
+            auto box = ShownTextBox(Ascii("I have a book."), css::awt::Size(10000, 3000));
             Select(Any(box));
             EXPECT_EQ(Click(u"PiloPowerPoint2002.PiloTXPPTDesigner", u"V4_TXOutputMode=訳のみ"), "");
             EXPECT_EQ(Click(u"PiloPowerPoint2002.PiloTXPPTDesigner", u"V4_EJTrans"), "");
@@ -129,6 +121,80 @@ TEST_F(RealEngineInOffice, WriterImpressAndCalcGetJapaneseThatStaysAfterReopenin
                 ToU16(Reference<css::text::XText>(reopened->getCellByPosition(0, 0), UNO_QUERY_THROW)->getString());
             EXPECT_TRUE(HasJapanese(text)) << ToNarrow(text, CP_UTF8);
         }
+    });
+}
+
+// The office is killed while the window program translates a long Writer
+// selection: the program's run ends with its client, the supervisor starts
+// the office again with the toolbar, the file saved before the run opens
+// untouched, and a new run gets Japanese.
+TEST_F(RealEngineInOffice, AnOfficeKilledMidRunEndsTheWindowsRunAndTheNextRunWorks) {
+    Checked([&] {
+        Reference<css::text::XTextDocument> document(Shown("private:factory/swriter"), UNO_QUERY_THROW);
+        auto text = document->getText();
+        constexpr int kParagraphs = 1000;
+        for (int i = 1; i <= kParagraphs; ++i) {
+            if (i > 1) text->insertControlCharacter(text->getEnd(), css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+            text->insertString(text->getEnd(), Ascii(("The dog runs " + std::to_string(i) + " times.").c_str()), false);
+        }
+        const std::filesystem::path file = temp_ / "saved.docx";
+        office::StoreDocument(component_, file, "MS Word 2007 XML");
+        auto all = text->createTextCursor();
+        all->gotoEnd(true);
+        Select(Any(Reference<css::text::XTextRange>(all, UNO_QUERY_THROW)));
+        EXPECT_EQ(Click(u"PiloWord.PiloTXWordDesigner", u"V4_TXOutputMode=訳のみ"), "");
+
+        const int starts = office_.starts();
+        std::thread run([&] {
+            try {
+                Click(u"PiloWord.PiloTXWordDesigner", u"V4_EJTrans");
+            } catch (...) {
+                // The office goes under the command.
+            }
+        });
+        const auto windows = [] { return mv::testing::ProgramInstancesOfThisRuntime("PiloTransWindow"); };
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (windows().empty() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_FALSE(windows().empty()) << "the window program translates";
+        office_.Kill();
+        run.join();
+        document.clear();
+        all.clear();
+        text.clear();
+        component_.clear();
+        link_.reset();
+        const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!windows().empty() && std::chrono::steady_clock::now() < ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(windows().empty()) << "the window program ends with its client";
+
+        while (office_.starts() == starts && std::chrono::steady_clock::now() < limit + std::chrono::seconds(120))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_GT(office_.starts(), starts);
+        link_ = office_.Connect(office::kOfficeStartLimit);
+        context_ = office::RemoteContext(*link_);
+        EXPECT_TRUE(link_->application().CommandBarsOf(office::DocumentKind::Text)->Has(std::u16string(kToolbarResource)));
+
+        component_ = office::LoadDocument(context_, file);
+        Reference<css::frame::XModel>(component_, UNO_QUERY_THROW)->getCurrentController()->getFrame()->activate();
+        document.set(component_, UNO_QUERY_THROW);
+        const std::u16string saved = ToU16(document->getText()->getString());
+        EXPECT_FALSE(HasJapanese(saved));
+        EXPECT_NE(saved.find(u"The dog runs " + ToU16(Ascii(std::to_string(kParagraphs).c_str())) + u" times."),
+                  std::u16string::npos);
+        auto first = document->getText()->createTextCursor();
+        first->gotoStart(false);
+        Reference<css::text::XParagraphCursor>(first, UNO_QUERY_THROW)->gotoEndOfParagraph(true);
+        Select(Any(Reference<css::text::XTextRange>(first, UNO_QUERY_THROW)));
+        // The mode is kept at a disconnection, which a killed office never had.
+        EXPECT_EQ(Click(u"PiloWord.PiloTXWordDesigner", u"V4_TXOutputMode=訳のみ"), "");
+        EXPECT_EQ(Click(u"PiloWord.PiloTXWordDesigner", u"V4_EJTrans"), "");
+        const std::u16string translated = ToU16(document->getText()->getString());
+        const std::u16string firstParagraph = translated.substr(0, translated.find(u'\n'));
+        EXPECT_TRUE(HasJapanese(firstParagraph)) << ToNarrow(firstParagraph, CP_UTF8);
+        EXPECT_NE(translated.find(u"The dog runs 2 times."), std::u16string::npos);
     });
 }
 

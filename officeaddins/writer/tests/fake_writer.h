@@ -204,6 +204,7 @@ public:
     int selectionEnd = 0;
     bool showAll = false;
     std::vector<bool> showAllSet;
+    std::vector<bool> screenUpdatingSet;
     int activations = 0;
 
     FakeStory& AddCell() {
@@ -234,6 +235,7 @@ public:
         showAll = show;
         showAllSet.push_back(show);
     }
+    void SetScreenUpdating(bool on) override { screenUpdatingSet.push_back(on); }
     void Activate() override { ++activations; }
 };
 
@@ -259,6 +261,7 @@ public:
             std::vector<std::unique_ptr<office::WriterRange>> SelectionCells() override { return d.SelectionCells(); }
             bool ShowAll() override { return d.ShowAll(); }
             void SetShowAll(bool show) override { d.SetShowAll(show); }
+            void SetScreenUpdating(bool on) override { d.SetScreenUpdating(on); }
             void Activate() override { d.Activate(); }
         };
         return std::make_unique<View>(*active);

@@ -7,6 +7,7 @@
 #include "officeaddins/common/addin_settings.h"
 #include "officeaddins/common/tests/addin_log.h"
 #include "officeaddins/common/tests/memory_command_bars.h"
+#include "officeaddins/common/tests/own_registry.h"
 #include "officeaddins/writer/tests/fake_writer.h"
 #include "officeaddins/writer/tests/recording_window.h"
 #include "officeaddins/writer/word_designer.h"
@@ -77,6 +78,7 @@ protected:
     }
     std::u16string StoredMode() { return GetSetting(u"PiloTXComAddIn", u"WordSetting", u"OutputMode", u"(none)"); }
 
+    mv::officeaddins::testing::OwnRegistry registry_;
     AddinLogFolder log_;
     MemoryCommandBars bars_;
     OfficeInMemory office_{bars_};

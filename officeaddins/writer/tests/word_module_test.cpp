@@ -256,6 +256,8 @@ TEST_F(WordModuleTest, AFailingSegmentStopsTheRunAndKeepsWhatWasDone) {
         EXPECT_EQ(document_.body.Render(), u"〔One〕¶〔Two〕¶Three¶Four");
         EXPECT_EQ(messages_.shown, c.shown);
         EXPECT_EQ(document_.showAllSet, (std::vector<bool>{true, true}));
+        EXPECT_EQ(document_.screenUpdatingSet, (std::vector<bool>{false, true}));  // the view follows again
+        document_.screenUpdatingSet.clear();
         EXPECT_EQ(window_.calls.back(), "Release");
     }
 }
@@ -289,6 +291,7 @@ TEST_F(WordModuleTest, AnOfficeFailureMidRunGivesTheGeneralMessage) {
     EXPECT_EQ(messages_.shown, std::vector<std::u16string>{u"翻訳処理中にエラーが発生しました。処理を中断します。"});
     EXPECT_EQ(document_.body.Render(), u"Text¶More");
     EXPECT_EQ(document_.showAllSet, (std::vector<bool>{true, false}));
+    EXPECT_EQ(document_.screenUpdatingSet, (std::vector<bool>{false, true}));
     EXPECT_EQ(window_.calls.back(), "Release");
     EXPECT_TRUE(messages_.errors.empty());
 }

@@ -13,6 +13,7 @@
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
@@ -26,6 +27,7 @@
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
 #include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
@@ -400,6 +402,85 @@ TEST_F(WriterInOffice, SelectionsThatCannotBeTranslatedGiveTheirMessage) {
         Run(kEnglishToJapanese, false);
         EXPECT_EQ(messages_.shown, std::vector<std::u16string>{u"開かれているドキュメントがありません。"});
         EXPECT_TRUE(window_.calls.empty());
+    });
+}
+
+// The paragraph "Hello brave world." of a file made by make_commented_docx.py
+// carries a comment on "brave". A comment shown in a view needs user-interface
+// files this headless office lacks (it goes down, as when one is inserted), so
+// the file is opened without a view: the comment closes a piece, stays where
+// it was in the kept source and keeps its text after saving and reopening.
+TEST_F(WriterInOffice, ACommentStaysWhereItWas) {
+    Checked([&] {
+        const auto open = [&](const std::filesystem::path& file) {
+            Reference<css::frame::XLoadable> loadable(
+                context_->getServiceManager()->createInstanceWithContext(Ascii("com.sun.star.text.TextDocument"), context_),
+                UNO_QUERY_THROW);
+            css::uno::Sequence<css::beans::PropertyValue> arguments(2);
+            arguments.getArray()[0].Name = Ascii("URL");
+            arguments.getArray()[0].Value <<= Ascii(office::FileUrl(file).c_str());
+            arguments.getArray()[1].Name = Ascii("FilterName");
+            arguments.getArray()[1].Value <<= Ascii("MS Word 2007 XML");
+            loadable->load(arguments);
+            return Reference<css::text::XTextDocument>(loadable, UNO_QUERY_THROW);
+        };
+        // The paragraphs, "|" where a comment is anchored.
+        const auto anchored = [](const Reference<css::text::XTextDocument>& document) {
+            std::vector<std::u16string> paragraphs;
+            auto elements =
+                Reference<css::container::XEnumerationAccess>(document->getText(), UNO_QUERY_THROW)->createEnumeration();
+            while (elements->hasMoreElements()) {
+                auto portions = Reference<css::container::XEnumerationAccess>(elements->nextElement(), UNO_QUERY_THROW)
+                                    ->createEnumeration();
+                std::u16string text;
+                while (portions->hasMoreElements()) {
+                    Reference<css::beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY_THROW);
+                    rtl::OUString type;
+                    portion->getPropertyValue(Ascii("TextPortionType")) >>= type;
+                    if (type == "Annotation") text += u'|';
+                    if (type == "Text") text += ToU16(Reference<css::text::XTextRange>(portion, UNO_QUERY_THROW)->getString());
+                }
+                for (char16_t& c : text) if (c == u'\n') c = u'↵';
+                paragraphs.push_back(text);
+            }
+            return paragraphs;
+        };
+        const auto comments = [](const Reference<css::text::XTextDocument>& document) {
+            std::vector<std::u16string> texts;
+            auto fields = Reference<css::text::XTextFieldsSupplier>(document, UNO_QUERY_THROW)->getTextFields()->createEnumeration();
+            while (fields->hasMoreElements()) {
+                Reference<css::beans::XPropertySet> field(fields->nextElement(), UNO_QUERY_THROW);
+                if (!Reference<css::lang::XServiceInfo>(field, UNO_QUERY_THROW)
+                         ->supportsService(Ascii("com.sun.star.text.TextField.Annotation")))
+                    continue;
+                rtl::OUString content;
+                field->getPropertyValue(Ascii("Content")) >>= content;
+                texts.push_back(ToU16(content));
+            }
+            return texts;
+        };
+
+        auto document = open(MV_COMMENTED_DOCX);
+        EXPECT_EQ(anchored(document), (std::vector<std::u16string>{u"Hello |brave world.", u"Second paragraph."}));
+        auto all = document->getText()->createTextCursor();
+        all->gotoEnd(true);
+        auto range = office::MakeUnoWriterRange(Reference<css::frame::XModel>(document, UNO_QUERY_THROW),
+                                                Reference<css::text::XTextRange>(all, UNO_QUERY_THROW));
+        PiloAddinWordModule module(*application_, window_, messages_);
+        EXPECT_EQ(module.TranslateRange(*range), 1);
+        EXPECT_EQ(window_.sent, (std::vector<std::u16string>{u"Hello brave world.", u"Second paragraph."}));
+        const std::vector<std::u16string> after = {u"〔Hello brave world.〕↵原文：Hello |brave world.",
+                                                   u"〔Second paragraph.〕"};
+        EXPECT_EQ(anchored(document), after);
+
+        const std::filesystem::path file = temp_ / "commented.docx";
+        Reference<css::frame::XStorable>(document, UNO_QUERY_THROW)
+            ->storeToURL(Ascii(office::FileUrl(file).c_str()), Properties("FilterName", Any(Ascii("MS Word 2007 XML"))));
+        Close(document);
+        document = open(file);
+        EXPECT_EQ(anchored(document), after);
+        EXPECT_EQ(comments(document), std::vector<std::u16string>{u"Check this."});
+        Close(document);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/uno/RuntimeException.hpp>
+#include <cppuhelper/exc_hlp.hxx>
 #include <rtl/ustring.hxx>
 
 namespace mv::office {
@@ -22,6 +23,13 @@ std::string Utf8(const rtl::OUString& text) {
 
 OfficeError Convert(OfficeErrorKind kind, const css::uno::Exception& e) {
     return OfficeError(kind, Utf8(e.Message));
+}
+
+// The kinds without a number of their own say which exception it was: the
+// office often gives no message but where it was thrown.
+OfficeError ConvertNamed(const css::uno::Exception& e) {
+    const std::string type = Utf8(cppu::getCaughtException().getValueTypeName());
+    return OfficeError(OfficeErrorKind::Exception, e.Message.isEmpty() ? type : type + ": " + Utf8(e.Message));
 }
 
 }  // namespace
@@ -45,7 +53,7 @@ void RethrowAsOfficeError() {
     } catch (const css::io::IOException& e) {
         throw Convert(OfficeErrorKind::IO, e);
     } catch (const css::uno::Exception& e) {
-        throw Convert(OfficeErrorKind::Exception, e);
+        throw ConvertNamed(e);
     }
 }
 

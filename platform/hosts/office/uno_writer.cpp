@@ -423,6 +423,9 @@ public:
         });
     }
 
+    // A field is one anchor character of its own portion.
+    bool MayLieInField() const override { return !first_ || field_.is(); }
+
     void MoveStart() override {
         Guarded([&] {
             if (first_) {
@@ -748,6 +751,16 @@ public:
         Guarded([&] { ViewSettings()->setPropertyValue(Ascii("ShowNonprintingCharacters"), Any(show)); });
     }
 
+    void SetScreenUpdating(bool on) override {
+        Guarded([&] {
+            // Locked controllers leave the layout until they are unlocked:
+            // otherwise every edit lays the rest of the document out again.
+            if (on && locked_) document_->model->unlockControllers();
+            if (!on && !locked_) document_->model->lockControllers();
+            locked_ = !on;
+        });
+    }
+
     void Activate() override {
         Guarded([&] {
             const Reference<css::frame::XFrame> frame = document_->controller.is() ? document_->controller->getFrame()
@@ -787,6 +800,7 @@ private:
     }
 
     std::shared_ptr<const DocumentLink> document_;
+    bool locked_ = false;
 };
 
 class UnoWriterApplication : public WriterApplication {
@@ -825,6 +839,16 @@ private:
 std::unique_ptr<WriterApplication> MakeUnoWriterApplication(const Reference<css::uno::XComponentContext>& context) {
     return Guarded([&]() -> std::unique_ptr<WriterApplication> {
         return std::make_unique<UnoWriterApplication>(context);
+    });
+}
+
+std::unique_ptr<WriterRange> MakeUnoWriterRange(const Reference<css::frame::XModel>& model,
+                                                const Reference<css::text::XTextRange>& range) {
+    return Guarded([&]() -> std::unique_ptr<WriterRange> {
+        auto link = std::make_shared<DocumentLink>();
+        link->model = model;
+        link->controller = model->getCurrentController();
+        return std::make_unique<UnoWriterRange>(link, range->getText()->createTextCursorByRange(range));
     });
 }
 

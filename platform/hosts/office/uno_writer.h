@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/uno/Reference.hxx>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
@@ -15,5 +17,10 @@ namespace mv::office {
 // Throws OfficeError when the context offers no desktop.
 std::unique_ptr<WriterApplication> MakeUnoWriterApplication(
     const com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext>& context);
+
+// A range of a document's text, also of a document opened without a view
+// (which has nothing to select in); throws OfficeError.
+std::unique_ptr<WriterRange> MakeUnoWriterRange(const com::sun::star::uno::Reference<com::sun::star::frame::XModel>& model,
+                                                const com::sun::star::uno::Reference<com::sun::star::text::XTextRange>& range);
 
 }  // namespace mv::office

@@ -57,6 +57,9 @@ public:
     virtual bool EndsWhere(const WriterRange& other) const = 0;
     // This range lies inside `other`.
     virtual bool InRange(const WriterRange& other) const = 0;
+    // False when the host knows from its walk that this character lies in no
+    // field, which spares asking every field of the story about it.
+    virtual bool MayLieInField() const { return true; }
 
     // Start moves one character on.
     virtual void MoveStart() = 0;
@@ -93,6 +96,9 @@ public:
     // The view's formatting-marks setting.
     virtual bool ShowAll() = 0;
     virtual void SetShowAll(bool show) = 0;
+    // Whether the view follows every edit (the host's screen updating); a
+    // long run edits with it off and turns it on again once.
+    virtual void SetScreenUpdating(bool) {}
     // Brings the document's window forward.
     virtual void Activate() = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/win32/registry/key_operations.h"
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "platform/win32/errors.h"
@@ -108,6 +109,22 @@ HKEY CreateKey(HKEY parent, std::string_view subKey, DWORD access, DWORD* dispos
     if (Depth(key.path) + names.size() > kMaxKeyDepth)
         Fail(ERROR_INVALID_PARAMETER,
              "registry: keys may not be nested more than " + std::to_string(kMaxKeyDepth) + " levels deep");
+    // Most calls open a key that is there: a read finds it without a write.
+    const std::optional<KeyRow> existing =
+        RegistryStore::Instance().Read(key.hive, [&](HiveDatabase& db) -> std::optional<KeyRow> {
+            KeyRow current = Row(db, key);
+            for (const std::string& name : names) {
+                auto child = db.FindChild(current.id, Fold(name));
+                if (!child) return std::nullopt;
+                child->path = ChildPath(current.path, name);
+                current = std::move(*child);
+            }
+            return current;
+        });
+    if (existing) {
+        if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+        return KeyHandles::Instance().Add(KeyRef{key.hive, existing->id, existing->path, access});
+    }
     bool created = false;
     const KeyRow row = RegistryStore::Instance().Write(key.hive, [&](HiveDatabase& db) {
         KeyRow current = Row(db, key);

@@ -122,6 +122,9 @@ TEST(PageTextDecoderTest, DecodesEachCharsetWholeAcrossPieces) {
         {"UTF-16 by its byte-order mark", {std::string("\xFF\xFE<\0p\0>\0\xE5\x65", 10), std::string("\x2C\x67", 2)},
          "", u"\uFEFF<p>日本", 1200},
         {"empty body", {}, "", u"", 1252},
+        // A token's text ends at its first NUL: the NUL goes, what follows it stays.
+        {"NUL inside the text", {std::string("<p>a\0b\0\0c</p>", 13)}, "text/html; charset=utf-8", u"<p>abc</p>",
+         65001},
     };
     for (const auto& c : cases) {
         const Decoded decoded = Decode(c.pieces, c.contentType);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "interfaces/webserver.h"
 #include "interfaces/webserver_dispatch.h"
 #include "platform/atl/dispatch/metadata_type_info.h"
+#include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/running_objects.h"
@@ -58,6 +60,62 @@ TEST(TenzoRegistrationTest, RegServerInAnyCaseWritesTheClassAppIdAndTypeLibraryA
             EXPECT_EQ(std::string::npos, section.find("1FEEABBB")) << section;
         }
     }
+}
+
+// A second start with "Startup" finds the running proxy through the running
+// object table and switches it on once more: one client's switch-off then
+// leaves it on, a second turns it off.
+TEST(TenzoStartupTest, ASecondStartWithStartupSwitchesTheFirstProcessOn) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    testing::UseOwnPortRange();
+    ASSERT_EQ(0, mv::testing::RunProgram({Program(), "-RegServer"}));
+    const pid_t first = mv::testing::SpawnBuiltProgram("TenzoWebProxy", {"/Startup"});
+    ASSERT_GT(first, 0);
+    ComPtr<IUnknown> active;
+    for (int i = 0; i < 400 && FAILED(GetActiveObject(CLSID_DodOzuzidevovApp, nullptr, active.ReleaseAndGetAddressOf()));
+         ++i)
+        std::this_thread::sleep_for(25ms);
+    ASSERT_TRUE(active);
+    ComPtr<IHTTPProxyTranslationApp2> proxy;
+    ASSERT_EQ(S_OK, active->QueryInterface(IID_IHTTPProxyTranslationApp2, proxy.ReleaseAndGetVoidAddressOf()));
+    active.Reset();
+    LONG running = 0;
+    for (int i = 0; i < 400 && running == 0; ++i) {
+        EXPECT_EQ(S_OK, proxy->get_Running(&running));
+        if (running == 0) std::this_thread::sleep_for(25ms);
+    }
+    ASSERT_EQ(1, running);
+
+    const pid_t second = mv::testing::SpawnBuiltProgram("TenzoWebProxy", {"/Startup"});
+    ASSERT_GT(second, 0);
+    // Until the second start has switched it on too, one switch-off turns
+    // the first process off; it is switched on again for the next try.
+    bool stayedOn = false;
+    for (int i = 0; i < 200 && !stayedOn; ++i) {
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(S_OK, proxy->put_Running(0));
+        EXPECT_EQ(S_OK, proxy->get_Running(&running));
+        stayedOn = running == 1;
+        if (!stayedOn) {
+            EXPECT_EQ(S_OK, proxy->put_Running(1));
+        }
+    }
+    EXPECT_TRUE(stayedOn) << "the second start switched the first process on";
+    INT port = -1;
+    EXPECT_EQ(S_OK, proxy->get_ServerPort(&port));
+    testing::TestHttpServer server(testing::TestHttpServer::Fixed("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello"));
+    EXPECT_EQ("hello", testing::Body(testing::Exchange(static_cast<std::uint16_t>(port),
+                                                       "GET http://127.0.0.1:" + std::to_string(server.Port()) +
+                                                           "/ HTTP/1.0\r\n\r\n")));
+    EXPECT_EQ(S_OK, proxy->put_Running(0));
+    EXPECT_EQ(S_OK, proxy->get_Running(&running));
+    EXPECT_EQ(0, running);
+    proxy.Reset();
+    EXPECT_EQ(0, mv::testing::WaitForExit(first, 10s)) << "switched off twice and released, the first process ends";
+    // The second start waits for clients like any start without switches.
+    ::kill(second, SIGTERM);
+    mv::testing::WaitForExit(second, 10s);
+    CoUninitialize();
 }
 
 TEST(TenzoTypeLibraryTest, ItHoldsTheApplicationPageCacheSourceAndTheEngineCallbacks) {

@@ -199,5 +199,36 @@ TEST_F(BuiltinHtml, CopiesAnswerAlikeButHaveNoStore) {
     EXPECT_EQ(code, 0x2209);
 }
 
+// Copies share their tables until one is filled further; what one copy
+// gains the other never sees, whichever was filled.
+TEST_F(BuiltinHtml, CopiesFilledFurtherStayApart) {
+    std::unique_ptr<MarkupTags> copy = tags.Clone();
+    SGMLMarkupTags assigned;
+    assigned = tags;
+    copy->AddTag(u"newtag", MarkupSchemeTagSets{});
+    copy->AddCharacter(0xE000, u"private");
+    tags.AddPreservedEntity(u"kept");
+    assigned.AddGlobalTranslateAttribute(u"title2");
+    EXPECT_NE(copy->FindTagEntry(u"<NEWTAG>"), nullptr);
+    EXPECT_EQ(tags.FindTagEntry(u"<NEWTAG>"), nullptr);
+    EXPECT_EQ(assigned.FindTagEntry(u"<NEWTAG>"), nullptr);
+    EXPECT_TRUE(copy->FindNamedEntity(u"&private;", nullptr));
+    EXPECT_FALSE(tags.FindNamedEntity(u"&private;", nullptr));
+    EXPECT_TRUE(tags.IsPreservedEntity(u"&kept;"));
+    EXPECT_FALSE(copy->IsPreservedEntity(u"&kept;"));
+    EXPECT_FALSE(assigned.IsPreservedEntity(u"&kept;"));
+    EXPECT_EQ(assigned.GlobalTranslateAttributes().count(u"TITLE2"), 1u);
+    EXPECT_EQ(tags.GlobalTranslateAttributes().count(u"TITLE2"), 0u);
+
+    // Assigning to a filled table adds only what it lacks.
+    SGMLMarkupTags filled;
+    filled.AddTag(u"B", MarkupSchemeTagSets{});
+    filled = tags;
+    ASSERT_NE(filled.FindTagEntry(u"<B>"), nullptr);
+    EXPECT_EQ(*filled.FindTagEntry(u"<B>"), MarkupSchemeTagSets{});
+    EXPECT_NE(*tags.FindTagEntry(u"<B>"), MarkupSchemeTagSets{});
+    EXPECT_EQ(filled.Tags().size(), tags.Tags().size());
+}
+
 }  // namespace
 }  // namespace mv

@@ -124,6 +124,53 @@ TEST_F(SgmlTokenizerTest, LongRawContentStaysOneToken) {
     EXPECT_EQ(tokens[2], (Lexeme{"EndTag", u"</script>"}));
 }
 
+// Joining text changes only how ordinary text is cut: every markup token,
+// break and reference stays as it was, and the text between them is the
+// same, in runs of at most kJoinedTextMaximum units.
+TEST_F(SgmlTokenizerTest, JoinedTextCutsOnlyTheTextDifferently) {
+    const auto tokenize = [this](const std::vector<std::u16string>& chunks, bool join) {
+        auto source = Source(chunks);
+        SGMLTokenizer tokenizer(source.get(), &tags, &generator, &store);
+        tokenizer.SetJoinText(join);
+        return testing::DescribeMarkup(testing::DrainTokens(tokenizer), store);
+    };
+    const auto merged = [](const std::vector<Lexeme>& tokens) {
+        std::vector<Lexeme> out;
+        for (const Lexeme& token : tokens) {
+            if (token.type == "Word" && !out.empty() && out.back().type == "Word") {
+                out.back().text += token.text;
+            } else {
+                out.push_back(token);
+            }
+        }
+        return out;
+    };
+    const std::u16string longText(SGMLTokenizer::kJoinedTextMaximum * 2 + 10, u'x');
+    const std::vector<std::vector<std::u16string>> pages = {
+        {u"plain text, with \"quotes\" and 'apostrophes'; [brackets] #1 - done!\n"},
+        {u"a < b > c / d </ e <p>f</p>"},
+        {u"x <A title=\"x\ny\">t</A> y < / p> z <a->b"},
+        {u"<SCRIPT>if (a<b) w(\"</B>\");</script>after <script>1<script>2</script>3</script>x"},
+        {u"a<!-- b > c -->d<!-- <SCRIPT> -->x</P>y"},
+        {u"&amp;&#65;&amp x &lt\nx &amp\ty & z; &#x41"},
+        {u"<!DOCTYPE html><html><head><title>T</title></head><body>text<br>more</body></html>"},
+        {u"cut in the mid", u"dle of a word <B", u">bold</", u"B> and <scr", u"ipt>raw", u" content</script>"},
+        {longText + u"<p>" + longText},
+        {u"unclosed <A href=\"x"},
+        {u"\U0001F600 surrogates \U0001F600<b>\U0001F600</b>"},
+    };
+    for (const auto& page : pages) {
+        const std::vector<Lexeme> single = tokenize(page, false);
+        const std::vector<Lexeme> joined = tokenize(page, true);
+        EXPECT_EQ(merged(joined), merged(single)) << testing::Narrow(page.front());
+        EXPECT_LE(joined.size(), single.size());
+        for (const Lexeme& token : joined) {
+            EXPECT_LE(token.text.size(), token.type == "Word" ? SGMLTokenizer::kJoinedTextMaximum : token.text.size());
+        }
+    }
+    EXPECT_EQ(tokenize({u"one run of text"}, true), (std::vector<Lexeme>{{"Word", u"one run of text"}}));
+}
+
 TEST_F(SgmlTokenizerTest, EndOfInputComesAfterEverything) {
     ScriptedSource source(generator, store);
     source.Text(u"<P").Bare(tokentype::POSNoun);
