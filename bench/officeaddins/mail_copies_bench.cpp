@@ -2,15 +2,17 @@
 // answers at once: the add-in's own share of a list translation, alone and
 // through the host's messages. Target: at least 5 mails a second. And the
 // host program's peak memory for a 20 MB mail (a 19 MB attachment) and a
-// 5 MB text body, reported as counters.
+// 5 MB text body, reported as counters. Bound for the text body: the host's
+// peak stays within 15 times the body (the window's answer is twice the
+// body); a run above it ends with an error.
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,8 +93,42 @@ void BM_HundredMailsThroughTheHost(benchmark::State& state) {
 }
 BENCHMARK(BM_HundredMailsThroughTheHost)->Unit(benchmark::kMillisecond);
 
+// Reads exactly `size` bytes; false at an early end.
+bool ReadExactly(int fd, char* data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::read(fd, data + done, size - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Reads the host's answer to one request: one message, or all its pieces.
+bool ReadAnswer(int fd) {
+    for (;;) {
+        std::uint32_t length = 0;
+        if (!ReadExactly(fd, reinterpret_cast<char*>(&length), sizeof length)) return false;
+        std::string message(length, '\0');
+        if (!ReadExactly(fd, message.data(), length)) return false;
+        const nlohmann::json piece = nlohmann::json::parse(message, nullptr, false);
+        if (!piece.is_object() || !piece.contains("chunk")) return true;
+        if (piece.value("chunk", 0) + 1 >= piece.value("chunks", 0)) return true;
+    }
+}
+
+// The peak resident memory of a running process in MB ("VmHWM"), -1 when unknown.
+double PeakOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return -1;
+}
+
 // One mail through the host program (the scripted window of the tests);
 // the program's peak resident memory in MB, or -1 when it could not run.
+// Read while the host waits for its next request: the peak of a finished
+// child also counts this program's memory at the moment it was started.
 double HostPeakMemory(const std::string& request) {
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) return -1;
@@ -123,15 +159,15 @@ double HostPeakMemory(const std::string& request) {
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
+    const double peak = ReadAnswer(out[0]) ? PeakOf(pid) : -1;
     ::close(in[1]);
     char buffer[65536];
     while (::read(out[0], buffer, sizeof(buffer)) > 0) {
     }
     ::close(out[0]);
     int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return peak;
 }
 
 std::string MailWithAttachment(std::size_t attachmentBytes, std::size_t bodyBytes) {
@@ -152,14 +188,20 @@ std::string MailWithAttachment(std::size_t attachmentBytes, std::size_t bodyByte
 // Peak memory of the host for one large mail: arg 20 is a 20 MB mail with a
 // 19 MB attachment and a short body, arg 5 a mail with a 5 MB text body.
 void BM_HostMemoryForALargeMail(benchmark::State& state) {
+    constexpr double kBodyBound = 15;  // times the text body
     const bool attachment = state.range(0) == 20;
-    const std::string mail =
-        attachment ? MailWithAttachment(19u * 1024 * 1024, 1024) : MailWithAttachment(0, 5u * 1024 * 1024);
+    const std::size_t body = attachment ? 1024 : 5u * 1024 * 1024;
+    const std::string mail = attachment ? MailWithAttachment(19u * 1024 * 1024, body) : MailWithAttachment(0, body);
     const std::string request = ClickRequest({{"1", "big", mail, false}});
     double peak = 0;
     for (auto _ : state) peak = HostPeakMemory(request);
+    const double bodyMB = static_cast<double>(body) / (1024.0 * 1024.0);
     state.counters["mail_MB"] = static_cast<double>(mail.size()) / (1024.0 * 1024.0);
     state.counters["host_peak_MB"] = peak;
+    if (attachment) return;
+    state.counters["peak_per_body"] = peak / bodyMB;
+    if (peak < 0) state.SkipWithError("the host program did not run");
+    else if (peak > kBodyBound * bodyMB) state.SkipWithError("the host's peak memory is above 15 times the body");
 }
 BENCHMARK(BM_HostMemoryForALargeMail)->Arg(20)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -48,7 +48,7 @@ void JoinLines(const Lines& lines, std::string& text) {
     }
 }
 
-void SplitLines(const std::string& text, Lines& lines) {
+void SplitLines(std::string_view text, Lines& lines) {
     lines.clear();
     std::string current;
     for (char c : text) {

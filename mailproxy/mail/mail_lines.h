@@ -54,7 +54,7 @@ struct MailBody {
 // Each line followed by CR LF.
 void JoinLines(const Lines& lines, std::string& text);
 // Lines cut at LF, CR dropped wherever it stands; a last line without LF is kept.
-void SplitLines(const std::string& text, Lines& lines);
+void SplitLines(std::string_view text, Lines& lines);
 
 // The lines of a mail as the server sent them after the status line, its end
 // line included or not: the end line "." and what follows it are left out and

@@ -70,7 +70,10 @@ std::vector<MailAction> TranslateSelectedMessages(const Direction& direction,
         }
         std::string translated;
         const long length = TextLength(message.m_subject) + TextLength(bodies[i]);
-        if (!RunWindow(direction, bodies[i], length, bilingual, window, translated, actions)) continue;
+        const bool done = RunWindow(direction, bodies[i], length, bilingual, window, translated, actions);
+        // The body is not needed again: a large one is not held while its copy is built.
+        std::string().swap(bodies[i]);
+        if (!done) continue;
         MailAction copy{Kind::ImportAndDisplay, {}, message.m_id, {}};
         if (!BuildTranslatedCopy(message.m_raw, direction.m_marker, translated, copy.m_copy)) continue;
         actions.push_back(std::move(copy));

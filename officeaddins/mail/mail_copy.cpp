@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -31,16 +32,42 @@ std::string Upper(std::string text) {
 
 bool Load(std::string_view raw, EMail2& mail) {
     Lines lines;
-    mv::mail::SplitLines(std::string(raw), lines);
+    mv::mail::SplitLines(raw, lines);
     return mail.SetMail(lines);
 }
 
-std::string Write(const EMail2& mail) {
+// A body that takes the place of a stand-in line once the copy is written:
+// long bodies never become lines of the mail model, which holds each line
+// with several times its size.
+struct PendingBody {
+    std::string placeholder;
+    std::string base64;  // CR LF after each line
+};
+using PendingBodies = std::vector<PendingBody>;
+
+// The mail's lines as one text, each with CR LF, the bodies put in their places.
+std::string Write(const EMail2& mail, const PendingBodies& bodies) {
     mv::mail::LineQueue wire;
     mail.GetMail(wire);
-    const Lines lines = mv::mail::UnstuffWireLines(Lines(wire.begin(), wire.end()));
+    std::size_t size = 0;
+    for (const std::string& line : wire) size += line.size() + 2;
+    for (const PendingBody& body : bodies) size += body.base64.size();
     std::string out;
-    mv::mail::JoinLines(lines, out);
+    out.reserve(size);
+    while (!wire.empty()) {
+        std::string& line = wire.front();
+        if (line == ".") break;  // the wire's end line
+        const std::string_view text = !line.empty() && line[0] == '.' ? std::string_view(line).substr(1) : line;
+        const auto body = std::find_if(bodies.begin(), bodies.end(),
+                                       [&](const PendingBody& b) { return b.placeholder == text; });
+        if (body != bodies.end()) {
+            out += body->base64;
+        } else {
+            out += text;
+            out += "\r\n";
+        }
+        wire.pop_front();
+    }
     return out;
 }
 
@@ -179,36 +206,58 @@ std::string Base64(std::string_view text) {
     return std::string(out.begin(), out.end());
 }
 
-// Text with CR LF line ends, as the base64 lines of a body.
-Lines Base64Lines(std::string_view text) {
-    std::string normal;
-    normal.reserve(text.size() + text.size() / 32);
+// Text with CR LF line ends, in base64 lines of 76 characters each ending in
+// CR LF; encoded a block at a time, so no copy of the whole text is made.
+std::string Base64Lines(std::string_view text) {
+    constexpr std::size_t kBlock = kBase64LineLength / 4 * 3 * 64;  // whole lines, whole groups of three
+    std::string out;
+    out.reserve((text.size() + text.size() / 32) / 3 * 4 + text.size() / 28 + 8);
+    std::string block;
+    block.reserve(kBlock + 1);
+    auto flush = [&] {
+        const std::string encoded = Base64(block);
+        for (std::size_t at = 0; at < encoded.size(); at += kBase64LineLength) {
+            out.append(encoded, at, kBase64LineLength);
+            out += "\r\n";
+        }
+        block.clear();
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            normal += "\r\n";
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (text[i] == '\n') {
-            normal += "\r\n";
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            block += "\r\n";
         } else {
-            normal += text[i];
+            block += text[i];
+        }
+        // A line end may make the block one byte longer than a whole block.
+        if (block.size() >= kBlock) {
+            const std::string rest = block.substr(kBlock);
+            block.resize(kBlock);
+            flush();
+            block = rest;
         }
     }
-    const std::string encoded = Base64(normal);
-    Lines lines;
-    for (std::size_t at = 0; at < encoded.size(); at += kBase64LineLength)
-        lines.push_back(encoded.substr(at, kBase64LineLength));
-    return lines;
+    if (!block.empty()) flush();
+    return out;
 }
 
-// The part's body replaced by UTF-8 text in base64, its content type kept.
-void SetBody(EMail2& mail, const TextPlace& place, std::string_view type, std::string_view text) {
+// The part's body replaced by UTF-8 text in base64, its content type kept;
+// the text itself is put in when the copy is written.
+void SetBody(EMail2& mail, const TextPlace& place, std::string_view type, std::string_view text,
+             PendingBodies& bodies) {
     MailPartHead& head = HeadOf(mail, place);
     mv::mail::ReplaceHeaderIn(head.m_headers, "Content-Type", std::string(type) + "; charset=UTF-8");
     mv::mail::ReplaceHeaderIn(head.m_headers, "Content-Transfer-Encoding", "base64");
     EMail2::Analyze(head);
     MailPart& body = (*place.siblings)[place.index];
     body.m_bodies.clear();
-    for (const std::string& line : Base64Lines(text)) body.m_bodies.emplace_back(line);
+    body.m_bodies.shrink_to_fit();
+    // A unique id between marks base64 never writes: no other line of the mail reads the same.
+    PendingBody pending{"=_mv_body_" + std::to_string(bodies.size()) + "_" + mv::mail::MakeUniqueId(&mail) + "_=",
+                        Base64Lines(text)};
+    if (pending.base64.empty()) return;
+    body.m_bodies.emplace_back(pending.placeholder);
+    bodies.push_back(std::move(pending));
 }
 
 void NewMessageId(EMail2& mail) {
@@ -303,15 +352,15 @@ bool BuildTranslatedCopy(std::string_view rawMail, std::string_view marker, std:
     if (!Load(rawMail, mail) || !FindTextPart(mail, place)) return false;
     MarkSubject(mail, marker);
     NewMessageId(mail);
-    SetBody(mail, place, "text/plain", translation);
+    PendingBodies bodies;
+    SetBody(mail, place, "text/plain", translation, bodies);
     // The translation is the only text: an HTML alternative would show the source.
     TextPlace html;
     while (FindHtmlSibling(place, html)) {
         html.siblings->erase(html.siblings->begin() + static_cast<std::ptrdiff_t>(html.index));
         if (html.index < place.index) --place.index;
     }
-    mail.ComputeSize();
-    copy = Write(mail);
+    copy = Write(mail, bodies);
     return true;
 }
 
@@ -322,6 +371,7 @@ bool BuildAppendedCopy(std::string_view rawMail, std::string_view translation, s
     if (!Load(rawMail, mail) || !FindTextPart(mail, place) ||
         !DecodeBody(HeadOf(mail, place), (*place.siblings)[place.index], text))
         return false;
+    PendingBodies bodies;
     TextPlace html;
     if (FindHtmlSibling(place, html)) {
         std::string markup;
@@ -330,13 +380,14 @@ bool BuildAppendedCopy(std::string_view rawMail, std::string_view translation, s
             const std::string upper = Upper(markup);
             const std::size_t end = upper.rfind("</BODY>");
             markup.insert(end == std::string::npos ? markup.size() : end, added);
-            SetBody(mail, html, "text/html", markup);
+            SetBody(mail, html, "text/html", markup, bodies);
         }
     }
     NewMessageId(mail);
-    SetBody(mail, place, "text/plain", text + std::string(kSeparator) + std::string(translation));
-    mail.ComputeSize();
-    copy = Write(mail);
+    text += kSeparator;
+    text += translation;
+    SetBody(mail, place, "text/plain", text, bodies);
+    copy = Write(mail, bodies);
     return true;
 }
 

@@ -55,9 +55,14 @@ const char* KindName(MailAction::Kind kind) {
     return "message";
 }
 
-SelectedMessage ToMessage(const json& m) {
-    return {m.value("id", std::string()), m.value("subject", std::string()),
-            BinaryStringToBytes(m.value("raw", std::string())), m.value("newsOrFeed", false)};
+// The raw mail is taken out of the request, which then holds no copy of it.
+SelectedMessage ToMessage(json& m) {
+    std::string raw;
+    if (auto found = m.find("raw"); found != m.end() && found->is_string()) {
+        raw = BinaryStringToBytes(found->get_ref<const std::string&>());
+        *found = std::string();
+    }
+    return {m.value("id", std::string()), m.value("subject", std::string()), std::move(raw), m.value("newsOrFeed", false)};
 }
 
 // While it lives, what the shared modules show the user becomes message
@@ -74,14 +79,16 @@ public:
     CollectedMessages& operator=(const CollectedMessages&) = delete;
 };
 
-std::vector<SelectedMessage> Messages(const json& request) {
+std::vector<SelectedMessage> Messages(json& request) {
     std::vector<SelectedMessage> messages;
-    for (const json& m : request.value("messages", json::array())) messages.push_back(ToMessage(m));
+    const auto list = request.find("messages");
+    if (list == request.end() || !list->is_array()) return messages;
+    for (json& m : *list) messages.push_back(ToMessage(m));
     return messages;
 }
 
 // The panel, settings and help rows, as the office add-ins run them.
-void RunPanelOrHelp(const AddinIdentity& identity, int row, const json& request) {
+void RunPanelOrHelp(const AddinIdentity& identity, int row, json& request) {
     const int column = row % kExplorerRows;
     if (const std::int16_t number = mv::officeaddins::PanelCommandNumber(column)) {
         const std::string text = PanelText(CommandTable::IsExplorerRow(row), Messages(request),
@@ -95,7 +102,7 @@ void RunPanelOrHelp(const AddinIdentity& identity, int row, const json& request)
     }
 }
 
-json ClickAnswer(const json& id, const json& request, const MailHost::WindowFactory& factory,
+json ClickAnswer(const json& id, json& request, const MailHost::WindowFactory& factory,
                  const AddinIdentity& identity) {
     const std::string key = request.value("key", std::string());
     const auto row = CommandTable::RowOfKey(key);
@@ -105,20 +112,24 @@ json ClickAnswer(const json& id, const json& request, const MailHost::WindowFact
     if (direction) {
         const bool bilingual = IsBilingualOutput(
             request.contains("outputMode") ? request.value("outputMode", std::string()) : LoadOutputMode());
-        const std::vector<SelectedMessage> messages = Messages(request);
-        std::unique_ptr<TransWindow> window = factory();
         std::vector<MailAction> done;
-        if (CommandTable::IsExplorerRow(*row)) {
-            done = TranslateSelectedMessages(*direction, messages, bilingual, *window);
-        } else if (!messages.empty()) {
-            done = TranslateDisplayedSelection(*direction, messages.front(), request.value("selection", std::string()),
-                                               bilingual, *window);
+        {
+            const std::vector<SelectedMessage> messages = Messages(request);
+            std::unique_ptr<TransWindow> window = factory();
+            if (CommandTable::IsExplorerRow(*row)) {
+                done = TranslateSelectedMessages(*direction, messages, bilingual, *window);
+            } else if (!messages.empty()) {
+                done = TranslateDisplayedSelection(*direction, messages.front(),
+                                                   request.value("selection", std::string()), bilingual, *window);
+            }
         }
-        for (const MailAction& a : done) {
+        // Each copy is held once: as bytes until it is in the answer.
+        for (MailAction& a : done) {
             actions.push_back({{"kind", KindName(a.m_kind)},
                                {"text", a.m_text},
                                {"source", a.m_sourceId},
                                {"copy", BytesToBinaryString(a.m_copy)}});
+            std::string().swap(a.m_copy);
         }
     } else {
         CollectedMessages collected(actions);
@@ -159,8 +170,10 @@ json OutputModeAnswer(const json& id, const json& request) {
 
 // A displayed message gets the display's commands when its class can be
 // translated (an invitation cannot).
-json DisplayAnswer(const json& id, const json& request) {
-    const SelectedMessage message = ToMessage(request.value("message", json::object()));
+json DisplayAnswer(const json& id, json& request) {
+    json none = json::object();
+    const auto found = request.find("message");
+    const SelectedMessage message = ToMessage(found != request.end() ? *found : none);
     const int kind = MessageClass(message.m_raw, message.m_newsOrFeed);
     return {{"id", id}, {"ok", true}, {"enabled", kind == kClassMail || kind == kClassPost}};
 }
@@ -173,9 +186,11 @@ json ReportAnswer(const json& id, const json& request, const AddinIdentity& iden
     return {{"id", id}, {"ok", true}, {"text", ToNarrow(text, CP_UTF8)}};
 }
 
-json Answer(const std::string& request, const MailHost::WindowFactory& factory, const MailHost::ConnectionCheck& mayConnect,
+// `request` is let go once read: a large mail is then held only by the parsed request.
+json Answer(std::string request, const MailHost::WindowFactory& factory, const MailHost::ConnectionCheck& mayConnect,
             const AddinIdentity& identity) {
-    const json parsed = json::parse(request, nullptr, false);
+    json parsed = json::parse(request, nullptr, false);
+    std::string().swap(request);
     if (parsed.is_discarded() || !parsed.is_object()) return Failure(nullptr, "bad request");
     const json id = parsed.contains("id") ? parsed["id"] : json(nullptr);
     try {
@@ -198,7 +213,35 @@ std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::er
 
 }  // namespace
 
-std::string MailHost::Handle(const std::string& request) { return Dump(Answer(request, m_windowFactory, m_mayConnect, m_identity)); }
+bool MailHost::MayConnect(bool mailTabOpen) {
+    const bool connected = m_mayConnect(mailTabOpen);
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    m_mailTabOpen = mailTabOpen;
+    m_connected = connected;
+    return connected;
+}
+
+void MailHost::ConsentMayHaveChanged(std::ostream& out) {
+    bool mailTabOpen = true;
+    {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        if (!m_connected) return;
+        mailTabOpen = m_mailTabOpen;
+    }
+    const bool connected = m_mayConnect(mailTabOpen);
+    {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        if (m_connected == connected) return;
+        m_connected = connected;
+    }
+    std::lock_guard<std::mutex> guard(m_writeLock);
+    WriteNativeMessage(out, Dump({{"event", "connection"}, {"connected", connected}}));
+}
+
+std::string MailHost::Handle(const std::string& request) {
+    return Dump(Answer(request, m_windowFactory, [this](bool mailTabOpen) { return MayConnect(mailTabOpen); },
+                       m_identity));
+}
 
 int MailHost::Serve(std::istream& in, std::ostream& out) {
     std::string message;
@@ -206,14 +249,24 @@ int MailHost::Serve(std::istream& in, std::ostream& out) {
         switch (ReadNativeMessage(in, message, m_maxMessage)) {
             case ReadResult::End: return 0;
             case ReadResult::Broken: return 1;
-            case ReadResult::TooLarge:
+            case ReadResult::TooLarge: {
+                std::lock_guard<std::mutex> guard(m_writeLock);
                 WriteNativeMessage(out, Dump(Failure(nullptr, "message too large")));
                 continue;
+            }
             case ReadResult::Message: break;
         }
-        const json answer = Answer(message, m_windowFactory, m_mayConnect, m_identity);
-        const long long id = answer["id"].is_number_integer() ? answer["id"].get<long long>() : 0;
-        for (const std::string& piece : FrameAnswer(Dump(answer), id)) WriteNativeMessage(out, piece);
+        long long id = 0;
+        std::string text;
+        {
+            const json answer = Answer(std::move(message), m_windowFactory,
+                                       [this](bool mailTabOpen) { return MayConnect(mailTabOpen); }, m_identity);
+            id = answer["id"].is_number_integer() ? answer["id"].get<long long>() : 0;
+            text = Dump(answer);
+        }
+        // Piece by piece, so a large answer is not held twice more; no event between the pieces.
+        std::lock_guard<std::mutex> guard(m_writeLock);
+        ForEachAnswerPiece(text, id, [&out](const std::string& piece) { WriteNativeMessage(out, piece); });
     }
 }
 

@@ -14,7 +14,10 @@
 // "subject":…,"raw":…,"newsOrFeed":…}],"selection":…}; raw mails travel as
 // binary strings. Answers carry the same id, "ok", and for a click
 // "actions":[{"kind":"message"|"beep"|"import"|"replace","text":…,"source":…,
-// "copy":…}]. The panel, settings and help rows run through the add-ins'
+// "copy":…}]. Unasked, the host tells the extension when the registration's
+// consent changes while it runs ({"event":"connection","connected":…}): the
+// add-in unloaded by its user (its entries go) or loaded again.
+// The panel, settings and help rows run through the add-ins'
 // shared panel and help modules; what they tell the user comes back as
 // "message" actions.
 
@@ -22,6 +25,8 @@
 #include <functional>
 #include <istream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -46,17 +51,31 @@ public:
           m_maxMessage(maxMessage),
           m_mayConnect(std::move(mayConnect)),
           m_identity(identity) {}
+    MailHost(const MailHost&) = delete;
+    MailHost& operator=(const MailHost&) = delete;
 
     // One request's JSON text in, the answer's JSON text out.
     std::string Handle(const std::string& request);
     // Serves messages until the input ends; 0 at a clean end.
     int Serve(std::istream& in, std::ostream& out);
 
+    // Asks the connection check again (any thread; the registration changed):
+    // when its answer differs from the one the extension last got for its
+    // entries, the event goes to `out`, between answers.
+    void ConsentMayHaveChanged(std::ostream& out);
+
 private:
+    // The check, with what it was asked and answered kept.
+    bool MayConnect(bool mailTabOpen);
+
     WindowFactory m_windowFactory;
     std::uint32_t m_maxMessage;
     ConnectionCheck m_mayConnect;
     const AddinIdentity& m_identity;
+    std::mutex m_stateLock;
+    bool m_mailTabOpen = true;
+    std::optional<bool> m_connected;  // none until the extension asked for its entries
+    std::mutex m_writeLock;
 };
 
 }  // namespace mv::officeaddins::mail

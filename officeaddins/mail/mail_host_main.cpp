@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "clientbase/appbase/registry_key_watcher.h"
 #include "officeaddins/mail/addin_registration.h"
 #include "officeaddins/mail/engine_window.h"
 #include "officeaddins/mail/mail_host.h"
@@ -21,6 +22,17 @@ const mv::officeaddins::mail::MailAddinIdentity& kIdentity = mv::officeaddins::m
 const mv::officeaddins::mail::MailAddinIdentity& kIdentity = mv::officeaddins::mail::kMailAddin2000;
 #endif
 
+// The add-in's user may unload it (or load it again) while the mail program
+// runs: the host key's changes reach the extension as they happen.
+class ConsentWatch final : public mv::client::RegistryKeyWatcher::Notifier {
+public:
+    explicit ConsentWatch(mv::officeaddins::mail::MailHost& host) : m_host(host) {}
+    void KeyChanged() override { m_host.ConsentMayHaveChanged(std::cout); }
+
+private:
+    mv::officeaddins::mail::MailHost& m_host;
+};
+
 }  // namespace
 
 int main() {
@@ -33,6 +45,17 @@ int main() {
         [engines] { return std::make_unique<mv::officeaddins::mail::EngineWindow>(engines); },
         mv::officeaddins::mail::kMaxIncomingMessage, [](bool mailTabOpen) { return mv::officeaddins::mail::MailAddinMayConnect(kIdentity, mailTabOpen); },
         kIdentity.Shared());
+    ConsentWatch consentWatch(host);
+    mv::client::RegistryKeyWatcher watcher;
+    if (kIdentity.m_checksHostKey) {
+        try {
+            watcher = mv::client::RegistryKeyWatcher::Start(consentWatch, HKEY_CURRENT_USER,
+                                                            std::string(mv::officeaddins::mail::kMailAddinsKey), true,
+                                                            REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET);
+        } catch (...) {
+            // No add-in keys at all: nothing to follow.
+        }
+    }
     const int status = host.Serve(std::cin, std::cout);
     std::cout.flush();
     // The engines' threads and libraries stay until the process ends.

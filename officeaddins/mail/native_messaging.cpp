@@ -39,21 +39,29 @@ void WriteNativeMessage(std::ostream& out, std::string_view message) {
     out.flush();
 }
 
-std::vector<std::string> FrameAnswer(const std::string& json, long long id, std::size_t chunkBytes) {
-    if (json.size() <= kMaxOutgoingMessage) return {json};
-    std::vector<std::string> pieces;
+void ForEachAnswerPiece(const std::string& json, long long id, const std::function<void(const std::string&)>& emit,
+                        std::size_t chunkBytes) {
+    if (json.size() <= kMaxOutgoingMessage) {
+        emit(json);
+        return;
+    }
+    // Where each piece ends, cut only between UTF-8 characters.
+    std::vector<std::size_t> ends;
     for (std::size_t at = 0; at < json.size();) {
         std::size_t end = at + chunkBytes < json.size() ? at + chunkBytes : json.size();
         while (end < json.size() && end > at + 1 && (static_cast<unsigned char>(json[end]) & 0xC0) == 0x80) --end;
-        pieces.push_back(json.substr(at, end - at));
+        ends.push_back(end);
         at = end;
     }
-    std::vector<std::string> out;
-    out.reserve(pieces.size());
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        nlohmann::json chunk = {{"id", id}, {"chunk", i}, {"chunks", pieces.size()}, {"part", pieces[i]}};
-        out.push_back(chunk.dump());
+    for (std::size_t i = 0, at = 0; i < ends.size(); at = ends[i++]) {
+        const nlohmann::json chunk = {{"id", id}, {"chunk", i}, {"chunks", ends.size()}, {"part", json.substr(at, ends[i] - at)}};
+        emit(chunk.dump());
     }
+}
+
+std::vector<std::string> FrameAnswer(const std::string& json, long long id, std::size_t chunkBytes) {
+    std::vector<std::string> out;
+    ForEachAnswerPiece(json, id, [&out](const std::string& piece) { out.push_back(piece); }, chunkBytes);
     return out;
 }
 

@@ -3,6 +3,7 @@
 // length in native byte order followed by that many bytes of UTF-8 JSON.
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -31,6 +32,9 @@ void WriteNativeMessage(std::ostream& out, std::string_view message);
 // fits, otherwise pieces {"id":…,"chunk":i,"chunks":n,"part":"…"} whose
 // parts, joined, give the text (cut only between UTF-8 characters).
 std::vector<std::string> FrameAnswer(const std::string& json, long long id, std::size_t chunkBytes = kChunkBytes);
+// The same messages handed to `emit` one at a time as they are made.
+void ForEachAnswerPiece(const std::string& json, long long id, const std::function<void(const std::string&)>& emit,
+                        std::size_t chunkBytes = kChunkBytes);
 
 // Bytes carried as a JS "binary string" (one character per byte) and back.
 std::string BinaryStringToBytes(std::string_view utf8);

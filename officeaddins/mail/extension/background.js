@@ -23,8 +23,14 @@ function connect() {
   });
 }
 
-// An answer, or one piece of an answer above the host's message limit.
+// An answer, or one piece of an answer above the host's message limit, or
+// an event: the add-in unloaded by its user or loaded again (the entries
+// are made anew, so they go or come back).
 function onAnswer(message) {
+  if (message && message.event === "connection") {
+    rebuild();
+    return;
+  }
   if (message && "chunk" in message) {
     const parts = pieces.get(message.id) || [];
     parts[message.chunk] = message.part;
@@ -48,16 +54,28 @@ function ask(request) {
   });
 }
 
+// An entry made; rejected with the mail program's reason when it cannot be
+// made (the reason comes to the callback, not as a thrown error).
+function makeEntry(properties) {
+  return new Promise((resolve, reject) => {
+    browser.menus.create(properties, () => {
+      const error = browser.runtime.lastError;
+      if (error) reject(new Error(error.message));
+      else resolve();
+    });
+  });
+}
+
 async function createEntry(row) {
   const contexts = CONTEXTS[row.place];
   if (row.beginGroup) {
-    await browser.menus.create({ id: "group:" + row.key, type: "separator", contexts });
+    await makeEntry({ id: "group:" + row.key, type: "separator", contexts });
   }
   if (row.type === "dropdown") {
-    await browser.menus.create({ id: row.key, title: row.caption, contexts });
+    await makeEntry({ id: row.key, title: row.caption, contexts });
     dropdowns.add(row.key);
     for (const mode of modes) {
-      await browser.menus.create({
+      await makeEntry({
         id: row.key + ":" + mode,
         parentId: row.key,
         type: "radio",
@@ -69,7 +87,7 @@ async function createEntry(row) {
   } else {
     // The faces drawn for the add-ins' buttons, beside this script.
     const icons = row.face > 0 ? { 16: "faces/face" + String(row.face).padStart(2, "0") + ".png" } : undefined;
-    await browser.menus.create({ id: row.key, title: row.caption, contexts, icons });
+    await makeEntry({ id: row.key, title: row.caption, contexts, icons });
   }
   present.add(row.key);
 }
@@ -217,5 +235,11 @@ browser.messageDisplay.onMessagesDisplayed.addListener(async (tab, displayed) =>
 // when an event wakes it, so the entries are rebuilt each time.
 browser.runtime.onStartup.addListener(() => {});
 
+// One set-up at a time: a later one waits for the one running.
+let settingUp = Promise.resolve();
+function rebuild() {
+  settingUp = settingUp.then(setUp).catch((e) => console.error("tenzo mail add-in:", e));
+}
+
 // Started last: the host hears from the extension only once every listener is in place.
-setUp().catch((e) => console.error("tenzo mail add-in:", e));
+rebuild();

@@ -70,6 +70,35 @@ TEST(MailCopy, ListCopyMarksTheSubjectTakesANewIdAndCarriesOnlyTheTranslation) {
     EXPECT_NE(Header(again, "Message-ID"), id);
 }
 
+TEST(MailCopy, ALongTranslationBecomesWholeBase64LinesWhereverItsLineEndsFall) {
+    // Line ends of every kind, one of them across the point where the
+    // encoding takes its next block (3,648 bytes).
+    std::string translation(3647, 'a');
+    translation += "\r\nb\nc\rd";
+    std::string expected(3647, 'a');
+    expected += "\r\nb\r\nc\r\nd";
+    for (int i = 0; i < 3000; ++i) {
+        translation += "\r\nline " + std::to_string(i) + (i % 2 ? "\n" : "\r");
+        expected += "\r\nline " + std::to_string(i) + "\r\n";
+    }
+    std::string copy;
+    ASSERT_TRUE(BuildTranslatedCopy(kPlainMail, "[J]", translation, copy));
+    std::string body;
+    ASSERT_TRUE(PlainTextBody(copy, body));
+    EXPECT_EQ(body, expected);
+    const std::size_t begin = copy.find("\r\n\r\n") + 4;
+    std::vector<std::size_t> lengths;
+    for (std::size_t at = begin; at < copy.size();) {
+        const std::size_t end = copy.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        lengths.push_back(end - at);
+        at = end + 2;
+    }
+    ASSERT_GT(lengths.size(), 100u);
+    for (std::size_t i = 0; i + 1 < lengths.size(); ++i) ASSERT_EQ(lengths[i], 76u) << i;
+    EXPECT_LE(lengths.back(), 76u);
+}
+
 TEST(MailCopy, MarkerBeforeAnEncodedSubjectIsAnEncodedWordOfItsOwn) {
     const std::string mail = "Subject: =?ISO-2022-JP?B?GyRCJEgkaiQiJCgkOhsoQg==?=\r\n\r\nkonnichiwa\r\n";
     std::string copy;

@@ -195,6 +195,36 @@ TEST_F(MailHostPanelTest, TheSettingsRowOpensTheUtilityForOutlookAndTheHelpRowTh
     EXPECT_EQ(opened, (std::vector<std::string>{"/opt/addins/PiloTXOutlookAddin.hlp", "/opt/addins/PiloTXOutlookAddin.hlp"}));
 }
 
+TEST(MailHost, AChangedConsentIsToldOnceAndOnlyAfterTheEntriesWereAskedFor) {
+    bool consent = true;
+    std::vector<bool> asked;
+    MailHost host([] { return std::make_unique<EchoWindow>(); }, kTestLimit, [&](bool mailTab) {
+        asked.push_back(mailTab);
+        return consent;
+    });
+    auto events = [&host] {
+        std::ostringstream out;
+        host.ConsentMayHaveChanged(out);
+        std::istringstream in(out.str());
+        std::vector<json> told;
+        std::string message;
+        while (ReadNativeMessage(in, message) == ReadResult::Message) told.push_back(json::parse(message));
+        return told;
+    };
+    consent = false;
+    EXPECT_TRUE(events().empty());  // the extension has not asked yet
+    consent = true;
+    host.Handle(R"({"id":1,"cmd":"entries","present":[],"mailTab":false})");
+    EXPECT_TRUE(events().empty());
+    consent = false;  // unloaded by the user
+    EXPECT_EQ(events(), (std::vector<json>{{{"event", "connection"}, {"connected", false}}}));
+    EXPECT_TRUE(events().empty());
+    consent = true;  // loaded again
+    EXPECT_EQ(events(), (std::vector<json>{{{"event", "connection"}, {"connected", true}}}));
+    // Asked again as the extension last said: no mail tab.
+    EXPECT_EQ(asked, (std::vector<bool>{false, false, false, false, false}));
+}
+
 TEST(MailHost, WithoutTheRegistrationsConsentNoEntryIsMadeAndThosePresentGo) {
     MailHost host([] { return std::make_unique<EchoWindow>(); }, kTestLimit, [](bool) { return false; });
     const json answer = json::parse(host.Handle(R"({"id":2,"cmd":"entries","present":["V4_eTQTrans","x"]})"));

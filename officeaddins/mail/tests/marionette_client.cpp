@@ -68,4 +68,16 @@ std::string MarionetteClient::Screenshot() {
     return Command("WebDriver:TakeScreenshot", {{"full", false}})["value"].get<std::string>();
 }
 
+bool MarionetteClient::SwitchToAnotherWindow() {
+    const json current = Command("WebDriver:GetWindowHandle", json::object())["value"];
+    json handles = Command("WebDriver:GetWindowHandles", json::object());
+    if (handles.is_object()) handles = handles["value"];
+    for (const json& handle : handles) {
+        if (handle == current) continue;
+        Command("WebDriver:SwitchToWindow", {{"handle", handle}, {"focus", false}});
+        return true;
+    }
+    return false;
+}
+
 }  // namespace mv::officeaddins::mail

@@ -24,6 +24,9 @@ public:
     nlohmann::json Run(const std::string& script, int timeoutMs = 60000);
     // A PNG of the main window.
     std::string Screenshot();
+    // Scripts run in another of the program's windows from now on: the
+    // first one that is not the current window. False when there is none.
+    bool SwitchToAnotherWindow();
 
 private:
     nlohmann::json Command(const std::string& name, const nlohmann::json& parameters);

@@ -7,6 +7,8 @@
 // "ok", "nocreate" (not registered), "notitle" (SetTitle raises),
 // "result=N" (ExecuteTranslation answers N) or "hang" (the run never ends).
 // Runs are counted across host processes by the "Create" lines of the log.
+// MV_MAIL_TABLE_TWICE names a key whose row the table gives twice, so the
+// extension meets an entry it cannot make.
 
 #include <chrono>
 #include <cstdlib>
@@ -17,8 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "officeaddins/mail/addin_registration.h"
 #include "officeaddins/mail/mail_host.h"
+#include "officeaddins/mail/native_messaging.h"
 #include "platform/com/apartment.h"
 
 namespace {
@@ -84,6 +89,28 @@ private:
 
 }  // namespace
 
+// Serves as MailHost::Serve does, the table's row of `key` given twice.
+int ServeWithARowTwice(mv::officeaddins::mail::MailHost& host, const std::string& key) {
+    using nlohmann::json;
+    using namespace mv::officeaddins::mail;
+    std::string message;
+    while (ReadNativeMessage(std::cin, message) == ReadResult::Message) {
+        json answer = json::parse(host.Handle(message));
+        if (json::parse(message).value("cmd", "") == "table") {
+            json& rows = answer["rows"];
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (rows[i]["key"] == key) {
+                    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(i) + 1, rows[i]);
+                    break;
+                }
+            }
+        }
+        const long long id = answer["id"].is_number_integer() ? answer["id"].get<long long>() : 0;
+        ForEachAnswerPiece(answer.dump(), id, [](const std::string& piece) { WriteNativeMessage(std::cout, piece); });
+    }
+    return 0;
+}
+
 int main() {
     std::ios::sync_with_stdio(false);
     // The panel buttons reach their components through COM.
@@ -94,7 +121,8 @@ int main() {
                                                   mv::officeaddins::mail::kMailAddin2000, mailTabOpen);
                                           },
                                           mv::officeaddins::mail::kMailAddin2000.Shared());
-    const int status = host.Serve(std::cin, std::cout);
+    const std::string twice = Env("MV_MAIL_TABLE_TWICE");
+    const int status = twice.empty() ? host.Serve(std::cin, std::cout) : ServeWithARowTwice(host, twice);
     std::cout.flush();
     return status;
 }

@@ -21,8 +21,10 @@
 #include "officeaddins/common/tests/recording_components.h"
 #include "officeaddins/mail/addin_registration.h"
 #include "officeaddins/mail/addin_settings.h"
+#include "officeaddins/mail/command_table.h"
 #include "officeaddins/mail/extension_install.h"
 #include "officeaddins/mail/mail_copy.h"
+#include "officeaddins/mail/native_messaging.h"
 #include "officeaddins/mail/tests/marionette_client.h"
 #include "platform/win32/registry.h"
 #include "testsupport/built_programs.h"
@@ -468,6 +470,7 @@ protected:
             ::setenv("MV_MAIL_WINDOW_LOG", (dir_ / "window_log").c_str(), 1);
             // The panel's recording components, and a desktop opener that notes what it is given.
             ::setenv("MV_RECORDING_CALLS", (dir_ / "calls").c_str(), 1);
+            if (!tableTwice_.empty()) ::setenv("MV_MAIL_TABLE_TWICE", tableTwice_.c_str(), 1);
             ::setenv("PATH", ((dir_ / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
             const std::string log = (dir_ / "tb.log").string();
             std::freopen(log.c_str(), "w", stdout);
@@ -554,8 +557,25 @@ protected:
         return MboxMessages(mv::testing::ReadFile(dir_ / "profile/Mail/Local Folders" / folder));
     }
 
+    // The host's requests are kept in a file on their way in.
+    void RecordHostRequests() {
+        mv::testing::WriteFile(dir_ / "host.sh", "#!/bin/sh\ntee -a '" + (dir_ / "requests.bin").string() + "' | '" +
+                                                     mv::testing::BuiltFile("mvmailhost") + "'\n");
+        fs::permissions(dir_ / "host.sh", fs::perms::owner_all);
+        ASSERT_TRUE(InstallMailExtension(dir_ / "home", mv::testing::BuiltFile("tenzo-mail-addin"), dir_ / "host.sh"));
+    }
+
+    std::vector<json> HostRequests() const {
+        std::istringstream in(fs::exists(dir_ / "requests.bin") ? mv::testing::ReadFile(dir_ / "requests.bin") : "");
+        std::vector<json> requests;
+        std::string message;
+        while (ReadNativeMessage(in, message) == ReadResult::Message) requests.push_back(json::parse(message));
+        return requests;
+    }
+
     mv::testing::TempDir dir_;
     pid_t pid_ = -1;
+    std::string tableTwice_;  // a key whose row the scripted host's table gives twice
 };
 
 TEST_F(ThunderbirdClicksTest, TwoEnglishMailsSelectedBecomeJapaneseCopiesBesideThem) {
@@ -915,6 +935,184 @@ TEST_F(ThunderbirdClicksTest, PanelSettingsAndHelpEntriesReachTheirComponentsFor
     for (int i = 0; i < 100 && !fs::exists(dir_ / "opened"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(fs::exists(dir_ / "opened") ? mv::testing::ReadFile(dir_ / "opened") : "",
               folder + "/PiloTXOutlookAddin.hlp\n");
+}
+
+// Waits for the add-in's message windows (ten seconds at most) and hands back
+// their texts and the add-in's entries in the list's context menu.
+constexpr char kMessagesAndEntriesScript[] = R"JS(
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  const popups = () => [...Services.wm.getEnumerator(null)].filter((w) => w.location.href.includes("extensionPopup"));
+  for (let i = 0; i < 100 && !popups().length; ++i) await sleep(100);
+  await sleep(1500);
+  const messages = popups().map((w) => {
+    const url = w.document.querySelector("browser").currentURI.spec;
+    return decodeURIComponent(url.slice(url.indexOf("text=") + 5));
+  });
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let row = null;
+  for (let i = 0; i < 300 && !row; ++i) {
+    const folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      row = about3Pane.threadTree.getRowAtIndex(0);
+    }
+    await sleep(100);
+  }
+  about3Pane.threadTree.selectedIndices = [0];
+  const menu = about3Pane.document.getElementById("mailContext");
+  const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
+  const rect = row.getBoundingClientRect();
+  row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
+      { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
+  await shown;
+  const entries = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id.slice(e.id.indexOf("-menuitem-_") + 11));
+  menu.hidePopup();
+  return { messages, entries };
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
+TEST_F(ThunderbirdClicksTest, AnEntryThatCannotBeMadeIsReportedInTheErrorBoxAndTheOthersAreStillMade) {
+    WriteMails({PlainMail("p1", "I have a book.")});
+    UseScriptedWindow({});
+    tableTwice_ = "V4_eTQTrans";
+    auto client = Start();
+    ASSERT_TRUE(client);
+    const json result = client->Run(kMessagesAndEntriesScript, 90000);
+    ASSERT_FALSE(result.contains("error")) << result;
+    ASSERT_EQ(result["messages"].size(), 1u) << result;
+    const std::string box = result["messages"][0];
+    EXPECT_TRUE(box.starts_with("An error occurred in the COM add-in named 'テンゾ英和！ for Outlook'.\r\n"
+                                "CreatePushButton\r\nError #:0\r\n"))
+        << box;
+    // Every list row has its entry once, the output mode's pair below its own.
+    std::vector<std::string> entries = result["entries"];
+    std::vector<std::string> keys;
+    for (int i = 0; i < 12; ++i) keys.push_back(CommandTable::Row(i)->m_key);
+    keys.push_back("V4_eTXOutputMode:対訳");
+    keys.push_back("V4_eTXOutputMode:訳のみ");
+    std::sort(entries.begin(), entries.end());
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(entries, keys);
+}
+
+// Opens a window of its own, so the program goes on without its main window.
+constexpr char kOpenAWindowScript[] = R"JS(
+const resolve = arguments[arguments.length - 1];
+Services.ww.openWindow(null, "about:blank", "_blank", "chrome,dialog=no,width=200,height=100", null);
+resolve(true);
+)JS";
+
+// Closes the main window, then disables the add-in's extension and enables
+// it again: its background starts anew where no mail tab is open.
+constexpr char kWithoutAMailTabScript[] = R"JS(
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const { AddonManager } = ChromeUtils.importESModule("resource://gre/modules/AddonManager.sys.mjs");
+  const { setTimeout } = ChromeUtils.importESModule("resource://gre/modules/Timer.sys.mjs");
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  Services.wm.getMostRecentWindow("mail:3pane").close();
+  for (let i = 0; i < 100 && Services.wm.getMostRecentWindow("mail:3pane"); ++i) await sleep(100);
+  const addon = await AddonManager.getAddonByID("tenzo-mail-addin@tenzo.example");
+  await addon.disable();
+  await sleep(500);
+  await addon.enable();
+  return { mainWindow: !!Services.wm.getMostRecentWindow("mail:3pane") };
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
+TEST_F(ThunderbirdClicksTest, WithoutAMailTabTheFirstBuildMakesNoEntry) {
+    WriteMails({PlainMail("p1", "I have a book.")});
+    RecordHostRequests();
+    auto client = Start();
+    ASSERT_TRUE(client);
+    // At the start the main window shows a mail tab: the entries are made.
+    for (int i = 0; i < 300 && HostRequests().size() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<json> requests = HostRequests();
+    ASSERT_GE(requests.size(), 4u);
+    EXPECT_EQ(requests[3]["mailTab"], true);
+    EXPECT_EQ(requests[3]["present"].size(), 24u);
+
+    ASSERT_EQ(client->Run(kOpenAWindowScript), true);
+    ASSERT_TRUE(client->SwitchToAnotherWindow());
+    const json result = client->Run(kWithoutAMailTabScript, 90000);
+    ASSERT_FALSE(result.contains("error")) << result;
+    EXPECT_EQ(result["mainWindow"], false);
+    // The new background asks for the table and its entries once more.
+    for (int i = 0; i < 300 && HostRequests().size() < 8; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    requests = HostRequests();
+    ASSERT_EQ(requests.size(), 8u);
+    EXPECT_EQ(requests[6]["mailTab"], false);
+    EXPECT_EQ(requests[7]["mailTab"], false);
+    EXPECT_EQ(requests[7]["present"], json::array());
+    EXPECT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the mail program ended";
+}
+
+// Opens the list's context menu on the first mail of "Tests" until the
+// add-in shows `want` entries there (twenty seconds at most); hands back
+// their ids.
+constexpr char kEntriesScript[] = R"JS(
+const want = %WANT%;
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
+  const root = MailServices.accounts.localFoldersServer.rootFolder;
+  const about3Pane = win.gTabmail.currentAbout3Pane;
+  let row = null;
+  for (let i = 0; i < 300 && !row; ++i) {
+    const folder = root.descendants.find((f) => f.name == "Tests");
+    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
+      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+      row = about3Pane.threadTree.getRowAtIndex(0);
+    }
+    await sleep(100);
+  }
+  about3Pane.threadTree.selectedIndices = [0];
+  const menu = about3Pane.document.getElementById("mailContext");
+  let ids = [];
+  for (let i = 0; i < 40; ++i) {
+    const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
+    const rect = row.getBoundingClientRect();
+    row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
+        { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
+    await shown;
+    ids = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id.slice(e.id.indexOf("-menuitem-_") + 11));
+    menu.hidePopup();
+    if (ids.length == want) break;
+    await sleep(500);
+  }
+  return ids;
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
+TEST_F(ThunderbirdClicksTest, UnloadedByItsUserTheAddinTakesItsEntriesAwayAndLoadedAgainBringsThemBackOnce) {
+    WriteMails({PlainMail("p1", "I have a book.")});
+    auto client = Start();
+    ASSERT_TRUE(client);
+    auto entries = [&](int want) { return client->Run(Replaced(kEntriesScript, "%WANT%", std::to_string(want)), 60000); };
+    // The list's twelve rows and the output mode's pair.
+    const json before = entries(14);
+    ASSERT_EQ(before.size(), 14u) << before;
+
+    // The add-in manager unloads it: the host key no longer loads it at start.
+    auto setLoadBehavior = [](DWORD value) {
+        HKEY key = nullptr;
+        const std::string path = std::string(kMailAddinsKey) + "\\" + kMailAddin2000.m_progId;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        RegSetValueExA(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+        RegCloseKey(key);
+    };
+    setLoadBehavior(2);
+    EXPECT_EQ(entries(0), json::array());
+    setLoadBehavior(3);
+    EXPECT_EQ(entries(14), before);
+    EXPECT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the mail program ended";
 }
 
 }  // namespace
