@@ -12,8 +12,9 @@ ProxyServerSettingsSnapshot::~ProxyServerSettingsSnapshot() {
 }
 
 ProxyServerSettingsSnapshot& ProxyServerSettingsSnapshot::Instance() {
-    static ProxyServerSettingsSnapshot snapshot;
-    return snapshot;
+    // Never destroyed: at exit the registry may already be gone.
+    static auto* snapshot = new ProxyServerSettingsSnapshot;
+    return *snapshot;
 }
 
 std::int64_t ProxyServerSettingsSnapshot::LastWriteTime() {
