@@ -1,7 +1,7 @@
 #pragma once
 // Where the multilingual proxy's fetches go: straight to the server, or
 // through the outer proxy of its "Proxy Server Preferences" (port 80 when
-// none is stored). Read anew for every fetch, so a change applies at once.
+// none is stored). Checked for every fetch, so a change applies at once.
 
 #include "webproxy/prefs/proxy_pref_files.h"
 
