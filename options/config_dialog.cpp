@@ -1,15 +1,20 @@
 #include "options/config_dialog.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 
 #include "clientbase/appbase/pref_file.h"
 #include "clientbase/appbase/ui_language.h"
 #include "clientbase/qt/app_base.h"
+#include "clientbase/qt/resource_icons.h"
 #include "clientbase/qt/window_utilities.h"
+#include "options/about_dialog.h"
 #include "options/addin_options.h"
 #include "options/tenzo_options_info.h"
 
@@ -27,12 +32,15 @@ public:
 };
 
 const char* const kButtonTexts[2][3] = {{"OK", "Cancel", "Help"}, {"OK", "キャンセル", "ヘルプ"}};
+const char* const kAboutEntry[2] = {"&About Tenzo Ruriz Shared Options...", "バージョン情報(&A)..."};
+constexpr int kCloseCommand = 0xF060;
 
 }  // namespace
 
 ConfigDialog::ConfigDialog(ConfigDialogOwner* owner, FontOptions::LanguageSource languages,
                            std::shared_ptr<OfficeSuiteAccess> office)
-    : PropertySheetBase(QString::fromStdString(SheetCaption(client::CurrentUILanguage())), nullptr, 0),
+    : PropertySheetBase(QString::fromStdString(SheetCaption(client::CurrentUILanguage())), nullptr, 0,
+                        (RegisterOptionsDialogs(), client::ResourceIcon({kBigIcon, kSmallIcon}))),
       owner_(owner) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     AddPage(std::make_unique<FontOptions>(std::move(languages)));
@@ -159,6 +167,42 @@ void ConfigDialog::hideEvent(QHideEvent* event) {
     if (!visible_ || isMinimized()) return;
     visible_ = false;
     if (owner_) owner_->SheetVisibilityChanged(false);
+}
+
+QMenu* ConfigDialog::SystemMenu() {
+    if (!systemMenu_) {
+        systemMenu_ = new QMenu(this);
+        systemMenu_->addSeparator();
+        QAction* about = systemMenu_->addAction(QString::fromUtf8(kAboutEntry[client::CurrentUILanguage() == 1 ? 1 : 0]));
+        client::SetCommandId(about, kAboutCommand);
+        connect(systemMenu_, &QMenu::triggered, this, [this](QAction* action) { OnSysCommand(client::CommandId(action)); });
+    }
+    return systemMenu_;
+}
+
+bool ConfigDialog::OnSysCommand(int command) {
+    if ((command & 0xFFF0) == kAboutCommand) {
+        CAboutDlg about(this);
+        about.DoModal();
+        return true;
+    }
+    if ((command & 0xFFF0) == kCloseCommand) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+void ConfigDialog::contextMenuEvent(QContextMenuEvent* event) {
+    SystemMenu()->popup(event->globalPos());
+}
+
+void ConfigDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier) {
+        SystemMenu()->popup(mapToGlobal(QPoint(0, 0)));
+        return;
+    }
+    PropertySheetBase::keyPressEvent(event);
 }
 
 void ConfigDialog::closeEvent(QCloseEvent* event) {

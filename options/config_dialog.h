@@ -8,6 +8,7 @@
 #include "options/font_options.h"
 #include "options/office_suite_access.h"
 
+class QMenu;
 class QPushButton;
 
 namespace mv::options {
@@ -51,11 +52,22 @@ public:
     QPushButton* Button(int id) const;
     void ForgetOwner() { owner_ = nullptr; }
 
+    // The window system keeps its own system menu: the sheet's additions
+    // (a separator and the about box, command 16) open as its context menu
+    // and with Alt+Space.
+    static constexpr int kAboutCommand = 16;
+    QMenu* SystemMenu();
+    // Commands 16 to 31 open the about box, the close group acts as Cancel;
+    // false for any other command (left to the window system).
+    bool OnSysCommand(int command);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void reject() override { OnCancel(); }
 
 private:
@@ -65,6 +77,7 @@ private:
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* help_ = nullptr;
+    QMenu* systemMenu_ = nullptr;
     bool visible_ = false;
 };
 

@@ -200,6 +200,6 @@ void BM_WriterPagesTranslatedThroughTheDesigner(benchmark::State& state) {
     state.counters["pages_per_second"] =
         benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_WriterPagesTranslatedThroughTheDesigner)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WriterPagesTranslatedThroughTheDesigner)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -22,7 +22,7 @@ struct DialogControlTemplate {
     int id;  // -1: a control without a number
     DialogControlKind kind;
     const char* text;  // UTF-8
-    int style;         // the icon's number, or kTextCentred
+    int style;         // the icon's number (a system icon's or the program's), or kTextCentred
 };
 
 struct DialogTemplate {

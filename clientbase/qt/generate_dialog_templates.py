@@ -63,9 +63,10 @@ def read_dialogs(path):
                 fail(f"{where}: an order needs three id lists")
             current["order"] = [[parse_id(where, i) for i in ids.split()] for ids in fields[1:]]
         elif kind == "icon":
-            if len(fields) != 3 or fields[2] not in ICONS:
-                fail(f"{where}: expected 'icon<TAB>id<TAB>hand|exclamation|asterisk'")
-            current["controls"].append((parse_id(where, fields[1]), "kIcon", [""] * LANGUAGES, ICONS[fields[2]]))
+            if len(fields) != 3 or not (fields[2] in ICONS or fields[2].isdigit()):
+                fail(f"{where}: expected 'icon<TAB>id<TAB>hand|exclamation|asterisk|<icon number>'")
+            icon = ICONS[fields[2]] if fields[2] in ICONS else int(fields[2])
+            current["controls"].append((parse_id(where, fields[1]), "kIcon", [""] * LANGUAGES, icon))
         elif kind in FIELD_KINDS:
             if len(fields) != 2:
                 fail(f"{where}: expected '{kind}<TAB>id'")

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "clientbase/appbase/ui_language.h"
+#include "clientbase/qt/resource_icons.h"
 
 namespace mv::client {
 
@@ -33,6 +34,8 @@ protected:
         if (keys.count() > 0) setKeySequence(QKeySequence(keys[keys.count() - 1]));
     }
 };
+
+bool IsSystemIcon(int icon) { return icon == kIconHand || icon == kIconExclamation || icon == kIconAsterisk; }
 
 QStyle::StandardPixmap IconPixmap(int icon) {
     switch (icon) {
@@ -72,8 +75,12 @@ void TemplateControls::Build(QWidget* owner, const DialogTemplate& dialog, std::
         switch (c.kind) {
             case DialogControlKind::kIcon: {
                 icon = new QLabel(owner);
-                const int size = owner->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, owner);
-                icon->setPixmap(owner->style()->standardIcon(IconPixmap(c.style), nullptr, owner).pixmap(size, size));
+                if (IsSystemIcon(c.style)) {
+                    const int size = owner->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, owner);
+                    icon->setPixmap(owner->style()->standardIcon(IconPixmap(c.style), nullptr, owner).pixmap(size, size));
+                } else {
+                    icon->setPixmap(ResourceIconPicture(c.style));
+                }
                 icon->setAlignment(Qt::AlignTop);
                 control = icon;
                 break;
@@ -140,6 +147,9 @@ void TemplateControls::Build(QWidget* owner, const DialogTemplate& dialog, std::
         if (c.id != -1) byId_.emplace(c.id, control);
         all_.push_back(control);
     }
+    // Without a control that takes height (a list, say) the controls and
+    // groups keep their own height at the top of a taller page.
+    if (!(fields->expandingDirections() & Qt::Vertical)) fields->addStretch();
     if (icon) {
         body->addWidget(icon);
         body->addSpacing(8);

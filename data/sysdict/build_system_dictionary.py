@@ -128,6 +128,7 @@ class Reading:
 class Dictionary:
     def __init__(self):
         self.entries = collections.OrderedDict()
+        self.irregular_participles = set()
         self.dropped = collections.Counter()
         self.headword_source = {}
 
@@ -294,6 +295,15 @@ def add_derived_adverbs(dictionary, lexicon, categories):
         if translations:
             dictionary.add(form, Reading("ADV", adverb_codes("M"), "derived", -455 * len(dictionary.readings(form)),
                                          translations, klass="adv"))
+
+
+def irregular_participles(lexicon):
+    """The irregular past participles of the lexicon's one-word verbs (spoken, built)."""
+    forms = set()
+    for item in lexicon:
+        if item.klass == "v" and " " not in item.headword and "pp" in item.options:
+            forms.update(f for f in item.options["pp"].split(",") if f and f != english_forms.past(item.headword))
+    return forms
 
 
 def add_core_reading(dictionary, headword, reading):
@@ -530,6 +540,11 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     # and "how to cook" apart
     if klass == "n" and any(r.source == "core" and r.pos in ("AUX", "HOW", "WHQADV") for r in dictionary.readings(headword)):
         dictionary.drop("%s: a noun namesake of an auxiliary" % source)
+        return
+    # spoken, written: another source's adjective or noun for an irregular participle of the
+    # lexicon's verbs takes the passive apart (English is spoken: 口頭です)
+    if klass in ("adj", "n") and headword in dictionary.irregular_participles:
+        dictionary.drop("%s: an adjective namesake of a participle" % source)
         return
     # so, and: an adjective namesake of a conjunction only takes clauses apart (..., so we swam)
     if klass == "adj" and any(r.source == "core" and r.pos.startswith("CONJ") for r in dictionary.readings(headword)):
@@ -843,6 +858,7 @@ def main(argv):
         files = sorted(glob.glob(os.path.join(args.lexicon, "*.txt")))
         lexicon = list(read_lexicon(files))
         add_core(dictionary, lexicon, categories, guide, wordnet)
+        dictionary.irregular_participles = irregular_participles(lexicon)
         order_core_readings(dictionary, wordnet)
         idioms = read_idioms(args.idioms)
     except LexiconError as error:

@@ -78,9 +78,18 @@ HRESULT RegisterAddinFile(const AddinFile& file) {
     try {
         if (!packageAdded) office::AddExtensionToProfile(office::DefaultOfficeProfile(), file.oxt);
     } catch (const office::OfficeError& error) {
-        RemoveClass(identity);  // nothing half-registered
-        Fail(identity, error.what(), "DllRegisterServer");
-        return E_FAIL;
+        // Registering again after the host key alone was taken out finds the
+        // package still in the profile: that is the state wanted.
+        bool present = false;
+        try {
+            present = office::ExtensionInProfile(office::DefaultOfficeProfile(), file.packageIdentifier);
+        } catch (const office::OfficeError&) {
+        }
+        if (!present) {
+            RemoveClass(identity);  // nothing half-registered
+            Fail(identity, error.what(), "DllRegisterServer");
+            return E_FAIL;
+        }
     }
     const std::string hostKey = Utf8(HostKeyOf(identity));
     const std::string friendly = Utf8(identity.friendlyName);

@@ -1,5 +1,6 @@
 #include "options/app/tenzo_options_app.h"
 
+#include "addinsetup/host_discovery.h"
 #include "clientbase/appbase/app_template_command_line.h"
 #include "clientbase/appbase/com_server_start.h"
 #include "examples/applet/version_strings.h"
@@ -42,6 +43,9 @@ bool TenzoOptionsApp::InitApplicationInstance() {
         map.typeLibrary = &interfaces::kTENZOOPTIONSLib;
         server_ = std::make_unique<client::ComServerStart>(std::move(map));
         if (!InitialiseServer(*server_, kOptionsRegistryScript)) return false;
+        // The add-in page finds the word processor among the hosts' classes,
+        // brought up to date as the add-in manager does at its start.
+        addinsetup::HostDiscovery(addinsetup::HostPlaces::System()).Run();
         if (commandLine.HasSwitch("Embedding") || commandLine.HasSwitch("Automation")) return true;
 
         // Kept for the process: a second stand-alone start makes no sheet.

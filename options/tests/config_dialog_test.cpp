@@ -6,12 +6,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 
 #include "clientbase/appbase/pref_file.h"
 #include "clientbase/appbase/shared_pref_files.h"
 #include "clientbase/appbase/ui_language.h"
 #include "clientbase/qt/tests/qt_test_support.h"
+#include "clientbase/qt/window_utilities.h"
 #include "options/addin_options.h"
 #include "options/config_dialog.h"
 #include "options/tenzo_options_info.h"
@@ -97,6 +99,59 @@ TEST_F(ConfigDialogTest, ItsOwnButtonsSitInTheLowerRightCorner) {
     EXPECT_EQ(sheet_->Button(2)->text(), "Cancel");
     EXPECT_EQ(sheet_->windowTitle(), "Tenzo Ruriz Shared Options Editor");
     client::testing::SaveScreenshot(sheet_.get(), "options_sheet_fonts_en");
+}
+
+// The window system keeps its own system menu; the sheet's additions open
+// as its context menu.
+TEST_F(ConfigDialogTest, TheSystemMenuOpensTheAboutBox) {
+    const struct {
+        int language;
+        QString entry;
+    } entries[] = {{0, "&About Tenzo Ruriz Shared Options..."}, {1, "バージョン情報(&A)..."}};
+    for (const auto& e : entries) {
+        client::SetCurrentUILanguage(e.language);
+        ConfigDialog sheet(nullptr, [] { return std::make_pair(std::vector<std::string>{}, std::vector<std::string>{}); });
+        const QList<QAction*> actions = sheet.SystemMenu()->actions();
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_TRUE(actions[0]->isSeparator());
+        EXPECT_EQ(actions[1]->text(), e.entry);
+        EXPECT_EQ(client::CommandId(actions[1]), ConfigDialog::kAboutCommand);
+    }
+    client::SetCurrentUILanguage(0);
+    // The sheet's icons: 32 and 16 pixels.
+    EXPECT_EQ(sheet_->windowIcon().availableSizes(), (QList<QSize>{QSize(32, 32), QSize(16, 16)}));
+
+    sheet_->show();
+    const struct {
+        int command;
+        bool opensAbout;
+        bool cancels;
+    } commands[] = {{16, true, false}, {31, true, false}, {32, false, false}, {0xF120, false, false},
+                    {0xF060, false, true}, {0xF063, false, true}};
+    for (const auto& c : commands) {
+        owner_.closes.clear();
+        sheet_->show();
+        std::string opened;
+        if (c.opensAbout) {
+            client::testing::WhenModalShows([&](QDialog* dialog) {
+                if (auto* about = dynamic_cast<client::TemplateDialog*>(dialog)) opened = about->TemplateName();
+                if (dialog) client::testing::ClickDialogButton(dialog, 1);
+            });
+        }
+        EXPECT_EQ(sheet_->OnSysCommand(c.command), c.opensAbout || c.cancels) << c.command;
+        EXPECT_EQ(opened, c.opensAbout ? "100+0*10000" : "") << c.command;
+        EXPECT_EQ(owner_.closes, c.cancels ? std::vector<bool>{true} : std::vector<bool>{}) << c.command;
+    }
+
+    // Choosing the entry in the menu goes the same way.
+    sheet_->show();
+    std::string opened;
+    client::testing::WhenModalShows([&](QDialog* dialog) {
+        if (auto* about = dynamic_cast<client::TemplateDialog*>(dialog)) opened = about->TemplateName();
+        if (dialog) client::testing::ClickDialogButton(dialog, 1);
+    });
+    sheet_->SystemMenu()->actions()[1]->trigger();
+    EXPECT_EQ(opened, "100+0*10000");
 }
 
 TEST_F(ConfigDialogTest, CancelKeepsTheFontsOfLanguagesAlreadyLeft) {

@@ -24,9 +24,11 @@
 #include "options/addin_options.h"
 #include "options/system_office_suite_access.h"
 #include "options/tenzo_options_info.h"
+#include "platform/com/apartment.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/registry.h"
+#include "testsupport/built_programs.h"
 #include "testsupport/temp_dir.h"
 
 namespace mv::options {
@@ -122,6 +124,19 @@ TEST_F(SystemOfficeSuiteAccessTest, RegistrationLoadsTheFileAndReportsWhy) {
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
     EXPECT_FALSE(office_.CreateRemover("TZDelOfficeAddin.DelOfficeAddinClass")) << "not registered here";
     EXPECT_THROW(office_.CallRemover(5, "Pilo.Scripted"), std::exception);
+}
+
+// The removal component built beside the program answers the page's call.
+TEST_F(SystemOfficeSuiteAccessTest, TheRemovalComponentTakesTheCall) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    const std::string component = mv::testing::BuiltFile("libTZDelOfficeAddin.so");
+    ASSERT_TRUE(office_.RegisterServer(component));
+    ASSERT_TRUE(office_.CreateRemover("TZDelOfficeAddin.DelOfficeAddinClass"));
+    EXPECT_NO_THROW(office_.CallRemover(5, "PiloWord.PiloTXWordDesigner"));
+    office_.ReleaseRemover();
+    EXPECT_TRUE(office_.UnregisterServer(component));
+    EXPECT_FALSE(office_.CreateRemover("TZDelOfficeAddin.DelOfficeAddinClass"));
+    CoUninitialize();
 }
 
 // A machine hive mounted read-only opens for writing and refuses the write.

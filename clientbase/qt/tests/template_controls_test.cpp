@@ -64,5 +64,21 @@ TEST_F(TemplateControlsTest, AGroupBoxFramesTheControlsUpToTheNextGroup) {
     }
 }
 
+// A page taller than its controls (the sheet is as tall as its tallest
+// page) keeps them together at the top.
+TEST_F(TemplateControlsTest, ControlsWithoutAListStayAtTheTopOfATallPage) {
+    const DialogTemplate* dialog = FindDialogTemplate(DialogTemplateName(910, kUILanguageEnglish));
+    ASSERT_NE(dialog, nullptr);
+    QWidget owner;
+    TemplateControls controls;
+    controls.Build(&owner, *dialog, [](int) {});
+    owner.resize(400, 800);
+    owner.show();
+    const QWidget* first = controls.Control(1001);
+    const QWidget* last = controls.Control(1004);
+    EXPECT_LT(first->y(), 30);
+    EXPECT_LT(last->y() - first->y(), 4 * (first->height() + last->height()));
+}
+
 }  // namespace
 }  // namespace mv::client

@@ -53,6 +53,7 @@ FREEDICT_ENTRIES = [
     ("book", "book //bʊk// <n>\n1. ブック\nbound pages\n"),
     ("café", "café //kæˈfeɪ// <n>\nカフェ\nplace\n"),
     ("in", "in //ɪn// <n>\nイン\ninning\n"),
+    ("sewn", "sewn //səʊn// <adj>\n縫製の\nstitched\n"),
 ]
 
 WORDNET = {
@@ -218,6 +219,12 @@ class BuildScript(unittest.TestCase):
         self.assertEqual(translations["beautifully"], ["{美しく}"])
         self.assertEqual(translations["happily"], ["{幸せに}"])
         self.assertEqual(translations["quickly"], ["{速く}"])
+
+    def test_an_irregular_participle_gets_no_adjective_namesake(self):
+        # it was sewn by hand: the passive of sew, not another source's adjective
+        result, output = self.run_script()
+        self.assertNotIn("ADJ", [f[1] for f in self.entry(output, "sewn") if f[0] == "pos"])
+        self.assertIn("freedict: an adjective namesake of a participle", result.stdout)
 
     def test_lists_idioms_and_grammatical_forms(self):
         _, output = self.run_script()

@@ -196,6 +196,25 @@ std::string ReadString(HKEY root, const std::string& path, const char* name) {
     return status == ERROR_SUCCESS ? std::string(buffer) : "(no value)";
 }
 
+// The preferences editor takes an add-in out by its host key alone; ticking it
+// again registers the file while its package is still in the profile.
+TEST(PackageInOffice, AnAddinFileRegistersAgainOverItsOwnPackage) {
+    mv::testing::TempDir temp;
+    testing::AddinLogFolder log;
+    const std::filesystem::path profile = temp / "profile";
+    OfficeLogOnFailure report{profile};
+    setenv("MV_OFFICE_PROFILE", profile.c_str(), 1);
+    AddinFileEntries word(MV_TEST_WORD_ADDIN);
+    const std::string wordKey = "Software\\Microsoft\\Office\\Word\\Addins\\PiloWord.PiloTXWordDesigner";
+
+    ASSERT_EQ(word.Call("DllRegisterServer"), S_OK) << log.Log();
+    RegDeleteTreeA(HKEY_CURRENT_USER, wordKey.c_str());
+    EXPECT_EQ(word.Call("DllRegisterServer"), S_OK) << log.Log();
+    EXPECT_EQ(ReadLoadBehavior(IdentityOf(AddinHost::Word)), 3u);
+    EXPECT_TRUE(office::ExtensionInProfile(profile, "mv.officeaddins.mv_officeaddins_test_package"));
+    EXPECT_EQ(word.Call("DllUnregisterServer"), S_OK) << log.Log();
+}
+
 TEST(PackageInOffice, AddinFilesRegisterTheirClassPackageAndHostKeyAndRemoveThem) {
     testing::OwnRegistry registry;
     mv::testing::TempDir temp;

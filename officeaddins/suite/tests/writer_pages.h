@@ -40,26 +40,20 @@ inline com::sun::star::uno::Reference<com::sun::star::text::XTextDocument> MakeW
     std::u16string sentence;
     while (sentence.size() < kParagraphLength) sentence += u"The quick brown fox jumps over the lazy dog. ";
     sentence.resize(kParagraphLength);
+    // A page's paragraphs go in as one string: the office splits it at CR.
+    std::u16string rest = sentence;
+    for (int paragraph = 1; paragraph < kParagraphsAPage; ++paragraph) rest += u'\r' + sentence;
     for (int page = 0; page < pages; ++page) {
-        for (int paragraph = 0; paragraph < kParagraphsAPage; ++paragraph) {
-            if (paragraph == 0) {
-                if (page > 0) {
-                    Reference<css::beans::XPropertySet>(at, UNO_QUERY_THROW)
-                        ->setPropertyValue(Ascii("BreakType"), css::uno::Any(css::style::BreakType_PAGE_BEFORE));
-                }
-                text->insertString(at, Ascii("Page "), false);
-                Reference<css::text::XTextContent> field(
-                    factory->createInstance(Ascii("com.sun.star.text.TextField.PageNumber")), UNO_QUERY_THROW);
-                text->insertTextContent(at, field, false);
-            }
-            text->insertString(at, office::ToOUString(sentence), false);
-            if (page + 1 < pages || paragraph + 1 < kParagraphsAPage) {
-                text->insertControlCharacter(at, css::text::ControlCharacter::PARAGRAPH_BREAK, false);
-                // The next paragraph starts on the same page unless it begins one.
-                Reference<css::beans::XPropertySet>(at, UNO_QUERY_THROW)
-                    ->setPropertyValue(Ascii("BreakType"), css::uno::Any(css::style::BreakType_NONE));
-            }
+        if (page > 0) {
+            text->insertControlCharacter(at, css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+            Reference<css::beans::XPropertySet>(at, UNO_QUERY_THROW)
+                ->setPropertyValue(Ascii("BreakType"), css::uno::Any(css::style::BreakType_PAGE_BEFORE));
         }
+        text->insertString(at, Ascii("Page "), false);
+        Reference<css::text::XTextContent> field(
+            factory->createInstance(Ascii("com.sun.star.text.TextField.PageNumber")), UNO_QUERY_THROW);
+        text->insertTextContent(at, field, false);
+        text->insertString(at, office::ToOUString(rest), false);
     }
     Reference<css::text::XTextCursor> all = text->createTextCursor();
     all->gotoStart(false);
