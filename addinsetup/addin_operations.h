@@ -68,8 +68,21 @@ public:
 class OfficeAddinRemover {
 public:
     virtual ~OfficeAddinRemover() = default;
-    virtual void Remove(Application application, DWORD waitTime, const std::string& addinProgID) = 0;
+    // S_OK, or the failure with the text of its report in `failure`.
+    virtual HRESULT Remove(Application application, DWORD waitTime, const std::string& addinProgID,
+                           std::string& failure) = 0;
 };
+
+// The speech agent "TenzoAgent.TenzoSpeech" as the document holds it.
+class SpeechAgent {
+public:
+    virtual ~SpeechAgent() = default;
+    // S_OK, or the failure with the text of its report in `failure`.
+    virtual HRESULT Command(LONG command, const std::string& text, std::string& failure) = 0;
+};
+// Creates the agent, COM joined; null when there is none (a failure it
+// reports itself). The program gives the document the applet protocol's.
+using SpeechAgentFactory = std::function<std::unique_ptr<SpeechAgent>()>;
 
 // A proxy's configuration component ("TQWebProperties.WebConfigure" or
 // "TQMailProperties.MailConfigure").

@@ -11,6 +11,7 @@
 #include "addinsetup/app_profile.h"
 #include "addinsetup/component_list.h"
 #include "addinsetup/operation_rows.h"
+#include "examples/applet/applet_reporter.h"
 #include "platform/win32/registry.h"
 
 namespace mv::addinsetup {
@@ -41,7 +42,11 @@ int CPiloAddinSetupDoc::RemoveVersionAddin(Application application, int column, 
     const std::string addinProgID = installation_.Value(row.addinProgIDValue);
     if ((status & kHostInstalled) && callOffice && officeCall_) {
         SuspendStopComponent();
-        if (remover_) remover_->Remove(application, waitTime_, addinProgID);
+        std::string failure;
+        if (remover_ && FAILED(remover_->Remove(application, waitTime_, addinProgID, failure)) && interactive_ == 1) {
+            mv::applet::ShowAppletMessage(failure, mv::applet::kClientErrorCaption,
+                                          mv::applet::MB_SYSTEMMODAL | mv::applet::MB_ICONERROR);
+        }
         ResumeStopComponent();
     }
     DeleteUserKey(row.addinsKey, addinProgID);

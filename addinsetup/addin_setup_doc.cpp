@@ -10,9 +10,12 @@
 #include "addinsetup/app_profile.h"
 #include "addinsetup/component_list.h"
 #include "addinsetup/local_data_folder.h"
+#include "addinsetup/removal_object.h"
 #include "clientbase/appbase/shared_pref_files.h"
 #include "examples/applet/applet_reporter.h"
 #include "examples/applet/registry_helpers.h"
+#include "platform/com/apartment.h"
+#include "platform/win32/module.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/resources.h"
 
@@ -70,6 +73,16 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
     return words;
 }
 
+// The removal object's library in the folder of the running program.
+std::string RemovalObjectBesideProgram() {
+    char path[4096];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return {};
+    std::string folder(path, length);
+    folder.erase(folder.find_last_of('/') + 1);
+    return folder + "libOfficeAddinRemover.so";
+}
+
 using ServerEntry = long (*)();
 
 int CallServerEntry(const std::string& path, const char* entry) {
@@ -118,9 +131,11 @@ CPiloAddinSetupDoc::CPiloAddinSetupDoc(Setup setup)
                    }
                },
                false) {
+    removalObjectFile_ = setup.removalObjectFile.empty() ? RemovalObjectBesideProgram() : setup.removalObjectFile;
     // The hosts first: the installation data's classes must be current before they are read.
     hosts_ = HostDiscovery(std::move(setup.places)).Run();
     installation_.Load();
+    CreateRemovalObject();
     localFolder_ = GetLocalFolderPath();
     for (int a = 0; a < 6; ++a) versions_[a] = detection_.NewestVersion(static_cast<Application>(a));
     taroVersion_ = detection_.NewestTaroVersion();
@@ -131,6 +146,7 @@ CPiloAddinSetupDoc::CPiloAddinSetupDoc(Setup setup)
         // The web proxy's key cannot be had: the browser stays the default one.
         browserType_ = 1;
     }
+    CreateSpeechAgent(setup.speechAgent);
     SetInteractive(1);
     initialised_ = 1;
 }
@@ -140,6 +156,28 @@ CPiloAddinSetupDoc::~CPiloAddinSetupDoc() { ReleaseResources(); }
 void CPiloAddinSetupDoc::SetInteractive(int interactive) {
     interactive_ = interactive;
     running_.SetInteractive(interactive == 1);
+}
+
+void CPiloAddinSetupDoc::CreateRemovalObject() {
+    // Only an office host or a registered office add-in needs it.
+    if (detection_.GetOfficeSummary() == 0 || !RegisterServer(removalObjectFile_)) return;
+    JoinCom();
+    remover_ = CreateOfficeAddinRemover();
+}
+
+bool CPiloAddinSetupDoc::JoinCom() {
+    if (!comJoined_) comJoined_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    return comJoined_;
+}
+
+void CPiloAddinSetupDoc::CreateSpeechAgent(const SpeechAgentFactory& factory) {
+    if (!factory) return;
+    if (!JoinCom()) {
+        mv::applet::ShowAppletMessage("COM Initialize Error (CTAKernel)", kProductCaption,
+                                      mv::applet::MB_SYSTEMMODAL | mv::applet::MB_ICONERROR);
+        return;
+    }
+    speechAgent_ = factory();
 }
 
 void CPiloAddinSetupDoc::ReadOfficeInformation() {
@@ -328,7 +366,14 @@ int CPiloAddinSetupDoc::IsNetscapeInstalled(int version) {
 
 void CPiloAddinSetupDoc::ReleaseResources() {
     if (initialised_ != 1) return;
+    remover_.reset();
+    UnregisterServer(removalObjectFile_);
+    speechAgent_.reset();
     WriteProfileInt(kApplicationStatusSection, "SelectedNetscape", netscapeKind_);
+    if (comJoined_) {
+        comJoined_ = false;
+        CoUninitialize();
+    }
     initialised_ = 0;
 }
 

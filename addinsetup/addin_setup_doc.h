@@ -40,6 +40,10 @@ public:
         HostPlaces places = HostPlaces::System();
         // The running check's window and process lists (the system's when null).
         RunningSources* running = nullptr;
+        // The removal object's library; empty: the one beside the running program.
+        std::string removalObjectFile;
+        // Makes the speech agent; none without it.
+        SpeechAgentFactory speechAgent;
     };
 
     CPiloAddinSetupDoc() : CPiloAddinSetupDoc(Setup{}) {}
@@ -176,6 +180,9 @@ public:
     int RemoveIEContextMenu();
     int IsPrefsEditorPresent();
     int IsSpeechAgentPresent();
+    // Sends the speech agent a command with a text (CTAKernel::taCommand): 1
+    // when it took it; 0 without an agent or when the call failed (reported).
+    int SpeechAgentCommand(LONG command, const std::string& text);
 
     // Settings commands.
     int ShowWebConfiguration();
@@ -198,8 +205,13 @@ public:
 private:
     void ReadOfficeInformation();
     void ReadBrowserType();
+    void CreateRemovalObject();
+    bool JoinCom();
+    void CreateSpeechAgent(const SpeechAgentFactory& factory);
 
     int initialised_ = 0;
+    std::string removalObjectFile_;
+    bool comJoined_ = false;
     std::vector<HostInstallation> hosts_;
     InstallationData installation_;
     OfficeDetection detection_{installation_};
@@ -217,6 +229,7 @@ private:
     AddinDialogs* dialogs_ = nullptr;
     std::function<void(int)> viewHint_;
     std::unique_ptr<OfficeAddinRemover> remover_;
+    std::unique_ptr<SpeechAgent> speechAgent_;
     ProxyConfigureFactory proxyConfigure_;
     ComponentLauncher launcher_;
     FreeSpaceReader freeSpace_;

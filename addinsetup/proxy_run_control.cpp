@@ -355,4 +355,13 @@ int CPiloAddinSetupDoc::RemoveIEContextMenu() {
 int CPiloAddinSetupDoc::IsPrefsEditorPresent() { return IsProgIDServerPresent(std::string(kPrefsEditor)) ? 1 : 0; }
 int CPiloAddinSetupDoc::IsSpeechAgentPresent() { return IsProgIDServerPresent(std::string(kSpeechAgent)) ? 1 : 0; }
 
+int CPiloAddinSetupDoc::SpeechAgentCommand(LONG command, const std::string& text) {
+    if (!speechAgent_) return 0;
+    std::string failure;
+    if (SUCCEEDED(speechAgent_->Command(command, text, failure))) return 1;
+    mv::applet::ShowAppletMessage(failure, mv::applet::kClientErrorCaption,
+                                  mv::applet::MB_SYSTEMMODAL | mv::applet::MB_ICONERROR);
+    return 0;
+}
+
 }  // namespace mv::addinsetup

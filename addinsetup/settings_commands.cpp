@@ -15,6 +15,8 @@ namespace {
 
 constexpr char kSuiteKey[] = "Software\\Merovance\\TenzoIP";
 constexpr char kPanelStartValue[] = "StartPanelWithTools";
+// The speech agent's command that shows its settings.
+constexpr LONG kSpeechSettingsCommand = 9;
 
 }  // namespace
 
@@ -100,7 +102,7 @@ int CPiloAddinSetupDoc::EditPanelStartSetting() {
 }
 
 int CPiloAddinSetupDoc::ShowSpeechSettings() {
-    // No speech agent is registered here: the command has nothing to open.
+    SpeechAgentCommand(kSpeechSettingsCommand, "");
     return 1;
 }
 

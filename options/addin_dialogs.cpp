@@ -1,9 +1,7 @@
 #include "options/addin_dialogs.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
-#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -22,21 +20,11 @@ int Registered(int dialog) {
 
 }  // namespace
 
-CWaitDialog::CWaitDialog(int code, std::function<void(int)> removal, QWidget* over)
-    : TemplateDialog(Registered(101), nullptr), code_(code), removal_(std::move(removal)), over_(over) {
-    setWindowModality(Qt::ApplicationModal);
-}
+CWaitDialog::CWaitDialog(int code, std::function<void(int)> removal, QWidget* parent)
+    : TemplateDialog(Registered(101), parent), code_(code), removal_(std::move(removal)) {}
 
 void CWaitDialog::OnInitDialog() {
     setMinimumWidth(260);
-    adjustSize();
-    QRect frame = frameGeometry();
-    if (over_) {
-        frame.moveCenter(over_->window()->frameGeometry().center());
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        frame.moveCenter(screen->availableGeometry().center());
-    }
-    move(frame.topLeft());
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, [this] { RunRemoval(); });

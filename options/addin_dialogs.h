@@ -14,16 +14,14 @@ class QTreeWidget;
 
 namespace mv::options {
 
-// "アドインを解除しています..." without a caption, centred over `over`. The
-// removal runs on the first tick of a 500 ms timer, so that the text is
+// "アドインを解除しています..." without a caption, centred over its parent.
+// The removal runs on the first tick of a 500 ms timer, so that the text is
 // painted before the removal blocks the thread; then the dialog ends with OK.
-// It has no parent window: a captionless window owned by another stayed
-// unpainted on an X display without a window manager.
 class CWaitDialog : public client::TemplateDialog {
     Q_OBJECT
 
 public:
-    CWaitDialog(int code, std::function<void(int code)> removal, QWidget* over);
+    CWaitDialog(int code, std::function<void(int code)> removal, QWidget* parent);
     int Code() const { return code_; }
 
 protected:
@@ -35,7 +33,6 @@ private:
 
     int code_;
     std::function<void(int)> removal_;
-    QWidget* over_;
     QTimer* timer_ = nullptr;
     bool ran_ = false;
 };

@@ -111,8 +111,10 @@ int VersionOfCode(int code) {
 }
 
 void ShowQtBox(const std::string& text, const std::string& caption, UINT style) {
-    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), shown, QMessageBox::Ok,
+                    QApplication::activeWindow());
     if (style & kSystemModal) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.exec();
 }
@@ -365,7 +367,8 @@ void AddinOptions::ShowSystemError(DWORD error, const std::string& text) {
     while (length > 0 && (system[length - 1] == '\r' || system[length - 1] == '\n')) system[--length] = '\0';
     char status[32];
     std::snprintf(status, sizeof status, "status = %08lx", static_cast<unsigned long>(error));
-    ShowWarning(text + "\r\n\r\n" + std::string(system, length) + "\r\n" + status, kTaskModal | kIconWarning);
+    const std::string systemLine = length > 0 ? std::string(system, length) + "\r\n" : std::string();
+    ShowWarning(text + "\r\n\r\n" + systemLine + status, kTaskModal | kIconWarning);
 }
 
 }  // namespace mv::options

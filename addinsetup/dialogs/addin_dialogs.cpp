@@ -6,10 +6,14 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QListWidget>
+#include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -26,6 +30,21 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 constexpr char kMarker[] = "------------";
 // The lists scroll sideways past this width.
 constexpr int kListExtent = 240;
+
+// Qt's own texts (the folder dialog's labels, buttons and menu) in the
+// manager's language, Japanese; once per application.
+void UseJapaneseQtTexts() {
+    static QPointer<QTranslator> installed;
+    if (installed || !QCoreApplication::instance()) return;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;  // the texts stay Qt's English
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+}
 
 }  // namespace
 
@@ -320,6 +339,7 @@ int QtAddinDialogs::RemovingAddin(CPiloAddinSetupDoc& doc, int kind) {
 }
 
 std::string QtAddinDialogs::BrowseFolder(const std::string& title, const std::string& initial) {
+    UseJapaneseQtTexts();
     QFileDialog dialog(mainWindow_, Text(title));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);

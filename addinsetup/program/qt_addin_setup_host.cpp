@@ -6,6 +6,7 @@
 #include <string>
 
 #include "addinsetup/standins/proxy_configure_standin.h"
+#include "addinsetup/standins/speech_agent_client.h"
 #include "addinsetup/window/addin_dialogs.h"
 #include "addinsetup/window/addin_setup_view.h"
 #include "addinsetup/window/document_commands.h"
@@ -33,7 +34,9 @@ void RecordCall(const char* name, const std::string& arguments) {
 
 bool QtAddinSetupHost::CreateMainWindow() {
     if (!app_) return false;
-    doc_ = std::make_unique<CPiloAddinSetupDoc>();
+    CPiloAddinSetupDoc::Setup setup;
+    setup.speechAgent = AppletSpeechAgentFactory();
+    doc_ = std::make_unique<CPiloAddinSetupDoc>(std::move(setup));
     // The proxies are switched through their configuration stand-ins.
     doc_->SetProxyConfigureFactory(ProxyRunningConfigureFactory());
     commands_ = std::make_unique<DocumentCommands>(*doc_);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -224,11 +226,14 @@ TEST_F(AddinDialogsTest, FolderDialogOpensOnTheCurrentRoot) {
         doc.SetDialogs(&dialogs);
         QString openedOn;
         QString title;
+        QStringList labels;
         QTimer::singleShot(200, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             openedOn = dialog->directory().absolutePath();
             title = dialog->windowTitle();
+            for (auto label : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::Accept, QFileDialog::Reject})
+                labels << dialog->labelText(label);
             SaveScreenshot(dialog, "addinsetup_dialog_folder");
             dialog->selectFile(dialog->directory().absolutePath());
             static_cast<QDialog*>(dialog)->accept();
@@ -236,6 +241,12 @@ TEST_F(AddinDialogsTest, FolderDialogOpensOnTheCurrentRoot) {
         EXPECT_EQ(doc.ChangeUserDataFolder(), 1);
         EXPECT_EQ(openedOn.toStdString(), c.opensOn);
         EXPECT_EQ(title.toStdString(), LoadAddinString(131));
+        // Its own labels speak the manager's language, not Qt's English.
+        ASSERT_EQ(labels.size(), 4);
+        for (const QString& label : labels) {
+            EXPECT_TRUE(std::any_of(label.begin(), label.end(), [](QChar c) { return c.unicode() >= 0x3000; }))
+                << label.toStdString();
+        }
         std::string root;
         ReadBoundedString(HKEY_CURRENT_USER, "Software\\Merovance\\TenzoIP", "UserPathRoot", 4096, root);
         EXPECT_EQ(root, c.root);

@@ -29,8 +29,9 @@ constexpr char kWordAddinsKey[] = "Software\\Microsoft\\Office\\Word\\Addins";
 
 class RecordingRemover final : public OfficeAddinRemover {
 public:
-    void Remove(Application application, DWORD waitTime, const std::string& progID) override {
+    HRESULT Remove(Application application, DWORD waitTime, const std::string& progID, std::string&) override {
         calls.push_back({application, waitTime, progID});
+        return S_OK;
     }
     struct Call {
         Application application;

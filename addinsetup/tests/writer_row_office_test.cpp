@@ -1,8 +1,10 @@
 // The office rows with the real add-in files against the LibreOffice of this
 // machine, on a fresh profile of the test's own: ticking adds the package to
-// the profile and writes the load values; the removal with unregistration
-// takes the package out again; while a real office runs on the machine,
-// nothing is touched.
+// the profile and writes the load values, and an office started then shows
+// our toolbar where the row says; the removal object takes the toolbar out of
+// the office's configuration; the removal with unregistration takes the
+// package out again; while a real office runs on the machine, nothing is
+// touched.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "addinsetup/office_detection.h"
 #include "addinsetup/tests/addinsetup_test_support.h"
 #include "examples/applet/tests/applet_test_support.h"
+#include "officeaddins/common/command_table.h"
 #include "platform/hosts/office/office_profile.h"
 #include "platform/hosts/office/office_supervisor.h"
 #include "platform/hosts/office/tests/office_start_limit.h"
@@ -31,6 +34,30 @@ namespace fs = std::filesystem;
 
 constexpr char kHostKey[] = "Software\\Microsoft\\Office\\Word\\Addins\\PiloWord.PiloTXWordDesigner";
 constexpr char kPackage[] = "mv.officeaddins.PiloOfficeAddins";
+
+bool HasOurToolbar(office::CommandBars& bars) {
+    for (const std::u16string& name : bars.Names())
+        if (bars.Caption(name) == officeaddins::kToolbarName) return true;
+    return false;
+}
+
+// Whether Writer and Calc show our toolbar in an office started on the profile now.
+struct ToolbarsSeen {
+    bool writer = false;
+    bool calc = false;
+};
+ToolbarsSeen ToolbarsInAnOfficeOn(const fs::path& profile) {
+    office::OfficeSupervisor office(profile);
+    office.Start();
+    ToolbarsSeen seen;
+    {
+        const auto link = office.Connect(office::kOfficeStartLimit);
+        seen.writer = HasOurToolbar(*link->application().CommandBarsOf(office::DocumentKind::Text));
+        seen.calc = HasOurToolbar(*link->application().CommandBarsOf(office::DocumentKind::Spreadsheet));
+    }
+    office.Stop();
+    return seen;
+}
 
 class WriterRowOfficeTest : public ::testing::Test {
 protected:
@@ -49,6 +76,7 @@ protected:
         CPiloAddinSetupDoc::Setup setup;
         setup.places = HostPlaces{};
         setup.places.officeRoots = {"/usr/lib/libreoffice"};
+        setup.removalObjectFile = mv::testing::BuiltFile("libOfficeAddinRemover.so");
         if (!system) setup.running = &sources_;
         return std::make_unique<CPiloAddinSetupDoc>(std::move(setup));
     }
@@ -93,6 +121,38 @@ TEST_F(WriterRowOfficeTest, TickingAddsThePackageAndRemovingTakesItOut) {
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, row.hostKey));
         EXPECT_EQ(GetProfileInt(kInstalledSection, row.row, 1), 0);
         EXPECT_EQ(doc->detection().GetVersionStatus(row.application, 2003), kHostInstalled);
+    }
+}
+
+// Writer's row ticked: an office started afterwards shows our toolbar in
+// Writer and none in Calc. An office that ends without disconnecting (ended
+// by a signal, as by a crash) leaves the toolbar in Writer's configuration;
+// the removal box's step has the real removal object take it out there,
+// then deletes the host key and keeps the package.
+TEST_F(WriterRowOfficeTest, TheRemovalObjectTakesTheToolbarOutOfWriter) {
+    auto doc = MakeDoc(false);
+    ASSERT_NE(doc->remover(), nullptr);
+    ASSERT_EQ(doc->InstallVersionAddin(Application::kWord, 2003), 1);
+    const fs::path toolbarFile =
+        Profile() / "user/config/soffice.cfg/modules/swriter/toolbar/custom_toolbar_tenzo_rurizu.xml";
+    try {
+        const ToolbarsSeen seen = ToolbarsInAnOfficeOn(Profile());
+        EXPECT_TRUE(seen.writer);
+        EXPECT_FALSE(seen.calc);
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    ASSERT_TRUE(fs::exists(toolbarFile));
+
+    EXPECT_EQ(doc->RemoveAddinOfKind(17), 1);
+    EXPECT_TRUE(reporter_.messages.empty()) << reporter_.messages[0].text;
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kHostKey));
+    EXPECT_EQ(GetProfileInt(kInstalledSection, "Word2003", 1), 0);
+    EXPECT_TRUE(office::ExtensionInProfile(Profile(), kPackage));
+    try {
+        EXPECT_FALSE(ToolbarsInAnOfficeOn(Profile()).writer);
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
     }
 }
 

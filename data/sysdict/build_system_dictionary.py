@@ -536,6 +536,11 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if dictionary.is_closed_form(headword):
         dictionary.drop("%s: a form of a function word" % source)
         return
+    # be: a verb namesake (ている, 行って来る) would stand for is, are and was beside the
+    # copula, whose own rules say いる and ある
+    if klass == "v" and any(r.source == "core" and r.pos == "BE" for r in dictionary.readings(headword)):
+        dictionary.drop("%s: a verb namesake of be" % source)
+        return
     # do, how: their noun namesakes (the note ド, ハウ) take "what are you going to do"
     # and "how to cook" apart
     if klass == "n" and any(r.source == "core" and r.pos in ("AUX", "HOW", "WHQADV") for r in dictionary.readings(headword)):

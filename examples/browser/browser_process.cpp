@@ -3,6 +3,7 @@
 #include "examples/applet/applet_hand_over.h"
 #include "examples/applet/applet_reporter.h"
 #include "examples/applet/registry_helpers.h"
+#include "examples/applet/speech_agent_link.h"
 #include "examples/browser/browser_settings.h"
 #include "examples/browser/com_pilo_example_browser.h"
 #include "interfaces/applet_dispatch.h"
@@ -68,14 +69,7 @@ BrowserStart BrowserProcess::Start(const char* commandLine, const std::string& p
     // 8. Product type.
     productType_ = applet::ReadProductType();
     // 9. The speech agent, when one is installed.
-    if (!speechAgent_) {
-        CLSID agent;
-        const std::u16string progId = u"TenzoAgent.TenzoSpeech";
-        if (SUCCEEDED(CLSIDFromProgID(progId.c_str(), &agent))) {
-            CoCreateInstance(agent, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_INPROC_SERVER,
-                             IID_IAppletInterface, speechAgent_.ReleaseAndGetVoidAddressOf());
-        }
-    }
+    if (!speechAgent_) applet::CreateSpeechAgent(speechAgent_);
     startedByCom_ = applet::StartedByCom(commandLine);
     return BrowserStart::kContinue;
 }

@@ -15,7 +15,6 @@
 namespace mv::examples {
 
 inline constexpr char kSingleInstanceMutex[] = "PiloExampleBrowser";
-inline constexpr char kSpeechAgentProgId[] = "TenzoAgent.TenzoSpeech";
 // String 100.
 inline constexpr char kOleInitFailed[] =
     "OLE の初期化に失敗しました。OLE ライブラリが正しいバージョンのものか確認してください。";

@@ -7,6 +7,7 @@
 #include "examples/applet/applet_reporter.h"
 #include "examples/applet/help_files.h"
 #include "examples/applet/registry_helpers.h"
+#include "examples/applet/speech_agent_link.h"
 #include "examples/editor/com_pilo_example_editor.h"
 #include "examples/editor/editor_settings.h"
 #include "interfaces/exmeditor_dispatch.h"
@@ -72,13 +73,7 @@ EditorStart CPiloExampleEditorApp::InitInstance(const char* commandLine, const s
     // 7. Product type.
     productType_ = applet::ReadProductType();
     // 8. The speech agent, when one is installed.
-    if (!speechAgent_) {
-        CLSID agent;
-        if (SUCCEEDED(CLSIDFromProgID(u"TenzoAgent.TenzoSpeech", &agent))) {
-            CoCreateInstance(agent, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_INPROC_SERVER,
-                             IID_IAppletInterface, speechAgent_.ReleaseAndGetVoidAddressOf());
-        }
-    }
+    if (!speechAgent_) applet::CreateSpeechAgent(speechAgent_);
     // 9 and 10. The component table and the current dictionary.
     LoadComponents();
     startedByCom_ = applet::StartedByCom(commandLine);

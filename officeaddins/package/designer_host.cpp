@@ -132,9 +132,16 @@ void DesignerHost::RunPosted() {
 }
 
 bool DesignerHost::RunCommand(std::u16string_view progId, std::u16string_view argument) {
-    for (Loaded& loaded : loaded_) {
-        if (loaded.identity->progId != progId) continue;
-        loaded.designer->OnCommand(argument);
+    for (auto it = loaded_.begin(); it != loaded_.end(); ++it) {
+        if (it->identity->progId != progId) continue;
+        if (!argument.starts_with(kDisconnectCommand)) {
+            it->designer->OnCommand(argument);
+            return true;
+        }
+        const std::u16string_view mode = argument.substr(kDisconnectCommand.size());
+        if (mode.size() != 1 || mode[0] < u'0' || mode[0] > u'2') return true;
+        it->designer->OnDisconnection(mode[0] - u'0');
+        loaded_.erase(it);  // the office's end has nothing left to do for it
         return true;
     }
     return false;

@@ -27,6 +27,11 @@ std::vector<PackageDesigner> PackageDesigners();
 
 inline constexpr DWORD kLoadAtStartup = 3;
 
+// The command "OnDisconnection=<mode>" disconnects the designer with that
+// remove mode: 1 when its add-in is being removed, so that its controls and
+// emptied toolbar leave the office's configuration.
+inline constexpr std::u16string_view kDisconnectCommand = u"OnDisconnection=";
+
 // The host key's LoadBehavior, or 0 when the key or value is missing.
 DWORD ReadLoadBehavior(const AddinIdentity& identity);
 
@@ -38,8 +43,8 @@ public:
     void ConnectAll(std::unique_ptr<office::Application> application);
     // Disconnects them with remove mode 0.
     void DisconnectAll();
-    // Runs the command, waiting while another one runs; false when no
-    // connected designer has this ProgID.
+    // Runs the command (kDisconnectCommand among them), waiting while
+    // another one runs; false when no connected designer has this ProgID.
     bool Dispatch(std::u16string_view progId, std::u16string_view argument);
     // Runs the command now when no other one runs, else right after it on
     // that one's thread; never waits. For the office's main thread: a click

@@ -17,6 +17,8 @@
 #include <cppuhelper/supportsservice.hxx>
 #include <uno/lbnames.h>
 
+#include <mutex>
+
 #include "officeaddins/package/designer_host.h"
 #include "officeaddins/package/output_mode_controller.h"
 #include "officeaddins/common/addin_messages.h"
@@ -53,28 +55,37 @@ public:
     void SAL_CALL disposing(const css::lang::EventObject&) override {}
 };
 
-class StartJob : public cppu::WeakImplHelper2<css::task::XJob, css::lang::XServiceInfo> {
-public:
-    explicit StartJob(Reference<css::uno::XComponentContext> context) : context_(std::move(context)) {}
-
-    css::uno::Any SAL_CALL execute(const css::uno::Sequence<css::beans::NamedValue>&) override {
+// Connects the designers, once per office: at the office's start event, or
+// sooner when a removal's disconnection reaches a designer before that event
+// (a client may call in while the office still starts).
+void StartDesigners(const Reference<css::uno::XComponentContext>& context) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
         try {
-            css::frame::Desktop::create(context_)->addTerminateListener(new EndListener());
+            css::frame::Desktop::create(context)->addTerminateListener(new EndListener());
             // The add-ins' boxes show in the office, over its current window.
             mv::officeaddins::SetAddinMessagePresenter(
-                [context = context_](std::u16string_view title, std::u16string_view text,
-                                     mv::officeaddins::MessageIcon icon) {
+                [context](std::u16string_view title, std::u16string_view text, mv::officeaddins::MessageIcon icon) {
                     try {
                         mv::office::ShowMessageBox(context, title, text, BoxKind(icon));
                     } catch (const std::exception&) {
                         // The log holds what the box would have said.
                     }
                 });
-            DesignerHost::Instance().ConnectAll(mv::office::MakeUnoApplication(context_));
+            DesignerHost::Instance().ConnectAll(mv::office::MakeUnoApplication(context));
         } catch (const std::exception&) {
             // The designers report their own failures; the office starts regardless.
         } catch (const css::uno::Exception&) {
         }
+    });
+}
+
+class StartJob : public cppu::WeakImplHelper2<css::task::XJob, css::lang::XServiceInfo> {
+public:
+    explicit StartJob(Reference<css::uno::XComponentContext> context) : context_(std::move(context)) {}
+
+    css::uno::Any SAL_CALL execute(const css::uno::Sequence<css::beans::NamedValue>&) override {
+        StartDesigners(context_);
         return {};
     }
 
@@ -91,10 +102,13 @@ private:
 
 class DesignerService : public cppu::WeakImplHelper2<css::task::XJobExecutor, css::lang::XServiceInfo> {
 public:
-    explicit DesignerService(std::u16string progId) : progId_(std::move(progId)) {}
+    DesignerService(std::u16string progId, Reference<css::uno::XComponentContext> context)
+        : progId_(std::move(progId)), context_(std::move(context)) {}
 
     void SAL_CALL trigger(const rtl::OUString& argument) override {
-        DesignerHost::Instance().Dispatch(progId_, mv::office::ToU16(argument));
+        const std::u16string command = mv::office::ToU16(argument);
+        if (command.starts_with(mv::officeaddins::kDisconnectCommand)) StartDesigners(context_);
+        DesignerHost::Instance().Dispatch(progId_, command);
     }
 
     rtl::OUString SAL_CALL getImplementationName() override {
@@ -108,6 +122,7 @@ public:
 
 private:
     std::u16string progId_;
+    Reference<css::uno::XComponentContext> context_;
 };
 
 Reference<css::uno::XInterface> SAL_CALL CreateStartJob(const Reference<css::uno::XComponentContext>& context) {
@@ -116,9 +131,10 @@ Reference<css::uno::XInterface> SAL_CALL CreateStartJob(const Reference<css::uno
 
 // The factory's creation function takes no closure: one per designer slot.
 template <std::size_t Slot>
-Reference<css::uno::XInterface> SAL_CALL CreateDesigner(const Reference<css::uno::XComponentContext>&) {
+Reference<css::uno::XInterface> SAL_CALL CreateDesigner(const Reference<css::uno::XComponentContext>& context) {
     const auto designers = mv::officeaddins::PackageDesigners();
-    return static_cast<cppu::OWeakObject*>(new DesignerService(std::u16string(designers.at(Slot).identity->progId)));
+    return static_cast<cppu::OWeakObject*>(
+        new DesignerService(std::u16string(designers.at(Slot).identity->progId), context));
 }
 
 constexpr cppu::ComponentFactoryFunc kDesignerFactories[] = {CreateDesigner<0>, CreateDesigner<1>, CreateDesigner<2>,

@@ -317,6 +317,33 @@ const resolve = arguments[arguments.length - 1];
 })().then(resolve, (e) => resolve({ error: String(e) }));
 )JS";
 
+// Brings the message tab of the copy whose subject starts with `marker`
+// forward and hands back its subject and the text it shows.
+constexpr char kDisplayedCopyScript[] = R"JS(
+const marker = "%MARKER%";
+const resolve = arguments[arguments.length - 1];
+(async () => {
+  const win = Services.wm.getMostRecentWindow("mail:3pane");
+  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+  for (let i = 0; i < 100; ++i) {
+    for (const tab of win.gTabmail.tabInfo) {
+      if (tab.mode.name != "mailMessageTab") continue;
+      const view = tab.chromeBrowser.contentWindow;
+      const header = view && view.gMessage;
+      if (!header || !header.mime2DecodedSubject.startsWith(marker)) continue;
+      win.gTabmail.switchToTab(tab);
+      const text = view.getMessagePaneBrowser().contentDocument?.body?.textContent || "";
+      if (text.trim()) {
+        await sleep(500);
+        return { subject: header.mime2DecodedSubject, text };
+      }
+    }
+    await sleep(100);
+  }
+  return { error: "no displayed copy " + marker };
+})().then(resolve, (e) => resolve({ error: String(e) }));
+)JS";
+
 // Selects the mails of "Tests" with the given subjects (none for an empty
 // list), clicks the entry `key` in the menu of the add-in's button in the
 // mail tab, and waits for `copies` new mails and `messages` message windows;
@@ -396,6 +423,31 @@ std::vector<std::string> MboxMessages(const std::string& mbox) {
         start = next + 1;
     }
     return messages;
+}
+
+// The bytes of a base64 text (the remote protocol's screenshots).
+std::string FromBase64(const std::string& text) {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned int bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const std::size_t value = alphabet.find(c);
+        if (value == std::string::npos) continue;
+        bits = (bits << 6) | static_cast<unsigned int>(value);
+        if ((count += 6) >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<char>((bits >> count) & 0xff));
+        }
+    }
+    return bytes;
+}
+
+bool HasJapanese(const std::string& utf8) {
+    // Hiragana, katakana and the common kanji all begin with E3..E9 in UTF-8.
+    for (unsigned char c : utf8)
+        if (c >= 0xe3 && c <= 0xe9) return true;
+    return false;
 }
 
 class ThunderbirdClicksTest : public ::testing::Test {
@@ -612,6 +664,38 @@ TEST_F(ThunderbirdClicksTest, TwoEnglishMailsSelectedBecomeJapaneseCopiesBesideT
         EXPECT_TRUE(body.find("本") != std::string::npos || body.find("ペン") != std::string::npos) << body;
     }
     EXPECT_EQ(copies, 2);
+}
+
+// The real road: the host's engines translate one English mail; the copy is
+// shown in its own tab, and a picture of it is kept under
+// <build>/screenshots to be looked at.
+TEST_F(ThunderbirdClicksTest, AnEnglishMailBecomesAJapaneseCopyShownInItsTab) {
+    WriteMails({"From: a@example.com\r\nSubject: Morning\r\nMessage-ID: <morning@example.com>\r\n"
+                "Content-Type: text/plain; charset=us-ascii\r\n\r\nThe dog runs in the park.\r\n"});
+    auto client = Start();
+    ASSERT_TRUE(client) << mv::testing::ReadFile(dir_ / "tb.log");
+    const json result = Click(*client, 1, "V4_eTQTrans", 2);
+    ASSERT_FALSE(result.contains("error")) << result << mv::testing::ReadFile(dir_ / "tb.log");
+    EXPECT_EQ(result["opened"], 1) << result;
+
+    std::string copyBody;
+    for (const std::string& message : FolderMessages()) {
+        if (message.find("Message-ID: <morning@example.com>") == std::string::npos) {
+            ASSERT_TRUE(PlainTextBody(message, copyBody)) << message;
+        }
+    }
+    EXPECT_TRUE(HasJapanese(copyBody)) << copyBody;
+
+    const json shown = client->Run(Replaced(kDisplayedCopyScript, "%MARKER%", "[J]"), 30000);
+    ASSERT_FALSE(shown.contains("error")) << shown;
+    EXPECT_EQ(shown["subject"], "[J]Morning");
+    EXPECT_TRUE(HasJapanese(shown["text"].get<std::string>())) << shown;
+
+    const std::string png = FromBase64(client->Screenshot());
+    ASSERT_GT(png.size(), 1000u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    fs::create_directories(fs::path(MV_BINARY_DIR) / "screenshots");
+    std::ofstream(fs::path(MV_BINARY_DIR) / "screenshots/thunderbird_japanese_copy.png", std::ios::binary) << png;
 }
 
 TEST_F(ThunderbirdClicksTest, TheOutputModeChosenSurvivesARestart) {

@@ -169,6 +169,37 @@ TEST(PackageInOffice, AProfileThatCannotBeWrittenGivesTheErrorBoxAndTheOfficeKee
     office.Stop();
 }
 
+// The removal object's command: "OnDisconnection=1" takes the one designer
+// out as a removed add-in, its controls and empty toolbar leave Writer while
+// the office runs; a mode that is no digit from 0 to 2 does nothing.
+TEST(PackageInOffice, TheDisconnectCommandTakesOneDesignerOut) {
+    testing::OwnRegistry registry;
+    mv::testing::TempDir temp;
+    OfficeLogOnFailure report{temp / "profile"};
+    testing::AddinLogFolder log;
+    WriteLoadBehavior(AddinHost::Word, 3);
+    WriteLoadBehavior(AddinHost::Excel, 3);
+    office::OfficeSupervisor office(temp / "profile");
+    office.AddExtension(MV_TEST_PACKAGE_OXT);
+    office.Start();
+    try {
+        auto link = office.Connect(office::kOfficeStartLimit);
+        office::Application& application = link->application();
+        ASSERT_TRUE(HasOurToolbar(*application.CommandBarsOf(DocumentKind::Text)));
+        auto document = application.NewDocument(DocumentKind::Text);
+        document->Dispatch(u"service:PiloWord.PiloTXWordDesigner?OnDisconnection=9");
+        document->Dispatch(u"service:PiloWord.PiloTXWordDesigner?OnDisconnection=");
+        EXPECT_TRUE(HasOurToolbar(*application.CommandBarsOf(DocumentKind::Text)));
+        document->Dispatch(u"service:PiloWord.PiloTXWordDesigner?OnDisconnection=1");
+        EXPECT_TRUE(WaitFor([&] { return !HasOurToolbar(*application.CommandBarsOf(DocumentKind::Text)); }, 30s));
+        EXPECT_TRUE(HasOurToolbar(*application.CommandBarsOf(DocumentKind::Spreadsheet)));
+        document->Close();
+    } catch (const std::exception& error) {
+        FAIL() << error.what() << " (office started " << office.starts() << " times)";
+    }
+    office.Stop();
+}
+
 // An add-in file's entries, called as the add-in manager calls them.
 class AddinFileEntries {
 public:
