@@ -1,5 +1,6 @@
-// A translation window inside this process: what it shows while the add-in
-// drives it, and its Stop button.
+// A translation window inside this process: the members the add-ins call by
+// name, what it shows while they drive it, and its Stop button. Its helper
+// upper-cases.
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,63 @@
 #include <QTimer>
 
 #include "clientbase/qt/tests/qt_test_support.h"
+#include "interfaces/helper_dispatch.h"
 #include "officeaddins/common/tests/recording_dispatch.h"
 #include "officeaddins/common/tx_trans.h"
 #include "officeaddins/transwindow/stopper_window.h"
+#include "platform/atl/dispatch/dispatch_impl.h"
+#include "platform/atl/server/class_factory.h"
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
+#include "platform/com/bstr.h"
+#include "platform/com/guid.h"
+#include "platform/com/variant.h"
 #include "platform/win32/sync.h"
 
 namespace mv::officeaddins {
 namespace {
+
+// The translating helper: each paragraph upper-cased, whatever the pair.
+class UpperHelper final : public atl::DispatchObject<atl::DispatchImpl<IXlateHelper4>> {
+public:
+    HRESULT SetEnginePair(BSTR) override { return S_OK; }
+    HRESULT SyncTranslate(BSTR source, BSTR* translated) override {
+        std::u16string text(BstrView(source));
+        for (char16_t& c : text)
+            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        *translated = Bstr(text).Detach();
+        return S_OK;
+    }
+    HRESULT GetCurrentEngine(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT EditCommonPreferences() override { return E_NOTIMPL; }
+    HRESULT IsEngineAvailable(BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT GetEngineName(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT SyncTranslateForWord(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetNeedCodePage(BSTR, LONG*, LONG*) override { return E_NOTIMPL; }
+    HRESULT GetDefaultFontName(BSTR, BSTR*, BSTR*) override { return E_NOTIMPL; }
+    HRESULT LookupString(BSTR, LONG, LONG*) override { return E_NOTIMPL; }
+    HRESULT StartTranslate(IDispatch*) override { return E_NOTIMPL; }
+    HRESULT StopTranslate() override { return E_NOTIMPL; }
+    HRESULT LookupStringEx(BSTR, LONG, BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT GetAppFontInfo(BSTR, BSTR*, BSTR*, INT*, INT*) override { return E_NOTIMPL; }
+    HRESULT SetCurrentEngine(IDispatch*) override { return E_NOTIMPL; }
+    HRESULT GetCurrentEnginePair(BSTR*) override { return E_NOTIMPL; }
+    HRESULT IsLookupAvailable(LONG*) override { return E_NOTIMPL; }
+    HRESULT GetLookupMode(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT LookupXML(BSTR, BSTR, BSTR, BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetAltWords(BSTR, BSTR, LONG, LONG, LONG, LONG, LONG, LONG, VARIANT*, VARIANT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT ReplaceAltWord(LONG, BSTR, BSTR, BSTR, LONG, LONG, LONG, LONG, LONG, LONG, LONG, VARIANT*, VARIANT*,
+                           VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
+                           BSTR*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT GetIEEnginePair(IDispatch*, LONG, BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetUserDictionaries(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT UDEdit(BSTR, BSTR, LONG, BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT EditCommonPreferences2(LONG) override { return E_NOTIMPL; }
+};
 
 TransWindowWidget* ShownWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -33,13 +82,20 @@ protected:
         testing::WriteProgIdClass(kEnglishToJapaneseWindow, CLSID_PiloTQStopper);
         ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_PiloTQStopper, MakeStopperFactory(0).Get(), CLSCTX_INPROC_SERVER,
                                               REGCLS_MULTIPLEUSE, &cookie_));
+        CLSID helper{};
+        CoCreateGuid(&helper);
+        testing::WriteProgIdClass(u"TenzoHelper.XlateHelper", helper);
+        ASSERT_EQ(S_OK, CoRegisterClassObject(helper, atl::ClassFactory<UpperHelper>::Create().Get(),
+                                              CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &helperCookie_));
     }
     void TearDown() override {
+        CoRevokeClassObject(helperCookie_);
         CoRevokeClassObject(cookie_);
         CoUninitialize();
         QtTest::TearDown();
     }
     DWORD cookie_ = 0;
+    DWORD helperCookie_ = 0;
 };
 
 TEST_F(TransWindowWidgetTest, ShowsTitleAndProgressAndStopsOnTheButton) {
@@ -80,6 +136,69 @@ TEST_F(TransWindowWidgetTest, TheEnglishWindowNeverHoldsTheJapaneseWindowsMutex)
     if (mutex) CloseHandle(mutex);
     EXPECT_TRUE(client.StopTransWindow());
     EXPECT_EQ(nullptr, ShownWindow());
+}
+
+TEST_F(TransWindowWidgetTest, TheClientsRunsReachTheWindow) {
+    {
+        SCOPED_TRACE("the mail add-ins' run, bilingual");
+        OutlookTXTrans client;
+        ASSERT_TRUE(client.CreateTransWindow(0));
+        std::u16string title = u"英和翻訳", text = u"a pen.\r\nan apple.", translated;
+        EXPECT_TRUE(client.ShowTransWindow(title, 17));
+        EXPECT_TRUE(client.SetTransOutputMode(3));
+        EXPECT_EQ(client.TranslateByTransWindow(text, translated), 1);
+        EXPECT_EQ(translated, u"a pen.\r\nA PEN.\r\nan apple.\r\nAN APPLE.");
+        TransWindowWidget* window = ShownWindow();
+        ASSERT_NE(nullptr, window);
+        EXPECT_EQ(QString::fromUtf8("英和翻訳"), window->windowTitle());
+        EXPECT_EQ(17, window->Progress()->maximum());
+        EXPECT_EQ(17, window->Progress()->value());
+        EXPECT_TRUE(client.StopTransWindow());
+        EXPECT_EQ(nullptr, ShownWindow());
+        client.ReleaseTransWindow();
+    }
+    {
+        SCOPED_TRACE("the spreadsheet's progress, and the user's Stop");
+        ExcelTXTrans client;
+        ASSERT_TRUE(client.CreateTransWindow(0));
+        std::u16string title = u"英和翻訳", text = u"x", translated = u"kept";
+        EXPECT_TRUE(client.ShowTransWindow(title, 0));
+        EXPECT_EQ(client.SetTransRange(0, 36), 1);
+        EXPECT_EQ(client.SetTransStep(4), 1);
+        EXPECT_EQ(client.StepTransWindow(), 1);
+        TransWindowWidget* window = ShownWindow();
+        ASSERT_NE(nullptr, window);
+        EXPECT_EQ(4, window->Progress()->value());
+        EXPECT_EQ(client.SetTransPos(9), 1);
+        EXPECT_EQ(36, window->Progress()->maximum());
+        EXPECT_EQ(9, window->Progress()->value());
+        window->StopButton()->click();
+        EXPECT_EQ(client.TranslateByTransWindow(text, translated), -1);
+        EXPECT_EQ(translated, u"kept");
+    }
+}
+
+TEST_F(TransWindowWidgetTest, BadCallsAreRefused) {
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(S_OK, MakeStopperFactory(0)->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)));
+    std::u16string name = u"Translate";
+    LPOLESTR names[] = {name.data()};
+    DISPID id = 0;
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0, &id), DISP_E_UNKNOWNNAME);
+    name = u"SetRange";
+    ASSERT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+    Variant one(LONG{1});
+    DISPPARAMS params{&one, nullptr, 1, 0};
+    EXPECT_EQ(object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+              DISP_E_BADPARAMCOUNT);
+    Variant words(u"many"), lower(LONG{0});
+    VARIANT both[] = {words, lower};  // last argument first: upper "many"
+    DISPPARAMS typed{both, nullptr, 2, 0};
+    UINT wrong = 0;
+    EXPECT_EQ(object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &typed, nullptr, nullptr, &wrong),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(object->Invoke(99, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
 }
 
 }  // namespace
