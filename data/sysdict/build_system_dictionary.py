@@ -541,6 +541,10 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if klass == "v" and any(r.source == "core" and r.pos == "BE" for r in dictionary.readings(headword)):
         dictionary.drop("%s: a verb namesake of be" % source)
         return
+    # him, me, them: a noun namesake of a pronoun (奴め) joins it to the words after it
+    if klass == "n" and any(r.source == "core" and r.pos == "PRN" for r in dictionary.readings(headword)):
+        dictionary.drop("%s: a noun namesake of a pronoun" % source)
+        return
     # do, how: their noun namesakes (the note ド, ハウ) take "what are you going to do"
     # and "how to cook" apart
     if klass == "n" and any(r.source == "core" and r.pos in ("AUX", "HOW", "WHQADV") for r in dictionary.readings(headword)):
