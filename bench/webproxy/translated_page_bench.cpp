@@ -1,5 +1,6 @@
-// TenzoWebProxy serving 20 KB HTML pages translated, one browser request at a
-// time over loopback: the request's engine selector and command, the fetch
+// TenzoWebProxy serving 20 KB HTML pages (text, links, character references,
+// comments and scripts) translated, one browser request at a time over
+// loopback: the request's engine selector and command, the fetch
 // from a local server, the engine made through the registered engine locator
 // and configured from the proxy's preferences, the page chain and the
 // response. The engine is a stand-in registered for the locator that answers
@@ -38,6 +39,7 @@ constexpr char16_t kEngineListKey[] = u"Software\\Merovance\\TenzoMulti\\Transla
 std::string TwentyKilobytePage() {
     std::string page = "<html><head><title>Bench page</title></head><body>\n";
     for (int k = 0; page.size() < 20 * 1024 - 200; ++k) {
+        page += "<p>Caf\xc3\xa9 &amp; <i>na\xc3\xafve</i> <!-- note --> <script>var a = '<b>';</script> x&lt;y</p>\n";
         page += "<h2>Section " + std::to_string(k) + "</h2>\n<p>Some text with <a href=\"p" + std::to_string(k) +
                 ".html\">a link</a> and <b>bold</b> words, as pages have. A second sentence follows it.</p>\n";
     }
