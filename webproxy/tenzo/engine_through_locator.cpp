@@ -10,7 +10,7 @@
 #include "clientbase/engine/translation_engine_object_suite.h"
 #include "interfaces/engine.h"
 #include "platform/com/bstr.h"
-#include "webproxy/tenzo/pref_key_snapshot.h"
+#include "webproxy/prefs/pref_key_snapshot.h"
 #include "webproxy/tenzo/tenzo_proxy_pref_files.h"
 
 namespace mv::webproxy {

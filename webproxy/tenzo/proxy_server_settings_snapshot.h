@@ -3,7 +3,7 @@
 // last write time moved (one query instead of a key walk and a query per
 // value), so a change still applies to the next request, from any process.
 
-#include "webproxy/tenzo/pref_key_snapshot.h"
+#include "webproxy/prefs/pref_key_snapshot.h"
 #include "webproxy/tenzo/tenzo_proxy_pref_files.h"
 
 namespace mv::webproxy {

@@ -1,4 +1,4 @@
-#include "webproxy/tenzo/pref_key_snapshot.h"
+#include "webproxy/prefs/pref_key_snapshot.h"
 
 namespace mv::webproxy {
 
