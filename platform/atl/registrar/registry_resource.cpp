@@ -2,6 +2,7 @@
 
 #include "platform/atl/registrar/registrar.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/module.h"
 #include "platform/win32/resources.h"
 
 namespace mv::atl {
@@ -21,6 +22,15 @@ HRESULT ApplyRegistryScript(HMODULE module, unsigned short id, const std::string
     Registrar registrar;
     registrar.AddReplacement("Module", programPath);
     return registering ? registrar.Register(script) : registrar.Unregister(script);
+}
+
+HRESULT ApplyLibraryScript(HMODULE library, unsigned short id, bool registering) {
+    char path[4096];
+    const DWORD length = GetModuleFileNameA(library, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return E_UNEXPECTED;
+    Registrar registrar;
+    registrar.AddReplacement("Module", std::string(path, length));
+    return registering ? registrar.RegisterResource(library, id) : registrar.UnregisterResource(library, id);
 }
 
 }  // namespace mv::atl
