@@ -1,5 +1,7 @@
 #include "platform/atl/registrar/registry_resource.h"
 
+#include <utility>
+
 #include "platform/atl/registrar/registrar.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/module.h"
@@ -25,11 +27,10 @@ HRESULT ApplyRegistryScript(HMODULE module, unsigned short id, const std::string
 }
 
 HRESULT ApplyLibraryScript(HMODULE library, unsigned short id, bool registering) {
-    char path[4096];
-    const DWORD length = GetModuleFileNameA(library, path, sizeof path);
-    if (length == 0 || length >= sizeof path) return E_UNEXPECTED;
+    std::string path = ModuleFileName(library);
+    if (path.empty()) return E_UNEXPECTED;
     Registrar registrar;
-    registrar.AddReplacement("Module", std::string(path, length));
+    registrar.AddReplacement("Module", std::move(path));
     return registering ? registrar.RegisterResource(library, id) : registrar.UnregisterResource(library, id);
 }
 
