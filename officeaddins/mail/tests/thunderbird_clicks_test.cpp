@@ -24,8 +24,8 @@
 #include "officeaddins/mail/command_table.h"
 #include "officeaddins/mail/extension_install.h"
 #include "officeaddins/mail/mail_copy.h"
-#include "officeaddins/mail/native_messaging.h"
 #include "officeaddins/mail/tests/marionette_client.h"
+#include "officeaddins/mail/tests/thunderbird_profile.h"
 #include "platform/win32/registry.h"
 #include "testsupport/built_programs.h"
 #include "testsupport/temp_dir.h"
@@ -409,10 +409,18 @@ class ThunderbirdClicksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::access("/usr/bin/thunderbird", X_OK) != 0) GTEST_SKIP() << "thunderbird is not installed";
-        fs::create_directories(dir_ / "profile/extensions");
-        fs::create_directories(dir_ / "home/.thunderbird");
-        mv::testing::WriteFile(dir_ / "home/.thunderbird/profiles.ini",
-                               "[Profile0]\nName=test\nIsRelative=0\nPath=" + (dir_ / "profile").string() + "\n");
+        // A local folders account, and the remote protocol on a free port.
+        WriteTestProfile(dir_.path(),
+                         "user_pref(\"marionette.port\", 0);\n"
+                         "user_pref(\"devtools.console.stdout.content\", true);\n"
+                         "user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
+                         "user_pref(\"mail.accountmanager.localfoldersserver\", \"server1\");\n"
+                         "user_pref(\"mail.account.account1.server\", \"server1\");\n"
+                         "user_pref(\"mail.server.server1.type\", \"none\");\n"
+                         "user_pref(\"mail.server.server1.hostname\", \"Local Folders\");\n"
+                         "user_pref(\"mail.server.server1.name\", \"Local Folders\");\n"
+                         "user_pref(\"mail.server.server1.userName\", \"nobody\");\n"
+                         "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]Mail/Local Folders\");\n");
         ASSERT_TRUE(InstallMailExtension(dir_ / "home",
                                          mv::testing::BuiltFile("tenzo-mail-addin"),
                                          mv::testing::BuiltFile("mvmailhost")));
@@ -421,31 +429,7 @@ protected:
         // into a folder made in the same run can land in another one).
         mv::testing::WriteFile(dir_ / "profile/Mail/Local Folders/Tests", "");
         mv::testing::WriteFile(dir_ / "profile/extensions/test-folder@tenzo.example", (dir_ / "helper").string());
-        // Side-loaded extensions without the user's consent, a local folders
-        // account, and the remote protocol on a free port.
-        mv::testing::WriteFile(
-            dir_ / "profile/user.js",
-            "user_pref(\"xpinstall.signatures.required\", false);\n"
-            "user_pref(\"extensions.autoDisableScopes\", 0);\n"
-            "user_pref(\"mail.shell.checkDefaultClient\", false);\n"
-            "user_pref(\"marionette.port\", 0);\n"
-            "user_pref(\"devtools.console.stdout.content\", true);\n"
-            "user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
-            "user_pref(\"mail.accountmanager.localfoldersserver\", \"server1\");\n"
-            "user_pref(\"mail.account.account1.server\", \"server1\");\n"
-            "user_pref(\"mail.server.server1.type\", \"none\");\n"
-            "user_pref(\"mail.server.server1.hostname\", \"Local Folders\");\n"
-            "user_pref(\"mail.server.server1.name\", \"Local Folders\");\n"
-            "user_pref(\"mail.server.server1.userName\", \"nobody\");\n"
-            "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]Mail/Local Folders\");\n");
-        HKEY key = nullptr;
-        const std::string path = std::string(kMailAddinsKey) + "\\" + kMailAddin2000.m_progId;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
-        const DWORD loadAtStart = 3;
-        RegSetValueExA(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&loadAtStart), 4);
-        RegCloseKey(key);
+        ASSERT_NO_FATAL_FAILURE(WriteHostKey(3));
         fs::create_directories(dir_ / "bin");
         mv::testing::WriteFile(dir_ / "bin/xdg-open", "#!/bin/sh\necho \"$@\" >> '" + (dir_ / "opened").string() + "'\n");
         fs::permissions(dir_ / "bin/xdg-open", fs::perms::owner_all);
@@ -572,13 +556,7 @@ protected:
         ASSERT_TRUE(InstallMailExtension(dir_ / "home", mv::testing::BuiltFile("tenzo-mail-addin"), dir_ / "host.sh"));
     }
 
-    std::vector<json> HostRequests() const {
-        std::istringstream in(fs::exists(dir_ / "requests.bin") ? mv::testing::ReadFile(dir_ / "requests.bin") : "");
-        std::vector<json> requests;
-        std::string message;
-        while (ReadNativeMessage(in, message) == ReadResult::Message) requests.push_back(json::parse(message));
-        return requests;
-    }
+    std::vector<json> HostRequests() const { return HostRequestsIn(dir_ / "requests.bin"); }
 
     mv::testing::TempDir dir_;
     pid_t pid_ = -1;
@@ -1095,16 +1073,9 @@ TEST_F(ThunderbirdClicksTest, UnloadedByItsUserTheAddinTakesItsEntriesAwayAndLoa
     ASSERT_EQ(before.size(), 14u) << before;
 
     // The add-in manager unloads it: the host key no longer loads it at start.
-    auto setLoadBehavior = [](DWORD value) {
-        HKEY key = nullptr;
-        const std::string path = std::string(kMailAddinsKey) + "\\" + kMailAddin2000.m_progId;
-        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
-        RegSetValueExA(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
-        RegCloseKey(key);
-    };
-    setLoadBehavior(2);
+    WriteHostKey(2);
     EXPECT_EQ(entries(0), json::array());
-    setLoadBehavior(3);
+    WriteHostKey(3);
     EXPECT_EQ(entries(14), before);
     EXPECT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the mail program ended";
 }
