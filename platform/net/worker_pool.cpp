@@ -18,9 +18,11 @@ WorkerPool& WorkerPool::Shared() {
 }
 
 void WorkerPool::Run(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     tasks_.push_back(std::move(task));
     if (tasks_.size() <= idle_) {
+        // Woken after the unlock, the worker does not wait for this thread's lock.
+        lock.unlock();
         work_.notify_one();
         return;
     }

@@ -51,13 +51,12 @@ std::size_t CompleteCharacters(int codePage, std::string_view bytes, std::size_t
         const std::size_t length = Utf8Length(static_cast<unsigned char>(bytes[start - 1]));
         return start - 1 + length > usable ? start - 1 : usable;
     }
-    std::size_t at = 0;
-    while (at < usable) {
-        const std::size_t length = IsLeadByte(codePage, static_cast<unsigned char>(bytes[at])) ? 2 : 1;
-        if (at + length > usable) break;
-        at += length;
-    }
-    return at;
+    // A lead byte takes the byte after it, whatever it is, so a byte that
+    // cannot lead always ends a character: only the run of lead bytes
+    // before the end needs pairing, and an odd one out is cut.
+    std::size_t leads = 0;
+    while (leads < usable && IsLeadByte(codePage, static_cast<unsigned char>(bytes[usable - 1 - leads]))) ++leads;
+    return usable - (leads % 2);
 }
 
 std::u16string DecodePageBytes(int codePage, std::string_view bytes) {

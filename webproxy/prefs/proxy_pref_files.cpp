@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "webproxy/prefs/pref_key_snapshot.h"
+
 namespace mv::webproxy {
 
 namespace {
@@ -52,7 +54,48 @@ HKEY ProxyPrefFile::OpenKey() {
 
 void ProxyPrefFile::CloseKey(HKEY key) { RegCloseKey(key); }
 
+namespace {
+
+// What requests read, kept in memory per key (see pref_key_snapshot.h): a
+// write shows in the next request, from any process.
+ServerSettings ReadRouteAndMode() {
+    ServerSettings settings;
+    settings.ReadRouteFromFile();
+    ServerPrefFile().ReadDWord("InitialPageTranslation", settings.initialPageTranslation);
+    return settings;
+}
+
+ServerSettings RequestServerSettings() {
+    static auto* snapshot = new PrefKeySnapshot<ServerSettings>(
+        std::string("Software\\") + kProxyPrefRoot + "\\Server Preferences", &ReadRouteAndMode);
+    return snapshot->Get();
+}
+
+std::string ReadProxyExcludeDomainsFromFile() {
+    std::string list;
+    BrowserPrefFile().ReadString("ProxyExcludeDomains", list);
+    return list;
+}
+
+bool ReadNetscape6UseProxyFromFile() {
+    bool flag = false;
+    Netscape6PrefFile().ReadBool("UseProxy", flag);
+    return flag;
+}
+
+}  // namespace
+
 void ServerSettings::ReadRoute() {
+    const ServerSettings stored = RequestServerSettings();
+    goThroughOuterProxy = stored.goThroughOuterProxy;
+    if (!goThroughOuterProxy) return;
+    outerProxyName = stored.outerProxyName;
+    outerProxyPort = stored.outerProxyPort;
+    outerProxyExclude = stored.outerProxyExclude;
+    proxyBasedTranslationPort = stored.proxyBasedTranslationPort;
+}
+
+void ServerSettings::ReadRouteFromFile() {
     ServerPrefFile file;
     DWORD number = 0;
     goThroughOuterProxy = file.ReadDWord("GoThroughOuterProxy", number) && number != 0;
@@ -69,7 +112,7 @@ void ServerSettings::ReadRoute() {
 
 ServerSettings ServerSettings::Read() {
     ServerSettings settings;
-    settings.ReadRoute();
+    settings.ReadRouteFromFile();
     ServerPrefFile file;
     file.ReadDWord("InitialPageTranslation", settings.initialPageTranslation);
     settings.ReadLimits(file);
@@ -89,22 +132,18 @@ void ServerSettings::ReadLimits(client::RegistryInterface& file) {
     engineSilenceTimeoutMs = static_cast<unsigned>(ReadSize(file, "EngineSilenceTimeoutMs", engineSilenceTimeoutMs));
 }
 
-DWORD ReadInitialPageTranslation() {
-    DWORD value = kDisplayUntranslated;
-    ServerPrefFile().ReadDWord("InitialPageTranslation", value);
-    return value;
-}
+DWORD ReadInitialPageTranslation() { return RequestServerSettings().initialPageTranslation; }
 
 std::string ReadProxyExcludeDomains() {
-    std::string list;
-    BrowserPrefFile().ReadString("ProxyExcludeDomains", list);
-    return list;
+    static auto* snapshot = new PrefKeySnapshot<std::string>(
+        std::string("Software\\") + kProxyPrefRoot + "\\Browser Preferences", &ReadProxyExcludeDomainsFromFile);
+    return snapshot->Get();
 }
 
 bool ReadNetscape6UseProxy() {
-    bool flag = false;
-    Netscape6PrefFile().ReadBool("UseProxy", flag);
-    return flag;
+    static auto* snapshot = new PrefKeySnapshot<bool>(
+        std::string("Software\\") + kProxyPrefRoot + "\\Browser Preferences\\Netscape6", &ReadNetscape6UseProxyFromFile);
+    return snapshot->Get();
 }
 
 }  // namespace mv::webproxy

@@ -80,12 +80,17 @@ struct ServerSettings {
 
     // Everything, with our own values; the listener reads them at its start.
     static ServerSettings Read();
-    // The outer-proxy route values only (read for every fetch).
+    // The outer-proxy route values only (read for every fetch, from the
+    // process's in-memory copy of the key).
     void ReadRoute();
+    // The same straight from the file.
+    void ReadRouteFromFile();
     // Our own limits and time-outs from the file (missing or 0: kept).
     void ReadLimits(client::RegistryInterface& file);
 };
 
+// Read for every request, from the process's in-memory copies of their
+// keys, so a change applies to the next request.
 DWORD ReadInitialPageTranslation();
 std::string ReadProxyExcludeDomains();
 bool ReadNetscape6UseProxy();

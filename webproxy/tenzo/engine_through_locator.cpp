@@ -10,6 +10,7 @@
 #include "clientbase/engine/translation_engine_object_suite.h"
 #include "interfaces/engine.h"
 #include "platform/com/bstr.h"
+#include "webproxy/prefs/pref_key_snapshot.h"
 #include "webproxy/tenzo/tenzo_proxy_pref_files.h"
 
 namespace mv::webproxy {
@@ -155,7 +156,13 @@ ComPtr<IDispatch> CreateEngineThroughLocator(const std::string& configuration) {
     }
 }
 
-std::string ReadCurrentLanguagePair() { return MyTEO().GetCurrentLanguagePair(); }
+std::string ReadCurrentLanguagePair() {
+    // Read for every request that names no engine; never destroyed, as the
+    // registry may be gone at exit.
+    static auto* snapshot = new PrefKeySnapshot<std::string>(
+        kTranslationEnginePrefsKey, [] { return MyTEO().GetCurrentLanguagePair(); });
+    return snapshot->Get();
+}
 
 std::u16string EngineTargetLanguageName(IUnknown* engine) {
     if (!engine) throw E_POINTER;

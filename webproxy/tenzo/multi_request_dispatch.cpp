@@ -5,6 +5,7 @@
 #include "webproxy/fetch/host_list.h"
 #include "webproxy/tenzo/command_window.h"
 #include "webproxy/tenzo/engine_through_locator.h"
+#include "webproxy/tenzo/proxy_server_settings_snapshot.h"
 #include "webproxy/tenzo/tenzo_proxy_pref_files.h"
 
 namespace mv::webproxy {
@@ -32,9 +33,7 @@ bool IsTranslatableContentType(std::string_view contentType) {
 }
 
 bool HostAllowedForTranslation(std::string_view host) {
-    std::string excluded;
-    HTTPProxyMainPrefFile().ReadString(kProxyExcludeValue, excluded);
-    return !HostMatchesList(excluded, host);
+    return !HostMatchesList(ProxyServerSettingsSnapshot::Instance().Get().proxyExclude, host);
 }
 
 bool ShouldTranslate(const HTTPMessage& request, const HTTPMessage& response) {
@@ -61,9 +60,8 @@ bool InitialTranslationCommandFor(DWORD initialMode, DWORD lastMode, std::string
 }
 
 bool InitialTranslationCommand(std::string& command) {
-    DWORD initial = kModeUntranslated;
-    HTTPProxyMainPrefFile().ReadDWord(kInitialPageTranslationValue, initial);
-    return InitialTranslationCommandFor(initial, LastPageMode(), command);
+    return InitialTranslationCommandFor(ProxyServerSettingsSnapshot::Instance().Get().initialPageTranslation,
+                                        LastPageMode(), command);
 }
 
 }  // namespace mv::webproxy

@@ -1,5 +1,7 @@
 #include "webproxy/tenzo/tenzo_proxy_pref_files.h"
 
+#include "webproxy/tenzo/proxy_server_settings_snapshot.h"
+
 namespace mv::webproxy {
 namespace {
 
@@ -30,10 +32,6 @@ MultiProxyServerSettings MultiProxyServerSettings::Read() {
     return settings;
 }
 
-bool ProxyEnabledIsOff() {
-    HTTPProxyMainPrefFile file;
-    bool enabled = false;
-    return !file.ReadBool(kProxyEnabledValue, enabled) || !enabled;
-}
+bool ProxyEnabledIsOff() { return !ProxyServerSettingsSnapshot::Instance().Get().proxyEnabled; }
 
 }  // namespace mv::webproxy

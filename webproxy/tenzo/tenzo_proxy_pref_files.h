@@ -22,6 +22,12 @@ public:
     HTTPProxyTranslationPrefFile();
 };
 
+// The two keys below HKEY_CURRENT_USER.
+inline constexpr const char* kProxyServerPrefsKey =
+    "Software\\Merovance\\TenzoMulti\\Dod Ozuzidevov\\Proxy Server Preferences";
+inline constexpr const char* kTranslationEnginePrefsKey =
+    "Software\\Merovance\\TenzoMulti\\Dod Ozuzidevov\\Translation Engine Preferences";
+
 // Values of "Proxy Server Preferences".
 inline constexpr const char* kProxyEnabledValue = "ProxyEnabled";
 inline constexpr const char* kProxyExcludeValue = "DodOzuzidevovProxyExclude";
@@ -61,7 +67,8 @@ struct MultiProxyServerSettings {
     static MultiProxyServerSettings Read();
 };
 
-// True when "ProxyEnabled" is missing, of another type, or zero.
+// True when "ProxyEnabled" is missing, of another type, or zero (read
+// through the process's snapshot of the key).
 bool ProxyEnabledIsOff();
 
 }  // namespace mv::webproxy

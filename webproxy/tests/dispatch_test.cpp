@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "webproxy/fetch/host_list.h"
 #include "webproxy/prefs/proxy_pref_files.h"
 #include "webproxy/proxy/http_connection.h"
@@ -128,6 +130,56 @@ TEST(ProxyPrefFilesTest, FilesCreateTheirKeysAndReadDefaults) {
     settings.ReadRoute();
     EXPECT_TRUE(settings.goThroughOuterProxy);
     EXPECT_EQ(8080u, settings.outerProxyPort);
+}
+
+// The settings each request reads come from in-memory copies of their keys;
+// a write, a rewrite, a deletion and the key's removal each show in the next
+// request.
+TEST(ProxyPrefFilesTest, PerRequestReadersSeeEachChangeAtOnce) {
+    constexpr const char* kRoot = "Software\\Merovance\\PiloWebProxy\\V5";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        DWORD initial;
+        const char* excluded;
+        bool netscapeProxy;
+        bool outer;
+        DWORD outerPort;
+    };
+    const Case cases[] = {
+        {"fresh profile", [] {}, 'E', "", false, false, 8080},
+        {"translated first", [] { ServerPrefFile().WriteInt("InitialPageTranslation", 'J'); }, 'J', "", false, false,
+         8080},
+        {"interlinear at once", [] { ServerPrefFile().WriteInt("InitialPageTranslation", 'B'); }, 'B', "", false,
+         false, 8080},
+        {"outer proxy on", [] { ServerPrefFile().WriteInt("GoThroughOuterProxy", 1); }, 'B', "", false, true, 8080},
+        {"outer port", [] { ServerPrefFile().WriteInt("OuterProxyPort", 3128); }, 'B', "", false, true, 3128},
+        {"exclusions", [] { BrowserPrefFile().WriteString("ProxyExcludeDomains", "a.example"); }, 'B', "a.example",
+         false, true, 3128},
+        {"exclusions rewritten", [] { BrowserPrefFile().WriteString("ProxyExcludeDomains", "b.example"); }, 'B',
+         "b.example", false, true, 3128},
+        {"netscape proxy", [] { Netscape6PrefFile().WriteInt("UseProxy", 1); }, 'B', "b.example", true, true, 3128},
+        {"outer port deleted", [] { ServerPrefFile().DeleteValue("OuterProxyPort"); }, 'B', "b.example", true, true,
+         8080},
+        {"netscape key removed",
+         [] { RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(kRoot) + "\\Browser Preferences").c_str()); }, 'B',
+         "", false, true, 8080},
+        {"server key removed",
+         [] { RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(kRoot) + "\\Server Preferences").c_str()); }, 'E',
+         "", false, false, 8080},
+        {"server key made again", [] { ServerPrefFile().WriteInt("InitialPageTranslation", 'J'); }, 'J', "", false,
+         false, 8080},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(c.initial, ReadInitialPageTranslation()) << c.what;
+        EXPECT_EQ(c.excluded, ReadProxyExcludeDomains()) << c.what;
+        EXPECT_EQ(c.netscapeProxy, ReadNetscape6UseProxy()) << c.what;
+        ServerSettings route;
+        route.ReadRoute();
+        EXPECT_EQ(c.outer, route.goThroughOuterProxy) << c.what;
+        EXPECT_EQ(c.outerPort, route.outerProxyPort) << c.what;
+    }
 }
 
 }  // namespace

@@ -274,12 +274,16 @@ struct HiveDatabase::Statements {
           lastChange(db, "SELECT coalesce(max(seq), 0) FROM changes"),
           oldestChange(db, "SELECT coalesce(min(seq), 0) FROM changes"),
           changesAfter(db, "SELECT seq, path, filter FROM changes WHERE seq > ?1 ORDER BY seq"),
-          dataVersion(db, "PRAGMA data_version") {}
+          dataVersion(db, "PRAGMA data_version"),
+          beginRead(db, "BEGIN"),
+          rollback(db, "ROLLBACK") {}
 
     SqliteStatement keyById, child, addKey, children, hasChildren, touch;
     SqliteStatement removeSubtreeValues, removeSubtreeKeys;
     SqliteStatement findValue, valueIds, valueById, values, putValue, removeValue, removeValues;
     SqliteStatement recordChange, pruneChanges, lastChange, oldestChange, changesAfter, dataVersion;
+    // Kept prepared: every registry call begins and ends a transaction.
+    SqliteStatement beginRead, rollback;
 };
 
 namespace {
@@ -367,7 +371,7 @@ void HiveDatabase::Abandon() {
 
 void HiveDatabase::Exec(const char* sql) { ExecOn(db_, sql, "transaction failed"); }
 
-void HiveDatabase::BeginRead() { Exec("BEGIN"); }
+void HiveDatabase::BeginRead() { statements_->beginRead.Run(); }
 
 void HiveDatabase::BeginWrite() {
     if (readOnly_) {
@@ -391,8 +395,13 @@ void HiveDatabase::Commit() {
 }
 
 void HiveDatabase::Rollback() {
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     changed_ = false;
+    if (sqlite3_get_autocommit(db_)) return;
+    try {
+        statements_->rollback.Run();
+    } catch (const RegistryError&) {
+        // Not reported: the caller is ending the transaction anyway, often on an error of its own.
+    }
 }
 
 std::optional<KeyRow> HiveDatabase::FindKey(std::string_view path) {

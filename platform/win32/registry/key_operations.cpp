@@ -263,6 +263,12 @@ KeyContents QueryContents(HKEY handle) {
     });
 }
 
+std::int64_t QueryWriteTime(HKEY handle) {
+    const KeyRef key = Resolve(handle);
+    Require(key, KEY_QUERY_VALUE);
+    return RegistryStore::Instance().Read(key.hive, [&](HiveDatabase& db) { return Row(db, key).written; });
+}
+
 void NotifyChange(HKEY handle, bool subtree, DWORD filter, HANDLE event, bool asynchronous) {
     const KeyRef key = Resolve(handle);
     filter &= ~kThreadAgnostic;

@@ -35,6 +35,8 @@ struct KeyContents {
     std::int64_t written = 0;
 };
 KeyContents QueryContents(HKEY key);
+// The key's last write time alone, without listing what it holds.
+std::int64_t QueryWriteTime(HKEY key);
 
 void NotifyChange(HKEY key, bool subtree, DWORD filter, HANDLE event, bool asynchronous);
 

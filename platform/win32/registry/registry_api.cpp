@@ -198,6 +198,12 @@ LONG QueryInfoKeyImpl(HKEY key, Char* keyClass, LPDWORD classSize, LPDWORD subKe
                       LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
                       LPDWORD securityDescriptorSize, PFILETIME lastWriteTime) {
     return Guard([&] {
+        if (!keyClass && !classSize && !subKeys && !maxSubKeyLength && !maxClassLength && !values &&
+            !maxValueNameLength && !maxValueLength && !securityDescriptorSize) {
+            // Only the time: asked for every request by settings kept in memory.
+            PutTime(mv::registry::QueryWriteTime(key), lastWriteTime);
+            return;
+        }
         const auto contents = mv::registry::QueryContents(key);
         DWORD longestKey = 0, longestName = 0, largestValue = 0;
         for (const auto& row : contents.subKeys)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "engine/pipeline/token_id_generator.h"
@@ -191,6 +192,32 @@ TEST(PageTextDecoderTest, CompleteCharacters) {
     for (const auto& c : cases) {
         EXPECT_EQ(CompleteCharacters(c.codePage, c.bytes, c.bytes.size()), c.complete)
             << c.codePage << " " << ::testing::PrintToString(c.bytes);
+    }
+}
+
+// Only the end is looked at; the answer must still be the one a walk from the
+// start gives, for runs of lead bytes of any length and trail bytes that could
+// lead.
+TEST(PageTextDecoderTest, CompleteCharactersAgreesWithAWalkFromTheStart) {
+    const auto walked = [](int codePage, const std::string& bytes, std::size_t usable) {
+        const auto lead = [codePage](unsigned char b) {
+            return codePage == 932 ? (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) : b >= 0x81 && b <= 0xFE;
+        };
+        std::size_t at = 0;
+        while (at < usable && at + (lead(static_cast<unsigned char>(bytes[at])) ? 2 : 1) <= usable)
+            at += lead(static_cast<unsigned char>(bytes[at])) ? 2 : 1;
+        return at;
+    };
+    std::mt19937 random(55);
+    const unsigned char alphabet[] = {'a', 0x40, 0x7F, 0x81, 0x88, 0x9F, 0xA1, 0xE0, 0xFC, 0xFD, 0xFE};
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes(random() % 12, '\0');
+        for (char& b : bytes) b = static_cast<char>(alphabet[random() % sizeof alphabet]);
+        const std::size_t usable = bytes.empty() ? 0 : random() % (bytes.size() + 1);
+        for (const int codePage : {932, 936, 950}) {
+            ASSERT_EQ(walked(codePage, bytes, usable), CompleteCharacters(codePage, bytes, usable))
+                << codePage << " " << ::testing::PrintToString(bytes) << " usable " << usable;
+        }
     }
 }
 

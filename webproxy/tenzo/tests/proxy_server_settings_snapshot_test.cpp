@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/registry.h"
+#include "webproxy/tenzo/engine_through_locator.h"
+#include "webproxy/tenzo/multi_request_dispatch.h"
 
 namespace mv::webproxy {
 namespace {
 
-constexpr const char* kServerKey = "Software\\Merovance\\TenzoMulti\\Dod Ozuzidevov\\Proxy Server Preferences";
+constexpr const char* kServerKey = kProxyServerPrefsKey;
 
 TEST(ProxyServerSettingsSnapshotTest, EachChangeShowsInTheNextRead) {
     ProxyServerSettingsSnapshot snapshot;
@@ -53,6 +55,74 @@ TEST(ProxyServerSettingsSnapshotTest, ManyQuickWritesAreEachSeen) {
     for (int port = 1; port <= 200; ++port) {
         file.WriteInt(kOuterProxyPortValue, port);
         ASSERT_EQ(static_cast<DWORD>(port), snapshot.Get().outerProxyPort);
+    }
+}
+
+// The settings each request reads, through the process's snapshots: a write,
+// a rewrite, a deletion and the key's removal each show in the next request.
+TEST(ProxyServerSettingsSnapshotTest, PerRequestReadersSeeEachChangeAtOnce) {
+    struct Seen {
+        bool proxyOff;
+        bool exampleTranslated;
+        std::string initialCommand;  // empty: untranslated
+        std::string languagePair;
+    };
+    const auto seen = [] {
+        std::string command;
+        const bool redirected = InitialTranslationCommand(command);
+        return Seen{ProxyEnabledIsOff(), HostAllowedForTranslation("www.example.com"),
+                    redirected ? command : std::string(), ReadCurrentLanguagePair()};
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool proxyOff;
+        bool exampleTranslated;
+        const char* initialCommand;  // empty: untranslated
+        const char* languagePair;
+    };
+    const Case cases[] = {
+        {"fresh profile", [] {}, true, true, "", ""},
+        {"proxy enabled", [] { HTTPProxyMainPrefFile().WriteInt(kProxyEnabledValue, 1); }, false, true, "", ""},
+        {"host excluded", [] { HTTPProxyMainPrefFile().WriteString(kProxyExcludeValue, "*.example.com"); }, false,
+         false, "", ""},
+        {"translated first",
+         [] { HTTPProxyMainPrefFile().WriteInt(kInitialPageTranslationValue, static_cast<LONG>(kModeTranslated)); },
+         false, false, "TranslatePage|", ""},
+        {"interlinear at once",
+         [] { HTTPProxyMainPrefFile().WriteInt(kInitialPageTranslationValue, static_cast<LONG>(kModeInterlinear)); },
+         false, false, "TranslatePageInterlinear|", ""},
+        {"pair written",
+         [] { HTTPProxyTranslationPrefFile().WriteString(kCurrentLanguagePairValue, "English to Japanese"); }, false,
+         false, "TranslatePageInterlinear|", "English to Japanese"},
+        {"pair rewritten",
+         [] { HTTPProxyTranslationPrefFile().WriteString(kCurrentLanguagePairValue, "Japanese to English"); }, false,
+         false, "TranslatePageInterlinear|", "Japanese to English"},
+        {"proxy switched off", [] { HTTPProxyMainPrefFile().WriteInt(kProxyEnabledValue, 0); }, true, false,
+         "TranslatePageInterlinear|", "Japanese to English"},
+        {"exclusion deleted", [] { HTTPProxyMainPrefFile().DeleteValue(kProxyExcludeValue); }, true, true,
+         "TranslatePageInterlinear|", "Japanese to English"},
+        {"pair deleted", [] { HTTPProxyTranslationPrefFile().DeleteValue(kCurrentLanguagePairValue); }, true, true,
+         "TranslatePageInterlinear|", ""},
+        {"pair of another type", [] { HTTPProxyTranslationPrefFile().WriteInt(kCurrentLanguagePairValue, 1); }, true,
+         true, "TranslatePageInterlinear|", ""},
+        {"server key removed", [] { RegDeleteTreeA(HKEY_CURRENT_USER, kServerKey); }, true, true, "", ""},
+        {"server key made again", [] { HTTPProxyMainPrefFile().WriteInt(kProxyEnabledValue, 1); }, false, true,
+         "", ""},
+        {"whole profile removed",
+         [] { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Merovance\\TenzoMulti\\Dod Ozuzidevov"); }, true, true,
+         "", ""},
+        {"pair after the removal",
+         [] { HTTPProxyTranslationPrefFile().WriteString(kCurrentLanguagePairValue, "English to Japanese"); }, true,
+         true, "", "English to Japanese"},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        const Seen now = seen();
+        EXPECT_EQ(c.proxyOff, now.proxyOff) << c.what;
+        EXPECT_EQ(c.exampleTranslated, now.exampleTranslated) << c.what;
+        EXPECT_EQ(c.initialCommand, now.initialCommand) << c.what;
+        EXPECT_EQ(c.languagePair, now.languagePair) << c.what;
     }
 }
 

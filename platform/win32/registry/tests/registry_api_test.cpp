@@ -225,6 +225,11 @@ TEST_F(RegistryApiTest, DeleteKeyRefusesSubKeysWhileDeleteTreeRemovesAll) {
     Key again;
     ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Gone\\Child\\Leaf", again), ERROR_SUCCESS);
     EXPECT_EQ(SetText(leaf, u"Value", u"y"), static_cast<LONG>(ERROR_KEY_DELETED));
+    FILETIME written{};
+    EXPECT_EQ(RegQueryInfoKeyW(leaf, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, &written),
+              static_cast<LONG>(ERROR_KEY_DELETED))
+        << "the time alone";
     DWORD type = 0;
     std::string bytes;
     EXPECT_EQ(GetBytes(again, u"Value", type, bytes), ERROR_FILE_NOT_FOUND);
@@ -241,6 +246,47 @@ TEST_F(RegistryApiTest, DeleteKeyRefusesSubKeysWhileDeleteTreeRemovesAll) {
     EXPECT_EQ(subKeys, 0u);
     EXPECT_EQ(values, 0u);
     EXPECT_EQ(RegDeleteKeyW(gone, u""), ERROR_SUCCESS);
+}
+
+// The time alone is answered apart from the lists; both tell the same time,
+// and each write moves it.
+TEST_F(RegistryApiTest, LastWriteTimeAloneMovesWithEachWrite) {
+    Key key;
+    ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Timed", key), ERROR_SUCCESS);
+    const auto timeAlone = [&] {
+        FILETIME time{};
+        EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, &time),
+                  ERROR_SUCCESS);
+        return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    const auto timeWithLists = [&] {
+        FILETIME time{};
+        DWORD values = 0;
+        EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                                   nullptr, nullptr, &time),
+                  ERROR_SUCCESS);
+        return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    std::uint64_t before = timeAlone();
+    EXPECT_NE(before, 0u);
+    EXPECT_EQ(before, timeWithLists());
+    for (const char16_t* text : {u"a", u"b", u"c"}) {
+        ASSERT_EQ(SetText(key, u"Value", text), ERROR_SUCCESS);
+        const std::uint64_t now = timeAlone();
+        EXPECT_NE(before, now);
+        EXPECT_EQ(now, timeWithLists());
+        before = now;
+    }
+    ASSERT_EQ(RegDeleteValueW(key, u"Value"), ERROR_SUCCESS);
+    EXPECT_NE(before, timeAlone());
+
+    Key readOnly;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Timed", 0, KEY_SET_VALUE, readOnly.out()), ERROR_SUCCESS);
+    FILETIME time{};
+    EXPECT_EQ(RegQueryInfoKeyW(readOnly, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, &time),
+              ERROR_ACCESS_DENIED);
 }
 
 TEST_F(RegistryApiTest, HandlesAndArgumentsAreChecked) {
