@@ -20,11 +20,9 @@ DISPID RemovalDispatchId(Application application) {
     return DISPID_UNKNOWN;
 }
 
-HRESULT DispatchOfficeAddinRemover::Remove(Application application, DWORD waitTime, const std::string& addinProgID,
-                                           std::string& failure) {
-    failure.clear();
-    LONG wait = static_cast<LONG>(waitTime);
-    BSTR progID = SysAllocString(ToWide(addinProgID, CP_UTF8).c_str());
+HRESULT InvokeRemoval(IDispatch& object, DISPID method, LONG waitTime, std::u16string_view addinProgID,
+                      EXCEPINFO& exception) {
+    BSTR progID = SysAllocStringLen(addinProgID.data(), static_cast<UINT>(addinProgID.size()));
     // Arguments go last to first.
     VARIANTARG arguments[2];
     VariantInit(&arguments[0]);
@@ -32,12 +30,22 @@ HRESULT DispatchOfficeAddinRemover::Remove(Application application, DWORD waitTi
     arguments[0].vt = VT_BSTR | VT_BYREF;
     arguments[0].pbstrVal = &progID;
     arguments[1].vt = VT_I4 | VT_BYREF;
-    arguments[1].plVal = &wait;
+    arguments[1].plVal = &waitTime;
     DISPPARAMS params{arguments, nullptr, 2, 0};
-    EXCEPINFO exception{};
-    HRESULT hr = object_->Invoke(RemovalDispatchId(application), IID_NULL, 0, DISPATCH_METHOD, &params, nullptr,
-                                 &exception, nullptr);
+    UINT argumentError = 0;
+    const HRESULT hr =
+        object.Invoke(method, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, &exception, &argumentError);
+    // The component may have put another string in its place.
     SysFreeString(progID);
+    return hr;
+}
+
+HRESULT DispatchOfficeAddinRemover::Remove(Application application, DWORD waitTime, const std::string& addinProgID,
+                                           std::string& failure) {
+    failure.clear();
+    EXCEPINFO exception{};
+    HRESULT hr = InvokeRemoval(*object_, RemovalDispatchId(application), static_cast<LONG>(waitTime),
+                               ToWide(addinProgID, CP_UTF8), exception);
     if (hr == DISP_E_EXCEPTION) {
         hr = exception.scode;
         if (exception.bstrSource || exception.bstrDescription) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "addinsetup/addin_operations.h"
 #include "platform/com/com_ptr.h"
@@ -16,6 +17,12 @@ inline constexpr char kRemovalObjectProgID[] = "OfficeAddinRemover.DelOfficeAddi
 
 // The dispatch id of the application's method.
 DISPID RemovalDispatchId(Application application);
+
+// Calls a removal component's method `method` with the wait time and the
+// add-in's ProgID, both by reference as those components read them. On
+// DISP_E_EXCEPTION `exception` holds what the component said; the caller frees it.
+HRESULT InvokeRemoval(IDispatch& object, DISPID method, LONG waitTime, std::u16string_view addinProgID,
+                      EXCEPINFO& exception);
 
 class DispatchOfficeAddinRemover final : public OfficeAddinRemover {
 public:

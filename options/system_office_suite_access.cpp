@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "addinsetup/office_detection.h"
+#include "addinsetup/removal_object.h"
 #include "addinsetup/running_check.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
@@ -90,24 +91,10 @@ bool SystemOfficeSuiteAccess::CreateRemover(const std::string& progID) {
 
 void SystemOfficeSuiteAccess::CallRemover(long waitTime, const std::string& addinProgID) {
     if (!remover_) throw std::runtime_error("no removal component");
-    LONG wait = static_cast<LONG>(waitTime);
-    const std::u16string wide = ToWide(addinProgID, CP_ACP);
-    BSTR progID = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide.data()), static_cast<UINT>(wide.size()));
-    // By reference, last argument first.
-    VARIANTARG arguments[2];
-    VariantInit(&arguments[0]);
-    VariantInit(&arguments[1]);
-    arguments[0].vt = VT_BSTR | VT_BYREF;
-    arguments[0].pbstrVal = &progID;
-    arguments[1].vt = VT_I4 | VT_BYREF;
-    arguments[1].plVal = &wait;
-    DISPPARAMS parameters{arguments, nullptr, 2, 0};
     EXCEPINFO exception{};
-    UINT argumentError = 0;
-    const HRESULT result = remover_->Invoke(kRemoveAddinMethod, IID_NULL, 0, DISPATCH_METHOD, &parameters, nullptr,
-                                            &exception, &argumentError);
+    const HRESULT result = addinsetup::InvokeRemoval(*remover_.Get(), kRemoveAddinMethod, static_cast<LONG>(waitTime),
+                                                     ToWide(addinProgID, CP_ACP), exception);
     ClearExcepInfo(&exception);
-    SysFreeString(progID);
     if (FAILED(result)) throw std::runtime_error("the removal component failed");
 }
 

@@ -93,5 +93,3 @@ void ShowOfTwentySentences(benchmark::State& state) {
 BENCHMARK(ShowOfTwentySentences)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,10 +1,12 @@
 // 100 selected mails of 10 KB each translated into copies with a window that
 // answers at once: the add-in's own share of a list translation, alone and
 // through the host's messages. Target: at least 5 mails a second. And the
-// host program's peak memory for a 20 MB mail (a 19 MB attachment) and a
-// 5 MB text body, reported as counters. Bound for the text body: the host's
-// peak stays within 15 times the body (the window's answer is twice the
-// body); a run above it ends with an error.
+// host program's peak memory for a 20 MB mail (a 19 MB attachment, 26 MB
+// as base64) and a 5 MB text body, reported as counters. Bounds: for the
+// text body the host's peak stays within 15 times the body (the window's
+// answer is twice the body); for the mail with the attachment within 7.5
+// times the mail (the request, its parsed form and the raw mail each hold
+// it once, the model and the copy once more); a run above ends with an error.
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -188,7 +190,8 @@ std::string MailWithAttachment(std::size_t attachmentBytes, std::size_t bodyByte
 // Peak memory of the host for one large mail: arg 20 is a 20 MB mail with a
 // 19 MB attachment and a short body, arg 5 a mail with a 5 MB text body.
 void BM_HostMemoryForALargeMail(benchmark::State& state) {
-    constexpr double kBodyBound = 15;  // times the text body
+    constexpr double kBodyBound = 15;   // times the text body
+    constexpr double kMailBound = 7.5;  // times the mail with the attachment
     const bool attachment = state.range(0) == 20;
     const std::size_t body = attachment ? 1024 : 5u * 1024 * 1024;
     const std::string mail = attachment ? MailWithAttachment(19u * 1024 * 1024, body) : MailWithAttachment(0, body);
@@ -196,12 +199,18 @@ void BM_HostMemoryForALargeMail(benchmark::State& state) {
     double peak = 0;
     for (auto _ : state) peak = HostPeakMemory(request);
     const double bodyMB = static_cast<double>(body) / (1024.0 * 1024.0);
-    state.counters["mail_MB"] = static_cast<double>(mail.size()) / (1024.0 * 1024.0);
+    const double mailMB = static_cast<double>(mail.size()) / (1024.0 * 1024.0);
+    state.counters["mail_MB"] = mailMB;
     state.counters["host_peak_MB"] = peak;
-    if (attachment) return;
-    state.counters["peak_per_body"] = peak / bodyMB;
-    if (peak < 0) state.SkipWithError("the host program did not run");
-    else if (peak > kBodyBound * bodyMB) state.SkipWithError("the host's peak memory is above 15 times the body");
+    if (peak < 0) {
+        state.SkipWithError("the host program did not run");
+    } else if (attachment) {
+        state.counters["peak_per_mail"] = peak / mailMB;
+        if (peak > kMailBound * mailMB) state.SkipWithError("the host's peak memory is above 7.5 times the mail");
+    } else {
+        state.counters["peak_per_body"] = peak / bodyMB;
+        if (peak > kBodyBound * bodyMB) state.SkipWithError("the host's peak memory is above 15 times the body");
+    }
 }
 BENCHMARK(BM_HostMemoryForALargeMail)->Arg(20)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -16,6 +16,9 @@
 #include "interfaces/helper_dispatch.h"
 #include "platform/atl/dispatch/dispatch_impl.h"
 #include "platform/com/activation.h"
+#include "testsupport/stub_engine.h"
+#include "testsupport/stub_helper.h"
+#include "testsupport/stub_info_server.h"
 
 namespace mv::browserbar::testing {
 
@@ -100,7 +103,7 @@ public:
 
 // ---------------------------------------------------------------- outside objects
 
-class FakePreferences final : public atl::DispatchObject<atl::DispatchImpl<ITranslationPreferences2>> {
+class FakePreferences final : public mv::testing::StubTranslationPreferences {
 public:
     std::map<std::u16string, std::u16string> values;
 
@@ -109,42 +112,21 @@ public:
 
     HRESULT get_Preference(BSTR name, BSTR* value) override;
     HRESULT put_Preference(BSTR name, BSTR value) override;
-    HRESULT ClearPreference(BSTR) override { return E_NOTIMPL; }
-    HRESULT ClearAllPreferences() override { return E_NOTIMPL; }
-    HRESULT get_PreferenceTags(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT get_ChangeCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT IncrementChangeCount() override { return E_NOTIMPL; }
-    HRESULT Clone(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT MergeInPreferences(IDispatch*) override { return E_NOTIMPL; }
-    HRESULT Validate(IDispatch*) override { return E_NOTIMPL; }
-    HRESULT ValidateDictionary(BSTR, IDispatch*) override { return E_NOTIMPL; }
-    HRESULT get_DictionarySuffixes(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT IsSystemDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
     HRESULT IsTechnicalDictionaryName(BSTR name, LONG* valid) override;
     HRESULT IsUserDictionaryName(BSTR name, LONG* valid) override;
     HRESULT IsTMADictionaryName(BSTR name, LONG* valid) override;
 };
 
-class FakeEngine final : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine3>> {
+class FakeEngine final : public mv::testing::StubTranslationEngine {
 public:
     ComPtr<FakePreferences> preferences = MakeComObject<FakePreferences>();
     int preferencesPut = 0;
 
-    HRESULT get_TranslationEngineSpecification(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT ShallowClone(IDispatch**) override { return E_NOTIMPL; }
     HRESULT get_Preferences(IDispatch** out) override { return preferences.As<IDispatch>().CopyTo(out); }
     HRESULT put_Preferences(IDispatch*) override;
-    HRESULT get_ErrorInterface(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT put_ErrorInterface(IDispatch*) override { return E_NOTIMPL; }
-    HRESULT GetDefaultPreferences(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT Translate(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT TranslateOneSentence(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT StartTranslation(IDispatch*, IDispatch*, IDispatch*, IDispatch*, IDispatch**) override {
-        return E_NOTIMPL;
-    }
 };
 
-class FakeInfoServer final : public ComObject<IIEInfoServer> {
+class FakeInfoServer final : public mv::testing::StubInfoServer {
 public:
     std::u16string pair = u"English to Japanese";
     std::vector<std::u16string> lists[4];
@@ -155,25 +137,12 @@ public:
     int listReads = 0;
     std::vector<long> windows;
 
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
     HRESULT GetTechnicalDictionariesToAdd(LONG window, VARIANT* out) override { return List(0, window, out); }
     HRESULT GetUserDictionariesToAdd(LONG window, VARIANT* out) override { return List(1, window, out); }
     HRESULT GetTechnicalDictionariesToRemove(LONG window, VARIANT* out) override { return List(2, window, out); }
     HRESULT GetUserDictionariesToRemove(LONG window, VARIANT* out) override { return List(3, window, out); }
-    HRESULT SetTechnicalDictionariesToAdd(LONG, VARIANT) override { return E_NOTIMPL; }
-    HRESULT SetUserDictionariesToAdd(LONG, VARIANT) override { return E_NOTIMPL; }
-    HRESULT SetTechnicalDictionariesToRemove(LONG, VARIANT) override { return E_NOTIMPL; }
-    HRESULT SetUserDictionariesToRemove(LONG, VARIANT) override { return E_NOTIMPL; }
     HRESULT GetEnginePair(LONG window, BSTR* out) override;
-    HRESULT SetEnginePair(LONG, BSTR) override { return E_NOTIMPL; }
-    HRESULT GetLayout(LONG, LONG*) override { return E_NOTIMPL; }
     HRESULT SetLayout(LONG window, LONG layout) override;
-    HRESULT GetNamedValue(LONG, BSTR, BSTR*) override { return E_NOTIMPL; }
     HRESULT SetNamedValue(LONG window, BSTR name, BSTR value) override;
     // "<window>:<name>=<value>" of every named value stored.
     std::vector<std::u16string> named;
@@ -183,7 +152,7 @@ private:
 };
 
 // Records every call; a started run waits for the test to play it.
-class RecordingHelper final : public atl::DispatchObject<atl::DispatchImpl<IXlateHelper4>> {
+class RecordingHelper final : public mv::testing::StubXlateHelper {
 public:
     std::vector<std::u16string> calls;
     ComPtr<FakeEngine> engine = MakeComObject<FakeEngine>();
@@ -205,35 +174,12 @@ public:
 
     HRESULT SetEnginePair(BSTR value) override;
     HRESULT GetCurrentEngine(IDispatch** out) override;
-    HRESULT SyncTranslate(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT EditCommonPreferences() override { return E_NOTIMPL; }
-    HRESULT IsEngineAvailable(BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT GetEngineName(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT SyncTranslateForWord(BSTR, BSTR*) override { return E_NOTIMPL; }
     HRESULT GetNeedCodePage(BSTR, LONG* source, LONG* target) override;
-    HRESULT GetDefaultFontName(BSTR, BSTR*, BSTR*) override { return E_NOTIMPL; }
-    HRESULT LookupString(BSTR, LONG, LONG*) override { return E_NOTIMPL; }
     HRESULT StartTranslate(IDispatch* dispFilter) override;
     HRESULT StopTranslate() override;
-    HRESULT LookupStringEx(BSTR, LONG, BSTR, LONG*) override { return E_NOTIMPL; }
     HRESULT GetAppFontInfo(BSTR, BSTR* source, BSTR* target, INT* sourceSize, INT* targetSize) override;
     HRESULT SetCurrentEngine(IDispatch* dispEngine) override;
     HRESULT GetCurrentEnginePair(BSTR* pair) override;
-    HRESULT IsLookupAvailable(LONG*) override { return E_NOTIMPL; }
-    HRESULT GetLookupMode(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT LookupXML(BSTR, BSTR, BSTR, BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT GetAltWords(BSTR, BSTR, LONG, LONG, LONG, LONG, LONG, LONG, VARIANT*, VARIANT*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT ReplaceAltWord(LONG, BSTR, BSTR, BSTR, LONG, LONG, LONG, LONG, LONG, LONG, LONG, VARIANT*, VARIANT*,
-                           VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
-                           BSTR*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT GetIEEnginePair(IDispatch*, LONG, BSTR*) override { return E_NOTIMPL; }
-    HRESULT GetUserDictionaries(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT UDEdit(BSTR, BSTR, LONG, BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT EditCommonPreferences2(LONG) override { return E_NOTIMPL; }
 
 private:
     std::u16string pair_;

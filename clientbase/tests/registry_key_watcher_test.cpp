@@ -3,11 +3,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +71,26 @@ std::size_t ThreadCount() {
     return count;
 }
 
+std::set<std::string> ThreadIds() {
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(entry.path().filename().string());
+    return ids;
+}
+
+// A joined thread can stay listed for a moment while the kernel finishes
+// its exit: true once none of `ids` is listed any more.
+bool ThreadsGone(const std::set<std::string>& ids, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const std::set<std::string> now = ThreadIds();
+        if (std::none_of(ids.begin(), ids.end(), [&](const std::string& id) { return now.count(id) != 0; }))
+            return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
 const std::string kFontsKey = std::string("HKCU\\") + kFontPreferencesPath;
 
 TEST(RegistryKeyWatcherTest, AnotherProcessChangingAValueBelowTheKeyReachesTheNotifier) {
@@ -126,15 +148,18 @@ TEST(RegistryKeyWatcherTest, StopEndsTheThreadWithoutWaitingForThePeriod) {
     CountingNotifier notifier;
     // The registry's own listener thread starts with the first watch and stays.
     RegistryKeyWatcher::Start(notifier, HKEY_CURRENT_USER, kFontPreferencesPath, true, kNamesAndValues, 10ms);
-    const std::size_t threads = ThreadCount();
+    const std::set<std::string> before = ThreadIds();
     RegistryKeyWatcher watcher =
         RegistryKeyWatcher::Start(notifier, HKEY_CURRENT_USER, kFontPreferencesPath, true, kNamesAndValues, 60s);
-    EXPECT_EQ(threads + 1, ThreadCount());
+    std::set<std::string> started;
+    for (const std::string& id : ThreadIds())
+        if (before.count(id) == 0) started.insert(id);
+    EXPECT_EQ(1u, started.size());
     const auto start = std::chrono::steady_clock::now();
     watcher.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_FALSE(watcher.IsWatching());
-    EXPECT_EQ(threads, ThreadCount());
+    EXPECT_TRUE(ThreadsGone(started));
     watcher.Stop();  // twice is harmless
 }
 

@@ -73,7 +73,8 @@ def verb_codes(form, frame, particle=""):
     return ["".join(xvp), particle, ""]
 
 
-def noun_codes(plural_class="1", mass=False, proper=False, plural=False, person="_", case="_", human="_"):
+def noun_codes(plural_class="1", mass=False, proper=False, plural=False, person="_", case="_", human="_",
+               timeword=False):
     if proper:
         xnp1, xnp2, xnp3 = "SSSC1112110U00_", "014000000000000", "_____________0__1_______"
     elif plural:
@@ -83,6 +84,8 @@ def noun_codes(plural_class="1", mass=False, proper=False, plural=False, person=
         xnp2, xnp3 = "000000000000000", "________________________"
     if mass:
         xnp1 = xnp1[:3] + "N" + xnp1[4:]
+    if timeword:  # today, yesterday: a time of their own, never the head of "a cold ..."
+        xnp1 = xnp1[:13] + "1" + xnp1[14:]
     if person != "_" or case != "_" or human != "_":
         xnp3 = pad(xnp3, 24) + "".join("1" if person == p else "0" for p in "123") + \
             "".join("1" if case == c else "0" for c in "NAGR") + ("1" if human == "1" else "0")
@@ -210,7 +213,8 @@ def add_core(dictionary, lexicon, categories, guide, wordnet):
                 t.sem = "N " + sem if sem else None
             plural_class = "0" if ("nopl" in item.options or "pl" in item.options or proper) \
                 else english_forms.plural_class(item.headword.rsplit(" ", 1)[-1])
-            reading = Reading("N", noun_codes(plural_class, "mass" in item.options, proper), "core", weight,
+            reading = Reading("N", noun_codes(plural_class, "mass" in item.options, proper,
+                                              timeword="timeword" in item.options), "core", weight,
                               translations, flags=flags, klass="n")
             reading.irregular = item.options
             add_core_reading(dictionary, item.headword, reading)

@@ -8,6 +8,8 @@ The notation is described in README.md beside this script. Errors name the
 file and line and stop the build (exit status 1).
 """
 import argparse
+import copy
+import itertools
 import os
 import struct
 import sys
@@ -65,6 +67,9 @@ ACTIONS = {
     "node": (0, 0, False),
 }
 SECOND_TEXT_KINDS = (12, 19, 27)
+
+# Conditions that may list alternatives ("sem:human|animal"): each names one value.
+ALTERNATIVE_KINDS = (1, 11, 13, 14, 15, 16, 28, 50, 51, 52)
 
 NAV_MODES = {"up": 0, "next": 1, "prev": 1, "first": 2, "sib": 3}
 
@@ -244,7 +249,14 @@ class Compiler:
                     raise SourceError(f"child count {value!r} is not a number with an optional + or -")
             if item["kind"] in (20, 21) and not (value.isdigit() and 1 <= int(value) <= 5):
                 raise SourceError(f"capture {value!r} is not 1 to 5")
-            encode(value)
+            if "|" in value:
+                if item["kind"] not in ALTERNATIVE_KINDS:
+                    raise SourceError(f"condition {name} takes no alternatives: {token!r}")
+                item["alternatives"] = value.split("|")
+                if not all(item["alternatives"]):
+                    raise SourceError(f"an empty alternative in {token!r}")
+            for alternative in item.get("alternatives", [value]):
+                encode(alternative)
             return item
         if name not in ACTIONS:
             raise SourceError(f"unknown action {name!r}")
@@ -292,6 +304,29 @@ class Compiler:
     def finish(self, rule):
         if rule is None:
             return
+        for variant in self.expand(rule):
+            self.finish_one(variant)
+
+    @staticmethod
+    def expand(rule):
+        """A condition with alternatives (sem:human|animal) stands for one rule per
+        alternative, in the order written; several such conditions multiply, the
+        first one varying slowest."""
+        slots = [(e, i) for e, element in enumerate(rule["elements"])
+                 for i, item in enumerate(element["items"]) if "alternatives" in item]
+        if not slots:
+            return [rule]
+        variants = []
+        for choice in itertools.product(*(rule["elements"][e]["items"][i]["alternatives"] for e, i in slots)):
+            variant = copy.deepcopy(rule)
+            for (e, i), value in zip(slots, choice):
+                item = variant["elements"][e]["items"][i]
+                del item["alternatives"]
+                item["text"] = value
+            variants.append(variant)
+        return variants
+
+    def finish_one(self, rule):
         elements = rule["elements"]
         if not elements:
             raise SourceError("a rule without elements")

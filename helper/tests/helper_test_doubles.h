@@ -20,6 +20,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/safearray.h"
 #include "platform/com/string_arrays.h"
+#include "testsupport/stub_engine.h"
 
 namespace mv::helper::testing {
 
@@ -30,7 +31,7 @@ inline BSTR NewText(std::u16string_view text) { return Bstr(text).Detach(); }
 
 // ---------------------------------------------------------------- preferences
 
-class FakePreferences final : public DispatchObject<DispatchImpl<ITranslationPreferences2>> {
+class FakePreferences final : public mv::testing::StubTranslationPreferences {
 public:
     std::map<std::u16string, std::u16string> values;
     // Names that the object calls user (system, technical) dictionaries.
@@ -47,16 +48,6 @@ public:
         values[std::u16string(BstrView(name))] = std::u16string(BstrView(value));
         return S_OK;
     }
-    HRESULT ClearPreference(BSTR) override { return E_NOTIMPL; }
-    HRESULT ClearAllPreferences() override { return E_NOTIMPL; }
-    HRESULT get_PreferenceTags(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT get_ChangeCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT IncrementChangeCount() override { return E_NOTIMPL; }
-    HRESULT Clone(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT MergeInPreferences(IDispatch*) override { return E_NOTIMPL; }
-    HRESULT Validate(IDispatch*) override { return E_NOTIMPL; }
-    HRESULT ValidateDictionary(BSTR, IDispatch*) override { return E_NOTIMPL; }
-    HRESULT get_DictionarySuffixes(VARIANT*) override { return E_NOTIMPL; }
     HRESULT IsSystemDictionaryName(BSTR name, LONG* valid) override { return Is(systemNames, name, valid); }
     HRESULT IsTechnicalDictionaryName(BSTR name, LONG* valid) override { return Is(technicalNames, name, valid); }
     HRESULT IsUserDictionaryName(BSTR name, LONG* valid) override {

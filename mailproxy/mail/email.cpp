@@ -81,6 +81,7 @@ Email::Email(Email&& other) noexcept {
     m_headers = std::move(other.m_headers);
     m_blankLine = other.m_blankLine;
     m_bodies = std::move(other.m_bodies);
+    m_bodiesHeld = other.m_bodiesHeld;
     m_kind = other.m_kind;
     m_charset = other.m_charset;
     m_encoding = other.m_encoding;
@@ -94,6 +95,7 @@ Email& Email::operator=(const Email& other) {
     m_headers = other.m_headers;
     m_blankLine = other.m_blankLine;
     m_bodies = other.m_bodies;
+    m_bodiesHeld = other.m_bodiesHeld;
     m_kind = other.m_kind;
     m_charset = other.m_charset;
     m_encoding = other.m_encoding;
@@ -102,33 +104,40 @@ Email& Email::operator=(const Email& other) {
     return *this;
 }
 
+std::size_t Email::SetHeaderBlock(const Lines& lines) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_headers.clear();
+    m_blankLine = false;
+    std::size_t i = 0;
+    for (; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty()) {
+            m_blankLine = true;
+            ++i;
+            break;
+        }
+        MailHeader header;
+        if (header.Parse(line)) {
+            m_headers.push_back(std::move(header));
+        } else if (m_headers.empty()) {
+            m_headers.push_back(MailHeader::Bare(line));
+        } else {
+            m_headers.back().AppendLine(line);
+        }
+    }
+    AnalyzeContentType();
+    m_uid = MakeUniqueId(this);
+    return i;
+}
+
 bool Email::SetMail(const Lines& lines) {
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        m_headers.clear();
         m_bodies.clear();
-        m_blankLine = false;
-        std::size_t i = 0;
-        for (; i < lines.size(); ++i) {
-            const std::string& line = lines[i];
-            if (line.empty()) {
-                m_blankLine = true;
-                ++i;
-                break;
-            }
-            MailHeader header;
-            if (header.Parse(line)) {
-                m_headers.push_back(std::move(header));
-            } else if (m_headers.empty()) {
-                m_headers.push_back(MailHeader::Bare(line));
-            } else {
-                m_headers.back().AppendLine(line);
-            }
-        }
-        AnalyzeContentType();
-        m_uid = MakeUniqueId(this);
+        std::size_t i = SetHeaderBlock(lines);
         m_bodies.reserve(lines.size() - i);
         for (; i < lines.size(); ++i) m_bodies.emplace_back(lines[i]);
+        m_bodiesHeld = true;
     }
     Email::ComputeSize();
     return true;
@@ -195,17 +204,33 @@ bool Email::AddSubjectPrefix(const std::string& prefix) {
     return SetHeader("Subject", prefix + values[0]);
 }
 
-bool Email::GetBodies(std::vector<MailBody>& bodies) const {
+void Email::ForEachBodyLine(const std::function<void(std::string_view)>& emit) const {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    bodies = m_bodies;
+    for (const MailBody& body : m_bodies) {
+        if (body.m_prefix.empty()) {
+            emit(body.m_text);
+        } else {
+            emit(body.GetLine());
+        }
+    }
+}
+
+bool Email::GetBodies(std::vector<MailBody>& bodies) const {
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (m_bodiesHeld) {
+            bodies = m_bodies;
+            return true;
+        }
+    }
+    bodies.clear();
+    ForEachBodyLine([&](std::string_view line) { bodies.emplace_back(line); });
     return true;
 }
 
 bool Email::GetBodyLines(Lines& lines) const {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
     lines.clear();
-    lines.reserve(m_bodies.size());
-    for (const MailBody& body : m_bodies) lines.push_back(body.GetLine());
+    ForEachBodyLine([&](std::string_view line) { lines.emplace_back(line); });
     return true;
 }
 
@@ -219,6 +244,7 @@ bool Email::SetBodyLines(const Lines& lines) {
         } catch (const std::bad_alloc&) {
             // The entries made so far stay.
         }
+        m_bodiesHeld = true;
     }
     ComputeSize();
     return true;
@@ -232,9 +258,8 @@ int Email::GetHeaderSize() const {
 }
 
 int Email::GetBodySize() const {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
     std::size_t size = 0;
-    for (const MailBody& body : m_bodies) size += body.Length() + 2;
+    ForEachBodyLine([&](std::string_view line) { size += line.size() + 2; });
     return ClampSize(size);
 }
 
@@ -267,13 +292,12 @@ void Email::SetSize(int size) {
 }
 
 int Email::GetDoubleByteSize() const {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
     JapaneseCodeConverter converter;
     long long pairs = 0;
-    for (const MailBody& body : m_bodies) {
+    ForEachBodyLine([&](std::string_view line) {
         int count = 0;
-        if (converter.CountShiftJISPairsInString(body.GetLine(), count)) pairs += count;
-    }
+        if (converter.CountShiftJISPairsInString(std::string(line), count)) pairs += count;
+    });
     const long long size = 2 * pairs;
     return size > INT_MAX ? INT_MAX : static_cast<int>(size);
 }

@@ -4,6 +4,7 @@
 // program and a unique id. Lines are held unstuffed; writing a mail stuffs
 // each line that begins with "." and ends it with the line ".".
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -62,6 +63,8 @@ public:
     bool FindHeader(std::string_view name, std::vector<std::string>& values) const;
     bool SetHeader(const std::string& name, const std::string& value);
     bool AddSubjectPrefix(const std::string& prefix);
+    // Hands each body line to `emit`, in order.
+    virtual void ForEachBodyLine(const std::function<void(std::string_view)>& emit) const;
     bool GetBodies(std::vector<MailBody>& bodies) const;
     bool GetBodyLines(Lines& lines) const;
     bool SetBodyLines(const Lines& lines);
@@ -86,6 +89,12 @@ public:
 
 protected:
     void SetSize(int size);
+    // Reads the header block: headers, the codes and a new id; returns the
+    // number of lines it took, the ending empty line included.
+    std::size_t SetHeaderBlock(const Lines& lines);
+
+    // False while a layer above supplies the body lines instead of m_bodies.
+    bool m_bodiesHeld = true;
 };
 
 }  // namespace mv::mail

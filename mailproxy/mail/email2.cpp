@@ -56,7 +56,9 @@ void MoveBase64Tail(MailPart& part) {
 // Cuts the lines after the mail's header block into parts.
 class MimeParser {
 public:
-    explicit MimeParser(const Lines& lines) : m_lines(lines) {}
+    // With `taken` (the same lines) the lines kept are moved out of it; the
+    // header block's stay.
+    explicit MimeParser(const Lines& lines, Lines* taken = nullptr) : m_lines(lines), m_taken(taken) {}
 
     std::size_t m_pos = 0;
 
@@ -92,7 +94,7 @@ public:
                 m_boundaries.pop_back();
                 return;
             }
-            container.m_preamble.push_back(m_lines[m_pos++]);
+            container.m_preamble.push_back(Take());
         }
         std::size_t index = 0;
         while (m_pos < m_lines.size() && StartsWithBoundary(m_lines[m_pos], boundary)) {
@@ -102,7 +104,7 @@ public:
             if (IsClosingDelimiter(opening, boundary)) {
                 part.m_closing = true;
                 while (m_pos < m_lines.size() && !IsOuterBoundary(m_lines[m_pos]))
-                    part.m_epilogue.push_back(m_lines[m_pos++]);
+                    part.m_epilogue.push_back(Take());
                 out.push_back(std::move(part));
                 break;
             }
@@ -112,7 +114,10 @@ public:
             if (part.m_multipart && !part.m_boundary.empty() && part.m_blankLine && depth + 1 < kMaxMimeNesting) {
                 ParseParts(part, part.m_parts, depth + 1);
             } else if (part.m_blankLine) {
-                while (m_pos < m_lines.size() && !IsAnyBoundary(m_lines[m_pos])) part.m_bodies.emplace_back(m_lines[m_pos++]);
+                std::size_t end = m_pos;
+                while (end < m_lines.size() && !IsAnyBoundary(m_lines[end])) ++end;
+                part.m_bodies.reserve(end - m_pos);
+                while (m_pos < end) part.m_bodies.emplace_back(Take());
                 MoveBase64Tail(part);
             }
             out.push_back(std::move(part));
@@ -124,11 +129,17 @@ public:
     // Every remaining line as the body of one leaf part.
     void ParseLeaf(MailPart& part) {
         part.m_bodies.reserve(m_lines.size() - m_pos);
-        while (m_pos < m_lines.size()) part.m_bodies.emplace_back(m_lines[m_pos++]);
+        while (m_pos < m_lines.size()) part.m_bodies.emplace_back(Take());
         MoveBase64Tail(part);
     }
 
 private:
+    // The line at m_pos, moved when the lines are the parser's to take.
+    std::string Take() {
+        const std::size_t at = m_pos++;
+        return m_taken ? std::move((*m_taken)[at]) : m_lines[at];
+    }
+
     static void Inherit(MailPart& part, const MailPartHead& container, std::size_t index) {
         if (part.m_charset == 0) part.m_charset = container.m_charset;
         if (part.m_encoding == 0) part.m_encoding = container.m_encoding;
@@ -151,6 +162,7 @@ private:
     }
 
     const Lines& m_lines;
+    Lines* m_taken = nullptr;
     std::vector<std::string> m_boundaries;  // open levels, outermost first
 };
 
@@ -158,7 +170,9 @@ private:
 template <typename Sink>
 class TreeWriter {
 public:
-    TreeWriter(Sink& sink, int limit, int& counter) : m_sink(sink), m_limit(limit), m_counter(counter) {}
+    // `sources`: a part whose source was kept is written as it came.
+    TreeWriter(Sink& sink, int limit, int& counter, bool sources = false)
+        : m_sink(sink), m_limit(limit), m_counter(counter), m_sources(sources) {}
 
     bool Line(std::string_view line) {
         if (m_limit >= 0 && m_counter >= m_limit) return false;
@@ -174,6 +188,7 @@ public:
     }
 
     bool Part(const MailPart& part) {
+        if (m_sources && part.m_source) return Lines(*part.m_source);
         for (const MailHeader& header : part.m_headers) {
             bool ok = true;
             ForEachPiece(MakeHeaderLine(header), [&](std::string_view piece) { ok = ok && Line(piece); });
@@ -199,11 +214,22 @@ private:
     Sink& m_sink;
     int m_limit;
     int& m_counter;
+    bool m_sources;
 };
 
 struct QueueSink {
     LineQueue& out;
     void operator()(std::string_view line) { AppendStuffed(out, std::string(line)); }
+};
+
+struct EmitSink {
+    const std::function<void(std::string_view)>& emit;
+    void operator()(std::string_view line) { emit(line); }
+};
+
+struct LinesSink {
+    mv::mail::Lines& lines;
+    void operator()(std::string_view line) { lines.emplace_back(line); }
 };
 
 struct SizeSink {
@@ -223,6 +249,16 @@ void WriteTree(const MailPartHead& head, const std::vector<MailPart>& parts, int
         if (!writer.Part(part)) return;
 }
 
+// The lines after the mail's header block as the mail brought them.
+template <typename Sink>
+void WriteSourceBody(const MailPartHead& head, const std::vector<MailPart>& parts, Sink& sink) {
+    int counter = 0;
+    TreeWriter<Sink> writer(sink, -1, counter, true);
+    if (!writer.Lines(head.m_preamble)) return;
+    for (const MailPart& part : parts)
+        if (!writer.Part(part)) return;
+}
+
 }  // namespace
 
 EMail2::EMail2(const EMail2& other) : Email(other) {
@@ -231,6 +267,7 @@ EMail2::EMail2(const EMail2& other) : Email(other) {
     m_parts = other.m_parts;
     m_mimeUid = other.m_mimeUid;
     m_flat = other.m_flat;
+    m_treeMoved = other.m_treeMoved;
 }
 
 EMail2::EMail2(EMail2&& other) noexcept : Email(std::move(other)) {
@@ -239,6 +276,7 @@ EMail2::EMail2(EMail2&& other) noexcept : Email(std::move(other)) {
     m_parts = std::move(other.m_parts);
     m_mimeUid = std::move(other.m_mimeUid);
     m_flat = other.m_flat;
+    m_treeMoved = other.m_treeMoved;
 }
 
 EMail2& EMail2::operator=(const EMail2& other) {
@@ -249,42 +287,125 @@ EMail2& EMail2::operator=(const EMail2& other) {
     m_parts = other.m_parts;
     m_mimeUid = other.m_mimeUid;
     m_flat = other.m_flat;
+    m_treeMoved = other.m_treeMoved;
     return *this;
 }
 
-bool EMail2::SetMail(const Lines& lines) {
+bool EMail2::SetMail(const Lines& lines) { return Load(lines, nullptr); }
+
+bool EMail2::SetMail(Lines&& lines) { return Load(lines, &lines); }
+
+bool EMail2::Load(const Lines& lines, Lines* taken) {
     {
         std::lock_guard<std::recursive_mutex> guard(m_mimeLock);
         m_head = MailPartHead();
-        m_parts.clear();
         MimeParser parser(lines);
         parser.ParseHeaderBlock(m_head);
         Analyze(m_head);
-        if (m_head.m_multipart && !m_head.m_boundary.empty()) {
-            if (m_head.m_blankLine) parser.ParseParts(m_head, m_parts, 0);
-        } else {
-            // One leaf part. Without a Content-Type a body is plain text
-            // (RFC 2045); a multipart body without usable boundary, or a head
-            // with two Content-Types, is no text.
-            MailPart part;
-            std::vector<std::string> types;
-            FindHeader(m_head, "Content-Type", types);
-            if (!m_head.m_multipart && types.size() == 1 && !m_head.m_kinds.empty()) {
-                part.m_kinds.push_back(m_head.m_kinds[0]);
-            } else if (types.empty()) {
-                part.m_kinds.push_back(kKindTextPlain);
-            }
-            part.m_hasBoundary = m_head.m_hasBoundary;
-            part.m_charset = m_head.m_charset;
-            part.m_encoding = m_head.m_encoding;
-            parser.ParseLeaf(part);
-            m_parts.push_back(std::move(part));
-        }
+        ParseBody(lines, taken, parser.m_pos);
         m_mimeUid = MakeUniqueId(this);
-        Email::SetMail(lines);
+        {
+            std::lock_guard<std::recursive_mutex> flatGuard(m_lock);
+            SetHeaderBlock(lines);
+            m_bodies.clear();
+            m_bodies.shrink_to_fit();
+            m_bodiesHeld = false;
+        }
+        m_treeMoved = false;
+        if (m_flat) MoveBodyToFlatLayer();
     }
     ComputeSize();
     return true;
+}
+
+void EMail2::ParseBody(const Lines& lines, Lines* taken, std::size_t from) {
+    m_head.m_preamble.clear();
+    m_parts.clear();
+    MimeParser parser(lines, taken);
+    parser.m_pos = from;
+    if (m_head.m_multipart && !m_head.m_boundary.empty()) {
+        if (m_head.m_blankLine) parser.ParseParts(m_head, m_parts, 0);
+        return;
+    }
+    // One leaf part. Without a Content-Type a body is plain text (RFC 2045);
+    // a multipart body without usable boundary, or a head with two
+    // Content-Types, is no text.
+    MailPart part;
+    std::vector<std::string> types;
+    FindHeader(m_head, "Content-Type", types);
+    if (!m_head.m_multipart && types.size() == 1 && !m_head.m_kinds.empty()) {
+        part.m_kinds.push_back(m_head.m_kinds[0]);
+    } else if (types.empty()) {
+        part.m_kinds.push_back(kKindTextPlain);
+    }
+    part.m_hasBoundary = m_head.m_hasBoundary;
+    part.m_charset = m_head.m_charset;
+    part.m_encoding = m_head.m_encoding;
+    parser.ParseLeaf(part);
+    m_parts.push_back(std::move(part));
+}
+
+void EMail2::ForEachLine(const std::function<void(std::string_view)>& emit) const {
+    if (m_flat) {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        for (const MailHeader& header : m_headers) ForEachPiece(MakeHeaderLine(header), emit);
+        if (m_blankLine) emit({});
+        Email::ForEachBodyLine(emit);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_mimeLock);
+    EmitSink sink{emit};
+    WriteTree(m_head, m_parts, -1, sink);
+}
+
+void EMail2::ForEachBodyLine(const std::function<void(std::string_view)>& emit) const {
+    std::lock_guard<std::recursive_mutex> guard(m_mimeLock);
+    if (m_bodiesHeld) return Email::ForEachBodyLine(emit);
+    EmitSink sink{emit};
+    WriteSourceBody(m_head, m_parts, sink);
+}
+
+void EMail2::KeepSource(MailPart& part) {
+    if (m_bodiesHeld || part.m_source) return;
+    Lines lines;
+    LinesSink sink{lines};
+    int counter = 0;
+    TreeWriter<LinesSink>(sink, -1, counter, true).Part(part);
+    part.m_source = std::move(lines);
+}
+
+void EMail2::MoveBodyToFlatLayer() {
+    std::vector<MailBody> bodies;
+    const bool oneLeaf = m_head.m_preamble.empty() && m_parts.size() == 1 && m_parts[0].m_headers.empty() &&
+                         !m_parts[0].m_blankLine && m_parts[0].m_preamble.empty() && m_parts[0].m_parts.empty() &&
+                         m_parts[0].m_epilogue.empty() && !m_parts[0].m_source;
+    if (oneLeaf) {
+        // The body of a mail that is no multipart: its lines move as they are.
+        bodies = std::move(m_parts[0].m_bodies);
+        for (const std::string& line : m_parts[0].m_tail) bodies.emplace_back(std::string_view(line));
+    } else {
+        ForEachBodyLine([&](std::string_view line) { bodies.emplace_back(line); });
+    }
+    m_head.m_preamble.clear();
+    m_parts.clear();
+    m_treeMoved = true;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_bodies = std::move(bodies);
+    m_bodiesHeld = true;
+}
+
+void EMail2::MoveBodyToTree() {
+    Lines lines;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        lines.reserve(m_bodies.size());
+        for (const MailBody& body : m_bodies) lines.push_back(body.GetLine());
+        m_bodies.clear();
+        m_bodies.shrink_to_fit();
+        m_bodiesHeld = false;
+    }
+    ParseBody(lines, &lines, 0);
+    m_treeMoved = false;
 }
 
 bool EMail2::GetMail(int limit, LineQueue& out) const {
@@ -310,7 +431,12 @@ int EMail2::ComputeSize() {
 }
 
 void EMail2::SetFlat(bool flat) {
-    m_flat = flat;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_mimeLock);
+        if (flat && !m_bodiesHeld) MoveBodyToFlatLayer();
+        if (!flat && m_treeMoved) MoveBodyToTree();
+        m_flat = flat;
+    }
     ComputeSize();
 }
 
@@ -462,6 +588,8 @@ bool EMail2::ReplacePart(int i, const MailPart& part) {
         if (!found) return false;
         if (found == &part) return true;
         MailPart copy = part;  // the new part may be inside the one it replaces
+        KeepSource(*found);
+        copy.m_source = std::move(found->m_source);
         *found = std::move(copy);
     }
     PartsChanged();
@@ -509,6 +637,7 @@ bool EMail2::SetPartLines(int i, const Lines& lines) {
         std::lock_guard<std::recursive_mutex> guard(m_mimeLock);
         MailPart* part = FindPart(i);
         if (!part) return false;
+        KeepSource(*part);
         part->m_bodies.clear();
         try {
             part->m_bodies.reserve(lines.size());
@@ -532,8 +661,10 @@ bool EMail2::GetPartBodies(int i, std::vector<MailBody>& bodies) const {
 bool EMail2::SetHeader(int i, const std::string& name, const std::string& value) {
     {
         std::lock_guard<std::recursive_mutex> guard(m_mimeLock);
-        MailPartHead* target = i < 0 ? &m_head : FindPart(i);
+        MailPart* part = i < 0 ? nullptr : FindPart(i);
+        MailPartHead* target = i < 0 ? &m_head : part;
         if (!target) return false;
+        if (part) KeepSource(*part);
         ReplaceHeaderIn(target->m_headers, name, value);
         Analyze(*target);
     }

@@ -2,7 +2,13 @@
 // The MIME layer of the mail model over the flat layer: the mail's own
 // header block analysed like a part (m_head) and its body as a tree of parts
 // (m_parts), numbered from 0 in pre-order.
+//
+// The body lines are held once. The flat layer reads its body from the tree
+// (the lines as the mail brought them: the part operations keep the source
+// of what they change, while changes made to m_parts directly show) until
+// its own body is set; flat mode moves the lines into the flat layer.
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,16 +31,22 @@ public:
     EMail2& operator=(const EMail2& other);
     ~EMail2() override = default;
 
-    // Fills head, tree and flat layer from a mail's unstuffed lines.
+    // Fills head, tree and the flat layer's header block from a mail's
+    // unstuffed lines.
     bool SetMail(const Lines& lines);
+    // The same, moving the body lines out of `lines`.
+    bool SetMail(Lines&& lines);
     bool GetMail(LineQueue& out) const { return GetMail(-1, out); }
     // The wire lines of the mail: in flat mode the flat layer's, otherwise
     // the tree's. Limit n (TOP n) writes the header block and the first n
     // lines after it.
     bool GetMail(int limit, LineQueue& out) const;
+    // The mail's unstuffed lines, without the end line, one by one.
+    void ForEachLine(const std::function<void(std::string_view)>& emit) const;
     bool AddSubjectPrefix(const std::string& prefix);
     int ComputeSize() override;
     void SetFlat(bool flat);
+    void ForEachBodyLine(const std::function<void(std::string_view)>& emit) const override;
 
     // Part operations by number.
     int GetPartCount() const;
@@ -80,6 +92,16 @@ private:
     MailPart* FindPart(int i);
     const MailPart* FindPart(int i) const;
     void PartsChanged();
+    // `taken`: the same lines, to be moved from.
+    bool Load(const Lines& lines, Lines* taken);
+    // The tree of the lines after the mail's header block, from line `from`.
+    void ParseBody(const Lines& lines, Lines* taken, std::size_t from);
+    // Before a part operation changes the part.
+    void KeepSource(MailPart& part);
+    void MoveBodyToFlatLayer();
+    void MoveBodyToTree();
+
+    bool m_treeMoved = false;  // flat mode holds the tree's lines
 };
 
 // A translated mail as the server offers it.

@@ -1,5 +1,7 @@
 #include "mailproxy/mail/mail_lines.h"
 
+#include <algorithm>
+
 namespace mv::mail {
 
 bool MailHeader::Parse(const std::string& line) {
@@ -33,11 +35,27 @@ std::size_t HeaderWireSize(const MailHeader& header) {
     return header.m_name.size() + (header.m_bare ? 0 : 2) + header.m_value.size() + 2;
 }
 
-void MailBody::SplitQuotePrefix(std::string_view line) {
+namespace {
+
+std::size_t QuotePrefixLength(std::string_view line) {
     std::size_t i = 0;
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '>')) ++i;
+    return i;
+}
+
+}  // namespace
+
+void MailBody::SplitQuotePrefix(std::string_view line) {
+    const std::size_t i = QuotePrefixLength(line);
     m_prefix.assign(line.substr(0, i));
     m_text.assign(line.substr(i));
+}
+
+void MailBody::SplitQuotePrefix(std::string&& line) {
+    const std::size_t i = QuotePrefixLength(line);
+    m_prefix.assign(line, 0, i);
+    line.erase(0, i);
+    m_text = std::move(line);
 }
 
 void JoinLines(const Lines& lines, std::string& text) {
@@ -50,16 +68,17 @@ void JoinLines(const Lines& lines, std::string& text) {
 
 void SplitLines(std::string_view text, Lines& lines) {
     lines.clear();
-    std::string current;
-    for (char c : text) {
-        if (c == '\n') {
-            lines.push_back(std::move(current));
-            current.clear();
-        } else if (c != '\r') {
-            current += c;
-        }
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        const bool last = end == std::string_view::npos;
+        if (last) end = text.size();
+        // Cut from the text, so that each line takes no more room than it needs.
+        std::string line(text.substr(start, end - start));
+        std::erase(line, '\r');
+        if (!last || !line.empty()) lines.push_back(std::move(line));
+        start = end + 1;
     }
-    if (!current.empty()) lines.push_back(std::move(current));
 }
 
 Lines UnstuffWireLines(const Lines& wire) {

@@ -46,7 +46,11 @@ struct MailBody {
 
     MailBody() = default;
     explicit MailBody(std::string_view line) { SplitQuotePrefix(line); }
+    explicit MailBody(const char* line) { SplitQuotePrefix(std::string_view(line)); }
+    // Takes the line's text over.
+    explicit MailBody(std::string&& line) { SplitQuotePrefix(std::move(line)); }
     void SplitQuotePrefix(std::string_view line);
+    void SplitQuotePrefix(std::string&& line);
     std::string GetLine() const { return m_prefix + m_text; }
     std::size_t Length() const { return m_prefix.size() + m_text.size(); }
 };

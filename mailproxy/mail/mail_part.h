@@ -3,6 +3,7 @@
 // the tree. Every line of a mail lands in exactly one place, so that writing
 // the tree gives the mail back as it came.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct MailPart : MailPartHead {
     bool m_closing = false;
     Lines m_epilogue;
     std::vector<MailPart> m_parts;
+    // The part's lines, its subtree's included, as the mail brought them:
+    // kept when the part operations first change it while the mail's flat
+    // body is still read from the tree.
+    std::optional<Lines> m_source;
 };
 
 }  // namespace mv::mail

@@ -116,7 +116,7 @@ void Pop3TranslateThread::DoWork() {
                 ForEachPiece(front->text, [&](std::string_view piece) { lines.emplace_back(piece); });
                 lines.pop_back();  // what follows the last line end
                 auto made = std::make_unique<EMail2>();
-                made->SetMail(lines);
+                made->SetMail(std::move(lines));
                 front->text = std::string();
                 front->mail = std::move(made);
             }

@@ -19,14 +19,13 @@ int EnglishRate(const Email& mail) {
     std::int64_t bytes = 0;
     std::int64_t doubleBytes = 0;
     JapaneseCodeConverter converter;
-    std::lock_guard<std::recursive_mutex> guard(mail.m_lock);
     std::string line;  // one buffer for every line
-    for (const MailBody& body : mail.m_bodies) {
-        line.assign(body.m_prefix).append(body.m_text);
+    mail.ForEachBodyLine([&](std::string_view text) {
+        line.assign(text);
         bytes += static_cast<std::int64_t>(line.size()) + 2;
         int pairs = 0;
         if (converter.CountShiftJISPairsInString(line, pairs)) doubleBytes += 2 * static_cast<std::int64_t>(pairs);
-    }
+    });
     if (bytes == 0) throw EmptyBodyError{};
     return static_cast<int>((bytes - doubleBytes) * 100 / bytes);
 }

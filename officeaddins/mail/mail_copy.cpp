@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 #include "mailproxy/mail/email2.h"
@@ -33,7 +34,7 @@ std::string Upper(std::string text) {
 bool Load(std::string_view raw, EMail2& mail) {
     Lines lines;
     mv::mail::SplitLines(raw, lines);
-    return mail.SetMail(lines);
+    return mail.SetMail(std::move(lines));
 }
 
 // A body that takes the place of a stand-in line once the copy is written:
@@ -47,27 +48,21 @@ using PendingBodies = std::vector<PendingBody>;
 
 // The mail's lines as one text, each with CR LF, the bodies put in their places.
 std::string Write(const EMail2& mail, const PendingBodies& bodies) {
-    mv::mail::LineQueue wire;
-    mail.GetMail(wire);
     std::size_t size = 0;
-    for (const std::string& line : wire) size += line.size() + 2;
+    mail.ForEachLine([&](std::string_view line) { size += line.size() + 2; });
     for (const PendingBody& body : bodies) size += body.base64.size();
     std::string out;
     out.reserve(size);
-    while (!wire.empty()) {
-        std::string& line = wire.front();
-        if (line == ".") break;  // the wire's end line
-        const std::string_view text = !line.empty() && line[0] == '.' ? std::string_view(line).substr(1) : line;
+    mail.ForEachLine([&](std::string_view line) {
         const auto body = std::find_if(bodies.begin(), bodies.end(),
-                                       [&](const PendingBody& b) { return b.placeholder == text; });
+                                       [&](const PendingBody& b) { return b.placeholder == line; });
         if (body != bodies.end()) {
             out += body->base64;
         } else {
-            out += text;
+            out += line;
             out += "\r\n";
         }
-        wire.pop_front();
-    }
+    });
     return out;
 }
 
@@ -330,10 +325,12 @@ int MessageClass(std::string_view rawMail, bool newsOrFeedAccount) {
             return Upper(HeaderValue(block, "Content-Type")).find("TEXT/CALENDAR") != std::string::npos;
         };
         if (isCalendar(mail.m_head)) return kClassMeetingRequest;
-        for (int i = 0; i < mail.GetPartCount(); ++i) {
-            MailPart part;
-            if (mail.GetPart(i, part) && isCalendar(part)) return kClassMeetingRequest;
-        }
+        // Read in place: a copy of a part would copy its lines.
+        const std::function<bool(const std::vector<MailPart>&)> anyCalendar = [&](const std::vector<MailPart>& parts) {
+            return std::any_of(parts.begin(), parts.end(),
+                               [&](const MailPart& part) { return isCalendar(part) || anyCalendar(part.m_parts); });
+        };
+        if (anyCalendar(mail.m_parts)) return kClassMeetingRequest;
     }
     return newsOrFeedAccount ? kClassPost : kClassMail;
 }

@@ -62,8 +62,10 @@ VirtualDisplay::VirtualDisplay() {
     if (pipe(channel) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, channel[1], 3);
+    // The read end first: when it is descriptor 3 itself, closing it after
+    // the copy would close the copy.
     posix_spawn_file_actions_addclose(&actions, channel[0]);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], 3);
     std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
                                           "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv;

@@ -45,9 +45,11 @@ Token MutexStringProducer::NextToken() {
         WaitForInput();
         std::lock_guard<std::mutex> hold(lock_);
         if (position_ < text_.size()) {
+            // All the text at hand at once: one lock and one token for what
+            // the engine wrote since, not for every character of it.
             const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
-            tokenTextStore_->SetText(token, &text_[position_], 1);
-            ++position_;
+            tokenTextStore_->SetText(token, &text_[position_], text_.size() - position_);
+            position_ = text_.size();
             return token;
         }
         if (noMore_) return tokenIdGenerator_->NewToken(tokentype::EndOfFile);

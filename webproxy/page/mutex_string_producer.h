@@ -1,7 +1,8 @@
 #pragma once
 // The translated text on its way from the engine's calls to the worker that
-// writes the page: appended under a lock, handed out one Word token per
-// UTF-16 code unit, EOF once the input has ended and all is handed out.
+// writes the page: appended under a lock, handed out as one Word token of
+// all the text at hand (the tokenizer reads a token's text in as many pieces
+// as it needs), EOF once the input has ended and all is handed out.
 
 #include <mutex>
 #include <string>

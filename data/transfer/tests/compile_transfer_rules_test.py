@@ -42,6 +42,15 @@ class CompilerTest(unittest.TestCase):
         _, _, data = compile_text("rule\n  = cat:*\n  ? word:the\n  = text:*\n")
         self.assertEqual([b for b in struct.unpack_from("<IHBB10HI10H", data, 32)[15:] if b], [])
 
+    def test_alternatives_stand_for_the_rules_written_out_in_order(self):
+        short = ("rule\n  = sem:human|animal\n  > word:here|there !text:x\n"
+                 "rule\n  = cat:N\n")
+        long = "".join(f"rule\n  = sem:{s}\n  > word:{w} !text:x\n"
+                       for s in ("human", "animal") for w in ("here", "there")) + "rule\n  = cat:N\n"
+        status, _, data = compile_text(short)
+        self.assertEqual(status, 0)
+        self.assertEqual(data, compile_text(long)[2])
+
     def test_refuses_malformed_rules_with_file_and_line(self):
         cases = [
             ("rule\n  = cat:N\n  = cat:NOPE !cat:NOPE\n", "rules.txt:3: unknown category 'NOPE'"),
@@ -54,6 +63,9 @@ class CompilerTest(unittest.TestCase):
             ("rule\n  = cat:\"N\n", "rules.txt:2: unclosed quote"),
             ("rule\n", "rules.txt:1: a rule without elements"),
             ("rule\n  = cat:N !text/up20:x\n", "rules.txt:2: offset 20 is outside -16 to 15"),
+            ("rule\n  = within:\"NP|VP\"\n", "rules.txt:2: condition within takes no alternatives"),
+            ("rule\n  = sem:human|\n", "rules.txt:2: an empty alternative"),
+            ("rule\n  = cat:N !text:a|b\n  > cat:|V\n", "rules.txt:3: an empty alternative"),
         ]
         for text, message in cases:
             status, errors, _ = compile_text(text)

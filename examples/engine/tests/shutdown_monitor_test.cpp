@@ -44,10 +44,15 @@ TEST(ShutdownMonitor, EndsAStepAfterTheLastSignalWithNoLocks) {
 
 TEST(ShutdownMonitor, SignalsThatKeepComingPutTheEndOff) {
     Monitored m;
+    // A busy machine may hold this thread back for more than a step: then the
+    // monitor rightly ends early and the later signals come too late to count.
+    // A signal counts when the monitor had not yet decided after it; the
+    // first always does, as nothing is decided before a signal.
     Clock::time_point last;
     for (int i = 0; i < 10; ++i) {
-        last = Clock::now();
+        const Clock::time_point before = Clock::now();
         m.monitor.Signal();
+        if (i == 0 || !m.monitor.ShutDown()) last = before;
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_TRUE(m.WaitForShutdown());

@@ -1,5 +1,6 @@
 // Mails of random lines must come back exactly as they went in, whatever
 // their MIME structure; the coders and the converter take any bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -113,6 +114,11 @@ void FuzzMailLines(const Lines& lines, unsigned limit) {
         mail.GetPartLines(i, after);
         Check(after == before[static_cast<std::size_t>(i)]);
     }
+    // The flat layer's body is still the one the mail came with.
+    const auto blank = std::find(lines.begin(), lines.end(), std::string());
+    Lines body;
+    mail.GetBodyLines(body);
+    Check(body == Lines(blank == lines.end() ? blank : blank + 1, lines.end()));
     out.clear();
     mail.GetMail(out);
     size = 0;

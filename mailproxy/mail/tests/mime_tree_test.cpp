@@ -244,6 +244,71 @@ TEST(MimeTreeTest, PartOperationsKeepTheSizeTrue) {
     EXPECT_EQ(mail.m_size, static_cast<int>(Written(mail).size()));
 }
 
+// The flat layer's body is read from the tree: it stays the mail's body as
+// it came while the part operations change the parts.
+TEST(MimeTreeTest, TheFlatBodyStaysAsTheMailCameWhilePartsChange) {
+    EMail2 mail;
+    Load(mail, kMixed);
+    const std::string wire = kMixed;
+    const std::string body = wire.substr(wire.find("\r\n\r\n") + 4);
+    auto flatBody = [&] {
+        Lines lines;
+        mail.GetBodyLines(lines);
+        return WireText(lines) + ".\r\n";
+    };
+    EXPECT_EQ(flatBody(), body);
+    EXPECT_EQ(mail.GetBodySize(), static_cast<int>(body.size() - 3));
+
+    ASSERT_TRUE(mail.SetPartLines(0, {"Translated."}));
+    ASSERT_TRUE(mail.SetPartLines(0, {"Translated again."}));
+    ASSERT_TRUE(mail.SetHeader(0, "Content-Type", "text/plain; charset=utf-8"));
+    MailPart attachment;
+    ASSERT_TRUE(mail.GetPart(1, attachment));
+    attachment.m_bodies.clear();
+    ASSERT_TRUE(mail.ReplacePart(1, attachment));
+    ASSERT_TRUE(mail.SetPartLines(1, {"AAAA"}));
+    EXPECT_EQ(flatBody(), body);
+    const std::string written = Written(mail);
+    EXPECT_NE(written.find("charset=utf-8\r\n\r\nTranslated again.\r\n--xyz"), std::string::npos);
+    EXPECT_NE(written.find("\r\n\r\nAAAA\r\n\r\n--xyz--"), std::string::npos);
+
+    // A copy keeps both views; a body set on the flat layer is its own.
+    EMail2 copy(mail);
+    EXPECT_EQ(Written(copy), written);
+    mail.SetBodyLines({"flat"});
+    EXPECT_EQ(flatBody(), "flat\r\n.\r\n");
+    EXPECT_EQ(Written(mail), written);
+    Lines lines;
+    copy.GetBodyLines(lines);
+    EXPECT_EQ(WireText(lines) + ".\r\n", body);
+}
+
+TEST(MimeTreeTest, FlatModeTakesTheLinesAndGivesThemBack) {
+    const std::string wire =
+        "Subject: s\r\nContent-Type: text/plain\r\n\r\n> quoted\r\n..dot\r\n\r\nend\r\n.\r\n";
+    EMail2 mail;
+    Load(mail, wire);
+    mail.SetFlat(true);
+    EXPECT_EQ(mail.GetPartCount(), 0);  // the lines are in the flat layer now
+    EXPECT_EQ(Written(mail), wire);
+    EXPECT_EQ(mail.m_size, static_cast<int>(wire.size()));
+    mail.SetBodyLines({"changed", ".x"});
+    mail.SetFlat(false);
+    ASSERT_EQ(mail.GetPartCount(), 1);
+    const std::string changed = "Subject: s\r\nContent-Type: text/plain\r\n\r\nchanged\r\n..x\r\n.\r\n";
+    EXPECT_EQ(Written(mail), changed);
+    EXPECT_EQ(mail.m_size, static_cast<int>(changed.size()));
+    Lines lines;
+    mail.GetBodyLines(lines);
+    EXPECT_EQ(lines, (Lines{"changed", ".x"}));
+
+    // A mail set while in flat mode goes straight to the flat layer.
+    mail.SetFlat(true);
+    mail.SetMail(UnstuffWireLines(WireLines(wire)));
+    EXPECT_EQ(Written(mail), wire);
+    EXPECT_EQ(mail.m_size, static_cast<int>(wire.size()));
+}
+
 TEST(MimeTreeTest, FlatModeWritesTheFlatLayer) {
     EMail2 mail;
     Load(mail, "Content-Type: text/plain\r\n\r\nbody\r\n.\r\n");

@@ -14,8 +14,6 @@
 #include <iostream>
 #include <thread>
 
-#include <com/sun/star/awt/AsyncCallback.hpp>
-#include <com/sun/star/awt/XCallback.hpp>
 #include <com/sun/star/awt/XItemListener.hpp>
 #include <com/sun/star/awt/XListBox.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
@@ -26,13 +24,12 @@
 #include <com/sun/star/frame/XToolbarController.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/task/XJobExecutor.hpp>
-#include <cppuhelper/implbase1.hxx>
-#include <rtl/ref.hxx>
 
 #include "officeaddins/common/addin_identity.h"
 #include "officeaddins/common/tests/addin_log.h"
 #include "officeaddins/common/tests/load_behavior.h"
 #include "officeaddins/common/tests/own_registry.h"
+#include "officeaddins/package/tests/on_main_thread.h"
 #include "officeaddins/package/tests/wait_for.h"
 #include "platform/hosts/office/office_supervisor.h"
 #include "platform/hosts/office/tests/office_start_limit.h"
@@ -51,27 +48,6 @@ using testing::WaitFor;
 
 constexpr char16_t kDesigner[] = u"PiloWord.PiloTXWordDesigner";
 constexpr char16_t kDropDown[] = u"service:PiloWord.PiloTXWordDesigner?V4_TXOutputMode";
-
-// Work run on the office's main thread, as its own events are: the office
-// calls back into the test, and calls the test makes from there are carried
-// out on that thread, which holds the office's lock meanwhile.
-class OnMainThread : public cppu::WeakImplHelper1<css::awt::XCallback> {
-public:
-    explicit OnMainThread(std::function<void()> work) : work_(std::move(work)) {}
-    void SAL_CALL notify(const css::uno::Any&) override {
-        try {
-            work_();
-        } catch (...) {
-            // An office killed meanwhile; the test says so.
-        }
-        done_.set_value();
-    }
-    std::future<void> Done() { return done_.get_future(); }
-
-private:
-    std::function<void()> work_;
-    std::promise<void> done_;
-};
 
 class OutputModeControllerInOffice : public ::testing::Test {
 protected:
@@ -204,7 +180,7 @@ TEST_F(OutputModeControllerInOffice, APickWhileAClickHoldsTheDesignerLeavesTheOf
         std::thread click;
         // On the office's main thread: a click starts and takes the designer,
         // then waits for that thread to show its box; the user picks meanwhile.
-        rtl::Reference<OnMainThread> pick(new OnMainThread([&] {
+        std::future<void> picked = testing::OnMainThread::Post(context_, [&] {
             click = std::thread([&] {
                 try {
                     Click(u"V4_EJTrans");
@@ -214,9 +190,7 @@ TEST_F(OutputModeControllerInOffice, APickWhileAClickHoldsTheDesignerLeavesTheOf
             });
             WaitFor([&] { return log_.Log().find("translation click 0") != std::string::npos; }, 30s);
             list->selectItemPos(1, true);
-        }));
-        std::future<void> picked = pick->Done();
-        css::awt::AsyncCallback::create(context_)->addCallback(Reference<css::awt::XCallback>(pick.get()), css::uno::Any());
+        });
         const bool running = picked.wait_for(60s) == std::future_status::ready;
         EXPECT_TRUE(running) << "the office froze";
         if (!running) office_.Stop(1s);

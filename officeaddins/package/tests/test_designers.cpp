@@ -1,6 +1,10 @@
 // The designers of the test package: the word processor's and the
 // spreadsheet's identities, with a translation click that only says it ran.
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include "officeaddins/common/addin_messages.h"
 #include "officeaddins/package/designer_host.h"
 
@@ -18,6 +22,12 @@ protected:
         text += direction == 0 ? u"0" : u"1";
         text += toolbar().IsBilingualOutput() ? u" bilingual" : u" translation only";
         ShowAddinMessage(text, MessageIcon::Information);
+        // A test may have the click go on holding the designer for a while,
+        // then ask the office for a second box.
+        if (const char* pause = std::getenv("MV_TEST_CLICK_PAUSE_MS")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(pause)));
+            ShowAddinMessage(text + u" done", MessageIcon::Information);
+        }
     }
     std::u16string PanelText() override {
         auto document = application()->ActiveDocument();

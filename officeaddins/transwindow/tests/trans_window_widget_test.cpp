@@ -22,12 +22,13 @@
 #include "platform/com/guid.h"
 #include "platform/com/variant.h"
 #include "platform/win32/sync.h"
+#include "testsupport/stub_helper.h"
 
 namespace mv::officeaddins {
 namespace {
 
 // The translating helper: each paragraph upper-cased, whatever the pair.
-class UpperHelper final : public atl::DispatchObject<atl::DispatchImpl<IXlateHelper4>> {
+class UpperHelper final : public mv::testing::StubXlateHelper {
 public:
     HRESULT SetEnginePair(BSTR) override { return S_OK; }
     HRESULT SyncTranslate(BSTR source, BSTR* translated) override {
@@ -37,35 +38,6 @@ public:
         *translated = Bstr(text).Detach();
         return S_OK;
     }
-    HRESULT GetCurrentEngine(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT EditCommonPreferences() override { return E_NOTIMPL; }
-    HRESULT IsEngineAvailable(BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT GetEngineName(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT SyncTranslateForWord(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT GetNeedCodePage(BSTR, LONG*, LONG*) override { return E_NOTIMPL; }
-    HRESULT GetDefaultFontName(BSTR, BSTR*, BSTR*) override { return E_NOTIMPL; }
-    HRESULT LookupString(BSTR, LONG, LONG*) override { return E_NOTIMPL; }
-    HRESULT StartTranslate(IDispatch*) override { return E_NOTIMPL; }
-    HRESULT StopTranslate() override { return E_NOTIMPL; }
-    HRESULT LookupStringEx(BSTR, LONG, BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT GetAppFontInfo(BSTR, BSTR*, BSTR*, INT*, INT*) override { return E_NOTIMPL; }
-    HRESULT SetCurrentEngine(IDispatch*) override { return E_NOTIMPL; }
-    HRESULT GetCurrentEnginePair(BSTR*) override { return E_NOTIMPL; }
-    HRESULT IsLookupAvailable(LONG*) override { return E_NOTIMPL; }
-    HRESULT GetLookupMode(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT LookupXML(BSTR, BSTR, BSTR, BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT GetAltWords(BSTR, BSTR, LONG, LONG, LONG, LONG, LONG, LONG, VARIANT*, VARIANT*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT ReplaceAltWord(LONG, BSTR, BSTR, BSTR, LONG, LONG, LONG, LONG, LONG, LONG, LONG, VARIANT*, VARIANT*,
-                           VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
-                           BSTR*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT GetIEEnginePair(IDispatch*, LONG, BSTR*) override { return E_NOTIMPL; }
-    HRESULT GetUserDictionaries(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT UDEdit(BSTR, BSTR, LONG, BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT EditCommonPreferences2(LONG) override { return E_NOTIMPL; }
 };
 
 TransWindowWidget* ShownWindow() {

@@ -18,13 +18,16 @@
 #include "platform/com/string_arrays.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/registry.h"
+#include "testsupport/stub_engine.h"
+#include "testsupport/stub_helper.h"
+#include "testsupport/stub_info_server.h"
 #include "webproxy/engine/engine_inline_translator.h"
 
 namespace mv::webproxy {
 namespace {
 
 // Dictionaries are told apart by their endings, as the engine does.
-class FakePreferences final : public atl::DispatchObject<atl::DispatchImpl<ITranslationPreferences2>> {
+class FakePreferences final : public mv::testing::StubTranslationPreferences {
 public:
     std::map<std::u16string, std::u16string> values;
 
@@ -38,17 +41,6 @@ public:
         values[std::u16string(BstrView(name))] = BstrView(value);
         return S_OK;
     }
-    HRESULT ClearPreference(BSTR) override { return E_NOTIMPL; }
-    HRESULT ClearAllPreferences() override { return E_NOTIMPL; }
-    HRESULT get_PreferenceTags(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT get_ChangeCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT IncrementChangeCount() override { return E_NOTIMPL; }
-    HRESULT Clone(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT MergeInPreferences(IDispatch*) override { return E_NOTIMPL; }
-    HRESULT Validate(IDispatch*) override { return E_NOTIMPL; }
-    HRESULT ValidateDictionary(BSTR, IDispatch*) override { return E_NOTIMPL; }
-    HRESULT get_DictionarySuffixes(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT IsSystemDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
     HRESULT IsTechnicalDictionaryName(BSTR name, LONG* valid) override { return Ends(name, u".tdic", valid); }
     HRESULT IsUserDictionaryName(BSTR name, LONG* valid) override { return Ends(name, u".udic", valid); }
     HRESULT IsTMADictionaryName(BSTR name, LONG* valid) override { return Ends(name, u".tma", valid); }
@@ -60,14 +52,12 @@ private:
     }
 };
 
-class FakeEngine final : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine3>> {
+class FakeEngine final : public mv::testing::StubTranslationEngine {
 public:
     ComPtr<FakePreferences> preferences = MakeComObject<FakePreferences>();
     int preferencesPut = 0;
     HRESULT translateResult = S_OK;
 
-    HRESULT get_TranslationEngineSpecification(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT ShallowClone(IDispatch**) override { return E_NOTIMPL; }
     HRESULT get_Preferences(IDispatch** out) override {
         return preferences.As<IDispatch>().CopyTo(out);
     }
@@ -75,21 +65,14 @@ public:
         ++preferencesPut;
         return S_OK;
     }
-    HRESULT get_ErrorInterface(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT put_ErrorInterface(IDispatch*) override { return E_NOTIMPL; }
-    HRESULT GetDefaultPreferences(IDispatch**) override { return E_NOTIMPL; }
     HRESULT Translate(BSTR source, BSTR* translated) override {
         if (FAILED(translateResult)) return translateResult;
         *translated = Bstr(u"[J:" + std::u16string(BstrView(source)) + u"]").Detach();
         return S_OK;
     }
-    HRESULT TranslateOneSentence(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT StartTranslation(IDispatch*, IDispatch*, IDispatch*, IDispatch*, IDispatch**) override {
-        return E_NOTIMPL;
-    }
 };
 
-class FakeHelper final : public atl::DispatchObject<atl::DispatchImpl<IXlateHelper4>> {
+class FakeHelper final : public mv::testing::StubXlateHelper {
 public:
     ComPtr<IDispatch> engine;
     std::u16string pair;
@@ -102,64 +85,19 @@ public:
         *out = nullptr;
         return engine ? engine.CopyTo(out) : S_OK;
     }
-    HRESULT SyncTranslate(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT EditCommonPreferences() override { return E_NOTIMPL; }
-    HRESULT IsEngineAvailable(BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT GetEngineName(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT SyncTranslateForWord(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT GetNeedCodePage(BSTR, LONG*, LONG*) override { return E_NOTIMPL; }
-    HRESULT GetDefaultFontName(BSTR, BSTR*, BSTR*) override { return E_NOTIMPL; }
-    HRESULT LookupString(BSTR, LONG, LONG*) override { return E_NOTIMPL; }
-    HRESULT StartTranslate(IDispatch*) override { return E_NOTIMPL; }
-    HRESULT StopTranslate() override { return E_NOTIMPL; }
-    HRESULT LookupStringEx(BSTR, LONG, BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT GetAppFontInfo(BSTR, BSTR*, BSTR*, INT*, INT*) override { return E_NOTIMPL; }
-    HRESULT SetCurrentEngine(IDispatch*) override { return E_NOTIMPL; }
-    HRESULT GetCurrentEnginePair(BSTR*) override { return E_NOTIMPL; }
-    HRESULT IsLookupAvailable(LONG*) override { return E_NOTIMPL; }
-    HRESULT GetLookupMode(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT LookupXML(BSTR, BSTR, BSTR, BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT GetAltWords(BSTR, BSTR, LONG, LONG, LONG, LONG, LONG, LONG, VARIANT*, VARIANT*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT ReplaceAltWord(LONG, BSTR, BSTR, BSTR, LONG, LONG, LONG, LONG, LONG, LONG, LONG, VARIANT*, VARIANT*,
-                           VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*,
-                           BSTR*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT GetIEEnginePair(IDispatch*, LONG, BSTR*) override { return E_NOTIMPL; }
-    HRESULT GetUserDictionaries(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT UDEdit(BSTR, BSTR, LONG, BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT EditCommonPreferences2(LONG) override { return E_NOTIMPL; }
 };
 
 // Lists by page; an integer array where asked to.
-class FakeInfoServer final : public ComObject<IIEInfoServer> {
+class FakeInfoServer final : public mv::testing::StubInfoServer {
 public:
     long seenPage = 0;
     std::vector<std::u16string> lists[4];
     bool integerArray = false;
 
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
     HRESULT GetTechnicalDictionariesToAdd(LONG page, VARIANT* out) override { return List(0, page, out); }
     HRESULT GetUserDictionariesToAdd(LONG page, VARIANT* out) override { return List(1, page, out); }
     HRESULT GetTechnicalDictionariesToRemove(LONG page, VARIANT* out) override { return List(2, page, out); }
     HRESULT GetUserDictionariesToRemove(LONG page, VARIANT* out) override { return List(3, page, out); }
-    HRESULT SetTechnicalDictionariesToAdd(LONG, VARIANT) override { return E_NOTIMPL; }
-    HRESULT SetUserDictionariesToAdd(LONG, VARIANT) override { return E_NOTIMPL; }
-    HRESULT SetTechnicalDictionariesToRemove(LONG, VARIANT) override { return E_NOTIMPL; }
-    HRESULT SetUserDictionariesToRemove(LONG, VARIANT) override { return E_NOTIMPL; }
-    HRESULT GetEnginePair(LONG, BSTR*) override { return E_NOTIMPL; }
-    HRESULT SetEnginePair(LONG, BSTR) override { return E_NOTIMPL; }
-    HRESULT GetLayout(LONG, LONG*) override { return E_NOTIMPL; }
-    HRESULT SetLayout(LONG, LONG) override { return E_NOTIMPL; }
-    HRESULT GetNamedValue(LONG, BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT SetNamedValue(LONG, BSTR, BSTR) override { return E_NOTIMPL; }
 
 private:
     HRESULT List(int which, LONG page, VARIANT* out) {

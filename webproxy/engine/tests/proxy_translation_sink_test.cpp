@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
@@ -122,6 +123,41 @@ TEST(ProxyTranslationSinkTest, ASinkLeftWithoutEndingItsInputStillStopsItsWorker
     }
     // The sink ended the input and waited: the page is complete.
     EXPECT_NE(std::string::npos, sockets.Received().find("<P>a"));
+}
+
+// The engine's text reaches the chain in whatever pieces the engine wrote it:
+// cut inside a tag, a reference, a comment or a surrogate pair, the page is
+// written as if it had come in one piece.
+TEST(ProxyTranslationSinkTest, HowTheEngineCutsItsTextDoesNotChangeThePage) {
+    const std::u16string page =
+        u"<HTML><HEAD><TITLE>T</TITLE></HEAD><BODY><P CLASS=\"a\">Caf&eacute; \U0001F600 <A HREF=\"x.html\">"
+        u"link</A><!-- c --><SCRIPT>var a = '<b>';</SCRIPT> x&lt;y</P></BODY></HTML>";
+    const auto through = [](const std::vector<std::u16string>& pieces) {
+        SocketPair sockets;
+        ComPtr<ProxyTranslationSink> sink = MakeComObject<ProxyTranslationSink>(nullptr, nullptr);
+        sink->SetSocket(sockets.ours);
+        for (const std::u16string& piece : pieces) Write(sink.Get(), piece);
+        sink->NoMoreText();
+        sink->WaitForWorker();
+        return sockets.Received();
+    };
+    const auto cutEvery = [&page](std::size_t size) {
+        std::vector<std::u16string> pieces;
+        for (std::size_t at = 0; at < page.size(); at += size) pieces.push_back(page.substr(at, size));
+        return pieces;
+    };
+    const std::string whole = through({page});
+    ASSERT_NE(std::string::npos, whole.find("Caf&eacute; \xF0\x9F\x98\x80")) << whole;
+    const std::size_t surrogates = page.find(u'\xD83D');
+    const struct {
+        const char* what;
+        std::vector<std::u16string> pieces;
+    } cases[] = {
+        {"one unit a piece", cutEvery(1)},
+        {"seven units a piece", cutEvery(7)},
+        {"between the surrogates", {page.substr(0, surrogates + 1), page.substr(surrogates + 1)}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(whole, through(c.pieces)) << c.what;
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 // for every piece read, or (with none given) the whole page passage by
 // passage, one call each, every text as "[J:"+text+"]"; then it logs the
 // errors it was given and reports Done. Terminate ends the run early, as
-// the engine's own does.
+// the engine's own does. Its preferences keep what they are given and find
+// every dictionary valid, so that it can also be made through the engine
+// locator and configured as the multilingual proxy does.
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -45,6 +48,36 @@ inline std::vector<std::u16string> BracketedPassages(const std::u16string& page)
     return passages;
 }
 
+class KeepingPreferences final : public atl::DispatchObject<atl::DispatchImpl<ITranslationPreferences2>> {
+public:
+    HRESULT get_Preference(BSTR name, BSTR* value) override {
+        const auto found = values.find(std::u16string(BstrView(name)));
+        if (found == values.end()) return E_INVALIDARG;
+        *value = Bstr(found->second).Detach();
+        return S_OK;
+    }
+    HRESULT put_Preference(BSTR name, BSTR value) override {
+        values[std::u16string(BstrView(name))] = BstrView(value);
+        return S_OK;
+    }
+    HRESULT ClearPreference(BSTR) override { return E_NOTIMPL; }
+    HRESULT ClearAllPreferences() override { return E_NOTIMPL; }
+    HRESULT get_PreferenceTags(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT get_ChangeCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT IncrementChangeCount() override { return E_NOTIMPL; }
+    HRESULT Clone(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT MergeInPreferences(IDispatch*) override { return E_NOTIMPL; }
+    HRESULT Validate(IDispatch*) override { return S_OK; }
+    HRESULT ValidateDictionary(BSTR, IDispatch*) override { return S_OK; }
+    HRESULT get_DictionarySuffixes(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT IsSystemDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT IsTechnicalDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT IsUserDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT IsTMADictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
+
+    std::map<std::u16string, std::u16string> values;
+};
+
 class ThreadEngine final : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine3>,
                                                       atl::DispatchImpl<IBackgroundTranslation2>> {
 public:
@@ -53,14 +86,25 @@ public:
     }
     HRESULT get_TranslationEngineSpecification(IDispatch**) override { return E_NOTIMPL; }
     HRESULT ShallowClone(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT get_Preferences(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT put_Preferences(IDispatch*) override { return E_NOTIMPL; }
+    HRESULT get_Preferences(IDispatch** object) override {
+        if (!object) return E_POINTER;
+        *object = preferences.Get();
+        if (*object) (*object)->AddRef();
+        return S_OK;
+    }
+    HRESULT put_Preferences(IDispatch* object) override {
+        preferences = ComPtr<IDispatch>(object);
+        return S_OK;
+    }
     HRESULT get_ErrorInterface(IDispatch**) override { return E_NOTIMPL; }
     HRESULT put_ErrorInterface(IDispatch* errors) override {
         errorInterface = errors;
         return S_OK;
     }
-    HRESULT GetDefaultPreferences(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT GetDefaultPreferences(IDispatch** object) override {
+        if (!object) return E_POINTER;
+        return MakeComObject<KeepingPreferences>()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(object));
+    }
     HRESULT Translate(BSTR, BSTR*) override { return E_NOTIMPL; }
     HRESULT TranslateOneSentence(BSTR, BSTR*) override { return E_NOTIMPL; }
     HRESULT StartTranslation(IDispatch* source, IDispatch* sink, IDispatch* progress, IDispatch*,
@@ -103,6 +147,7 @@ public:
     std::vector<std::u16string> passages;
     std::vector<std::tuple<LONG, LONG, LONG>> errors;
     ComPtr<IDispatch> errorInterface;
+    ComPtr<IDispatch> preferences;
     std::atomic<bool> terminated{false};
     std::atomic<int> terminations{0};
     // Time taken per passage, as a real engine's translation takes.

@@ -20,6 +20,7 @@
 #include "platform/com/com_object.h"
 #include "platform/win32/codepage.h"
 #include "testsupport/built_programs.h"
+#include "testsupport/stub_engine.h"
 #include "webproxy/tenzo/tenzo_proxy_pref_files.h"
 
 namespace mv::webproxy {
@@ -28,7 +29,7 @@ namespace {
 constexpr char kEngineFullName[] = "Tenzo Ruriz E to J Translation Engine 1.0";
 
 // Dictionaries named "bad..." fail their check, "odd..." pass with S_FALSE.
-class FakePreferences final : public atl::DispatchObject<atl::DispatchImpl<ITranslationPreferences2>> {
+class FakePreferences final : public mv::testing::StubTranslationPreferences {
 public:
     std::map<std::u16string, std::u16string> values;
 
@@ -42,24 +43,12 @@ public:
         values[std::u16string(BstrView(name))] = BstrView(value);
         return S_OK;
     }
-    HRESULT ClearPreference(BSTR) override { return E_NOTIMPL; }
-    HRESULT ClearAllPreferences() override { return E_NOTIMPL; }
-    HRESULT get_PreferenceTags(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT get_ChangeCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT IncrementChangeCount() override { return E_NOTIMPL; }
-    HRESULT Clone(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT MergeInPreferences(IDispatch*) override { return E_NOTIMPL; }
     HRESULT Validate(IDispatch*) override { return S_OK; }
     HRESULT ValidateDictionary(BSTR name, IDispatch*) override {
         const std::u16string_view text = BstrView(name);
         if (text.starts_with(u"bad")) return E_FAIL;
         return text.starts_with(u"odd") ? S_FALSE : S_OK;
     }
-    HRESULT get_DictionarySuffixes(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT IsSystemDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT IsTechnicalDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT IsUserDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT IsTMADictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
 };
 
 // An engine of the oldest kind: it names no target language.
