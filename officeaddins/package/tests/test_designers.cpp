@@ -17,6 +17,13 @@ public:
     SayingDesigner(AddinHost host, office::DocumentKind kind) : AddinDesigner(IdentityOf(host), kind) {}
 
 protected:
+    // A test may have the connection say so and take a while.
+    void BeforeConnection(office::Application&) override {
+        if (const char* pause = std::getenv("MV_TEST_CONNECT_PAUSE_MS")) {
+            ShowAddinMessage(u"connecting", MessageIcon::Information);
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(pause)));
+        }
+    }
     void OnTranslate(std::int16_t direction) override {
         std::u16string text = u"translation click ";
         text += direction == 0 ? u"0" : u"1";

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 #include "platform/hosts/office/file_url.h"
 #include "platform/hosts/office/office_error.h"
@@ -42,9 +42,13 @@ int RunToEnd(const std::vector<std::string>& args, const std::string& log) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A read that fails ends the text instead of throwing: a process that exits
+// while /proc is scanned leaves a cmdline that cannot be read.
 std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    return text.str();
 }
 
 

@@ -1,9 +1,7 @@
-// A click dispatched over the office's socket while the office ends, inside a
-// real headless office: the click holds the designer and calls the office
-// again while the end, run on the office's main thread by a macro as a quit
-// from the window is, waits for it. The click ends, then the designers are
-// disconnected (the mode stored, the toolbar gone) and the office stops
-// instead of freezing.
+// Clicks dispatched over the office's socket while the office starts and
+// while it ends, inside a real headless office: the designers' connection and
+// disconnection run on the office's main thread, a socket click on a thread of
+// its own, and neither leaves the office frozen.
 
 #include <gtest/gtest.h>
 
@@ -70,6 +68,10 @@ Reference<css::script::provider::XScript> EndingMacro(const Reference<css::lang:
         ->getScript(Text("vnd.sun.star.script:Standard.Ending.EndOffice?language=Basic&location=document"));
 }
 
+// The click holds the designer and calls the office again while the end, run
+// on the main thread by a macro as a quit from the window is, waits for it.
+// The click ends, then the designers are disconnected (the mode stored, the
+// toolbar gone) and the office stops.
 TEST(ClickAtTheOfficesEnd, TheEndWaitsForTheClickThenDisconnectsAndTheOfficeStops) {
     testing::OwnRegistry registry;
     mv::testing::TempDir temp;
@@ -147,6 +149,64 @@ TEST(ClickAtTheOfficesEnd, TheEndWaitsForTheClickThenDisconnectsAndTheOfficeStop
     if (click.joinable()) click.join();
     office.Stop();
     unsetenv("MV_TEST_CLICK_PAUSE_MS");
+    if (::testing::Test::HasFailure() && std::filesystem::exists(temp / "profile" / "office.log"))
+        std::cerr << "office.log:\n" << mv::testing::ReadFile(temp / "profile" / "office.log") << "\n";
+}
+
+// A client that calls in the moment the office accepts, while the designers
+// still connect on the office's main thread: the office takes the connection
+// only once they are connected, so the click runs after them and nothing waits
+// for the other.
+TEST(ClickAtTheOfficesStart, AClickArrivingAtTheStartRunsAfterTheConnection) {
+    testing::OwnRegistry registry;
+    mv::testing::TempDir temp;
+    testing::AddinLogFolder log;
+    testing::WriteLoadBehavior(AddinHost::Word, 3);
+    office::OfficeSupervisor office(temp / "profile");
+    office.AddExtension(MV_TEST_PACKAGE_OXT);
+    setenv("MV_TEST_CONNECT_PAUSE_MS", "3000", 1);
+    office.Start();
+    const auto clickAtOnce = [&] {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                auto context = office::ConnectUnoContext(office.port());
+                Reference<css::task::XJobExecutor> designer(
+                    context->getServiceManager()->createInstanceWithContext(office::ToOUString(kDesigner), context),
+                    css::uno::UNO_QUERY_THROW);
+                // The removal's command starts the designers itself when it
+                // comes first; its mode here does nothing.
+                designer->trigger(office::ToOUString(std::u16string(u"OnDisconnection=9")));
+                designer->trigger(office::ToOUString(std::u16string(u"V4_EJTrans")));
+                return;
+            } catch (const std::exception&) {
+                if (attempt == 6000) throw;  // not accepting after 60 s
+                std::this_thread::sleep_for(10ms);
+            } catch (const css::uno::Exception&) {
+                if (attempt == 6000) throw;  // gone while starting: the restart is met again
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+    };
+    std::future<void> clicked = std::async(std::launch::async, clickAtOnce);
+    const bool running = clicked.wait_for(90s) == std::future_status::ready;
+    EXPECT_TRUE(running) << "the office froze";
+    if (!running) office.Stop(1s);
+    try {
+        clicked.get();
+        const std::string said = log.Log();
+        const std::size_t connecting = said.find("connecting"), click = said.find("translation click 0");
+        EXPECT_NE(connecting, std::string::npos) << said;
+        EXPECT_NE(click, std::string::npos) << said;
+        EXPECT_LT(connecting, click) << said;
+        auto link = office.Connect(office::kOfficeStartLimit);
+        EXPECT_TRUE(HasOurToolbar(*link->application().CommandBarsOf(office::DocumentKind::Text)));
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what() << " (office started " << office.starts() << " times)";
+    } catch (const css::uno::Exception& error) {
+        ADD_FAILURE() << ToNarrow(office::ToU16(error.Message), CP_UTF8);
+    }
+    office.Stop();
+    unsetenv("MV_TEST_CONNECT_PAUSE_MS");
     if (::testing::Test::HasFailure() && std::filesystem::exists(temp / "profile" / "office.log"))
         std::cerr << "office.log:\n" << mv::testing::ReadFile(temp / "profile" / "office.log") << "\n";
 }
