@@ -2,10 +2,8 @@
 // the class object, and the registration that the add-in manager calls with
 // the library beside its program.
 
-#include <string>
-
 #include "addinsetup/standins/office_addin_remover.h"
-#include "platform/atl/registrar/registrar.h"
+#include "platform/atl/registrar/registry_resource.h"
 #include "platform/atl/server/class_factory.h"
 #include "platform/win32/module.h"
 
@@ -20,16 +18,6 @@ mv::atl::ServerModule& RemoverModule() {
     return module;
 }
 
-HRESULT ApplyClassScript(bool registering) {
-    char path[4096];
-    const DWORD length = GetModuleFileNameA(mv::ThisModule(), path, sizeof path);
-    if (length == 0 || length >= sizeof path) return E_UNEXPECTED;
-    mv::atl::Registrar registrar;
-    registrar.AddReplacement("Module", std::string(path, length));
-    return registering ? registrar.RegisterResource(mv::ThisModule(), kClassScriptId)
-                       : registrar.UnregisterResource(mv::ThisModule(), kClassScriptId);
-}
-
 }  // namespace
 
 // No DllCanUnloadNow: the office runtime it brings into the process stays.
@@ -41,6 +29,8 @@ MV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) 
     return mv::atl::ClassFactory<mv::addinsetup::DelOfficeAddinClass>::Create()->QueryInterface(riid, object);
 }
 
-MV_EXPORT HRESULT DllRegisterServer() { return ApplyClassScript(true); }
+MV_EXPORT HRESULT DllRegisterServer() { return mv::atl::ApplyLibraryScript(mv::ThisModule(), kClassScriptId, true); }
 
-MV_EXPORT HRESULT DllUnregisterServer() { return ApplyClassScript(false); }
+MV_EXPORT HRESULT DllUnregisterServer() {
+    return mv::atl::ApplyLibraryScript(mv::ThisModule(), kClassScriptId, false);
+}

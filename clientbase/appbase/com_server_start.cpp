@@ -14,12 +14,6 @@ namespace mv::client {
 
 namespace {
 
-std::string ProgramPath() {
-    char path[4096];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, length < sizeof path ? length : 0);
-}
-
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -50,7 +44,7 @@ bool ComServerStart::StartServer(WORD scriptId, const std::string& commandLine) 
     const bool unregister = switches.HasSwitch("UnregServer");
     const bool reg = !unregister && switches.HasSwitch("RegServer");
     if (!unregister && !reg) return true;
-    registrationResult_ = unregister ? Unregister(scriptId, ProgramPath()) : Register(scriptId, ProgramPath());
+    registrationResult_ = unregister ? Unregister(scriptId, ModuleFileName(nullptr)) : Register(scriptId, ModuleFileName(nullptr));
     if (comJoined_) {
         CoUninitialize();
         comJoined_ = false;

@@ -18,16 +18,10 @@ namespace mv {
 
 namespace {
 
-std::string ProgramPath() {
-    char path[4096];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, length < sizeof path ? length : 0);
-}
-
 void Serve(const std::function<void()>& whileServing) {
     // Failures here are not reported: without a class object no client
     // reaches the server, and only WM_QUIT ends it.
-    static_cast<void>(RegisterEngineTypeLibrary(ProgramPath()));
+    static_cast<void>(RegisterEngineTypeLibrary(ModuleFileName(nullptr)));
     DWORD cookie = 0;
     HRESULT registered = E_FAIL;
     {
@@ -54,10 +48,10 @@ int RunEngineServer(const char* commandLine, const std::function<void()>& whileS
     int exitCode = 0;
     switch (FindServerSwitch(commandLine)) {
         case ServerSwitch::kUnregServer:
-            exitCode = UnregisterEngine(ProgramPath());
+            exitCode = UnregisterEngine(ModuleFileName(nullptr));
             break;
         case ServerSwitch::kRegServer:
-            exitCode = RegisterEngine(ProgramPath());
+            exitCode = RegisterEngine(ModuleFileName(nullptr));
             break;
         case ServerSwitch::kNone:
             Serve(whileServing);

@@ -17,12 +17,6 @@ namespace {
 constexpr WORD kAppIdScript = 100;
 constexpr WORD kClassScript = 101;
 
-std::string ProgramPath() {
-    char path[4096];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, length < sizeof path ? length : 0);
-}
-
 // Made while the program starts, so that it is the process's current module.
 [[maybe_unused]] ExmEngineModule& startupModule = ExmEngineModule::Instance();
 
@@ -57,7 +51,7 @@ int RunExampleEngine(int argc, char** argv) {
     SetCommandLine(argc, argv);
     ExmEngineModule& module = ExmEngineModule::Instance();
     applet::ComServer server;
-    switch (server.Start(ExmEngineServerDescription(), GetCommandLineA(), ProgramPath())) {
+    switch (server.Start(ExmEngineServerDescription(), GetCommandLineA(), ModuleFileName(nullptr))) {
         case applet::ComServerStartResult::kFailed:
             return 1;
         case applet::ComServerStartResult::kSwitchDone:

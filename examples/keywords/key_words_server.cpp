@@ -13,12 +13,6 @@ namespace {
 constexpr WORD kServerScript = 100;
 constexpr WORD kVersionScript = 103;
 
-std::string ProgramPath() {
-    char path[4096];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, length < sizeof path ? length : 0);
-}
-
 // Made while the program starts, so that it is the process's current module.
 [[maybe_unused]] KeyWordsModule& startupModule = KeyWordsModule::Instance();
 
@@ -56,7 +50,7 @@ int RunKeyWords(int argc, char** argv) {
     applet::ComServer server;
     // The loop's thread is known before any object can be made and released.
     module.SetMainThread(GetCurrentThreadId());
-    switch (server.Start(KeyWordsServerDescription(), GetCommandLineA(), ProgramPath())) {
+    switch (server.Start(KeyWordsServerDescription(), GetCommandLineA(), ModuleFileName(nullptr))) {
         case applet::ComServerStartResult::kFailed:
             module.SetMainThread(0);
             return 1;

@@ -44,12 +44,6 @@ HRESULT RegisterTypeLibrary(const std::string& programPath) {
     return RegisterTypeLib(library.Get(), path.c_str(), helpFolder.c_str());
 }
 
-std::string ProgramPath() {
-    char path[4096];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, length < sizeof path ? length : 0);
-}
-
 int ExitCode(HRESULT result) { return SUCCEEDED(result) ? 0 : static_cast<int>(result); }
 
 }  // namespace
@@ -85,9 +79,9 @@ int RunMailProxyServer(const std::string& commandLine, MainLoop& loop) {
     const MailProxySwitch found = ScanMailProxyCommandLine(commandLine);
     int exitCode = 0;
     if (found == MailProxySwitch::kRegServer) {
-        exitCode = RegisterMailProxy(ProgramPath());
+        exitCode = RegisterMailProxy(ModuleFileName(nullptr));
     } else if (found == MailProxySwitch::kUnregServer) {
-        exitCode = UnregisterMailProxy(ProgramPath());
+        exitCode = UnregisterMailProxy(ModuleFileName(nullptr));
     } else {
         module.SetMainLoop(&loop);
         DWORD cookie = 0;

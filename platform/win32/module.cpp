@@ -188,6 +188,12 @@ HMODULE ModuleFromAddress(const void* address) {
     return ModuleFor(info.dli_fbase, info.dli_fname);
 }
 
+std::string ModuleFileName(HMODULE module) {
+    char path[4096];
+    const DWORD length = GetModuleFileNameA(module, path, sizeof path);
+    return std::string(path, length < sizeof path ? length : 0);
+}
+
 std::string QuoteCommandLine(int argc, const char* const* argv) {
     std::string line;
     for (int i = 0; i < argc; ++i) {

@@ -40,6 +40,8 @@ std::string QuoteCommandLine(int argc, const char* const* argv);
 
 // The module (program or shared library) that holds an address.
 HMODULE ModuleFromAddress(const void* address);
+// The file a module was loaded from (null: the program); empty when it cannot be read whole.
+std::string ModuleFileName(HMODULE module);
 
 namespace {
 // Each binary gets its own copy, so its address tells which module the code

@@ -1,9 +1,5 @@
 #include "webproxy/app/web_proxy_module.h"
 
-#include "platform/com/activation.h"
-#include "platform/win32/messages.h"
-#include "platform/win32/threads.h"
-
 namespace mv::webproxy {
 
 CExeModule& CExeModule::Instance() {
@@ -16,25 +12,5 @@ namespace {
 // Made while the program starts, so that it is the process's current module.
 [[maybe_unused]] CExeModule& startupModule = CExeModule::Instance();
 }  // namespace
-
-void CExeModule::OnLastUnlock() {
-    MainLoop* loop = loop_.load(std::memory_order_acquire);
-    if (!loop) return;
-    if (CoSuspendClassObjects() != S_OK) return;
-    loop->Quit();
-}
-
-MessageLoop::MessageLoop() : threadId_(GetCurrentThreadId()) {
-    // The queue exists before anyone can post WM_QUIT to it.
-    MSG ignored;
-    PeekMessageA(&ignored, nullptr, 0, 0, PM_NOREMOVE);
-}
-
-void MessageLoop::Run() {
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
-}
-
-void MessageLoop::Quit() { PostThreadMessageA(threadId_, WM_QUIT, 0, 0); }
 
 }  // namespace mv::webproxy

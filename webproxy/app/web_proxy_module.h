@@ -1,48 +1,20 @@
 #pragma once
-// The proxy process's server module: every reference to the application
-// object and every LockServer(TRUE) holds a lock; when the count falls to
-// zero the class objects are suspended and the main loop is told to end.
-// There is no idle delay.
+// The proxy process's server module: it ends the main loop when the last
+// lock goes (see LoopEndingModule).
 
-#include <atomic>
-
-#include "platform/atl/server/server_module.h"
+#include "platform/atl/server/loop_ending_module.h"
 
 namespace mv::webproxy {
 
-// The main thread's loop: Run on the main thread, Quit from any thread.
-class MainLoop {
-public:
-    virtual void Run() = 0;
-    virtual void Quit() = 0;
+using atl::MainLoop;
+using atl::MessageLoop;
 
-protected:
-    ~MainLoop() = default;
-};
-
-class CExeModule final : public atl::ServerModule {
+class CExeModule final : public atl::LoopEndingModule {
 public:
     static CExeModule& Instance();
-    // The loop the last unlock ends; none while no loop runs.
-    void SetMainLoop(MainLoop* loop) { loop_.store(loop, std::memory_order_release); }
-
-protected:
-    void OnLastUnlock() override;
 
 private:
     CExeModule() = default;
-    std::atomic<MainLoop*> loop_{nullptr};
-};
-
-// The platform's message loop of the calling thread, ended by WM_QUIT.
-class MessageLoop final : public MainLoop {
-public:
-    MessageLoop();
-    void Run() override;
-    void Quit() override;
-
-private:
-    unsigned long threadId_;
 };
 
 }  // namespace mv::webproxy

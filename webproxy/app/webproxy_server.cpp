@@ -48,12 +48,6 @@ HRESULT RegisterTypeLibrary(const std::string& programPath) {
     return RegisterTypeLib(library.Get(), path.c_str(), helpFolder.c_str());
 }
 
-std::string ProgramPath() {
-    char path[4096];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, length < sizeof path ? length : 0);
-}
-
 // The running proxy's application object, else a new one.
 ComPtr<line::RunningInterface> FindRunningProxyApp() {
     ComPtr<line::RunningInterface> app;
@@ -110,9 +104,9 @@ int RunWebProxyServer(const std::string& commandLine, MainLoop& loop) {
     const ProxySwitch found = ScanProxyCommandLine(commandLine);
     int exitCode = 0;
     if (found == ProxySwitch::kRegServer) {
-        exitCode = RegisterWebProxy(ProgramPath());
+        exitCode = RegisterWebProxy(ModuleFileName(nullptr));
     } else if (found == ProxySwitch::kUnregServer) {
-        exitCode = UnregisterWebProxy(ProgramPath());
+        exitCode = UnregisterWebProxy(ModuleFileName(nullptr));
     } else {
 #if MV_WEBPROXY_MULTILINGUAL
         try {

@@ -24,8 +24,8 @@
 #include "officeaddins/mail/command_table.h"
 #include "officeaddins/mail/extension_install.h"
 #include "officeaddins/mail/mail_copy.h"
-#include "officeaddins/mail/native_messaging.h"
 #include "officeaddins/mail/tests/marionette_client.h"
+#include "officeaddins/mail/tests/thunderbird_profile.h"
 #include "platform/win32/registry.h"
 #include "testsupport/built_programs.h"
 #include "testsupport/temp_dir.h"
@@ -36,205 +36,203 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// Selects every mail of the folder "Tests" once it holds `count`, opens the
-// list's context menu on them, clicks the entry `key` and waits for
-// `expected` mails in the folder; hands back the folder's subjects.
-constexpr char kClickScript[] = R"JS(
-const [count, key, expected] = [%COUNT%, "%KEY%", %EXPECTED%];
+// What every script starts with: the test's callback, the main window and a
+// wait on it, and the steps most of them take in the mail tab. Each script
+// is the body of an async function (see RunScript) whose result, or error,
+// goes back to the test.
+constexpr char kScriptPrelude[] = R"JS(
 const resolve = arguments[arguments.length - 1];
-(async () => {
-  const win = Services.wm.getMostRecentWindow("mail:3pane");
-  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
-  const root = MailServices.accounts.localFoldersServer.rootFolder;
-  let folder = null;
-  for (let i = 0; i < 300; ++i) {
-    folder = root.descendants.find((f) => f.name == "Tests");
-    if (folder && folder.getTotalMessages(false) >= count) break;
-    await sleep(100);
-  }
-  // A fresh profile may open other tabs first: the mail tab comes forward.
+const win = Services.wm.getMostRecentWindow("mail:3pane");
+const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
+// The local folder of that name (undefined until it exists).
+const folderNamed = (name) =>
+  MailServices.accounts.localFoldersServer.rootFolder.descendants.find((f) => f.name == name);
+// The mail tab brought forward; its folder pane and list.
+const mailTab = () => {
   win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
-  await sleep(300);
-  const tabsBefore = win.gTabmail.tabInfo.length;
-  const about3Pane = win.gTabmail.currentAbout3Pane;
-  let row = null;
-  for (let i = 0; i < 100 && !row; ++i) {
-    if (about3Pane.threadTree) {
-      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
-      row = about3Pane.threadTree.getRowAtIndex(count - 1);
-    }
-    await sleep(100);
-  }
-  about3Pane.threadTree.selectedIndices = [...Array(count).keys()];
-  await sleep(300);
-  row = about3Pane.threadTree.getRowAtIndex(0);
-  const rect = row.getBoundingClientRect();
-  const menu = about3Pane.document.getElementById("mailContext");
-  const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
-  row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
-      { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
-  await shown;
-  const item = menu.querySelector('[id$="-menuitem-_' + key + '"]');
-  const sub = item.closest("menupopup");
-  if (sub != menu) {
-    const subShown = new Promise((r) => sub.addEventListener("popupshown", r, { once: true }));
-    sub.parentNode.openMenu(true);
-    await subShown;
-  }
-  sub.activateItem(item);
-  for (let i = 0; i < 300 && folder.getTotalMessages(false) < expected; ++i) await sleep(100);
-  await sleep(500);
-  return { subjects: [...folder.messages].map((h) => h.mime2DecodedSubject), opened: win.gTabmail.tabInfo.length - tabsBefore };
-})().then(resolve, (e) => resolve({ error: String(e) }));
-)JS";
-
-// Opens the list's context menu on the first mail of "Tests" and hands back
-// which output-mode radio entries are checked; clicks `key` first when given.
-constexpr char kOutputModeScript[] = R"JS(
-const key = "%KEY%";
-const resolve = arguments[arguments.length - 1];
-(async () => {
-  const win = Services.wm.getMostRecentWindow("mail:3pane");
-  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
-  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
-  const root = MailServices.accounts.localFoldersServer.rootFolder;
-  const about3Pane = win.gTabmail.currentAbout3Pane;
+  return win.gTabmail.currentAbout3Pane;
+};
+// Shows the folder "Tests" once it holds `count` mails and hands back the
+// list's row of the last of them (null after thirty seconds).
+const testsRow = async (about3Pane, count = 1) => {
   let row = null;
   for (let i = 0; i < 300 && !row; ++i) {
-    const folder = root.descendants.find((f) => f.name == "Tests");
-    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
-      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
-      row = about3Pane.threadTree.getRowAtIndex(0);
-    }
-    await sleep(100);
-  }
-  about3Pane.threadTree.selectedIndices = [0];
-  const menu = about3Pane.document.getElementById("mailContext");
-  // The extension builds its entries after the mail program's start.
-  let checked = [];
-  for (let i = 0; i < 50; ++i) {
-    const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
-    const rect = row.getBoundingClientRect();
-    row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
-        { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
-    await shown;
-    const radios = [...menu.querySelectorAll('[id*="-menuitem-_V4_eTXOutputMode:"]')];
-    if (radios.length) {
-      // The radio pair sits in submenus: they are opened as a user would.
-      const sub = radios[0].closest("menupopup");
-      const chain = [];
-      for (let p = sub; p != menu; p = p.parentNode.closest("menupopup")) chain.unshift(p);
-      for (const p of chain) {
-        const subShown = new Promise((r) => p.addEventListener("popupshown", r, { once: true }));
-        p.parentNode.openMenu(true);
-        await subShown;
-      }
-      checked = radios.filter((e) => e.hasAttribute("checked")).map((e) => e.label);
-      if (key) {
-        sub.activateItem(menu.querySelector('[id$="-menuitem-_' + key + '"]'));
-        await sleep(500);
-      }
-    }
-    menu.hidePopup();
-    await sleep(200);
-    if (radios.length) break;
-    await sleep(200);
-  }
-  return { checked };
-})().then(resolve, (e) => resolve({ error: String(e) }));
-)JS";
-
-// Shows each mail of "Tests" in the message pane in turn and hands back, by
-// subject, whether the add-in's display action is enabled.
-constexpr char kDisplayActionScript[] = R"JS(
-const count = %COUNT%;
-const resolve = arguments[arguments.length - 1];
-(async () => {
-  const win = Services.wm.getMostRecentWindow("mail:3pane");
-  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
-  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
-  const root = MailServices.accounts.localFoldersServer.rootFolder;
-  const about3Pane = win.gTabmail.currentAbout3Pane;
-  let row = null;
-  for (let i = 0; i < 300 && !row; ++i) {
-    const folder = root.descendants.find((f) => f.name == "Tests");
+    const folder = folderNamed("Tests");
     if (folder && folder.getTotalMessages(false) >= count && about3Pane.threadTree) {
       if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
       row = about3Pane.threadTree.getRowAtIndex(count - 1);
     }
     await sleep(100);
   }
-  const enabled = {};
-  for (let i = 0; i < count; ++i) {
-    about3Pane.threadTree.selectedIndex = i;
-    const doc = about3Pane.messageBrowser.contentDocument;
-    let button = null;
-    // The extension asks its host before it sets the action's state.
-    for (let j = 0; j < 50 && !button; ++j) {
-      await sleep(100);
-      button = doc.querySelector('[id$="-messageDisplayAction-toolbarbutton"]');
+  return row;
+};
+// Right-clicks `row`; hands back the list's context menu once it shows.
+const openListMenu = async (about3Pane, row) => {
+  const menu = about3Pane.document.getElementById("mailContext");
+  const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
+  const rect = row.getBoundingClientRect();
+  row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
+      { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
+  await shown;
+  return menu;
+};
+// Opens a menu (`open` hands back the shown menu) until it holds the entry
+// `key`, as a user would while the extension builds its entries after the
+// start, and clicks it; hands back the entry (null after thirty seconds).
+const clickEntry = async (open, key) => {
+  let item = null;
+  for (let i = 0; i < 60 && !item; ++i) {
+    const menu = await open();
+    item = menu.querySelector('[id$="-menuitem-_' + key + '"]');
+    if (item) menu.activateItem(item);
+    else {
+      menu.hidePopup();
+      await sleep(500);
     }
-    await sleep(1500);
-    enabled[about3Pane.gDBView.hdrForFirstSelectedMessage.mime2DecodedSubject] = !button.disabled;
   }
-  return enabled;
-})().then(resolve, (e) => resolve({ error: String(e) }));
+  return item;
+};
+// The add-in's message windows, and the text each shows.
+const popups = () => [...Services.wm.getEnumerator(null)].filter((w) => w.location.href.includes("extensionPopup"));
+const popupText = (w) => {
+  const url = w.document.querySelector("browser").currentURI.spec;
+  return decodeURIComponent(url.slice(url.indexOf("text=") + 5));
+};
+)JS";
+
+// Selects every mail of the folder "Tests" once it holds `count`, opens the
+// list's context menu on them, clicks the entry `key` and waits for
+// `expected` mails in the folder; hands back the folder's subjects.
+constexpr char kClickScript[] = R"JS(
+const [count, key, expected] = [%COUNT%, "%KEY%", %EXPECTED%];
+let folder = null;
+for (let i = 0; i < 300; ++i) {
+  folder = folderNamed("Tests");
+  if (folder && folder.getTotalMessages(false) >= count) break;
+  await sleep(100);
+}
+// A fresh profile may open other tabs first: the mail tab comes forward.
+mailTab();
+await sleep(300);
+const tabsBefore = win.gTabmail.tabInfo.length;
+const about3Pane = win.gTabmail.currentAbout3Pane;
+let row = null;
+for (let i = 0; i < 100 && !row; ++i) {
+  if (about3Pane.threadTree) {
+    if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+    row = about3Pane.threadTree.getRowAtIndex(count - 1);
+  }
+  await sleep(100);
+}
+about3Pane.threadTree.selectedIndices = [...Array(count).keys()];
+await sleep(300);
+row = about3Pane.threadTree.getRowAtIndex(0);
+const menu = await openListMenu(about3Pane, row);
+const item = menu.querySelector('[id$="-menuitem-_' + key + '"]');
+const sub = item.closest("menupopup");
+if (sub != menu) {
+  const subShown = new Promise((r) => sub.addEventListener("popupshown", r, { once: true }));
+  sub.parentNode.openMenu(true);
+  await subShown;
+}
+sub.activateItem(item);
+for (let i = 0; i < 300 && folder.getTotalMessages(false) < expected; ++i) await sleep(100);
+await sleep(500);
+return { subjects: [...folder.messages].map((h) => h.mime2DecodedSubject), opened: win.gTabmail.tabInfo.length - tabsBefore };
+)JS";
+
+// Opens the list's context menu on the first mail of "Tests" and hands back
+// which output-mode radio entries are checked; clicks `key` first when given.
+constexpr char kOutputModeScript[] = R"JS(
+const key = "%KEY%";
+const about3Pane = mailTab();
+const row = await testsRow(about3Pane);
+about3Pane.threadTree.selectedIndices = [0];
+// The extension builds its entries after the mail program's start.
+let checked = [];
+for (let i = 0; i < 50; ++i) {
+  const menu = await openListMenu(about3Pane, row);
+  const radios = [...menu.querySelectorAll('[id*="-menuitem-_V4_eTXOutputMode:"]')];
+  if (radios.length) {
+    // The radio pair sits in submenus: they are opened as a user would.
+    const sub = radios[0].closest("menupopup");
+    const chain = [];
+    for (let p = sub; p != menu; p = p.parentNode.closest("menupopup")) chain.unshift(p);
+    for (const p of chain) {
+      const subShown = new Promise((r) => p.addEventListener("popupshown", r, { once: true }));
+      p.parentNode.openMenu(true);
+      await subShown;
+    }
+    checked = radios.filter((e) => e.hasAttribute("checked")).map((e) => e.label);
+    if (key) {
+      sub.activateItem(menu.querySelector('[id$="-menuitem-_' + key + '"]'));
+      await sleep(500);
+    }
+  }
+  menu.hidePopup();
+  await sleep(200);
+  if (radios.length) break;
+  await sleep(200);
+}
+return { checked };
+)JS";
+
+// Shows each mail of "Tests" in the message pane in turn and hands back, by
+// subject, whether the add-in's display action is enabled.
+constexpr char kDisplayActionScript[] = R"JS(
+const count = %COUNT%;
+const about3Pane = mailTab();
+await testsRow(about3Pane, count);
+const enabled = {};
+for (let i = 0; i < count; ++i) {
+  about3Pane.threadTree.selectedIndex = i;
+  const doc = about3Pane.messageBrowser.contentDocument;
+  let button = null;
+  // The extension asks its host before it sets the action's state.
+  for (let j = 0; j < 50 && !button; ++j) {
+    await sleep(100);
+    button = doc.querySelector('[id$="-messageDisplayAction-toolbarbutton"]');
+  }
+  await sleep(1500);
+  enabled[about3Pane.gDBView.hdrForFirstSelectedMessage.mime2DecodedSubject] = !button.disabled;
+}
+return enabled;
 )JS";
 
 // Counts the add-in's entries in the list's context menu, then with the
 // extension disabled, then enabled again.
 constexpr char kDisableScript[] = R"JS(
-const resolve = arguments[arguments.length - 1];
-(async () => {
-  const { AddonManager } = ChromeUtils.importESModule("resource://gre/modules/AddonManager.sys.mjs");
-  const win = Services.wm.getMostRecentWindow("mail:3pane");
-  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
-  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
-  const root = MailServices.accounts.localFoldersServer.rootFolder;
-  const about3Pane = win.gTabmail.currentAbout3Pane;
-  let row = null;
-  for (let i = 0; i < 300 && !row; ++i) {
-    const folder = root.descendants.find((f) => f.name == "Tests");
-    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
-      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
-      row = about3Pane.threadTree.getRowAtIndex(0);
-    }
-    await sleep(100);
-  }
-  about3Pane.threadTree.selectedIndices = [0];
-  const menu = about3Pane.document.getElementById("mailContext");
-  const entries = async () => {
-    const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
-    const rect = row.getBoundingClientRect();
-    row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
-        { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
-    await shown;
-    // An entry with an icon is marked "*".
-    const ids = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id + (e.hasAttribute("image") ? "*" : ""));
-    menu.hidePopup();
-    await sleep(200);
-    return ids;
-  };
-  // Until the extension has built its entries after the start.
-  let before = [];
-  for (let i = 0; i < 50 && !before.length; ++i) {
-    before = await entries();
-    if (!before.length) await sleep(200);
-  }
-  const addon = await AddonManager.getAddonByID("tenzo-mail-addin@tenzo.example");
-  await addon.disable();
-  await sleep(500);
-  const disabled = await entries();
-  await addon.enable();
-  let after = [];
-  for (let i = 0; i < 50 && after.length < before.length; ++i) {
-    await sleep(200);
-    after = await entries();
-  }
-  await sleep(1000);
+const { AddonManager } = ChromeUtils.importESModule("resource://gre/modules/AddonManager.sys.mjs");
+const about3Pane = mailTab();
+const row = await testsRow(about3Pane);
+about3Pane.threadTree.selectedIndices = [0];
+const entries = async () => {
+  const menu = await openListMenu(about3Pane, row);
+  // An entry with an icon is marked "*".
+  const ids = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id + (e.hasAttribute("image") ? "*" : ""));
+  menu.hidePopup();
+  await sleep(200);
+  return ids;
+};
+// Until the extension has built its entries after the start.
+let before = [];
+for (let i = 0; i < 50 && !before.length; ++i) {
+  before = await entries();
+  if (!before.length) await sleep(200);
+}
+const addon = await AddonManager.getAddonByID("tenzo-mail-addin@tenzo.example");
+await addon.disable();
+await sleep(500);
+const disabled = await entries();
+await addon.enable();
+let after = [];
+for (let i = 0; i < 50 && after.length < before.length; ++i) {
+  await sleep(200);
   after = await entries();
-  return { before, disabled, after };
-})().then(resolve, (e) => resolve({ error: String(e) }));
+}
+await sleep(1000);
+after = await entries();
+return { before, disabled, after };
 )JS";
 
 // Shows the first mail of "Tests", selects `select` in it (nothing when
@@ -243,105 +241,72 @@ const resolve = arguments[arguments.length - 1];
 // Hands back the trash's count, the messages shown, and what each tab displays.
 constexpr char kDisplayClickScript[] = R"JS(
 const [select, key, wait] = ["%SELECT%", "%KEY%", %WAIT%];
-const resolve = arguments[arguments.length - 1];
-(async () => {
-  const win = Services.wm.getMostRecentWindow("mail:3pane");
-  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
-  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
-  const root = MailServices.accounts.localFoldersServer.rootFolder;
-  const about3Pane = win.gTabmail.currentAbout3Pane;
-  let row = null;
-  for (let i = 0; i < 300 && !row; ++i) {
-    const folder = root.descendants.find((f) => f.name == "Tests");
-    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
-      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
-      row = about3Pane.threadTree.getRowAtIndex(0);
-    }
-    await sleep(100);
+const about3Pane = mailTab();
+await testsRow(about3Pane);
+about3Pane.threadTree.selectedIndex = 0;
+const aboutMessage = about3Pane.messageBrowser.contentWindow;
+let button = null;
+for (let i = 0; i < 100 && !button; ++i) {
+  await sleep(100);
+  button = aboutMessage.document.querySelector('[id$="-messageDisplayAction-toolbarbutton"]');
+}
+const content = aboutMessage.getMessagePaneBrowser().contentWindow;
+for (let i = 0; i < 100 && !content.document.body?.textContent.includes("good"); ++i) await sleep(100);
+content.getSelection().removeAllRanges();
+if (select) {
+  const walker = content.document.createTreeWalker(content.document.body, 4);
+  for (let node; (node = walker.nextNode()); ) {
+    const at = node.data.indexOf(select);
+    if (at < 0) continue;
+    const range = content.document.createRange();
+    range.setStart(node, at);
+    range.setEnd(node, at + select.length);
+    content.getSelection().addRange(range);
+    break;
   }
-  about3Pane.threadTree.selectedIndex = 0;
-  const aboutMessage = about3Pane.messageBrowser.contentWindow;
-  let button = null;
-  for (let i = 0; i < 100 && !button; ++i) {
-    await sleep(100);
-    button = aboutMessage.document.querySelector('[id$="-messageDisplayAction-toolbarbutton"]');
-  }
-  const content = aboutMessage.getMessagePaneBrowser().contentWindow;
-  for (let i = 0; i < 100 && !content.document.body?.textContent.includes("good"); ++i) await sleep(100);
-  content.getSelection().removeAllRanges();
-  if (select) {
-    const walker = content.document.createTreeWalker(content.document.body, 4);
-    for (let node; (node = walker.nextNode()); ) {
-      const at = node.data.indexOf(select);
-      if (at < 0) continue;
-      const range = content.document.createRange();
-      range.setStart(node, at);
-      range.setEnd(node, at + select.length);
-      content.getSelection().addRange(range);
-      break;
-    }
-  }
-  // The extension builds its entries after the start: the menu is opened
-  // again until they are there, as a user would.
-  let item = null;
-  for (let i = 0; i < 60 && !item; ++i) {
-    const shown = new Promise((r) => button.addEventListener("popupshown", (e) => r(e.target), { once: true }));
-    button.open = true;
-    const menu = await shown;
-    item = menu.querySelector('[id$="-menuitem-_' + key + '"]');
-    if (item) menu.activateItem(item);
-    else {
-      menu.hidePopup();
-      await sleep(500);
-    }
-  }
-  if (!item) return { error: "no entry " + key };
-  const trash = root.descendants.find((f) => f.name == "Trash");
-  const popups = () => [...Services.wm.getEnumerator(null)].filter((w) => w.location.href.includes("extensionPopup"));
-  for (let i = 0; wait && i < 600 && !(trash && trash.getTotalMessages(false) > 0) && !popups().length; ++i) await sleep(100);
-  await sleep(1500);
-  const messages = popups().map((w) => {
-    const url = w.document.querySelector("browser").currentURI.spec;
-    return decodeURIComponent(url.slice(url.indexOf("text=") + 5));
-  });
-  const displayed = [];
-  for (const tab of win.gTabmail.tabInfo) {
-    const view = tab.mode.name == "mailMessageTab" ? tab.chromeBrowser.contentWindow
-               : tab.mode.name == "mail3PaneTab" ? tab.chromeBrowser.contentWindow.messageBrowser?.contentWindow : null;
-    const header = view && view.gMessage;
-    if (!header) continue;
-    const doc = view.getMessagePaneBrowser().contentDocument;
-    displayed.push({ messageId: header.messageId, text: doc.body.textContent, html: doc.body.innerHTML });
-  }
-  return { trash: trash ? trash.getTotalMessages(false) : 0, messages, displayed };
-})().then(resolve, (e) => resolve({ error: String(e) }));
+}
+const item = await clickEntry(() => {
+  const shown = new Promise((r) => button.addEventListener("popupshown", (e) => r(e.target), { once: true }));
+  button.open = true;
+  return shown;
+}, key);
+if (!item) return { error: "no entry " + key };
+const trash = folderNamed("Trash");
+for (let i = 0; wait && i < 600 && !(trash && trash.getTotalMessages(false) > 0) && !popups().length; ++i) await sleep(100);
+await sleep(1500);
+const messages = popups().map(popupText);
+const displayed = [];
+for (const tab of win.gTabmail.tabInfo) {
+  const view = tab.mode.name == "mailMessageTab" ? tab.chromeBrowser.contentWindow
+             : tab.mode.name == "mail3PaneTab" ? tab.chromeBrowser.contentWindow.messageBrowser?.contentWindow : null;
+  const header = view && view.gMessage;
+  if (!header) continue;
+  const doc = view.getMessagePaneBrowser().contentDocument;
+  displayed.push({ messageId: header.messageId, text: doc.body.textContent, html: doc.body.innerHTML });
+}
+return { trash: trash ? trash.getTotalMessages(false) : 0, messages, displayed };
 )JS";
 
 // Brings the message tab of the copy whose subject starts with `marker`
 // forward and hands back its subject and the text it shows.
 constexpr char kDisplayedCopyScript[] = R"JS(
 const marker = "%MARKER%";
-const resolve = arguments[arguments.length - 1];
-(async () => {
-  const win = Services.wm.getMostRecentWindow("mail:3pane");
-  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
-  for (let i = 0; i < 100; ++i) {
-    for (const tab of win.gTabmail.tabInfo) {
-      if (tab.mode.name != "mailMessageTab") continue;
-      const view = tab.chromeBrowser.contentWindow;
-      const header = view && view.gMessage;
-      if (!header || !header.mime2DecodedSubject.startsWith(marker)) continue;
-      win.gTabmail.switchToTab(tab);
-      const text = view.getMessagePaneBrowser().contentDocument?.body?.textContent || "";
-      if (text.trim()) {
-        await sleep(500);
-        return { subject: header.mime2DecodedSubject, text };
-      }
+for (let i = 0; i < 100; ++i) {
+  for (const tab of win.gTabmail.tabInfo) {
+    if (tab.mode.name != "mailMessageTab") continue;
+    const view = tab.chromeBrowser.contentWindow;
+    const header = view && view.gMessage;
+    if (!header || !header.mime2DecodedSubject.startsWith(marker)) continue;
+    win.gTabmail.switchToTab(tab);
+    const text = view.getMessagePaneBrowser().contentDocument?.body?.textContent || "";
+    if (text.trim()) {
+      await sleep(500);
+      return { subject: header.mime2DecodedSubject, text };
     }
-    await sleep(100);
   }
-  return { error: "no displayed copy " + marker };
-})().then(resolve, (e) => resolve({ error: String(e) }));
+  await sleep(100);
+}
+return { error: "no displayed copy " + marker };
 )JS";
 
 // Selects the mails of "Tests" with the given subjects (none for an empty
@@ -351,59 +316,49 @@ const resolve = arguments[arguments.length - 1];
 // subjects of the new mails.
 constexpr char kButtonClickScript[] = R"JS(
 const [subjects, key, copies, messages, total] = [%SUBJECTS%, "%KEY%", %COPIES%, %MESSAGES%, %TOTAL%];
-const resolve = arguments[arguments.length - 1];
-(async () => {
-  const win = Services.wm.getMostRecentWindow("mail:3pane");
-  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
-  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
-  const root = MailServices.accounts.localFoldersServer.rootFolder;
-  const about3Pane = win.gTabmail.currentAbout3Pane;
-  let folder = null;
-  for (let i = 0; i < 300; ++i) {
-    folder = root.descendants.find((f) => f.name == "Tests");
-    if (folder && folder.getTotalMessages(false) >= total && about3Pane.threadTree) {
-      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
-      if (about3Pane.gDBView && about3Pane.gDBView.rowCount >= total) break;
-    }
-    await sleep(100);
+const about3Pane = mailTab();
+let folder = null;
+for (let i = 0; i < 300; ++i) {
+  folder = folderNamed("Tests");
+  if (folder && folder.getTotalMessages(false) >= total && about3Pane.threadTree) {
+    if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
+    if (about3Pane.gDBView && about3Pane.gDBView.rowCount >= total) break;
   }
-  const before = new Set([...folder.messages].map((h) => h.messageId));
-  const rows = [];
-  for (let i = 0; i < about3Pane.gDBView.rowCount; ++i) {
-    if (subjects.includes(about3Pane.gDBView.getMsgHdrAt(i).mime2DecodedSubject)) rows.push(i);
-  }
-  if (rows.length != subjects.length) return { error: "not every subject found" };
-  about3Pane.threadTree.selectedIndices = rows;
-  await sleep(300);
-  const popups = () => [...Services.wm.getEnumerator(null)].filter((w) => w.location.href.includes("extensionPopup"));
-  const button = win.document.querySelector('button[extension="tenzo-mail-addin@tenzo.example"]');
-  // The extension builds its entries after the start.
-  let item = null;
-  for (let i = 0; i < 60 && !item; ++i) {
-    const shown = new Promise((r) => win.document.addEventListener("popupshown", (e) => r(e.target), { once: true }));
-    button.click();
-    const menu = await shown;
-    item = menu.querySelector('[id$="-menuitem-_' + key + '"]');
-    if (item) menu.activateItem(item);
-    else {
-      menu.hidePopup();
-      await sleep(500);
-    }
-  }
-  if (!item) return { error: "no entry " + key };
-  const added = () => [...folder.messages].filter((h) => !before.has(h.messageId));
-  for (let i = 0; i < 300 && (added().length < copies || popups().length < messages); ++i) await sleep(100);
-  // Long enough for anything unexpected to show.
-  await sleep(1500);
-  const texts = [];
-  for (const w of popups()) {
-    const url = w.document.querySelector("browser").currentURI.spec;
-    texts.push(decodeURIComponent(url.slice(url.indexOf("text=") + 5)));
-    w.close();
-  }
-  return { messages: texts, copies: added().map((h) => h.mime2DecodedSubject).sort() };
-})().then(resolve, (e) => resolve({ error: String(e) }));
+  await sleep(100);
+}
+const before = new Set([...folder.messages].map((h) => h.messageId));
+const rows = [];
+for (let i = 0; i < about3Pane.gDBView.rowCount; ++i) {
+  if (subjects.includes(about3Pane.gDBView.getMsgHdrAt(i).mime2DecodedSubject)) rows.push(i);
+}
+if (rows.length != subjects.length) return { error: "not every subject found" };
+about3Pane.threadTree.selectedIndices = rows;
+await sleep(300);
+const button = win.document.querySelector('button[extension="tenzo-mail-addin@tenzo.example"]');
+const item = await clickEntry(() => {
+  const shown = new Promise((r) => win.document.addEventListener("popupshown", (e) => r(e.target), { once: true }));
+  button.click();
+  return shown;
+}, key);
+if (!item) return { error: "no entry " + key };
+const added = () => [...folder.messages].filter((h) => !before.has(h.messageId));
+for (let i = 0; i < 300 && (added().length < copies || popups().length < messages); ++i) await sleep(100);
+// Long enough for anything unexpected to show.
+await sleep(1500);
+const texts = [];
+for (const w of popups()) {
+  texts.push(popupText(w));
+  w.close();
+}
+return { messages: texts, copies: added().map((h) => h.mime2DecodedSubject).sort() };
 )JS";
+
+// Runs a script after the prelude, its text the body of an async function.
+json RunScript(MarionetteClient& client, const std::string& script, int timeoutMs = 60000) {
+    return client.Run(std::string(kScriptPrelude) + "(async () => {\n" + script +
+                          "})().then(resolve, (e) => resolve({ error: String(e) }));\n",
+                      timeoutMs);
+}
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -454,10 +409,18 @@ class ThunderbirdClicksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::access("/usr/bin/thunderbird", X_OK) != 0) GTEST_SKIP() << "thunderbird is not installed";
-        fs::create_directories(dir_ / "profile/extensions");
-        fs::create_directories(dir_ / "home/.thunderbird");
-        mv::testing::WriteFile(dir_ / "home/.thunderbird/profiles.ini",
-                               "[Profile0]\nName=test\nIsRelative=0\nPath=" + (dir_ / "profile").string() + "\n");
+        // A local folders account, and the remote protocol on a free port.
+        WriteTestProfile(dir_.path(),
+                         "user_pref(\"marionette.port\", 0);\n"
+                         "user_pref(\"devtools.console.stdout.content\", true);\n"
+                         "user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
+                         "user_pref(\"mail.accountmanager.localfoldersserver\", \"server1\");\n"
+                         "user_pref(\"mail.account.account1.server\", \"server1\");\n"
+                         "user_pref(\"mail.server.server1.type\", \"none\");\n"
+                         "user_pref(\"mail.server.server1.hostname\", \"Local Folders\");\n"
+                         "user_pref(\"mail.server.server1.name\", \"Local Folders\");\n"
+                         "user_pref(\"mail.server.server1.userName\", \"nobody\");\n"
+                         "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]Mail/Local Folders\");\n");
         ASSERT_TRUE(InstallMailExtension(dir_ / "home",
                                          mv::testing::BuiltFile("tenzo-mail-addin"),
                                          mv::testing::BuiltFile("mvmailhost")));
@@ -466,31 +429,7 @@ protected:
         // into a folder made in the same run can land in another one).
         mv::testing::WriteFile(dir_ / "profile/Mail/Local Folders/Tests", "");
         mv::testing::WriteFile(dir_ / "profile/extensions/test-folder@tenzo.example", (dir_ / "helper").string());
-        // Side-loaded extensions without the user's consent, a local folders
-        // account, and the remote protocol on a free port.
-        mv::testing::WriteFile(
-            dir_ / "profile/user.js",
-            "user_pref(\"xpinstall.signatures.required\", false);\n"
-            "user_pref(\"extensions.autoDisableScopes\", 0);\n"
-            "user_pref(\"mail.shell.checkDefaultClient\", false);\n"
-            "user_pref(\"marionette.port\", 0);\n"
-            "user_pref(\"devtools.console.stdout.content\", true);\n"
-            "user_pref(\"mail.accountmanager.accounts\", \"account1\");\n"
-            "user_pref(\"mail.accountmanager.localfoldersserver\", \"server1\");\n"
-            "user_pref(\"mail.account.account1.server\", \"server1\");\n"
-            "user_pref(\"mail.server.server1.type\", \"none\");\n"
-            "user_pref(\"mail.server.server1.hostname\", \"Local Folders\");\n"
-            "user_pref(\"mail.server.server1.name\", \"Local Folders\");\n"
-            "user_pref(\"mail.server.server1.userName\", \"nobody\");\n"
-            "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]Mail/Local Folders\");\n");
-        HKEY key = nullptr;
-        const std::string path = std::string(kMailAddinsKey) + "\\" + kMailAddin2000.m_progId;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
-        const DWORD loadAtStart = 3;
-        RegSetValueExA(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&loadAtStart), 4);
-        RegCloseKey(key);
+        ASSERT_NO_FATAL_FAILURE(WriteHostKey(3));
         fs::create_directories(dir_ / "bin");
         mv::testing::WriteFile(dir_ / "bin/xdg-open", "#!/bin/sh\necho \"$@\" >> '" + (dir_ / "opened").string() + "'\n");
         fs::permissions(dir_ / "bin/xdg-open", fs::perms::owner_all);
@@ -542,11 +481,11 @@ protected:
         std::string script = Replaced(kClickScript, "%COUNT%", std::to_string(count));
         script = Replaced(script, "%KEY%", key);
         script = Replaced(script, "%EXPECTED%", std::to_string(expected));
-        return client.Run(script, 90000);
+        return RunScript(client, script, 90000);
     }
 
     json OutputModes(MarionetteClient& client, const std::string& key) {
-        return client.Run(Replaced(kOutputModeScript, "%KEY%", key), 90000);
+        return RunScript(client, Replaced(kOutputModeScript, "%KEY%", key), 90000);
     }
 
     void Stop() {
@@ -577,7 +516,7 @@ protected:
 
     json DisplayClick(MarionetteClient& client, const std::string& select, const std::string& key, bool wait = true) {
         const std::string script = Replaced(Replaced(kDisplayClickScript, "%SELECT%", select), "%KEY%", key);
-        return client.Run(Replaced(script, "%WAIT%", wait ? "true" : "false"), 120000);
+        return RunScript(client, Replaced(script, "%WAIT%", wait ? "true" : "false"), 120000);
     }
 
     // The lines the recording button utility or panel component (`which`)
@@ -602,7 +541,7 @@ protected:
         script = Replaced(script, "%TOTAL%", std::to_string(total));
         script = Replaced(script, "%KEY%", key);
         script = Replaced(script, "%COPIES%", std::to_string(copies));
-        return client.Run(Replaced(script, "%MESSAGES%", std::to_string(messages)), 90000);
+        return RunScript(client, Replaced(script, "%MESSAGES%", std::to_string(messages)), 90000);
     }
 
     std::vector<std::string> FolderMessages(const std::string& folder = "Tests") const {
@@ -617,13 +556,7 @@ protected:
         ASSERT_TRUE(InstallMailExtension(dir_ / "home", mv::testing::BuiltFile("tenzo-mail-addin"), dir_ / "host.sh"));
     }
 
-    std::vector<json> HostRequests() const {
-        std::istringstream in(fs::exists(dir_ / "requests.bin") ? mv::testing::ReadFile(dir_ / "requests.bin") : "");
-        std::vector<json> requests;
-        std::string message;
-        while (ReadNativeMessage(in, message) == ReadResult::Message) requests.push_back(json::parse(message));
-        return requests;
-    }
+    std::vector<json> HostRequests() const { return HostRequestsIn(dir_ / "requests.bin"); }
 
     mv::testing::TempDir dir_;
     pid_t pid_ = -1;
@@ -686,7 +619,7 @@ TEST_F(ThunderbirdClicksTest, AnEnglishMailBecomesAJapaneseCopyShownInItsTab) {
     }
     EXPECT_TRUE(HasJapanese(copyBody)) << copyBody;
 
-    const json shown = client->Run(Replaced(kDisplayedCopyScript, "%MARKER%", "[J]"), 30000);
+    const json shown = RunScript(*client, Replaced(kDisplayedCopyScript, "%MARKER%", "[J]"), 30000);
     ASSERT_FALSE(shown.contains("error")) << shown;
     EXPECT_EQ(shown["subject"], "[J]Morning");
     EXPECT_TRUE(HasJapanese(shown["text"].get<std::string>())) << shown;
@@ -723,7 +656,7 @@ TEST_F(ThunderbirdClicksTest, ADisplayedInvitationLeavesTheDisplayActionDisabled
                 "--b\r\nContent-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n--b--\r\n"});
     auto client = Start();
     ASSERT_TRUE(client);
-    const json enabled = client->Run(Replaced(kDisplayActionScript, "%COUNT%", "2"), 90000);
+    const json enabled = RunScript(*client, Replaced(kDisplayActionScript, "%COUNT%", "2"), 90000);
     EXPECT_EQ(enabled, json({{"plain", true}, {"invitation", false}})) << enabled;
 }
 
@@ -731,7 +664,7 @@ TEST_F(ThunderbirdClicksTest, DisablingTheExtensionTakesItsEntriesAndEnablingBri
     WriteMails({"From: a@example.com\r\nSubject: s\r\nMessage-ID: <s@example.com>\r\n\r\nI have a book.\r\n"});
     auto client = Start();
     ASSERT_TRUE(client);
-    const json result = client->Run(kDisableScript, 90000);
+    const json result = RunScript(*client, kDisableScript, 90000);
     ASSERT_FALSE(result.contains("error")) << result;
     // The list's twelve rows, the output mode's pair and the group separators.
     EXPECT_GE(result["before"].size(), 12u) << result;
@@ -1024,40 +957,16 @@ TEST_F(ThunderbirdClicksTest, PanelSettingsAndHelpEntriesReachTheirComponentsFor
 // Waits for the add-in's message windows (ten seconds at most) and hands back
 // their texts and the add-in's entries in the list's context menu.
 constexpr char kMessagesAndEntriesScript[] = R"JS(
-const resolve = arguments[arguments.length - 1];
-(async () => {
-  const win = Services.wm.getMostRecentWindow("mail:3pane");
-  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
-  const popups = () => [...Services.wm.getEnumerator(null)].filter((w) => w.location.href.includes("extensionPopup"));
-  for (let i = 0; i < 100 && !popups().length; ++i) await sleep(100);
-  await sleep(1500);
-  const messages = popups().map((w) => {
-    const url = w.document.querySelector("browser").currentURI.spec;
-    return decodeURIComponent(url.slice(url.indexOf("text=") + 5));
-  });
-  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
-  const root = MailServices.accounts.localFoldersServer.rootFolder;
-  const about3Pane = win.gTabmail.currentAbout3Pane;
-  let row = null;
-  for (let i = 0; i < 300 && !row; ++i) {
-    const folder = root.descendants.find((f) => f.name == "Tests");
-    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
-      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
-      row = about3Pane.threadTree.getRowAtIndex(0);
-    }
-    await sleep(100);
-  }
-  about3Pane.threadTree.selectedIndices = [0];
-  const menu = about3Pane.document.getElementById("mailContext");
-  const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
-  const rect = row.getBoundingClientRect();
-  row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
-      { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
-  await shown;
-  const entries = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id.slice(e.id.indexOf("-menuitem-_") + 11));
-  menu.hidePopup();
-  return { messages, entries };
-})().then(resolve, (e) => resolve({ error: String(e) }));
+for (let i = 0; i < 100 && !popups().length; ++i) await sleep(100);
+await sleep(1500);
+const messages = popups().map(popupText);
+const about3Pane = mailTab();
+const row = await testsRow(about3Pane);
+about3Pane.threadTree.selectedIndices = [0];
+const menu = await openListMenu(about3Pane, row);
+const entries = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id.slice(e.id.indexOf("-menuitem-_") + 11));
+menu.hidePopup();
+return { messages, entries };
 )JS";
 
 TEST_F(ThunderbirdClicksTest, AnEntryThatCannotBeMadeIsReportedInTheErrorBoxAndTheOthersAreStillMade) {
@@ -1066,7 +975,7 @@ TEST_F(ThunderbirdClicksTest, AnEntryThatCannotBeMadeIsReportedInTheErrorBoxAndT
     tableTwice_ = "V4_eTQTrans";
     auto client = Start();
     ASSERT_TRUE(client);
-    const json result = client->Run(kMessagesAndEntriesScript, 90000);
+    const json result = RunScript(*client, kMessagesAndEntriesScript, 90000);
     ASSERT_FALSE(result.contains("error")) << result;
     ASSERT_EQ(result["messages"].size(), 1u) << result;
     const std::string box = result["messages"][0];
@@ -1086,27 +995,24 @@ TEST_F(ThunderbirdClicksTest, AnEntryThatCannotBeMadeIsReportedInTheErrorBoxAndT
 
 // Opens a window of its own, so the program goes on without its main window.
 constexpr char kOpenAWindowScript[] = R"JS(
-const resolve = arguments[arguments.length - 1];
 Services.ww.openWindow(null, "about:blank", "_blank", "chrome,dialog=no,width=200,height=100", null);
-resolve(true);
+return true;
 )JS";
 
 // Closes the main window, then disables the add-in's extension and enables
 // it again: its background starts anew where no mail tab is open.
 constexpr char kWithoutAMailTabScript[] = R"JS(
-const resolve = arguments[arguments.length - 1];
-(async () => {
-  const { AddonManager } = ChromeUtils.importESModule("resource://gre/modules/AddonManager.sys.mjs");
-  const { setTimeout } = ChromeUtils.importESModule("resource://gre/modules/Timer.sys.mjs");
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  Services.wm.getMostRecentWindow("mail:3pane").close();
-  for (let i = 0; i < 100 && Services.wm.getMostRecentWindow("mail:3pane"); ++i) await sleep(100);
-  const addon = await AddonManager.getAddonByID("tenzo-mail-addin@tenzo.example");
-  await addon.disable();
-  await sleep(500);
-  await addon.enable();
-  return { mainWindow: !!Services.wm.getMostRecentWindow("mail:3pane") };
-})().then(resolve, (e) => resolve({ error: String(e) }));
+const { AddonManager } = ChromeUtils.importESModule("resource://gre/modules/AddonManager.sys.mjs");
+const { setTimeout } = ChromeUtils.importESModule("resource://gre/modules/Timer.sys.mjs");
+// The main window goes away: the waits cannot ride on it.
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+win.close();
+for (let i = 0; i < 100 && Services.wm.getMostRecentWindow("mail:3pane"); ++i) await pause(100);
+const addon = await AddonManager.getAddonByID("tenzo-mail-addin@tenzo.example");
+await addon.disable();
+await pause(500);
+await addon.enable();
+return { mainWindow: !!Services.wm.getMostRecentWindow("mail:3pane") };
 )JS";
 
 TEST_F(ThunderbirdClicksTest, WithoutAMailTabTheFirstBuildMakesNoEntry) {
@@ -1121,9 +1027,9 @@ TEST_F(ThunderbirdClicksTest, WithoutAMailTabTheFirstBuildMakesNoEntry) {
     EXPECT_EQ(requests[3]["mailTab"], true);
     EXPECT_EQ(requests[3]["present"].size(), 24u);
 
-    ASSERT_EQ(client->Run(kOpenAWindowScript), true);
+    ASSERT_EQ(RunScript(*client, kOpenAWindowScript), true);
     ASSERT_TRUE(client->SwitchToAnotherWindow());
-    const json result = client->Run(kWithoutAMailTabScript, 90000);
+    const json result = RunScript(*client, kWithoutAMailTabScript, 90000);
     ASSERT_FALSE(result.contains("error")) << result;
     EXPECT_EQ(result["mainWindow"], false);
     // The new background asks for the table and its entries once more.
@@ -1141,60 +1047,35 @@ TEST_F(ThunderbirdClicksTest, WithoutAMailTabTheFirstBuildMakesNoEntry) {
 // their ids.
 constexpr char kEntriesScript[] = R"JS(
 const want = %WANT%;
-const resolve = arguments[arguments.length - 1];
-(async () => {
-  const win = Services.wm.getMostRecentWindow("mail:3pane");
-  const sleep = (ms) => new Promise((r) => win.setTimeout(r, ms));
-  win.gTabmail.switchToTab(win.gTabmail.tabInfo[0]);
-  const root = MailServices.accounts.localFoldersServer.rootFolder;
-  const about3Pane = win.gTabmail.currentAbout3Pane;
-  let row = null;
-  for (let i = 0; i < 300 && !row; ++i) {
-    const folder = root.descendants.find((f) => f.name == "Tests");
-    if (folder && folder.getTotalMessages(false) > 0 && about3Pane.threadTree) {
-      if (about3Pane.gFolder != folder) about3Pane.displayFolder(folder.URI);
-      row = about3Pane.threadTree.getRowAtIndex(0);
-    }
-    await sleep(100);
-  }
-  about3Pane.threadTree.selectedIndices = [0];
-  const menu = about3Pane.document.getElementById("mailContext");
-  let ids = [];
-  for (let i = 0; i < 40; ++i) {
-    const shown = new Promise((r) => menu.addEventListener("popupshown", r, { once: true }));
-    const rect = row.getBoundingClientRect();
-    row.dispatchEvent(new about3Pane.MouseEvent("contextmenu",
-        { bubbles: true, cancelable: true, button: 2, clientX: rect.x + 5, clientY: rect.y + 5 }));
-    await shown;
-    ids = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id.slice(e.id.indexOf("-menuitem-_") + 11));
-    menu.hidePopup();
-    if (ids.length == want) break;
-    await sleep(500);
-  }
-  return ids;
-})().then(resolve, (e) => resolve({ error: String(e) }));
+const about3Pane = mailTab();
+const row = await testsRow(about3Pane);
+about3Pane.threadTree.selectedIndices = [0];
+let ids = [];
+for (let i = 0; i < 40; ++i) {
+  const menu = await openListMenu(about3Pane, row);
+  ids = [...menu.querySelectorAll('[id*="-menuitem-_V4_"]')].map((e) => e.id.slice(e.id.indexOf("-menuitem-_") + 11));
+  menu.hidePopup();
+  if (ids.length == want) break;
+  await sleep(500);
+}
+return ids;
 )JS";
 
 TEST_F(ThunderbirdClicksTest, UnloadedByItsUserTheAddinTakesItsEntriesAwayAndLoadedAgainBringsThemBackOnce) {
     WriteMails({PlainMail("p1", "I have a book.")});
     auto client = Start();
     ASSERT_TRUE(client);
-    auto entries = [&](int want) { return client->Run(Replaced(kEntriesScript, "%WANT%", std::to_string(want)), 60000); };
+    auto entries = [&](int want) {
+        return RunScript(*client, Replaced(kEntriesScript, "%WANT%", std::to_string(want)), 60000);
+    };
     // The list's twelve rows and the output mode's pair.
     const json before = entries(14);
     ASSERT_EQ(before.size(), 14u) << before;
 
     // The add-in manager unloads it: the host key no longer loads it at start.
-    auto setLoadBehavior = [](DWORD value) {
-        HKEY key = nullptr;
-        const std::string path = std::string(kMailAddinsKey) + "\\" + kMailAddin2000.m_progId;
-        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
-        RegSetValueExA(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
-        RegCloseKey(key);
-    };
-    setLoadBehavior(2);
+    WriteHostKey(2);
     EXPECT_EQ(entries(0), json::array());
-    setLoadBehavior(3);
+    WriteHostKey(3);
     EXPECT_EQ(entries(14), before);
     EXPECT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the mail program ended";
 }

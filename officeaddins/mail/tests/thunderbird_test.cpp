@@ -9,13 +9,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
-#include "officeaddins/mail/addin_registration.h"
 #include "officeaddins/mail/command_table.h"
 #include "officeaddins/mail/extension_install.h"
-#include "officeaddins/mail/native_messaging.h"
-#include "platform/win32/registry.h"
+#include "officeaddins/mail/tests/thunderbird_profile.h"
 #include "testsupport/built_programs.h"
 #include "testsupport/temp_dir.h"
 
@@ -29,22 +26,14 @@ class ThunderbirdTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::access("/usr/bin/thunderbird", X_OK) != 0) GTEST_SKIP() << "thunderbird is not installed";
-        fs::create_directories(dir_ / "profile/extensions");
+        WriteTestProfile(dir_.path());
         // The host's requests are kept for the test on their way in.
         mv::testing::WriteFile(dir_ / "host.sh", "#!/bin/sh\ntee -a '" + Requests().string() + "' | '" +
                                                      mv::testing::BuiltFile("mvmailhost") + "'\n");
         fs::permissions(dir_ / "host.sh", fs::perms::owner_all);
-        fs::create_directories(dir_ / "home/.thunderbird");
-        mv::testing::WriteFile(dir_ / "home/.thunderbird/profiles.ini",
-                               "[Profile0]\nName=test\nIsRelative=0\nPath=" + (dir_ / "profile").string() + "\n");
         ASSERT_TRUE(InstallMailExtension(dir_ / "home",
                                          mv::testing::BuiltFile("tenzo-mail-addin"),
                                          dir_ / "host.sh"));
-        // A side-loaded extension waits for the user's consent; the test gives it.
-        mv::testing::WriteFile(dir_ / "profile/user.js",
-                               "user_pref(\"xpinstall.signatures.required\", false);\n"
-                               "user_pref(\"extensions.autoDisableScopes\", 0);\n"
-                               "user_pref(\"mail.shell.checkDefaultClient\", false);\n");
     }
 
     fs::path Requests() const { return dir_ / "requests.bin"; }
@@ -59,26 +48,10 @@ protected:
         std::system(command.c_str());
     }
 
-    std::vector<json> HostRequests() const {
-        std::istringstream in(mv::testing::ReadFile(Requests()));
-        std::vector<json> requests;
-        std::string message;
-        while (ReadNativeMessage(in, message) == ReadResult::Message) requests.push_back(json::parse(message));
-        return requests;
-    }
+    std::vector<json> HostRequests() const { return HostRequestsIn(Requests()); }
 
     mv::testing::TempDir dir_;
 };
-
-// The host key as the add-in's registration leaves it (or with another load behaviour).
-void WriteHostKey(DWORD loadBehavior) {
-    HKEY key = nullptr;
-    const std::string path = std::string(kMailAddinsKey) + "\\" + kMailAddin2000.m_progId;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&loadBehavior), 4);
-    RegCloseKey(key);
-}
 
 TEST_F(ThunderbirdTest, TheExtensionCreatesExactlyTheTablesEntries) {
     WriteHostKey(3);

@@ -1,7 +1,10 @@
 #include "platform/atl/registrar/registry_resource.h"
 
+#include <utility>
+
 #include "platform/atl/registrar/registrar.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/module.h"
 #include "platform/win32/resources.h"
 
 namespace mv::atl {
@@ -21,6 +24,14 @@ HRESULT ApplyRegistryScript(HMODULE module, unsigned short id, const std::string
     Registrar registrar;
     registrar.AddReplacement("Module", programPath);
     return registering ? registrar.Register(script) : registrar.Unregister(script);
+}
+
+HRESULT ApplyLibraryScript(HMODULE library, unsigned short id, bool registering) {
+    std::string path = ModuleFileName(library);
+    if (path.empty()) return E_UNEXPECTED;
+    Registrar registrar;
+    registrar.AddReplacement("Module", std::move(path));
+    return registering ? registrar.RegisterResource(library, id) : registrar.UnregisterResource(library, id);
 }
 
 }  // namespace mv::atl

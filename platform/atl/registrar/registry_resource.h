@@ -12,5 +12,8 @@ std::string LoadRegistryScript(HMODULE module, unsigned short id);
 // Applies (or removes) the script with %Module% standing for programPath;
 // a missing script is ERROR_RESOURCE_DATA_NOT_FOUND.
 HRESULT ApplyRegistryScript(HMODULE module, unsigned short id, const std::string& programPath, bool registering);
+// A server library registering itself: its resource `id` with the library's
+// own file for %Module%; E_UNEXPECTED when that file's name cannot be read.
+HRESULT ApplyLibraryScript(HMODULE library, unsigned short id, bool registering);
 
 }  // namespace mv::atl

@@ -31,6 +31,8 @@ TEST(Modules, TheProgramIsTheNullModuleAndHoldsItsOwnCode) {
     WCHAR wide[MAX_PATH * 4];
     EXPECT_EQ(mv::ToNarrow(std::u16string_view(wide, GetModuleFileNameW(nullptr, wide, MAX_PATH * 4)), CP_UTF8),
               ExecutablePath());
+    EXPECT_EQ(mv::ModuleFileName(nullptr), ExecutablePath());
+    EXPECT_EQ(mv::ModuleFileName(program), ExecutablePath());
 }
 
 TEST(Modules, AShortBufferGetsATruncatedTerminatedPath) {

@@ -21,6 +21,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "platform/com/variant.h"
+#include "testsupport/stub_engine.h"
 
 namespace mv::webproxy::testing {
 
@@ -48,7 +49,7 @@ inline std::vector<std::u16string> BracketedPassages(const std::u16string& page)
     return passages;
 }
 
-class KeepingPreferences final : public atl::DispatchObject<atl::DispatchImpl<ITranslationPreferences2>> {
+class KeepingPreferences final : public mv::testing::StubTranslationPreferences {
 public:
     HRESULT get_Preference(BSTR name, BSTR* value) override {
         const auto found = values.find(std::u16string(BstrView(name)));
@@ -60,20 +61,8 @@ public:
         values[std::u16string(BstrView(name))] = BstrView(value);
         return S_OK;
     }
-    HRESULT ClearPreference(BSTR) override { return E_NOTIMPL; }
-    HRESULT ClearAllPreferences() override { return E_NOTIMPL; }
-    HRESULT get_PreferenceTags(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT get_ChangeCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT IncrementChangeCount() override { return E_NOTIMPL; }
-    HRESULT Clone(IDispatch**) override { return E_NOTIMPL; }
-    HRESULT MergeInPreferences(IDispatch*) override { return E_NOTIMPL; }
     HRESULT Validate(IDispatch*) override { return S_OK; }
     HRESULT ValidateDictionary(BSTR, IDispatch*) override { return S_OK; }
-    HRESULT get_DictionarySuffixes(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT IsSystemDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT IsTechnicalDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT IsUserDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
-    HRESULT IsTMADictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
 
     std::map<std::u16string, std::u16string> values;
 };
