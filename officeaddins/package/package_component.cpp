@@ -17,6 +17,8 @@
 #include <cppuhelper/supportsservice.hxx>
 #include <uno/lbnames.h>
 
+#include <unistd.h>
+
 #include <mutex>
 
 #include "officeaddins/package/designer_host.h"
@@ -47,6 +49,9 @@ mv::office::MessageBoxKind BoxKind(mv::officeaddins::MessageIcon icon) {
     }
     return mv::office::MessageBoxKind::Message;
 }
+
+// The office runs its windows on the process's first thread.
+bool OnOfficeMainThread() { return gettid() == getpid(); }
 
 class EndListener : public cppu::WeakImplHelper1<css::frame::XTerminateListener> {
 public:
@@ -108,7 +113,14 @@ public:
     void SAL_CALL trigger(const rtl::OUString& argument) override {
         const std::u16string command = mv::office::ToU16(argument);
         if (command.starts_with(mv::officeaddins::kDisconnectCommand)) StartDesigners(context_);
-        DesignerHost::Instance().Dispatch(progId_, command);
+        // A click from the office's own windows comes on its main thread,
+        // which holds the office's lock; a click dispatched over the socket
+        // may hold the designers while it waits for that lock. This one never
+        // waits for them: it runs at once, or right after that click.
+        if (OnOfficeMainThread())
+            DesignerHost::Instance().Post(progId_, command);
+        else
+            DesignerHost::Instance().Dispatch(progId_, command);
     }
 
     rtl::OUString SAL_CALL getImplementationName() override {

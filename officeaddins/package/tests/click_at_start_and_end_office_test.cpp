@@ -1,7 +1,8 @@
-// Clicks dispatched over the office's socket while the office starts and
-// while it ends, inside a real headless office: the designers' connection and
-// disconnection run on the office's main thread, a socket click on a thread of
-// its own, and neither leaves the office frozen.
+// Clicks dispatched over the office's socket while the office starts, while
+// it ends and while its own window clicks, inside a real headless office: the
+// designers' connection, disconnection and the window's clicks run on the
+// office's main thread, a socket click on a thread of its own, and none leaves
+// the office frozen.
 
 #include <gtest/gtest.h>
 
@@ -53,130 +54,190 @@ bool HasOurToolbar(office::CommandBars& bars) {
 
 rtl::OUString Text(const char* text) { return rtl::OUString::createFromAscii(text); }
 
-// A macro of the document that ends the office; the office runs it holding
-// its own lock.
-Reference<css::script::provider::XScript> EndingMacro(const Reference<css::lang::XComponent>& document) {
+// A Basic macro "Run" of the document, which the office runs holding its own
+// lock, as it does its windows' events.
+Reference<css::script::provider::XScript> DocumentMacro(const Reference<css::lang::XComponent>& document,
+                                                        const char* module, const char* body) {
     Reference<css::script::XLibraryContainer> libraries(
         Reference<css::document::XEmbeddedScripts>(document, css::uno::UNO_QUERY_THROW)->getBasicLibraries(),
         css::uno::UNO_QUERY_THROW);
     if (!libraries->hasByName(Text("Standard"))) libraries->createLibrary(Text("Standard"));
     libraries->loadLibrary(Text("Standard"));
+    const std::string source = std::string("Sub Run\n") + body + "\nEnd Sub\n";
     Reference<css::container::XNameContainer>(libraries->getByName(Text("Standard")), css::uno::UNO_QUERY_THROW)
-        ->insertByName(Text("Ending"), css::uno::Any(Text("Sub EndOffice\n  StarDesktop.terminate()\nEnd Sub\n")));
+        ->insertByName(Text(module), css::uno::Any(Text(source.c_str())));
     return Reference<css::script::provider::XScriptProviderSupplier>(document, css::uno::UNO_QUERY_THROW)
         ->getScriptProvider()
-        ->getScript(Text("vnd.sun.star.script:Standard.Ending.EndOffice?language=Basic&location=document"));
+        ->getScript(Text(("vnd.sun.star.script:Standard." + std::string(module) +
+                          ".Run?language=Basic&location=document")
+                             .c_str()));
 }
+
+void RunMacro(const Reference<css::script::provider::XScript>& macro) {
+    css::uno::Sequence<sal_Int16> outIndex;
+    css::uno::Sequence<css::uno::Any> out;
+    macro->invoke({}, outIndex, out);
+}
+
+// An office with the test package, the word processor's designer loading at
+// start; `hook` holds one of the test designer's pauses.
+class ClicksInOffice : public ::testing::Test {
+protected:
+    void SetUp() override { testing::WriteLoadBehavior(AddinHost::Word, 3); }
+    void TearDown() override {
+        if (click_.joinable()) click_.join();
+        office_.Stop();
+        if (!hook_.empty()) unsetenv(hook_.c_str());
+        if (HasFailure() && std::filesystem::exists(temp_ / "profile" / "office.log"))
+            std::cerr << "office.log:\n" << mv::testing::ReadFile(temp_ / "profile" / "office.log") << "\n";
+    }
+
+    void StartWith(const char* hook, const char* milliseconds) {
+        hook_ = hook;
+        setenv(hook, milliseconds, 1);
+        office_.AddExtension(MV_TEST_PACKAGE_OXT);
+        office_.Start();
+    }
+    // A fresh profile's first start may end just after taking the
+    // connection: the restarted office is met again.
+    void Connect() {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                auto link = office_.Connect(office::kOfficeStartLimit);
+                ASSERT_TRUE(HasOurToolbar(*link->application().CommandBarsOf(office::DocumentKind::Text)));
+                context_ = office::ConnectUnoContext(office_.port());
+                return;
+            } catch (const css::uno::Exception&) {
+                if (attempt == 3) throw;
+            }
+        }
+    }
+    static void ClickOverTheSocket(const Reference<css::uno::XComponentContext>& context,
+                                   std::u16string_view argument) {
+        Reference<css::task::XJobExecutor> designer(
+            context->getServiceManager()->createInstanceWithContext(office::ToOUString(kDesigner), context),
+            css::uno::UNO_QUERY_THROW);
+        designer->trigger(office::ToOUString(std::u16string(argument)));
+    }
+    // On a thread of its own; `clickReturned_` is set once the call came
+    // back, done or refused by an office that has gone.
+    void ClickOnItsOwnThread(std::u16string_view argument) {
+        click_ = std::thread([this, argument = std::u16string(argument)] {
+            try {
+                ClickOverTheSocket(context_, argument);
+            } catch (const css::uno::Exception&) {
+            }
+            clickReturned_.set_value();
+        });
+    }
+    // Once the click has taken the designer, it says so before it asks the
+    // office for its first box.
+    bool ClickTookTheDesigner() {
+        return WaitFor([&] { return log_.Log().find("translation click 0") != std::string::npos; }, 5s);
+    }
+    // The body, with a failure from the office reported as one.
+    template <class Body>
+    void Checked(Body body) {
+        try {
+            body();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what() << " (office started " << office_.starts() << " times)";
+        } catch (const css::uno::Exception& error) {
+            ADD_FAILURE() << ToNarrow(office::ToU16(error.Message), CP_UTF8);
+        }
+    }
+
+    testing::OwnRegistry registry_;
+    mv::testing::TempDir temp_;
+    testing::AddinLogFolder log_;
+    office::OfficeSupervisor office_{temp_ / "profile"};
+    std::string hook_;
+    Reference<css::uno::XComponentContext> context_;
+    std::thread click_;
+    std::promise<void> clickReturned_;
+};
 
 // The click holds the designer and calls the office again while the end, run
 // on the main thread by a macro as a quit from the window is, waits for it.
 // The click ends, then the designers are disconnected (the mode stored, the
 // toolbar gone) and the office stops.
-TEST(ClickAtTheOfficesEnd, TheEndWaitsForTheClickThenDisconnectsAndTheOfficeStops) {
-    testing::OwnRegistry registry;
-    mv::testing::TempDir temp;
-    testing::AddinLogFolder log;
-    testing::WriteLoadBehavior(AddinHost::Word, 3);
-    office::OfficeSupervisor office(temp / "profile");
-    office.AddExtension(MV_TEST_PACKAGE_OXT);
+TEST_F(ClicksInOffice, TheEndWaitsForASocketClickThenDisconnectsAndTheOfficeStops) {
     // The click shows its box, goes on holding the designer for a while, then
     // asks the office for a second box while the end has begun.
-    setenv("MV_TEST_CLICK_PAUSE_MS", "3000", 1);
-    office.Start();
-    std::thread click;
-    try {
-        // A fresh profile's first start may end just after taking the
-        // connection: the restarted office is set up again.
-        Reference<css::uno::XComponentContext> context;
-        for (int attempt = 1;; ++attempt) {
-            try {
-                auto link = office.Connect(office::kOfficeStartLimit);
-                ASSERT_TRUE(HasOurToolbar(*link->application().CommandBarsOf(office::DocumentKind::Text)));
-                context = office::ConnectUnoContext(office.port());
-                break;
-            } catch (const css::uno::Exception&) {
-                if (attempt == 3) throw;
-            }
-        }
-        const auto clickOverTheSocket = [&](std::u16string_view argument) {
-            Reference<css::task::XJobExecutor> designer(
-                context->getServiceManager()->createInstanceWithContext(office::ToOUString(kDesigner), context),
-                css::uno::UNO_QUERY_THROW);
-            designer->trigger(office::ToOUString(std::u16string(argument)));
-        };
-        clickOverTheSocket(u"V4_TXOutputMode=訳のみ");
-        const Reference<css::script::provider::XScript> endOffice =
-            EndingMacro(office::NewDocument(context, "private:factory/swriter"));
+    StartWith("MV_TEST_CLICK_PAUSE_MS", "3000");
+    Checked([&] {
+        Connect();
+        ClickOverTheSocket(context_, u"V4_TXOutputMode=訳のみ");
+        const Reference<css::script::provider::XScript> endOffice = DocumentMacro(
+            office::NewDocument(context_, "private:factory/swriter"), "Ending", "StarDesktop.terminate()");
         testing::WriteLoadBehavior(AddinHost::Word, 0);  // the restart that follows connects nothing
-        const int starts = office.starts();
+        const int starts = office_.starts();
 
         // On the office's main thread: a click arrives over the socket and
         // takes the designer; the macro ends the office meanwhile.
-        std::promise<void> clickReturned;
-        std::future<void> ending = testing::OnMainThread::Post(context, [&] {
-            click = std::thread([&] {
-                try {
-                    clickOverTheSocket(u"V4_EJTrans");
-                } catch (const css::uno::Exception&) {
-                    // Refused by an office that has gone.
-                }
-                clickReturned.set_value();
-            });
-            WaitFor([&] { return log.Log().find("translation click 0") != std::string::npos; }, 5s);
-            css::uno::Sequence<sal_Int16> outIndex;
-            css::uno::Sequence<css::uno::Any> out;
-            endOffice->invoke({}, outIndex, out);
+        std::future<void> clickReturned = clickReturned_.get_future();
+        std::future<void> ending = testing::OnMainThread::Post(context_, [&] {
+            ClickOnItsOwnThread(u"V4_EJTrans");
+            ClickTookTheDesigner();
+            RunMacro(endOffice);
         });
-        const bool ended = clickReturned.get_future().wait_for(60s) == std::future_status::ready &&
-                           WaitFor([&] { return office.starts() > starts; }, 60s);
+        const bool ended = clickReturned.wait_for(60s) == std::future_status::ready &&
+                           WaitFor([&] { return office_.starts() > starts; }, 60s);
         EXPECT_TRUE(ended) << "the office froze";
-        if (!ended) office.Stop(1s);
+        if (!ended) office_.Stop(1s);
         ending.wait();
-        click.join();
         if (!ended) return;
 
         // The click ran to its end, then the end disconnected.
-        EXPECT_NE(log.Log().find("translation click 0 translation only done"), std::string::npos) << log.Log();
+        EXPECT_NE(log_.Log().find("translation click 0 translation only done"), std::string::npos) << log_.Log();
         EXPECT_EQ(GetSetting(u"PiloTXComAddIn", u"WordSetting", u"OutputMode", u""), u"訳のみ");
-        auto link = office.Connect(office::kOfficeStartLimit);
+        auto link = office_.Connect(office::kOfficeStartLimit);
         EXPECT_FALSE(HasOurToolbar(*link->application().CommandBarsOf(office::DocumentKind::Text)));
-        EXPECT_EQ(log.Log().find("Error #"), std::string::npos) << log.Log();
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << error.what() << " (office started " << office.starts() << " times)";
-    } catch (const css::uno::Exception& error) {
-        ADD_FAILURE() << ToNarrow(office::ToU16(error.Message), CP_UTF8);
-    }
-    if (click.joinable()) click.join();
-    office.Stop();
-    unsetenv("MV_TEST_CLICK_PAUSE_MS");
-    if (::testing::Test::HasFailure() && std::filesystem::exists(temp / "profile" / "office.log"))
-        std::cerr << "office.log:\n" << mv::testing::ReadFile(temp / "profile" / "office.log") << "\n";
+        EXPECT_EQ(log_.Log().find("Error #"), std::string::npos) << log_.Log();
+    });
+}
+
+// A click from the office's own window, run on its main thread holding the
+// office's lock, while a click over the socket holds the designer and will
+// ask the office for a second box: the window's click runs after it.
+TEST_F(ClicksInOffice, AWindowsClickWhileASocketClickHoldsTheDesignerRunsAfterIt) {
+    StartWith("MV_TEST_CLICK_PAUSE_MS", "3000");
+    Checked([&] {
+        Connect();
+        const Reference<css::script::provider::XScript> windowsClick =
+            DocumentMacro(office::NewDocument(context_, "private:factory/swriter"), "Clicking",
+                          "createUnoService(\"PiloWord.PiloTXWordDesigner\").trigger(\"V4_JETrans\")");
+        std::future<void> clicked = testing::OnMainThread::Post(context_, [&] {
+            ClickOnItsOwnThread(u"V4_EJTrans");
+            ClickTookTheDesigner();
+            RunMacro(windowsClick);
+        });
+        const bool running = clicked.wait_for(60s) == std::future_status::ready;
+        EXPECT_TRUE(running) << "the office froze";
+        if (!running) office_.Stop(1s);
+        clicked.wait();
+        if (!running) return;
+        EXPECT_TRUE(
+            WaitFor([&] { return log_.Log().find("translation click 1 bilingual done") != std::string::npos; }, 30s));
+        const std::string said = log_.Log();
+        EXPECT_LT(said.find("translation click 0 bilingual done"), said.find("translation click 1")) << said;
+    });
 }
 
 // A client that calls in the moment the office accepts, while the designers
 // still connect on the office's main thread: the office takes the connection
 // only once they are connected, so the click runs after them and nothing waits
 // for the other.
-TEST(ClickAtTheOfficesStart, AClickArrivingAtTheStartRunsAfterTheConnection) {
-    testing::OwnRegistry registry;
-    mv::testing::TempDir temp;
-    testing::AddinLogFolder log;
-    testing::WriteLoadBehavior(AddinHost::Word, 3);
-    office::OfficeSupervisor office(temp / "profile");
-    office.AddExtension(MV_TEST_PACKAGE_OXT);
-    setenv("MV_TEST_CONNECT_PAUSE_MS", "3000", 1);
-    office.Start();
+TEST_F(ClicksInOffice, AClickArrivingAtTheStartRunsAfterTheConnection) {
+    StartWith("MV_TEST_CONNECT_PAUSE_MS", "3000");
     const auto clickAtOnce = [&] {
         for (int attempt = 1;; ++attempt) {
             try {
-                auto context = office::ConnectUnoContext(office.port());
-                Reference<css::task::XJobExecutor> designer(
-                    context->getServiceManager()->createInstanceWithContext(office::ToOUString(kDesigner), context),
-                    css::uno::UNO_QUERY_THROW);
+                const auto context = office::ConnectUnoContext(office_.port());
                 // The removal's command starts the designers itself when it
                 // comes first; its mode here does nothing.
-                designer->trigger(office::ToOUString(std::u16string(u"OnDisconnection=9")));
-                designer->trigger(office::ToOUString(std::u16string(u"V4_EJTrans")));
+                ClickOverTheSocket(context, u"OnDisconnection=9");
+                ClickOverTheSocket(context, u"V4_EJTrans");
                 return;
             } catch (const std::exception&) {
                 if (attempt == 6000) throw;  // not accepting after 60 s
@@ -190,25 +251,17 @@ TEST(ClickAtTheOfficesStart, AClickArrivingAtTheStartRunsAfterTheConnection) {
     std::future<void> clicked = std::async(std::launch::async, clickAtOnce);
     const bool running = clicked.wait_for(90s) == std::future_status::ready;
     EXPECT_TRUE(running) << "the office froze";
-    if (!running) office.Stop(1s);
-    try {
+    if (!running) office_.Stop(1s);
+    Checked([&] {
         clicked.get();
-        const std::string said = log.Log();
+        const std::string said = log_.Log();
         const std::size_t connecting = said.find("connecting"), click = said.find("translation click 0");
         EXPECT_NE(connecting, std::string::npos) << said;
         EXPECT_NE(click, std::string::npos) << said;
         EXPECT_LT(connecting, click) << said;
-        auto link = office.Connect(office::kOfficeStartLimit);
+        auto link = office_.Connect(office::kOfficeStartLimit);
         EXPECT_TRUE(HasOurToolbar(*link->application().CommandBarsOf(office::DocumentKind::Text)));
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << error.what() << " (office started " << office.starts() << " times)";
-    } catch (const css::uno::Exception& error) {
-        ADD_FAILURE() << ToNarrow(office::ToU16(error.Message), CP_UTF8);
-    }
-    office.Stop();
-    unsetenv("MV_TEST_CONNECT_PAUSE_MS");
-    if (::testing::Test::HasFailure() && std::filesystem::exists(temp / "profile" / "office.log"))
-        std::cerr << "office.log:\n" << mv::testing::ReadFile(temp / "profile" / "office.log") << "\n";
+    });
 }
 
 }  // namespace
