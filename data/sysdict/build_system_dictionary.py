@@ -545,6 +545,16 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if klass == "v" and any(r.source == "core" and r.pos == "BE" for r in dictionary.readings(headword)):
         dictionary.drop("%s: a verb namesake of be" % source)
         return
+    # be sick, be busy: be with its adjective, which the grammar reads word by word; as one
+    # verb the entry takes "has been sick" for 病む
+    if klass == "v" and headword.startswith("be "):
+        dictionary.drop("%s: be with its complement" % source)
+        return
+    # rain heavily, speak softly: a verb with its adverb, which the grammar reads word by word;
+    # as one verb it brings another source's idiom (車軸を流す) for a plain "it rained heavily"
+    if klass == "v" and " " in headword and headword.rsplit(" ", 1)[-1].endswith("ly") and source != "core":
+        dictionary.drop("%s: a verb with its adverb" % source)
+        return
     # him, me, them: a noun namesake of a pronoun (奴め) joins it to the words after it
     if klass == "n" and any(r.source == "core" and r.pos == "PRN" for r in dictionary.readings(headword)):
         dictionary.drop("%s: a noun namesake of a pronoun" % source)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -83,7 +84,18 @@ bool DecodeUtf8Text(std::string_view in, std::u16string& out, bool strict) {
 }
 
 bool EncodeUtf8Text(std::u16string_view in, std::string& out, bool strict) {
+    out.reserve(out.size() + in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] < 0x80) {
+            // A run of ASCII goes over in one piece.
+            std::size_t end = i + 1;
+            while (end < in.size() && in[end] < 0x80) ++end;
+            const std::size_t at = out.size();
+            out.resize(at + (end - i));
+            for (std::size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(in[k]);
+            i = end - 1;
+            continue;
+        }
         char32_t cp = in[i];
         if (IsHighSurrogate(in[i]) && i + 1 < in.size() && IsLowSurrogate(in[i + 1])) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
@@ -241,8 +253,42 @@ bool RunIconv(iconv_t cd, std::basic_string_view<In> in, std::basic_string<Out>&
     return true;
 }
 
+// Code pages that are stateless and read 7-bit bytes as ASCII, so text that
+// begins with ASCII can be taken over as it is up to its first other byte
+// (which no byte before it can be waiting for).
+bool AsciiCompatible(UINT codePage) {
+    switch (codePage) {
+    case 874: case 932: case 936: case 949: case 950: case CP_US_ASCII: case 20932: case 51932: case 51949:
+    case 54936: case 28603: case 28605:
+        return true;
+    default:
+        return (codePage >= 1250 && codePage <= 1258) || (codePage >= 28591 && codePage <= 28599);
+    }
+}
+
+template <class Char>
+std::size_t AsciiPrefix(std::basic_string_view<Char> in) {
+    std::size_t at = 0;
+    while (at < in.size() && static_cast<std::make_unsigned_t<Char>>(in[at]) < 0x80) ++at;
+    return at;
+}
+
+// Copies the ASCII prefix of `in` to `out` and drops it from `in`.
+template <class From, class To>
+void TakeAsciiPrefix(std::basic_string_view<From>& in, std::basic_string<To>& out) {
+    const std::size_t prefix = AsciiPrefix(in);
+    const std::size_t at = out.size();
+    out.resize(at + prefix);
+    for (std::size_t k = 0; k < prefix; ++k) out[at + k] = static_cast<To>(in[k]);
+    in.remove_prefix(prefix);
+}
+
 bool DecodeText(UINT codePage, std::string_view in, std::u16string& out, bool strict) {
     if (codePage == CP_UTF8) return DecodeUtf8Text(in, out, strict);
+    if (AsciiCompatible(codePage)) {
+        TakeAsciiPrefix(in, out);
+        if (in.empty()) return true;
+    }
     iconv_t cd = Descriptor(codePage, true);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
@@ -265,6 +311,10 @@ bool DecodeText(UINT codePage, std::string_view in, std::u16string& out, bool st
 bool EncodeText(UINT codePage, std::u16string_view in, std::string& out, bool strict,
                 std::string_view defaultChar, bool& usedDefault) {
     if (codePage == CP_UTF8) return EncodeUtf8Text(in, out, strict);
+    if (AsciiCompatible(codePage)) {
+        TakeAsciiPrefix(in, out);
+        if (in.empty()) return true;
+    }
     iconv_t cd = Descriptor(codePage, false);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     return RunIconv(cd, in, out, [&](std::size_t at) -> std::size_t {

@@ -1,6 +1,7 @@
 #include "webproxy/page/sniff_japanese_code_type.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace mv::page {
 namespace {
@@ -20,6 +21,20 @@ public:
         const unsigned byte = bytes_[pos_++];
         if (byte == kEnd) ended_ = true;
         return byte;
+    }
+
+    // Passes over 7-bit bytes other than ESC, which tell nothing (most pages
+    // are mostly such bytes); eight at a time while it can.
+    void SkipPlainAscii() {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+        while (length_ - pos_ >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes_ + pos_, 8);
+            const std::uint64_t escapes = word ^ (kOnes * 0x1B);
+            if ((word & kHighs) != 0 || ((escapes - kOnes) & ~escapes & kHighs) != 0) break;
+            pos_ += 8;
+        }
+        while (pos_ < length_ && bytes_[pos_] < 0x80 && bytes_[pos_] != 0x1B) ++pos_;
     }
 
 private:
@@ -70,6 +85,7 @@ JapaneseCodeType SniffJapaneseCodeType(const void* bytes, std::size_t length) {
     ByteCursor cursor(static_cast<const std::uint8_t*>(bytes), length);
     JapaneseCodeType verdict = Ascii;
     while (verdict == Ascii || verdict == EucOrShiftJis) {
+        cursor.SkipPlainAscii();
         const unsigned c = cursor.Next();
         if (c == kEnd) return verdict;
         if (c == 0x1B) {

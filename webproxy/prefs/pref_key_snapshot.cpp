@@ -1,6 +1,20 @@
 #include "webproxy/prefs/pref_key_snapshot.h"
 
+#include <atomic>
+
 namespace mv::webproxy {
+namespace {
+
+thread_local std::uint64_t currentScope = 0;
+std::atomic<std::uint64_t> lastScope{0};
+
+}  // namespace
+
+RequestSettingsScope::RequestSettingsScope() : outer_(currentScope) { currentScope = ++lastScope; }
+
+RequestSettingsScope::~RequestSettingsScope() { currentScope = outer_; }
+
+std::uint64_t RequestSettingsScope::Current() { return currentScope; }
 
 KeyWriteTime::~KeyWriteTime() {
     if (key_) RegCloseKey(key_);

@@ -27,6 +27,7 @@
 #include "webproxy/http/narrow_text.h"
 #include "webproxy/page/html_inserter_chain.h"
 #include "webproxy/page/socket_terminal_consumer.h"
+#include "webproxy/prefs/pref_key_snapshot.h"
 #include "webproxy/proxy/send_through_chain.h"
 #include "webproxy/proxy/translated_page.h"
 
@@ -141,6 +142,8 @@ HTTPConnectionThread::HTTPConnectionThread(net::Connection& connection, const Se
     : connection_(connection), settings_(settings), ownPort_(ownPort) {}
 
 void HTTPConnectionThread::HandleRequest() {
+    // Each setting is asked of the registry once per request.
+    const RequestSettingsScope settingsScope;
     try {
         HTTPMessage request;
         std::string body;

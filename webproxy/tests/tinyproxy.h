@@ -40,11 +40,17 @@ public:
         }
     }
     ~Tinyproxy() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
+        if (pid_ <= 0) return;
+        // A SIGTERM that lands just before tinyproxy blocks in poll is never
+        // acted on: after a grace period it is killed.
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 100; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) != 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
     }
     bool Ready() const { return ready_; }
     std::uint16_t Port() const { return port_; }

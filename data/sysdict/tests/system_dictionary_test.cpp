@@ -82,7 +82,7 @@ TEST_F(SystemDictionary, CommonWordsHaveTheirReadingsAndUsualTranslationFirst) {
         {"have", "VT01", "{持}t-", "have"},
         {"go", "VI01", "{行}k-", "go"},
         {"went", "VI01", "{行}k-", "go"},
-        {"give", "VT02", "{与え}-", "give"},
+        {"give", "VT02", "{あげ}-", "give"},
         {"think", "VT16", "{思}w-", "think"},
         {"want", "VT04", "{欲しが}r-", "want"},
         {"give up", "VT07", "{諦め}-", "give up"},

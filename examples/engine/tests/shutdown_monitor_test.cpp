@@ -61,8 +61,10 @@ TEST(ShutdownMonitor, SignalsThatKeepComingPutTheEndOff) {
 
 TEST(ShutdownMonitor, ANewLockKeepsTheServerUntilTheNextLastUnlock) {
     Monitored m;
+    // An object made within the step; taken before the signal, so that a
+    // busy machine cannot let the step end before it is there.
+    m.locks = 1;
     m.monitor.Signal();
-    m.locks = 1;  // an object made within the step
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(m.shutdowns, 0);
     m.locks = 0;

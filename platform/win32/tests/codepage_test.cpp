@@ -46,7 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{932, "\xf0\x40", u"\uE000"},                        // user-defined area
         RoundTrip{1252, "caf\xe9 \x80 \x81\x8d", u"café € \u0081\u008D"},
         RoundTrip{CP_UTF8, "\xe6\x97\xa5\xf0\x9f\x98\x80", u"日\U0001F600"},
-        RoundTrip{CP_ACP, "\xc3\xa9", u"é"}));
+        RoundTrip{CP_ACP, "\xc3\xa9", u"é"},
+        // ASCII before other text, taken over without the converter.
+        RoundTrip{932, "a\\b~c", u"a\\b~c"},
+        RoundTrip{932, "page \x93\xfa", u"page 日"},
+        RoundTrip{1251, "abc \xe4", u"abc д"},
+        RoundTrip{CP_UTF8, "ab\xe6\x97\xa5" "cd ef", u"ab日cd ef"},
+        // A stateful code page whose escapes are ASCII bytes still goes through it.
+        RoundTrip{50220, "a\x1b$B$\"\x1b(Bb", u"aあb"}));
 
 struct Invalid {
     UINT codePage;

@@ -284,6 +284,13 @@ TEST(SniffJapaneseCodeTypeTest, ClassifiesWholeBuffers) {
     for (const auto& c : cases) {
         const std::vector<char> exact(c.bytes.begin(), c.bytes.end());
         EXPECT_EQ(SniffJapaneseCodeType(exact.data(), exact.size()), c.type) << ::testing::PrintToString(c.bytes);
+        // The same after plain text of every length around a word of eight.
+        for (std::size_t before = 1; before <= 17; ++before) {
+            std::vector<char> late(before, 'p');
+            late.insert(late.end(), c.bytes.begin(), c.bytes.end());
+            EXPECT_EQ(SniffJapaneseCodeType(late.data(), late.size()), c.type)
+                << before << " bytes before " << ::testing::PrintToString(c.bytes);
+        }
     }
 }
 

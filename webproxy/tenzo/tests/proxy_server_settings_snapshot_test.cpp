@@ -4,6 +4,7 @@
 #include "webproxy/tenzo/proxy_server_settings_snapshot.h"
 
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,31 @@ TEST(ProxyServerSettingsSnapshotTest, PerRequestReadersSeeEachChangeAtOnce) {
         EXPECT_EQ(c.initialCommand, now.initialCommand) << c.what;
         EXPECT_EQ(c.languagePair, now.languagePair) << c.what;
     }
+}
+
+// Within one request a key is asked once; a write made meanwhile shows in the
+// next request, and other threads' requests are their own.
+TEST(ProxyServerSettingsSnapshotTest, ARequestSeesOneStateAndTheNextSeesTheWrite) {
+    ProxyServerSettingsSnapshot snapshot;
+    HTTPProxyMainPrefFile file;
+    file.WriteInt(kOuterProxyPortValue, 1000);
+    for (DWORD port = 1001; port <= 1005; ++port) {
+        const RequestSettingsScope request;
+        EXPECT_EQ(port - 1, snapshot.Get().outerProxyPort);
+        file.WriteInt(kOuterProxyPortValue, static_cast<LONG>(port));
+        EXPECT_EQ(port - 1, snapshot.Get().outerProxyPort) << "the same request";
+        std::thread([&] {
+            const RequestSettingsScope other;
+            EXPECT_EQ(port, snapshot.Get().outerProxyPort) << "another thread's request";
+        }).join();
+        {
+            const RequestSettingsScope inner;
+            EXPECT_EQ(port, snapshot.Get().outerProxyPort) << "a request begun now";
+        }
+    }
+    EXPECT_EQ(1005u, snapshot.Get().outerProxyPort) << "outside any request";
+    file.WriteInt(kOuterProxyPortValue, 1006);
+    EXPECT_EQ(1006u, snapshot.Get().outerProxyPort) << "outside any request";
 }
 
 }  // namespace
