@@ -161,7 +161,9 @@ TEST(RunningCheckTest, RealProcessCountsWhileItRuns) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        execl(program.c_str(), "soffice.bin", "30", static_cast<char*>(nullptr));
+        // Named by its image only: a command line naming the office would
+        // make the office tests running meanwhile take it for one.
+        execl(program.c_str(), "sleep", "30", static_cast<char*>(nullptr));
         _exit(127);
     }
     Shown shown;

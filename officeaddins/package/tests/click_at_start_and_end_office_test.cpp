@@ -98,16 +98,21 @@ protected:
         office_.AddExtension(MV_TEST_PACKAGE_OXT);
         office_.Start();
     }
-    // A fresh profile's first start may end just after taking the
-    // connection: the restarted office is met again.
-    void Connect() {
+    // Connects, then sets the office up. A fresh profile's first start may
+    // end just after taking the connection: the restarted office is met and
+    // set up again.
+    template <class Setup>
+    void Connect(Setup setUp) {
         for (int attempt = 1;; ++attempt) {
             try {
                 auto link = office_.Connect(office::kOfficeStartLimit);
                 ASSERT_TRUE(HasOurToolbar(*link->application().CommandBarsOf(office::DocumentKind::Text)));
                 context_ = office::ConnectUnoContext(office_.port());
+                setUp();
                 return;
             } catch (const css::uno::Exception&) {
+                if (attempt == 3) throw;
+            } catch (const std::exception&) {
                 if (attempt == 3) throw;
             }
         }
@@ -166,10 +171,12 @@ TEST_F(ClicksInOffice, TheEndWaitsForASocketClickThenDisconnectsAndTheOfficeStop
     // asks the office for a second box while the end has begun.
     StartWith("MV_TEST_CLICK_PAUSE_MS", "3000");
     Checked([&] {
-        Connect();
-        ClickOverTheSocket(context_, u"V4_TXOutputMode=訳のみ");
-        const Reference<css::script::provider::XScript> endOffice = DocumentMacro(
-            office::NewDocument(context_, "private:factory/swriter"), "Ending", "StarDesktop.terminate()");
+        Reference<css::script::provider::XScript> endOffice;
+        Connect([&] {
+            ClickOverTheSocket(context_, u"V4_TXOutputMode=訳のみ");
+            endOffice = DocumentMacro(office::NewDocument(context_, "private:factory/swriter"), "Ending",
+                                      "StarDesktop.terminate()");
+        });
         testing::WriteLoadBehavior(AddinHost::Word, 0);  // the restart that follows connects nothing
         const int starts = office_.starts();
 
@@ -203,10 +210,12 @@ TEST_F(ClicksInOffice, TheEndWaitsForASocketClickThenDisconnectsAndTheOfficeStop
 TEST_F(ClicksInOffice, AWindowsClickWhileASocketClickHoldsTheDesignerRunsAfterIt) {
     StartWith("MV_TEST_CLICK_PAUSE_MS", "3000");
     Checked([&] {
-        Connect();
-        const Reference<css::script::provider::XScript> windowsClick =
-            DocumentMacro(office::NewDocument(context_, "private:factory/swriter"), "Clicking",
-                          "createUnoService(\"PiloWord.PiloTXWordDesigner\").trigger(\"V4_JETrans\")");
+        Reference<css::script::provider::XScript> windowsClick;
+        Connect([&] {
+            windowsClick =
+                DocumentMacro(office::NewDocument(context_, "private:factory/swriter"), "Clicking",
+                              "createUnoService(\"PiloWord.PiloTXWordDesigner\").trigger(\"V4_JETrans\")");
+        });
         std::future<void> clicked = testing::OnMainThread::Post(context_, [&] {
             ClickOnItsOwnThread(u"V4_EJTrans");
             ClickTookTheDesigner();
