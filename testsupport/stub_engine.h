@@ -4,8 +4,12 @@
 // drives; every other member answers E_NOTIMPL. Header only: the interfaces
 // are those of the product line the test links.
 
+#include <map>
+#include <string>
+
 #include "interfaces/engine_dispatch.h"
 #include "platform/atl/dispatch/dispatch_impl.h"
+#include "platform/com/bstr.h"
 
 namespace mv::testing {
 
@@ -27,6 +31,23 @@ public:
     HRESULT IsTechnicalDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
     HRESULT IsUserDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
     HRESULT IsTMADictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
+};
+
+// Keeps every preference put; one never put answers E_INVALIDARG.
+class StoredTranslationPreferences : public StubTranslationPreferences {
+public:
+    HRESULT get_Preference(BSTR name, BSTR* value) override {
+        const auto found = values.find(std::u16string(BstrView(name)));
+        if (found == values.end()) return E_INVALIDARG;
+        *value = Bstr(found->second).Detach();
+        return S_OK;
+    }
+    HRESULT put_Preference(BSTR name, BSTR value) override {
+        values[std::u16string(BstrView(name))] = BstrView(value);
+        return S_OK;
+    }
+
+    std::map<std::u16string, std::u16string> values;
 };
 
 class StubTranslationEngine : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine3>> {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include "interfaces/engine_dispatch.h"
 #include "interfaces/helper_dispatch.h"
@@ -27,20 +26,8 @@ namespace mv::webproxy {
 namespace {
 
 // Dictionaries are told apart by their endings, as the engine does.
-class FakePreferences final : public mv::testing::StubTranslationPreferences {
+class FakePreferences final : public mv::testing::StoredTranslationPreferences {
 public:
-    std::map<std::u16string, std::u16string> values;
-
-    HRESULT get_Preference(BSTR name, BSTR* value) override {
-        const auto found = values.find(std::u16string(BstrView(name)));
-        if (found == values.end()) return E_INVALIDARG;
-        *value = Bstr(found->second).Detach();
-        return S_OK;
-    }
-    HRESULT put_Preference(BSTR name, BSTR value) override {
-        values[std::u16string(BstrView(name))] = BstrView(value);
-        return S_OK;
-    }
     HRESULT IsTechnicalDictionaryName(BSTR name, LONG* valid) override { return Ends(name, u".tdic", valid); }
     HRESULT IsUserDictionaryName(BSTR name, LONG* valid) override { return Ends(name, u".udic", valid); }
     HRESULT IsTMADictionaryName(BSTR name, LONG* valid) override { return Ends(name, u".tma", valid); }

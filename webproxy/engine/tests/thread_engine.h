@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -49,22 +48,10 @@ inline std::vector<std::u16string> BracketedPassages(const std::u16string& page)
     return passages;
 }
 
-class KeepingPreferences final : public mv::testing::StubTranslationPreferences {
+class KeepingPreferences final : public mv::testing::StoredTranslationPreferences {
 public:
-    HRESULT get_Preference(BSTR name, BSTR* value) override {
-        const auto found = values.find(std::u16string(BstrView(name)));
-        if (found == values.end()) return E_INVALIDARG;
-        *value = Bstr(found->second).Detach();
-        return S_OK;
-    }
-    HRESULT put_Preference(BSTR name, BSTR value) override {
-        values[std::u16string(BstrView(name))] = BstrView(value);
-        return S_OK;
-    }
     HRESULT Validate(IDispatch*) override { return S_OK; }
     HRESULT ValidateDictionary(BSTR, IDispatch*) override { return S_OK; }
-
-    std::map<std::u16string, std::u16string> values;
 };
 
 class ThreadEngine final : public atl::DispatchObject<atl::DispatchImpl<ITranslationEngine3>,

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,20 +28,8 @@ namespace {
 constexpr char kEngineFullName[] = "Tenzo Ruriz E to J Translation Engine 1.0";
 
 // Dictionaries named "bad..." fail their check, "odd..." pass with S_FALSE.
-class FakePreferences final : public mv::testing::StubTranslationPreferences {
+class FakePreferences final : public mv::testing::StoredTranslationPreferences {
 public:
-    std::map<std::u16string, std::u16string> values;
-
-    HRESULT get_Preference(BSTR name, BSTR* value) override {
-        const auto found = values.find(std::u16string(BstrView(name)));
-        if (found == values.end()) return E_INVALIDARG;
-        *value = Bstr(found->second).Detach();
-        return S_OK;
-    }
-    HRESULT put_Preference(BSTR name, BSTR value) override {
-        values[std::u16string(BstrView(name))] = BstrView(value);
-        return S_OK;
-    }
     HRESULT Validate(IDispatch*) override { return S_OK; }
     HRESULT ValidateDictionary(BSTR name, IDispatch*) override {
         const std::u16string_view text = BstrView(name);
