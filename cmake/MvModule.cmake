@@ -81,10 +81,20 @@ function(mv_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_compile_options(${name} PRIVATE ${MV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mv_testsupport GTest::gmock)
-  target_compile_definitions(${name} PRIVATE MV_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-                                             MV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  file(RELATIVE_PATH source_rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  mv_use_build_folders(${name} "${source_rel}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_TEST_PREFIX}"
-                       PROPERTIES ENVIRONMENT "MV_BINARY_DIR=${CMAKE_BINARY_DIR}" ${lock_property})
+                       PROPERTIES ENVIRONMENT "MV_BINARY_DIR=${CMAKE_BINARY_DIR};MV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                       ${lock_property})
+endfunction()
+
+# mv_use_build_folders(<target> <test folder relative to the root>): MV_BINARY_DIR,
+# MV_SOURCE_DIR and MV_TEST_SOURCE_DIR found at run time (testsupport/build_folders.h),
+# so that the compile commands are the same in every clone.
+function(mv_use_build_folders target source_rel)
+  target_compile_definitions(${target} PRIVATE MV_TEST_SOURCE_REL="${source_rel}")
+  target_compile_options(${target} PRIVATE -include testsupport/build_folders.h)
+  target_link_libraries(${target} PRIVATE mv_testsupport_tools)
 endfunction()
 
 # mv_benchmark(<name> SOURCES ... [DEPS ...])

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "testsupport/build_folders.h"
 #include "testsupport/process_tools.h"
 
 namespace mv::testing {

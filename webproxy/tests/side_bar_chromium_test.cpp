@@ -50,7 +50,8 @@ protected:
 
     // Runs the actions in one browser; one result per action but screenshots.
     std::vector<Shown> Browse(const std::vector<std::string>& actions) {
-        std::string command = "timeout 120 python3 -B " MV_TEST_SOURCE_DIR "/side_bar_browser.py " MV_TEST_SOURCE_DIR
+        const std::string tests = MV_TEST_SOURCE_DIR;
+        std::string command = "timeout 120 python3 -B " + tests + "/side_bar_browser.py " + tests +
                               "/../../browserbar/host/tests " +
                               std::to_string(port_) + " " + (profile_.path() / "chromium").string() + " " +
                               (shots_ / "side_bar_").string();

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kSentence = "S#1(NP#2(ART N:inu) VPI#3(VT01:mi- NP(PRN)) ADVP(ADV:yoku))";
 
 std::vector<unsigned char> TransferTableBytes() {
-    std::ifstream in(std::string(MV_TEST_RULE_DIR) + "/actions.mvtr", std::ios::binary);
+    std::ifstream in(std::string(MV_BINARY_DIR) + "/" MV_TEST_RULE_DIR_REL "/actions.mvtr", std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 

@@ -14,7 +14,7 @@ namespace {
 using test::Show;
 
 std::vector<unsigned char> TableBytes(const std::string& name) {
-    std::ifstream in(std::string(MV_TEST_RULE_DIR) + "/" + name + ".mvtr", std::ios::binary);
+    std::ifstream in(std::string(MV_BINARY_DIR) + "/" MV_TEST_RULE_DIR_REL "/" + name + ".mvtr", std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
