@@ -61,22 +61,23 @@ function(mv_program name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# mv_test(<name> [TEST_PREFIX <prefix>] [RESOURCE_LOCK <lock>] SOURCES ... [DEPS ...]): one GoogleTest
+# mv_test(<name> [TEST_PREFIX <prefix>] [OUTSIDE_PROGRAM <program>] SOURCES ... [DEPS ...]): one GoogleTest
 # program per module. Each test case runs in its own process with its own
 # temporary folder and registry (see testsupport/), so ctest -j runs them side
 # by side. A prefix keeps apart the CTest names of two programs built from the
 # same test sources.
 function(mv_test name)
-  cmake_parse_arguments(ARG "" "TEST_PREFIX;RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_PREFIX;OUTSIDE_PROGRAM" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # Tests that start a heavy outside program (an office) take turns: started
-  # side by side they outlast their own connection limits on a busy machine.
-  # They also carry the label "outside": such a program can die under them for
-  # reasons of its own, so the test run gives their failures a second try.
+  # Tests that start a heavy outside program (an office) take a slot of that
+  # program: tools/test lets as many run at once as the machine has room for.
+  # They carry the label "outside" (such a program can die under them for
+  # reasons of its own, so the test run gives their failures a second try) and
+  # a high cost, so that they start first and the quick tests fill the gaps.
   set(lock_property "")
-  if(ARG_RESOURCE_LOCK)
-    set(lock_property RESOURCE_LOCK ${ARG_RESOURCE_LOCK} LABELS outside)
+  if(ARG_OUTSIDE_PROGRAM)
+    set(lock_property RESOURCE_GROUPS "${ARG_OUTSIDE_PROGRAM}:1" LABELS outside COST 1000)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_compile_options(${name} PRIVATE ${MV_WARNINGS})
