@@ -85,8 +85,7 @@ function(mv_test name)
   file(RELATIVE_PATH source_rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   mv_use_build_folders(${name} "${source_rel}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_TEST_PREFIX}"
-                       PROPERTIES ENVIRONMENT "MV_BINARY_DIR=${CMAKE_BINARY_DIR};MV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-                       ${lock_property})
+                       PROPERTIES ENVIRONMENT "MV_BINARY_DIR=${CMAKE_BINARY_DIR}" ${lock_property})
 endfunction()
 
 # mv_use_build_folders(<target> <test folder relative to the root>): MV_BINARY_DIR,
