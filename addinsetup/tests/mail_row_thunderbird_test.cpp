@@ -68,14 +68,14 @@ protected:
         std::ofstream(manifestFile) << manifest.dump();
     }
 
-    // Runs the mail program until its host has received `needle` (or a minute
-    // has passed), then ends it with every process it started, so that the
+    // Runs the mail program until its host has received `needle` (or two
+    // minutes have passed: a loaded machine starts it slowly), then ends it with every process it started, so that the
     // next run finds the profile free.
     void RunUntilHostSees(const std::string& needle) {
         fs::remove(Requests());
         const std::string command =
             "cd '" + temp_.path().string() + "' && setsid thunderbird --headless --no-remote --profile '" +
-            (temp_ / "profile").string() + "' >>tb.log 2>&1 & pid=$!; for i in $(seq 600); do grep -qF '" + needle +
+            (temp_ / "profile").string() + "' >>tb.log 2>&1 & pid=$!; for i in $(seq 1200); do grep -qF '" + needle +
             "' '" + Requests().string() + "' 2>/dev/null && break; sleep 0.1; done; kill -TERM -$pid; " +
             "for i in $(seq 100); do kill -0 -$pid 2>/dev/null || break; sleep 0.1; done; " +
             "kill -KILL -$pid 2>/dev/null; wait $pid";

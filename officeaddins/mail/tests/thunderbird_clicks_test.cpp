@@ -214,24 +214,25 @@ const entries = async () => {
   await sleep(200);
   return ids;
 };
-// Until the extension has built its entries after the start.
-let before = [];
-for (let i = 0; i < 50 && !before.length; ++i) {
-  before = await entries();
-  if (!before.length) await sleep(200);
-}
+// The entries once the extension has built them all (it adds them one by
+// one after a start): at least `atLeast`, and the same twice in a row.
+const settled = async (atLeast) => {
+  let last = null;
+  for (let i = 0; i < 100; ++i) {
+    const now = await entries();
+    if (now.length >= atLeast && last && JSON.stringify(now) === JSON.stringify(last)) return now;
+    last = now;
+    await sleep(300);
+  }
+  return last;
+};
+const before = await settled(1);
 const addon = await AddonManager.getAddonByID("tenzo-mail-addin@tenzo.example");
 await addon.disable();
 await sleep(500);
 const disabled = await entries();
 await addon.enable();
-let after = [];
-for (let i = 0; i < 50 && after.length < before.length; ++i) {
-  await sleep(200);
-  after = await entries();
-}
-await sleep(1000);
-after = await entries();
+const after = await settled(before.length);
 return { before, disabled, after };
 )JS";
 

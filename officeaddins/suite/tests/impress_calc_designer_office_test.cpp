@@ -147,6 +147,16 @@ protected:
         CloseDocument();
         component_ = css::frame::Desktop::create(context_)->loadComponentFromURL(
             FileUrl(file), Ascii("_blank"), 0, {});
+        WithoutContextToolbars();
+    }
+    // The toolbars a view switch (slide sorter, notes page) brings in have no
+    // window in a headless office, and enabling their items aborts it; the
+    // add-in's own toolbar is not one of them.
+    void WithoutContextToolbars() {
+        Reference<css::beans::XPropertySet> frame(
+            Reference<css::frame::XModel>(component_, UNO_QUERY_THROW)->getCurrentController()->getFrame(), UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> layout(frame->getPropertyValue(Ascii("LayoutManager")), UNO_QUERY_THROW);
+        layout->setPropertyValue(Ascii("AutomaticToolbars"), Any(false));
     }
     // The shapes of the first slide whose text starts with `prefix`.
     Reference<css::text::XText> Find(const std::u16string& prefix) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +94,9 @@ bool OfficeRunsOnProfile(const std::filesystem::path& profile) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // Another user's office never holds this user's profile.
+        struct stat owner {};
+        if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) continue;
         const std::string command = CommandLineOf(entry.path());
         if (command.find("soffice.bin") == std::string::npos) continue;
         // A version query (host discovery asks every office for its version) opens no profile.
