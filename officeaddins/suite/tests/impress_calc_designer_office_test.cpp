@@ -18,6 +18,7 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XLayoutManager.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
@@ -90,6 +91,7 @@ protected:
         CloseDocument();
         component_ = css::frame::Desktop::create(context_)->loadComponentFromURL(Ascii("private:factory/simpress"),
                                                                                Ascii("_blank"), 0, {});
+        WithoutContextToolbars();
         Reference<css::drawing::XDrawPagesSupplier> pages(component_, UNO_QUERY_THROW);
         Reference<css::drawing::XShapes> page(pages->getDrawPages()->getByIndex(0), UNO_QUERY_THROW);
         Reference<css::drawing::XShape> box(Reference<css::lang::XMultiServiceFactory>(component_, UNO_QUERY_THROW)
@@ -157,6 +159,7 @@ protected:
             Reference<css::frame::XModel>(component_, UNO_QUERY_THROW)->getCurrentController()->getFrame(), UNO_QUERY_THROW);
         Reference<css::beans::XPropertySet> layout(frame->getPropertyValue(Ascii("LayoutManager")), UNO_QUERY_THROW);
         layout->setPropertyValue(Ascii("AutomaticToolbars"), Any(false));
+        Reference<css::frame::XLayoutManager>(layout, UNO_QUERY_THROW)->setVisible(false);
     }
     // The shapes of the first slide whose text starts with `prefix`.
     Reference<css::text::XText> Find(const std::u16string& prefix) {
