@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "engine/base/escaped_cp932_text.h"
 #include "engine/base/narrow_string_utils.h"
 #include "engine/pipeline/token_id_generator.h"
 #include "engine/pipeline/token_text_store.h"
 #include "engine/pipeline/token_type_helpers.h"
-#include "platform/win32/codepage.h"
 
 namespace mv {
 
@@ -46,16 +46,7 @@ constexpr TimeSuffix kTimeSuffixes[] = {{"am", "a.m"},  {"AM", "a.m"},  {"a.m", 
 
 }  // namespace
 
-std::string NarrowWordText(std::u16string_view text) {
-    std::string narrow;
-    narrow.reserve(text.size());
-    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
-        for (char16_t c : text) narrow.push_back(static_cast<char>(c));
-        return narrow;
-    }
-    if (TryToNarrow(text, CP_SJIS, narrow)) return narrow;
-    return ToNarrow(text, CP_ACP);
-}
+std::string NarrowWordText(std::u16string_view text) { return EscapedCp932FromWide(text); }
 
 bool SentenceEndsWithTerminator(const std::vector<Token>& tokens) {
     for (std::size_t k = tokens.size(); k-- > 0;) {

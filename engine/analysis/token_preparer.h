@@ -82,7 +82,8 @@ private:
 // "!" or ".", or a closing quote or bracket right after one of those three.
 bool SentenceEndsWithTerminator(const std::vector<Token>& tokens);
 
-// The narrow (code page 932, else the ANSI code page) form of a token text.
+// The narrow form of a token text: code page 932, with what the code page
+// lacks kept as escapes (engine/base/escaped_cp932_text.h).
 std::string NarrowWordText(std::u16string_view text);
 
 }  // namespace mv

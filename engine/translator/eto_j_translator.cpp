@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/base/escaped_cp932_text.h"
 #include "engine/pipeline/token_id_generator.h"
 #include "engine/pipeline/token_text_store.h"
 #include "engine/pipeline/token_type_helpers.h"
 #include "engine/translator/file_lock_set.h"
 #include "engine/translator/tbe_archive_set.h"
-#include "platform/win32/codepage.h"
 
 namespace mv {
 
@@ -43,17 +43,9 @@ std::uint16_t WidePosition(const std::string& narrow, std::size_t bytes) {
 
 }  // namespace
 
-std::string NarrowSentenceText(std::u16string_view text) {
-    std::string narrow;
-    if (TryToNarrow(text, CP_SJIS, narrow)) return narrow;
-    return ToNarrow(text, CP_ACP);
-}
+std::string NarrowSentenceText(std::u16string_view text) { return EscapedCp932FromWide(text); }
 
-std::u16string WideSentenceText(std::string_view narrow) {
-    std::u16string wide;
-    if (TryToWide(narrow, CP_SJIS, wide)) return wide;
-    return ToWide(narrow, CP_ACP);
-}
+std::u16string WideSentenceText(std::string_view narrow) { return WideFromEscapedCp932(narrow); }
 
 EtoJTranslator::EtoJTranslator() : EtoJTranslator(InstalledTranslationServices()) {}
 
@@ -71,6 +63,19 @@ bool EtoJTranslator::IsBlank(Token token) const {
     if (type != Word) return false;
     const std::u16string_view text = TextOf(token);
     return !text.empty() && IsWhiteSpaceOnly(text);
+}
+
+bool EtoJTranslator::HoldsEnglish(const std::vector<Token>& tokens) const {
+    bool foreign = false;
+    for (Token token : tokens) {
+        if (!IsTextTokenType(TokenTypeOf(token))) continue;
+        for (char16_t c : TextOf(token)) {
+            if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) return true;
+            if (c >= 0x80 && c != 0x3000 && c != 0xA0) foreign = true;
+        }
+    }
+    // Digits and ASCII punctuation alone are still the engine's to write.
+    return !foreign;
 }
 
 Token EtoJTranslator::NextToken() {
@@ -132,6 +137,9 @@ EtoJTranslator::Sentence EtoJTranslator::CollectSentence() {
     } else if (words > longSentenceThreshold_) {
         sentence.longSentence = true;
     }
+    // Japanese, other scripts and symbols without an English letter are no
+    // English to translate: such a sentence passes through as it stands.
+    if (sentence.acceptable && !HoldsEnglish(sentence.tokens)) sentence.acceptable = false;
     return sentence;
 }
 

@@ -88,6 +88,10 @@ protected:
         bool longSentence = false;
     };
 
+    // Whether the sentence holds English to translate: an ASCII letter, or
+    // nothing but ASCII text.
+    bool HoldsEnglish(const std::vector<Token>& tokens) const;
+
     virtual bool PrepareTokens(SentenceAnalysisSteps& analysis, const std::vector<Token>& sentence, bool longSentence,
                                const Dictionary_EX& dictionary);
     virtual bool LookUpWords(SentenceAnalysisSteps& analysis, const Dictionary_EX& dictionary);
@@ -144,8 +148,8 @@ protected:
     TranslationServices services_;
 };
 
-// Narrow text as dictionaries and generation use it: code page 932, the
-// ANSI code page for what 932 cannot express.
+// Narrow text as dictionaries and generation use it: code page 932, with
+// what the code page lacks kept as escapes that the wide form restores.
 std::string NarrowSentenceText(std::u16string_view text);
 std::u16string WideSentenceText(std::string_view narrow);
 

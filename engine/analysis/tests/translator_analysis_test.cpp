@@ -129,5 +129,51 @@ TEST_F(TranslatorAnalysis, AnalysisOnlyReportsTheWordsNotFound) {
     EXPECT_EQ(generation.calls, 0);
 }
 
+TEST_F(TranslatorAnalysis, SentencesWithoutEnglishPassThroughUnanalysed) {
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> words;
+    };
+    const Case cases[] = {
+        {"Japanese", {u"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3067\u3059", u"\u3002"}},
+        {"katakana word", {u"\u30C6\u30B9\u30C8"}},
+        {"Cyrillic", {u"\u041F\u0440\u0438\u0432\u0435\u0442", u"."}},
+        {"number and euro", {u"5", u"\u20AC"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingServices analysis;
+        CountingGeneration generation;
+        EtoJTranslator translator(TranslationServices{&analysis, &generation});
+        Connect(translator);
+        std::u16string text;
+        for (const std::u16string& word : c.words) {
+            if (!text.empty()) source.Text(u" ", Space);
+            if (!text.empty()) text += u' ';
+            source.Text(word);
+            text += word;
+        }
+        source.Bare(EndOfSentence);
+        EXPECT_EQ(Drain(translator), text);
+        EXPECT_TRUE(analysis.records.empty());
+        EXPECT_EQ(generation.calls, 0);
+    }
+}
+
+TEST_F(TranslatorAnalysis, WordsWithCharactersOutsideTheCodePageAreLookedUpWhole) {
+    RecordingServices analysis;
+    CountingGeneration generation;
+    EtoJTranslator translator(TranslationServices{&analysis, &generation});
+    Connect(translator);
+    const std::u16string words[] = {u"the", u"dog", u"Z\u00FCrich", u"\U0001F600", u"caf\u00E9"};
+    for (const std::u16string& word : words) source.Text(word).Text(u" ", Space);
+    source.Text(u".", Period).Bare(EndOfSentence);
+    Drain(translator);
+    ASSERT_EQ(analysis.records.size(), 1u);
+    const std::vector<std::string>& looked = analysis.records[0].words;
+    ASSERT_EQ(looked.size(), 6u);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(WideSentenceText(looked[i]), words[i]) << i;
+}
+
 }  // namespace
 }  // namespace mv

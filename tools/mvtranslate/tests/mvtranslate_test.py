@@ -5,6 +5,7 @@ Usage: mvtranslate_test.py PATH/TO/mvtranslate
 Every run gets a registry folder of its own.
 """
 import base64
+import html
 import os
 import random
 import subprocess
@@ -126,6 +127,69 @@ class Html(unittest.TestCase):
         self.assertEqual(run((), self.PAGE).stdout, html)
         # Plain text that merely mentions a tag is no page.
         self.assertNotEqual(run(("--text",), self.PAGE).stdout, html)
+
+
+def foreign_runs(text):
+    """The runs of characters outside ASCII in a text, in order."""
+    runs, current = [], ""
+    for character in text:
+        if ord(character) >= 0x80 and not character.isspace():
+            current += character
+        elif current:
+            runs.append(current)
+            current = ""
+    return runs + [current] if current else runs
+
+
+class EveryCharacterSurvives(unittest.TestCase):
+    # Each text's characters outside ASCII come back exactly.
+    MIXED = [
+        "I drank a caf\u00e9 in Z\u00fcrich.",
+        "The Stra\u00dfe in Espa\u00f1a is long.",
+        "It costs 5 \u20ac and the book is \u00a9 2024.",
+        "I saw the\u00a0dog.",
+        "I like \U0001F600 very much.",
+        "The name \U00020BB7\u91CE is rare.",
+        "He said \ud55c\uad6d\uc5b4 and \u0420\u0443\u0441\u0441\u043a\u0438\u0439 to me.",
+        "The word \u30c6\u30b9\u30c8 means test.",
+    ]
+    # Text without English comes back as it went in.
+    UNCHANGED = [
+        "\u30c6\u30b9\u30c8",
+        "\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3067\u3059\u3002",
+        "\u0420\u0443\u0441\u0441\u043a\u0438\u0439 \u044f\u0437\u044b\u043a.",
+        "5 \u20ac",
+        "\U0001F600",
+    ]
+
+    def check_runs(self, text, out):
+        # Translation may reorder the words, never change these.
+        for piece in foreign_runs(text):
+            self.assertGreaterEqual(out.count(piece), foreign_runs(text).count(piece), "%r lost in %r" % (piece, out))
+
+    def test_characters_outside_ascii_come_back_exactly(self):
+        for text in self.MIXED:
+            with self.subTest(text=text):
+                result = run((text,))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, b"")
+                self.check_runs(text, result.stdout.decode("utf-8"))
+
+    def test_text_without_english_comes_back_unchanged(self):
+        for text in self.UNCHANGED:
+            with self.subTest(text=text):
+                result = run((), text.encode("utf-8"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.decode("utf-8"), text + "\n")
+
+    def test_a_page_keeps_its_characters(self):
+        page = "<html><body><p>%s</p><p>%s</p></body></html>" % (self.MIXED[0], self.UNCHANGED[1])
+        result = run(("--html",), page.encode("utf-8"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # A page may write a character as its reference: the same character.
+        out = html.unescape(result.stdout.decode("utf-8"))
+        self.check_runs(page, out)
+        self.assertIn("<p>%s</p>" % self.UNCHANGED[1], out)
 
 
 if __name__ == "__main__":
