@@ -84,6 +84,29 @@ bool CanBeShiftJis(std::string_view bytes, bool ended) {
     return true;
 }
 
+// Whether the bytes can be EUC-JP text: two-byte characters of 0xA1-0xFE,
+// half-width katakana after 0x8E, three-byte characters after 0x8F.
+bool CanBeEuc(std::string_view bytes, bool ended) {
+    const auto high = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
+    const std::size_t n = bytes.size();
+    for (std::size_t at = 0; at < n;) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = byte == 0x8F ? 3 : 2;
+        if (byte != 0x8E && byte != 0x8F && !high(byte)) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if (at + k >= n) return !ended;
+            const auto next = static_cast<unsigned char>(bytes[at + k]);
+            if (byte == 0x8E ? next < 0xA1 || next > 0xDF : !high(next)) return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::size_t CompleteCharacters(int codePage, std::string_view bytes, std::size_t usable) {
@@ -170,7 +193,10 @@ void PageTextDecoder::Decide() {
     }
     try {
         int detected = DetectCodePage(pending_.data(), pending_.size(), "Japanese");
-        if (!declared_ && detected == 932 && !CanBeShiftJis(pending_, sourceEnded_)) detected = 1252;
+        if (!declared_ && ((detected == 932 && !CanBeShiftJis(pending_, sourceEnded_)) ||
+                           (detected == 51932 && !CanBeEuc(pending_, sourceEnded_)))) {
+            detected = 1252;
+        }
         mode_ = IsMapped(detected) ? ModeMapper : detected == 932 ? ModeUndecided : ModeDirect;
         codePage_ = detected;
         codePageKnown_ = true;

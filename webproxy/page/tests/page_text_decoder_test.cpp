@@ -158,6 +158,8 @@ TEST(PageTextDecoderTest, WesternPagesKeepEveryCharacter) {
         {"UTF-8 by a short META", {shortMeta + utf8}, "", mv::ToWide(shortMeta, 1252) + mixed, 65001},
         {"Latin-1 by header", {latin1}, "text/html; charset=iso-8859-1", western, 1252},
         {"Latin-1 named by nothing", {latin1}, "", western, 1252},
+        {"Latin-1 that sniffs as EUC-JP", {"<p>", *Iconv("caf\u00E9 in M\u00FCnchen</p>", "ISO-8859-1", "UTF-8")}, "",
+         u"<p>caf\u00E9 in M\u00FCnchen</p>", 1252},
         {"Latin-1 by a short META", {shortLatinMeta + latin1}, "", mv::ToWide(shortLatinMeta, 1252) + western, 1252},
     };
     for (const auto& c : cases) {
