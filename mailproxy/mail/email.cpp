@@ -87,6 +87,8 @@ Email::Email(Email&& other) noexcept {
     m_encoding = other.m_encoding;
     m_size = other.m_size;
     m_uid = std::move(other.m_uid);
+    m_textCharset = std::move(other.m_textCharset);
+    m_sourceLines = std::move(other.m_sourceLines);
 }
 
 Email& Email::operator=(const Email& other) {
@@ -101,6 +103,8 @@ Email& Email::operator=(const Email& other) {
     m_encoding = other.m_encoding;
     m_size = other.m_size;
     m_uid = other.m_uid;
+    m_textCharset = other.m_textCharset;
+    m_sourceLines = other.m_sourceLines;
     return *this;
 }
 

@@ -86,6 +86,11 @@ public:
     int m_encoding = 0;
     int m_size = 0;
     std::string m_uid;
+    // Once the body is decoded for translation: the charset it came in (its
+    // lines are UTF-8 from then on) and its lines in that charset, so that
+    // lines left as they were go back byte for byte.
+    std::string m_textCharset;
+    Lines m_sourceLines;
 
 protected:
     void SetSize(int size);

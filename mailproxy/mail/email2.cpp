@@ -1,5 +1,7 @@
 #include "mailproxy/mail/email2.h"
 
+#include "mailproxy/mail/mail_charsets.h"
+
 #include <climits>
 #include <functional>
 
@@ -647,6 +649,33 @@ bool EMail2::SetPartLines(int i, const Lines& lines) {
         }
     }
     PartsChanged();
+    return true;
+}
+
+std::string EMail2::GetPartDeclaredCharset(int i) const {
+    std::lock_guard<std::recursive_mutex> guard(m_mimeLock);
+    const MailPart* part = FindPart(i);
+    if (!part) return {};
+    std::vector<std::string> values;
+    if (FindHeaderIn(part->m_headers, "Content-Type", values)) return CharsetParameter(values.front());
+    return m_head.m_multipart ? std::string() : DeclaredCharset(m_head.m_headers);
+}
+
+bool EMail2::SetPartSource(int i, const std::string& charset, const Lines& source) {
+    std::lock_guard<std::recursive_mutex> guard(m_mimeLock);
+    MailPart* part = FindPart(i);
+    if (!part) return false;
+    part->m_textCharset = charset;
+    part->m_sourceLines = source;
+    return true;
+}
+
+bool EMail2::GetPartSource(int i, std::string& charset, Lines& source) const {
+    std::lock_guard<std::recursive_mutex> guard(m_mimeLock);
+    const MailPart* part = FindPart(i);
+    if (!part) return false;
+    charset = part->m_textCharset;
+    source = part->m_sourceLines;
     return true;
 }
 

@@ -59,6 +59,12 @@ public:
     bool GetPartLines(int i, Lines& lines) const;
     bool SetPartLines(int i, const Lines& lines);
     bool GetPartBodies(int i, std::vector<MailBody>& bodies) const;
+    // The charset part i declares (its own Content-Type, or the mail's for
+    // the one part of a mail that is not multipart); empty when none.
+    std::string GetPartDeclaredCharset(int i) const;
+    // The charset and source lines of a text decoded for translation.
+    bool SetPartSource(int i, const std::string& charset, const Lines& source);
+    bool GetPartSource(int i, std::string& charset, Lines& source) const;
     // Sets a header of part i, or of the mail's head when i is below 0, and
     // analyses that block again from its own headers.
     bool SetHeader(int i, const std::string& name, const std::string& value);

@@ -1,16 +1,89 @@
 #include "mailproxy/mail/mail_coder.h"
 
+#include "mailproxy/mail/email.h"
+#include "mailproxy/mail/mail_charsets.h"
+
 namespace mv::mail {
+namespace {
+
+// The text lines in UTF-8 from the lines in their charset.
+Lines ToUtf8Lines(const Lines& source, const std::string& charset) {
+    Lines lines;
+    lines.reserve(source.size());
+    for (const std::string& line : source) {
+        std::string utf8;
+        LineToUtf8(line, charset, utf8);
+        lines.push_back(std::move(utf8));
+    }
+    return lines;
+}
+
+// The UTF-8 lines in `charset` and then in the transfer encoding; the lines
+// that came from the source unchanged keep its bytes where the charset is
+// the source's.
+bool EncodeText(const MailCoder& coder, int encoding, const Lines& lines, const std::string& charset,
+                const std::string& sourceCharset, const Lines& source, Lines& out) {
+    Lines text;
+    return EncodeTextLines(lines, charset, sourceCharset, ToUtf8Lines(source, sourceCharset), source, text) &&
+           coder.TransferEncodeLines(encoding, text, out);
+}
+
+// The charset the text is written in: the one its Content-Type names now,
+// else the one it came in; when that cannot hold every line, one that can,
+// and `changed` is set.
+std::string WrittenCharset(const std::string& declared, const std::string& sourceCharset, const Lines& lines,
+                           bool& changed) {
+    const std::string named = declared.empty() ? sourceCharset : CanonicalCharset(declared);
+    std::string scratch;
+    for (const std::string& line : lines) {
+        if (!LineFromUtf8(line, named, scratch)) {
+            changed = true;
+            return OutputCharset(sourceCharset, lines);
+        }
+    }
+    return named;
+}
+
+// The Content-Type value with its charset parameter naming `charset`.
+std::string WithCharset(const std::string& contentType, const std::string& charset) {
+    const std::string old = CharsetParameter(contentType);
+    std::string lower = contentType;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::size_t at = old.empty() ? std::string::npos : lower.find(old, lower.find("charset"));
+    if (at == std::string::npos) return (contentType.empty() ? "text/plain" : contentType) + "; charset=" + charset;
+    return contentType.substr(0, at) + charset + contentType.substr(at + old.size());
+}
+
+std::string FirstContentType(const std::vector<MailHeader>& headers) {
+    std::vector<std::string> values;
+    return FindHeaderIn(headers, "Content-Type", values) ? values.front() : std::string();
+}
+
+}  // namespace
 
 bool MailCoder::DecodeTextParts(EMail2& mail) const {
     try {
-        if (mail.m_flat) return DecodeSinglePartBody(mail);
+        if (mail.m_flat) {
+            Lines lines;
+            mail.GetBodyLines(lines);
+            Lines source;
+            if (!TransferDecodeLines(mail.m_encoding, lines, source)) return false;
+            const std::string charset = TextCharset(source, DeclaredCharset(mail.m_headers));
+            if (!mail.SetBodyLines(ToUtf8Lines(source, charset))) return false;
+            mail.m_textCharset = charset;
+            mail.m_sourceLines = std::move(source);
+            return true;
+        }
         const int count = mail.GetPartCount();
         for (int i = 0; i < count; ++i) {
             if (!mail.IsTextPart(i)) continue;
-            Lines decoded;
+            Lines source;
             // A part that does not decode stays as it is.
-            if (DecodePart(i, mail, decoded) && !mail.SetPartLines(i, decoded)) return false;
+            if (!DecodePart(i, mail, source)) continue;
+            const std::string charset = TextCharset(source, mail.GetPartDeclaredCharset(i));
+            if (!mail.SetPartLines(i, ToUtf8Lines(source, charset)) || !mail.SetPartSource(i, charset, source))
+                return false;
         }
         return true;
     } catch (...) {
@@ -21,21 +94,45 @@ bool MailCoder::DecodeTextParts(EMail2& mail) const {
 bool MailCoder::DecodePart(int i, const EMail2& mail, Lines& out) const {
     Lines lines;
     if (!mail.GetPartLines(i, lines)) return false;
-    Lines decoded;
-    if (!DecodeLines(mail.GetPartEncoding(i), lines, decoded)) return false;
-    out.insert(out.end(), decoded.begin(), decoded.end());
-    return true;
+    return TransferDecodeLines(mail.GetPartEncoding(i), lines, out);
 }
 
 bool MailCoder::EncodeTextParts(EMail2& mail) const {
     try {
-        if (mail.m_flat) return EncodeSinglePartBody(mail);
+        if (mail.m_flat) {
+            if (mail.m_textCharset.empty()) return EncodeSinglePartBody(mail);
+            Lines lines;
+            mail.GetBodyLines(lines);
+            Lines encoded;
+            bool changed = false;
+            const std::string charset =
+                WrittenCharset(DeclaredCharset(mail.m_headers), mail.m_textCharset, lines, changed);
+            if (changed) mail.SetHeader("Content-Type", WithCharset(FirstContentType(mail.m_headers), charset));
+            if (!EncodeText(*this, mail.m_encoding, lines, charset, mail.m_textCharset, mail.m_sourceLines, encoded))
+                return false;
+            return mail.SetBodyLines(encoded);
+        }
         const int count = mail.GetPartCount();
         for (int i = 0; i < count; ++i) {
             if (!mail.IsTextPart(i)) continue;
+            std::string sourceCharset;
+            Lines source;
             Lines lines;
             Lines encoded;
-            if (!mail.GetPartLines(i, lines) || !EncodeLines(mail.GetPartEncoding(i), lines, encoded) ||
+            if (!mail.GetPartSource(i, sourceCharset, source) || !mail.GetPartLines(i, lines)) return false;
+            // A part left undecoded is written back as it is.
+            if (sourceCharset.empty()) continue;
+            bool changed = false;
+            const std::string charset =
+                WrittenCharset(mail.GetPartDeclaredCharset(i), sourceCharset, lines, changed);
+            if (changed) {
+                MailPart part;
+                mail.GetPart(i, part);
+                const bool own = !FirstContentType(part.m_headers).empty() || mail.m_head.m_multipart;
+                const std::string type = FirstContentType(own ? part.m_headers : mail.m_head.m_headers);
+                mail.SetHeader(own ? i : -1, "Content-Type", WithCharset(type, charset));
+            }
+            if (!EncodeText(*this, mail.GetPartEncoding(i), lines, charset, sourceCharset, source, encoded) ||
                 !mail.SetPartLines(i, encoded))
                 return false;
         }

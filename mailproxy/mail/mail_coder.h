@@ -1,6 +1,8 @@
 #pragma once
-// The loops that decode every text part of a mail to Shift_JIS lines before
-// translation and encode them again afterwards; other parts are never touched.
+// The loops that decode every text part of a mail to UTF-8 lines before
+// translation (from its transfer encoding and its charset) and encode them
+// again afterwards in the charset its Content-Type then names; other parts
+// are never touched.
 
 #include "mailproxy/mail/email2.h"
 #include "mailproxy/mail/mail_text_coder.h"

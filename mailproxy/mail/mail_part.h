@@ -46,6 +46,10 @@ struct MailPart : MailPartHead {
     // kept when the part operations first change it while the mail's flat
     // body is still read from the tree.
     std::optional<Lines> m_source;
+    // Once the text is decoded for translation: the charset it came in (its
+    // lines are UTF-8 from then on) and its lines in that charset.
+    std::string m_textCharset;
+    Lines m_sourceLines;
 };
 
 }  // namespace mv::mail

@@ -31,6 +31,10 @@ public:
     bool DecodeSinglePartBody(Email& mail) const;
     bool EncodeSinglePartBody(Email& mail) const;
 
+    // The transfer encoding alone, undone or applied; the text stays in its charset.
+    bool TransferDecodeLines(int encoding, const Lines& lines, Lines& out) const;
+    bool TransferEncodeLines(int encoding, const Lines& lines, Lines& out) const;
+
     // The transforms chosen by a transfer-encoding code.
     bool DecodeLines(int encoding, const Lines& lines, Lines& out) const;
     bool EncodeLines(int encoding, const Lines& lines, Lines& out) const;

@@ -11,8 +11,6 @@
 namespace mv::mail {
 namespace {
 
-constexpr UINT kShiftJis = 932;
-
 std::mutex& TranslateLock() {
     static std::mutex lock;
     return lock;
@@ -39,11 +37,11 @@ HRESULT StoredPreferences(IEJPreferences* component, ComPtr<IDispatch>& object,
     return S_OK;
 }
 
-// One pass of the converter each way (asking for the size first would convert twice);
-// what has no mapping becomes the code page's default character.
-std::u16string FromShiftJis(const char* text, std::size_t length) { return ToWide({text, length}, kShiftJis); }
+// Texts cross in the ANSI code page, UTF-8 here: every character the engine
+// is given or gives back has a form in it.
+std::u16string FromAnsi(const char* text, std::size_t length) { return ToWide({text, length}, CP_ACP); }
 
-std::string ToShiftJis(std::u16string_view text) { return ToNarrow(text, kShiftJis); }
+std::string ToAnsi(std::u16string_view text) { return ToNarrow(text, CP_ACP); }
 
 }  // namespace
 
@@ -78,10 +76,10 @@ int Tenzo2000Engine::Translate(const char* source, unsigned limit, char* output)
     if (!engine_) return kNotOpen;
     const std::size_t length = std::strlen(source);
     if (length > limit) return kSourceTooLong;
-    const Bstr text(FromShiftJis(source, length));
+    const Bstr text(FromAnsi(source, length));
     Bstr translation;
     if (FAILED(engine_->TranslateOneSentence(text.Get(), translation.ReleaseAndGetAddressOf()))) return kEngineFailed;
-    const std::string narrow = ToShiftJis(translation.View());
+    const std::string narrow = ToAnsi(translation.View());
     if (narrow.size() >= limit) return kTranslationTooLong;
     std::memcpy(output, narrow.c_str(), narrow.size() + 1);
     return static_cast<int>(narrow.size());

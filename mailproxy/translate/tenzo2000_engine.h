@@ -1,7 +1,8 @@
 #pragma once
 // The mail proxy's handle on the add-in line's engine: made together with the
 // engine preferences of the "PiloEJTransPref.EJPreferences" component,
-// translating one Shift_JIS text at a time into a caller's buffer.
+// translating one text of the ANSI code page (UTF-8) at a time into a
+// caller's buffer.
 #include "interfaces/ejprefs.h"
 #include "interfaces/engine.h"
 #include "platform/com/com_ptr.h"
@@ -27,7 +28,7 @@ public:
     bool Open();
     void Close();
     bool IsOpen() const { return static_cast<bool>(engine_); }
-    // `source` is a NUL-terminated Shift_JIS text of at most `limit` bytes;
+    // `source` is a NUL-terminated UTF-8 text of at most `limit` bytes;
     // `output` holds at least `limit` bytes. The translation's length, or a
     // negative result (the constants above). One call at a time in the process.
     int Translate(const char* source, unsigned limit, char* output);

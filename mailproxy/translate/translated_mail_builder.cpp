@@ -1,5 +1,6 @@
 #include "mailproxy/translate/translated_mail_builder.h"
 
+#include "mailproxy/mail/mail_charsets.h"
 #include "mailproxy/mail/mail_messages.h"
 #include "mailproxy/mail/mail_text.h"
 #include "platform/win32/codepage.h"
@@ -7,24 +8,25 @@
 namespace mv::mail {
 namespace {
 
-constexpr const char* kPlainType = "text/plain; charset=iso-2022-jp";
-constexpr const char* kHtmlType = "text/html; charset=iso-2022-jp";
 constexpr const char* kSubjectMarker = "TR: ";
 
-std::string Utf8ToShiftJis(const char* utf8) {
-    const int wideSize = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-    std::u16string wide(static_cast<std::size_t>(wideSize > 0 ? wideSize : 1), u'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), wideSize);
-    const int size = WideCharToMultiByte(932, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-    WideCharToMultiByte(932, 0, wide.c_str(), -1, narrow.data(), size, nullptr, nullptr);
-    narrow.resize(narrow.find('\0'));
-    return narrow;
+const std::string& BuiltInNotice() {
+    static const std::string notice = "| 翻訳結果の処理に失敗しました - PiloMailProxy";
+    return notice;
 }
 
-const std::string& BuiltInNotice() {
-    static const std::string notice = Utf8ToShiftJis("| 翻訳結果の処理に失敗しました - PiloMailProxy");
-    return notice;
+// The type of a translated body: ISO-2022-JP when its text fits, else the
+// charset the text came in when it holds every line, else UTF-8.
+std::string TypeOf(const char* type, const std::string& sourceCharset, const Lines& lines) {
+    return std::string(type) + "; charset=" + OutputCharset(sourceCharset, lines);
+}
+
+// The length of the UTF-8 character that starts with `lead`.
+std::size_t CharacterLength(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
 }
 
 // The prefix without its trailing blanks (tabs and '>' stay).
@@ -65,7 +67,7 @@ std::string TranslatedMailBuilder::FailureNotice(int result) {
     }
     std::string text;
     if (!LoadResourceString(id, text)) return BuiltInNotice();
-    return text;
+    return ToNarrow(ToWide(text, 932), CP_UTF8);
 }
 
 bool TranslatedMailBuilder::TranslateText(const std::string& source, std::string& out, unsigned limit) {
@@ -86,19 +88,19 @@ void TranslatedMailBuilder::WrapTranslation(const std::string& prefix, const std
         line.append(prefix).append(translation, from, to - from);
         out.push_back(std::move(line));
     };
-    // A line ends before the first character that finds it past the width.
+    // A line ends before the first character that finds it past the width,
+    // counted as the text would take in Shift_JIS; no character is cut.
     std::size_t start = 0;
+    std::size_t used = 0;
     for (std::size_t at = 0; at < translation.size();) {
         const std::size_t length =
-            at + 1 < translation.size() &&
-                    IsShiftJISPair(static_cast<unsigned char>(translation[at]),
-                                   static_cast<unsigned char>(translation[at + 1]))
-                ? 2
-                : 1;
-        if (at - start > width) {
+            std::min(CharacterLength(static_cast<unsigned char>(translation[at])), translation.size() - at);
+        if (used > width) {
             emit(start, at);
             start = at;
+            used = 0;
         }
+        used += ShiftJisWidth(std::string_view(translation).substr(at, length));
         at += length;
     }
     if (start < translation.size()) emit(start, translation.size());
@@ -165,8 +167,12 @@ Lines TranslatedMailBuilder::TranslateBodies(const std::vector<MailBody>& bodies
 bool TranslatedMailBuilder::TranslatePlainPart(EMail2& mail, int i, int count) {
     std::vector<MailBody> bodies;
     mail.GetPartBodies(i, bodies);
-    if (!mail.SetPartLines(i, TranslateBodies(bodies))) return false;
-    mail.SetHeader(count == 1 ? -1 : i, "Content-Type", kPlainType);
+    std::string sourceCharset;
+    Lines source;
+    mail.GetPartSource(i, sourceCharset, source);
+    const Lines lines = TranslateBodies(bodies);
+    if (!mail.SetPartLines(i, lines)) return false;
+    mail.SetHeader(count == 1 ? -1 : i, "Content-Type", TypeOf("text/plain", sourceCharset, lines));
     return true;
 }
 
@@ -182,7 +188,10 @@ bool TranslatedMailBuilder::TranslateHtmlPart(EMail2& mail, int i, int count) {
     lines.clear();
     EMail2::SplitLines(out, lines);
     if (!mail.SetPartLines(i, lines)) return false;
-    mail.SetHeader(count == 1 ? -1 : i, "Content-Type", kHtmlType);
+    std::string sourceCharset;
+    Lines source;
+    mail.GetPartSource(i, sourceCharset, source);
+    mail.SetHeader(count == 1 ? -1 : i, "Content-Type", TypeOf("text/html", sourceCharset, lines));
     return true;
 }
 
@@ -208,8 +217,9 @@ bool TranslatedMailBuilder::BuildTranslatedFlatMail(EMail2& mail) {
         Email& flat = mail;
         std::vector<MailBody> bodies;
         flat.GetBodies(bodies);
-        if (!flat.SetBodyLines(TranslateBodies(bodies))) return false;
-        flat.SetHeader("Content-Type", kPlainType);
+        const Lines lines = TranslateBodies(bodies);
+        if (!flat.SetBodyLines(lines)) return false;
+        flat.SetHeader("Content-Type", TypeOf("text/plain", flat.m_textCharset, lines));
         flat.AddSubjectPrefix(kSubjectMarker);
         return true;
     } catch (...) {

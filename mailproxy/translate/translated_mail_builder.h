@@ -2,8 +2,9 @@
 // Turns a chosen mail into its translated form, in place: every plain-text
 // paragraph is followed by its translation in lines marked "|" and its quote
 // prefix, an HTML body is replaced by its translation, each translated body
-// is declared ISO-2022-JP and the subject gets "TR: ". The text bodies are
-// Shift_JIS without transfer encoding when it runs.
+// is declared in a charset that holds all its text (ISO-2022-JP for Japanese
+// and English) and the subject gets "TR: ". The text bodies are UTF-8
+// without transfer encoding when it runs.
 #include <string>
 #include <vector>
 
@@ -27,8 +28,9 @@ public:
     bool BuildTranslatedFlatMail(EMail2& mail);
     // True with the translation, or false with the failure notice in `out`.
     bool TranslateText(const std::string& source, std::string& out, unsigned limit);
-    // The translation cut into lines of `prefix` and at most 72 bytes in all
-    // (one character more when the last one is double-byte), appended to `out`.
+    // The translation cut into lines of `prefix` and at most 72 bytes in all,
+    // counted as in Shift_JIS (one character more when the last one is
+    // double-byte), appended to `out`.
     static void WrapTranslation(const std::string& prefix, const std::string& translation, Lines& out);
     // The body entries regrouped into paragraphs, each followed by its translation.
     Lines TranslateBodies(const std::vector<MailBody>& bodies);

@@ -5,6 +5,7 @@
 
 #include "mailproxy/mail/japanese_code_converter.h"
 #include "mailproxy/translate/mail_proxy_prefs.h"
+#include "platform/win32/codepage.h"
 
 namespace mv::mail {
 namespace {
@@ -20,8 +21,15 @@ int EnglishRate(const Email& mail) {
     std::int64_t doubleBytes = 0;
     JapaneseCodeConverter converter;
     std::string line;  // one buffer for every line
+    // A body decoded for translation is UTF-8: it is measured as the
+    // Shift_JIS text it would be.
+    const bool decoded = !mail.m_textCharset.empty();
     mail.ForEachBodyLine([&](std::string_view text) {
-        line.assign(text);
+        if (decoded) {
+            line = ToNarrow(ToWide(text, CP_UTF8), 932);
+        } else {
+            line.assign(text);
+        }
         bytes += static_cast<std::int64_t>(line.size()) + 2;
         int pairs = 0;
         if (converter.CountShiftJISPairsInString(line, pairs)) doubleBytes += 2 * static_cast<std::int64_t>(pairs);

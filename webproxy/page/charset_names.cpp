@@ -86,9 +86,9 @@ bool FindMetaCharset(std::string_view pending, std::size_t& scanEnd, int& codePa
             return false;
         }
         const std::string_view tag = pending.substr(open, close - open + 1);
-        if (tag.size() >= kShortestMetaTag && EqualsNoCaseAscii(tag.substr(1, 4), "meta")) {
+        if (tag.size() > 5 && EqualsNoCaseAscii(tag.substr(1, 4), "meta")) {
             int found = 0;
-            if (CodePageOfMetaTag(tag, found)) {
+            if ((tag.size() >= kShortestMetaTag && CodePageOfMetaTag(tag, found)) || CodePageOfCharsetAttribute(tag, found)) {
                 codePage = found;
                 return true;
             }
@@ -106,6 +106,21 @@ std::string MetaContentTypeValue(std::string_view tag) {
     if (!EqualsNoCaseAscii(value, "Content-Type")) return {};
     const std::string* content = attributes.Find("CONTENT");
     return content != nullptr ? *content : std::string();
+}
+
+bool CodePageOfCharsetAttribute(std::string_view tag, int& codePage) {
+    const TagAttributes attributes(tag);
+    const std::string* charset = attributes.Find("CHARSET");
+    if (charset == nullptr) return false;
+    std::string_view name = *charset;
+    // A bare value of the last attribute keeps the end of the tag.
+    while (!name.empty() && (name.back() == '>' || name.back() == '/')) name.remove_suffix(1);
+    if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+        name = name.substr(1, name.size() - 2);
+    int found = 0;
+    if (!CodePageForCharsetName(name, found)) return false;
+    codePage = found;
+    return true;
 }
 
 bool CodePageOfMetaTag(std::string_view tag, int& codePage) {

@@ -27,12 +27,14 @@ bool CodePageFromContentType(std::string_view text, int& codePage);
 
 // Searches the complete tags of the bytes received so far for a META
 // Content-Type declaration (tags of 50 characters or fewer are passed
-// over). When none is found, scanEnd becomes the offset of a tag that has
+// over) or a META tag's CHARSET attribute, whatever its length. When none is found, scanEnd becomes the offset of a tag that has
 // not ended yet (the bytes from there wait for more input), or the length.
 bool FindMetaCharset(std::string_view pending, std::size_t& scanEnd, int& codePage);
 // The CONTENT value of a tag whose HTTP-EQUIV is Content-Type; else empty.
 std::string MetaContentTypeValue(std::string_view tag);
 bool CodePageOfMetaTag(std::string_view tag, int& codePage);
+// The code page named by a tag's CHARSET attribute (quoted or bare).
+bool CodePageOfCharsetAttribute(std::string_view tag, int& codePage);
 
 // Byte-order marks first (no installation check), then the language's code
 // page, refined by Japanese sniffing for 932 or an empty language name.

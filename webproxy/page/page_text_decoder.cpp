@@ -38,6 +38,75 @@ std::size_t WithoutOpenEscape(std::string_view bytes, std::size_t usable) {
     return usable;
 }
 
+// What undeclared bytes look like: UTF-8 needs one sequence of several
+// bytes and none that is broken (one cut by the end of the piece waits).
+enum class Shape { Ascii, Utf8, Other };
+
+Shape ShapeOf(std::string_view bytes, bool ended) {
+    Shape shape = Shape::Ascii;
+    const std::size_t n = bytes.size();
+    for (std::size_t at = 0; at < n;) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = Utf8Length(lead);
+        if (length == 1) return Shape::Other;
+        for (std::size_t k = 1; k < length; ++k) {
+            if (at + k >= n) return ended ? Shape::Other : shape;
+            const auto next = static_cast<unsigned char>(bytes[at + k]);
+            unsigned char low = 0x80, high = 0xBF;
+            if (k == 1 && lead == 0xE0) low = 0xA0;
+            if (k == 1 && lead == 0xED) high = 0x9F;
+            if (k == 1 && lead == 0xF0) low = 0x90;
+            if (k == 1 && lead == 0xF4) high = 0x8F;
+            if (next < low || next > high) return Shape::Other;
+        }
+        shape = Shape::Utf8;
+        at += length;
+    }
+    return shape;
+}
+
+// Whether the bytes can be Shift_JIS text: every lead byte has its trail
+// byte and no byte is one that code page 932 leaves undefined.
+bool CanBeShiftJis(std::string_view bytes, bool ended) {
+    const std::size_t n = bytes.size();
+    for (std::size_t at = 0; at < n; ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == 0x80 || byte == 0xA0 || byte >= 0xFD) return false;
+        if (!IsLeadByte(932, byte)) continue;
+        if (at + 1 >= n) return !ended;
+        const auto trail = static_cast<unsigned char>(bytes[++at]);
+        if (trail < 0x40 || trail == 0x7F || trail > 0xFC) return false;
+    }
+    return true;
+}
+
+// Whether the bytes can be EUC-JP text: two-byte characters of 0xA1-0xFE,
+// half-width katakana after 0x8E, three-byte characters after 0x8F.
+bool CanBeEuc(std::string_view bytes, bool ended) {
+    const auto high = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
+    const std::size_t n = bytes.size();
+    for (std::size_t at = 0; at < n;) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = byte == 0x8F ? 3 : 2;
+        if (byte != 0x8E && byte != 0x8F && !high(byte)) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if (at + k >= n) return !ended;
+            const auto next = static_cast<unsigned char>(bytes[at + k]);
+            if (byte == 0x8E ? next < 0xA1 || next > 0xDF : !high(next)) return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::size_t CompleteCharacters(int codePage, std::string_view bytes, std::size_t usable) {
@@ -110,8 +179,24 @@ void PageTextDecoder::Decide() {
         mode_ = IsMapped(codePage_) ? ModeMapper : ModeDirect;
         return;
     }
+    // A page that names no charset may still be UTF-8, or text of the
+    // Western code page that no Japanese code can hold: decoding either as
+    // Shift_JIS would turn every accented letter into katakana.
+    if (!declared_) {
+        if (ShapeOf(pending_, sourceEnded_) == Shape::Utf8) {
+            codePage_ = 65001;
+            codePageKnown_ = true;
+            mode_ = ModeDirect;
+            Tell();
+            return;
+        }
+    }
     try {
-        const int detected = DetectCodePage(pending_.data(), pending_.size(), "Japanese");
+        int detected = DetectCodePage(pending_.data(), pending_.size(), "Japanese");
+        if (!declared_ && ((detected == 932 && !CanBeShiftJis(pending_, sourceEnded_)) ||
+                           (detected == 51932 && !CanBeEuc(pending_, sourceEnded_)))) {
+            detected = 1252;
+        }
         mode_ = IsMapped(detected) ? ModeMapper : detected == 932 ? ModeUndecided : ModeDirect;
         codePage_ = detected;
         codePageKnown_ = true;
@@ -147,9 +232,14 @@ std::u16string PageTextDecoder::ReadDirect() {
             usable = pending_.size();
         } else {
             usable = CompleteCharacters(codePage_, pending_, usable);
-            // While the page is still sniffed, an escape sequence cut by the
-            // read waits for its rest, so that 7-bit JIS is still seen.
+            // While the page is still sniffed, an escape sequence or a UTF-8
+            // sequence cut by the read waits for its rest, so that 7-bit JIS
+            // and UTF-8 are still seen.
             if (mode_ == ModeUndecided) usable = WithoutOpenEscape(pending_, usable);
+            if (mode_ == ModeUndecided && !declared_ &&
+                ShapeOf(std::string_view(pending_).substr(0, usable), false) == Shape::Ascii) {
+                usable = CompleteCharacters(65001, pending_, usable);
+            }
         }
         if (usable == 0) {
             needMore = true;

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a fetched page's body, finds its character set (the HTTP header,
-// then a META declaration, then byte sniffing for Japanese) and hands out
+// then a META declaration, then the bytes: UTF-8, the Japanese codes, or the
+// Western code page for bytes no Japanese code can hold) and hands out
 // its text as UTF-16, piece by piece. EUC-JP and 7-bit JIS pages go
 // through the Japanese mapper; every other code page is converted directly.
 // No character is ever split between two pieces.

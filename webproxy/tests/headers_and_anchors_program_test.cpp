@@ -50,6 +50,37 @@ TEST_F(HeadersAndAnchorsProgramTest, APageComesBackWithTranslatedHeadingsAndLink
         << body;
 }
 
+// Text the display leaves alone comes back character for character, from
+// pages in UTF-8 and Latin-1, named by the header, by META or by nothing.
+TEST_F(HeadersAndAnchorsProgramTest, WesternPagesKeepEveryCharacter) {
+    const std::string latin = "caf\u00E9 in M\u00FCnchen\u00A0\u00A9 2024, na\u00EFve";
+    const std::string wide = latin + " \u2014 \u201CSee\u201D 5 \u20AC \U0001F600 \U00020BB7 \uD55C\uAD6D\uC5B4 "
+                                     "\u0420\u0443\u0441\u0441\u043A\u0438\u0439";
+    const auto page = [](const std::string& head, const std::string& text) {
+        return "<HTML><HEAD>" + head + "<TITLE>Manual</TITLE></HEAD><BODY><H1>Introduction</H1><P>" + text +
+               "</P></BODY></HTML>";
+    };
+    const std::string meta = "<META http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">";
+    const auto latin1 = [](const std::string& utf8) { return *mv::testing::Iconv(utf8, "ISO-8859-1", "UTF-8"); };
+    const struct {
+        const char* name;
+        std::string contentType;
+        std::string body;
+        std::string text;
+    } cases[] = {
+        {"UTF-8 by header", "text/html; charset=utf-8", page("", wide), wide},
+        {"UTF-8 named by nothing", "text/html", page("", wide), wide},
+        {"UTF-8 by a short META", "text/html", page("<meta charset=\"utf-8\">", wide), wide},
+        {"Latin-1 by header", "text/html; charset=iso-8859-1", latin1(page("", latin)), latin},
+        {"Latin-1 by META", "text/html", latin1(page(meta, latin)), latin},
+        {"Latin-1 named by nothing", "text/html", latin1(page("", latin)), latin},
+    };
+    for (const auto& c : cases) {
+        const std::string body = testing::Body(ThroughProxy(Response(c.contentType, c.body)));
+        EXPECT_NE(std::string::npos, body.find("<P>" + c.text + "</P>")) << c.name << "\n" << body;
+    }
+}
+
 TEST_F(HeadersAndAnchorsProgramTest, JapanesePagesArriveAsUTF8) {
     const std::string text = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8";
     const std::string page = "<HTML><BODY><P>" + text + "<H1>Hello</H1></BODY></HTML>";

@@ -187,7 +187,7 @@ TEST(MailCoderTest, TextPartsAreDecodedAndEncodedAndNothingElseChanges) {
     ASSERT_TRUE(coder.DecodeTextParts(mail));
     Lines lines;
     mail.GetPartLines(1, lines);
-    EXPECT_EQ(lines[0], Sjis("こんにちは、世界。テストです。"));
+    EXPECT_EQ(lines[0], "こんにちは、世界。テストです。");
     EXPECT_EQ(lines[2], ".");
     mail.GetPartLines(4, lines);
     EXPECT_EQ(lines, (Lines{"Hello in base64.", "Second line."}));
@@ -226,7 +226,7 @@ TEST(MailCoderTest, TranslatedTextPartsStayWellFormed) {
         if (!mail.IsTextPart(i)) continue;
         Lines lines;
         mail.GetPartLines(i, lines);
-        lines.push_back(Sjis("訳文の行です。"));
+        lines.push_back("訳文の行です。");
         lines.push_back("");
         ASSERT_TRUE(mail.SetPartLines(i, lines));
     }
@@ -251,7 +251,7 @@ TEST(MailCoderTest, FlatModeCodesTheFlatBody) {
     ASSERT_TRUE(coder.DecodeTextParts(mail));
     Lines lines;
     mail.GetBodyLines(lines);
-    EXPECT_EQ(lines, (Lines{Sjis("漢字")}));
+    EXPECT_EQ(lines, (Lines{"漢字"}));
     ASSERT_TRUE(coder.EncodeTextParts(mail));
     LineQueue out;
     mail.GetMail(out);

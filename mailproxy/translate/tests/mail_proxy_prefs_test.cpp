@@ -78,6 +78,9 @@ TEST(MailProxyPrefsTest, AnyNumberButZeroIsYes) {
     EXPECT_TRUE(ReadBoolWithDefault(prefs, kAllMailValue, false));
     EXPECT_FALSE(ReadBoolWithDefault(prefs, kAutoRecognizeValue, true));
     EXPECT_EQ(2u, Numbers(kRuleKey).at("AllMail").second) << "a stored value is not rewritten";
+    // The tests after this one judge mails with the default switches.
+    SetNumber(kRuleKey, "AllMail", 0);
+    SetNumber(kRuleKey, "AutoRecognize", 1);
 }
 
 }  // namespace

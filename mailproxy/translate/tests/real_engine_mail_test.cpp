@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "mailproxy/mail/mail_coder.h"
 #include "mailproxy/translate/tenzo2000_engine.h"
@@ -17,7 +20,11 @@
 #include "mailproxy/translate/translated_mail_builder.h"
 #include "mailproxy/translate/translation_decision.h"
 #include "platform/com/apartment.h"
+#include "mailproxy/mail/mail_text.h"
+#include "mailproxy/mail/transfer_coders.h"
+#include "mailproxy/mail/tests/mail_fixture.h"
 #include "testsupport/cp932_text.h"
+#include "testsupport/temp_dir.h"
 
 extern char** environ;
 
@@ -129,6 +136,140 @@ TEST_F(RealEngineMailTest, PlainAndAlternativeMailsComeOutAsJis) {
     ASSERT_TRUE(page) << html;
     EXPECT_NE(std::string::npos, page->find("本")) << *page;
     EXPECT_NE(std::string::npos, page->find("<p>")) << *page;
+}
+
+// The first text/plain part of a mail as a mail program reads it, by
+// Python's mail parser: its charset and its bytes without transfer encoding.
+struct ReadBack {
+    std::string charset;
+    std::string bytes;
+};
+
+// One run of the parser for all the mails (it takes a while to start).
+std::vector<ReadBack> ReadBackWithPython(const std::vector<std::string>& wires) {
+    mv::testing::TempDir dir;
+    for (std::size_t i = 0; i < wires.size(); ++i) mv::testing::WriteFile(dir / std::to_string(i), wires[i]);
+    const std::string command =
+        "python3 -c \"import email,email.policy,sys\n"
+        "for i in range(int(sys.argv[2])):\n"
+        " f=sys.argv[1]+'/'+str(i)\n"
+        " m=email.message_from_binary_file(open(f,'rb'),policy=email.policy.compat32)\n"
+        " p=[x for x in m.walk() if x.get_content_type()=='text/plain'][0]\n"
+        " open(f+'.charset','w').write(p.get_content_charset() or '')\n"
+        " open(f+'.bytes','wb').write(p.get_payload(decode=True))\" " +
+        dir.path().string() + " " + std::to_string(wires.size());
+    std::vector<ReadBack> back(wires.size());
+    if (std::system(command.c_str()) != 0) return back;
+    for (std::size_t i = 0; i < wires.size(); ++i) {
+        back[i] = {mv::testing::ReadFile(dir / (std::to_string(i) + ".charset")),
+                   mv::testing::ReadFile(dir / (std::to_string(i) + ".bytes"))};
+    }
+    return back;
+}
+
+// Lines cut at LF with any CR before it dropped.
+Lines LinesOf(const std::string& text) {
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Base64(const std::string& text) {
+    Bytes encoded;
+    MailBase64Coder().Encode(StringToBytes(text), encoded);
+    return BytesToString(encoded);
+}
+
+// Mails in each charset and transfer encoding, through the real chain: every
+// original line reads back exactly, in the same charset its bytes are the
+// original bytes, and the translation added reads in the charset declared.
+TEST_F(RealEngineMailTest, EveryOriginalLineSurvivesInEveryCharset) {
+    ASSERT_TRUE(engine.Open());
+    const std::string utf8Text =
+        "The caf\u00E9 in Z\u00FCrich is open \u2014 \u201CSee you there\u201D.\r\n"
+        "\r\n"
+        "It costs 5 \u20AC\u00A0\u00A9 \U0001F600 \U00020BB7 \uD55C\uAD6D\uC5B4 \u0420\u0443\u0441\u0441\u043A\u0438\u0439.\r\n";
+    const std::string latinText = "I live in M\u00FCnchen.\r\n\r\nThe ticket costs \u00A35, na\u00EFve \u00A9.\r\n";
+    const std::string japaneseText =
+        "\u3053\u3093\u306B\u3061\u306F\u3002\r\n\r\nI have a book in \u6771\u4EAC.\r\n";
+    const auto as = [](const std::string& text, const char* charset) {
+        return *mv::testing::Iconv(text, charset, "UTF-8");
+    };
+    const auto qp = [](const std::string& text) {
+        std::string lines;
+        for (const std::string& line : LinesOf(text)) {
+            Bytes encoded;
+            MailQuotedPrintableCoder().Encode(StringToBytes(line), encoded);
+            lines += BytesToString(encoded) + "\r\n";
+        }
+        return lines;
+    };
+    const auto mail = [](const std::string& charset, const std::string& encoding, const std::string& body) {
+        return "Subject: Characters\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=" + charset + "\r\n" +
+               (encoding.empty() ? "" : "Content-Transfer-Encoding: " + encoding + "\r\n") + "\r\n" + body;
+    };
+    const std::string alternative =
+        "Subject: Two kinds\r\nMIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"xx\"\r\n\r\n"
+        "--xx\r\nContent-Type: text/plain; charset=\"UTF-8\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+        Base64(utf8Text) + "\r\n--xx\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n<p>caf\u00E9</p>\r\n--xx--\r\n";
+    const struct {
+        const char* name;
+        std::string wire;
+        std::string text;       // UTF-8
+        const char* charset;    // of the original
+        const char* written;    // charset the translated mail declares
+    } cases[] = {
+        {"UTF-8, 8bit", mail("utf-8", "8bit", utf8Text), utf8Text, "UTF-8", "utf-8"},
+        {"UTF-8, quoted-printable", mail("UTF-8", "quoted-printable", qp(utf8Text)), utf8Text, "UTF-8", "utf-8"},
+        {"UTF-8, base64", mail("utf-8", "base64", Base64(utf8Text) + "\r\n"), utf8Text, "UTF-8", "utf-8"},
+        {"UTF-8 in a multipart", alternative, utf8Text, "UTF-8", "utf-8"},
+        {"ISO-8859-1, 8bit", mail("iso-8859-1", "8bit", as(latinText, "ISO-8859-1")), latinText, "ISO-8859-1",
+         "utf-8"},
+        {"ISO-8859-1, quoted-printable", mail("ISO-8859-1", "quoted-printable", qp(as(latinText, "ISO-8859-1"))),
+         latinText, "ISO-8859-1", "utf-8"},
+        {"ISO-2022-JP, 7bit", mail("iso-2022-jp", "7bit", as(japaneseText, "ISO-2022-JP")), japaneseText,
+         "ISO-2022-JP", "iso-2022-jp"},
+        {"ISO-2022-JP, base64", mail("ISO-2022-JP", "base64", Base64(as(japaneseText, "ISO-2022-JP")) + "\r\n"),
+         japaneseText, "ISO-2022-JP", "iso-2022-jp"},
+        {"ISO-2022-JP, quoted-printable",
+         mail("iso-2022-jp", "quoted-printable", qp(as(japaneseText, "ISO-2022-JP"))), japaneseText, "ISO-2022-JP",
+         "iso-2022-jp"},
+    };
+    std::vector<std::string> wires;
+    for (const auto& c : cases) {
+        EMail2 translated = testing::MailFromText(c.wire);
+        wires.push_back(testing::WireText(Translate(translated)));
+    }
+    const std::vector<ReadBack> readBack = ReadBackWithPython(wires);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const std::string& wire = wires[i];
+        const ReadBack& back = readBack[i];
+        EXPECT_EQ(c.written, back.charset) << c.name << "\n" << wire;
+        const auto text = mv::testing::Iconv(back.bytes, "UTF-8", back.charset.empty() ? "ASCII" : back.charset.c_str());
+        ASSERT_TRUE(text) << c.name << ": the translated mail does not read in its charset\n" << wire;
+        // Every original line, in order, with translation lines between them.
+        const Lines got = LinesOf(*text);
+        std::size_t at = 0;
+        int translations = 0;
+        for (const std::string& line : LinesOf(c.text)) {
+            while (at < got.size() && got[at] != line) translations += got[at++].rfind("|", 0) == 0;
+            EXPECT_LT(at, got.size()) << c.name << ": lost the line " << line << "\n" << *text;
+            ++at;
+        }
+        EXPECT_GT(translations, 0) << c.name << "\n" << *text;
+        // Kept in their own charset, the original lines keep their bytes.
+        if (EqualsIgnoreCase(c.charset, c.written)) {
+            const Lines bytes = LinesOf(back.bytes);
+            for (const std::string& line : LinesOf(as(c.text, c.charset))) {
+                EXPECT_NE(bytes.end(), std::find(bytes.begin(), bytes.end(), line)) << c.name << ": " << line;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "mailproxy/translate/tenzo2000_engine.h"
 #include "mailproxy/translate/testing/fake_engine.h"
 #include "platform/com/apartment.h"
-#include "testsupport/cp932_text.h"
 
 namespace mv::mail {
 namespace {
@@ -62,7 +61,9 @@ TEST_F(Tenzo2000EngineTest, SourceAndTranslationLimits) {
     EXPECT_EQ(Tenzo2000Engine::kMissingArgument, engine->Translate("a", kLimit, nullptr));
 }
 
-TEST_F(Tenzo2000EngineTest, JapaneseTextsCrossAsShiftJis) {
+// Texts cross in the ANSI code page, UTF-8: Japanese and what Shift_JIS
+// lacks both arrive and come back whole.
+TEST_F(Tenzo2000EngineTest, TextsCrossAsUtf8) {
     Install();
     ASSERT_TRUE(engine->Open());
     FakeEngine().translate = [](const std::u16string& in, std::u16string& out) {
@@ -70,11 +71,11 @@ TEST_F(Tenzo2000EngineTest, JapaneseTextsCrossAsShiftJis) {
         return S_OK;
     };
     std::vector<char> output(64);
-    const std::string source = mv::testing::Sjis("本 book");
+    const std::string source = "本 book caf\u00E9 \U0001F600";
     const int length = engine->Translate(source.c_str(), 64, output.data());
     ASSERT_GT(length, 0);
-    EXPECT_EQ(u"本 book", FakeEngine().sources.at(0));
-    EXPECT_EQ(mv::testing::Sjis("本 bookです"), std::string(output.data(), static_cast<std::size_t>(length)));
+    EXPECT_EQ(u"本 book caf\u00E9 \U0001F600", FakeEngine().sources.at(0));
+    EXPECT_EQ(source + "です", std::string(output.data(), static_cast<std::size_t>(length)));
 }
 
 TEST_F(Tenzo2000EngineTest, NotOpenFailedCallAndReopening) {

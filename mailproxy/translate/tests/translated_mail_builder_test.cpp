@@ -9,19 +9,19 @@
 #include "mailproxy/translate/tests/mail_samples.h"
 #include "mailproxy/translate/translated_mail_builder.h"
 #include "platform/com/apartment.h"
-#include "testsupport/cp932_text.h"
+#include "platform/win32/codepage.h"
 
 namespace mv::mail {
 namespace {
 
-using mv::testing::Sjis;
 using testing::FakeEngine;
 using testing::MailFrom;
 
+// The notice as the builder puts it in a body: UTF-8.
 std::string Notice(UINT id) {
     std::string text;
     EXPECT_TRUE(LoadResourceString(id, text));
-    return text;
+    return ToNarrow(ToWide(text, 932), CP_UTF8);
 }
 
 class TranslatedMailBuilderTest : public ::testing::Test {
@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(TranslatedMailBuilderTest, ParagraphsAndTheirTranslations) {
-    const std::string t = Sjis("訳");
+    const std::string t = std::string("訳");
     struct Case {
         const char* what;
         Lines body;
@@ -84,14 +84,16 @@ TEST_F(TranslatedMailBuilderTest, DoubleByteTranslationsWrapAt72Bytes) {
     const Lines lines = BuiltBody({"Text."});
     ASSERT_EQ(4u, lines.size());
     std::string row;
-    for (int i = 0; i < 36; ++i) row += Sjis("あ");
+    for (int i = 0; i < 36; ++i) row += std::string("あ");
     EXPECT_EQ("|" + row, lines[1]);
-    EXPECT_EQ(1u + 72, lines[2].size());
-    EXPECT_EQ(1u + 56, lines[3].size());
+    EXPECT_EQ("|" + row, lines[2]);
+    std::string rest;
+    for (int i = 0; i < 28; ++i) rest += std::string("あ");
+    EXPECT_EQ("|" + rest, lines[3]);
 
     Lines wrapped;
-    TranslatedMailBuilder::WrapTranslation("|", std::string(71, 'a') + Sjis("あ") + "b", wrapped);
-    EXPECT_EQ((Lines{"|" + std::string(71, 'a') + Sjis("あ"), "|b"}), wrapped) << "a piece of 71 bytes takes one more";
+    TranslatedMailBuilder::WrapTranslation("|", std::string(71, 'a') + std::string("あ") + "b", wrapped);
+    EXPECT_EQ((Lines{"|" + std::string(71, 'a') + std::string("あ"), "|b"}), wrapped) << "a piece of 71 bytes takes one more";
     wrapped.clear();
     TranslatedMailBuilder::WrapTranslation("|", "", wrapped);
     EXPECT_TRUE(wrapped.empty());
@@ -113,7 +115,7 @@ TEST_F(TranslatedMailBuilderTest, FailuresLeaveNotices) {
     engine.Close();
     EXPECT_EQ((Lines{"Hi.", Notice(IDS_REPORT_ENGINE_PROBLEM)}), BuiltBody({"Hi."}));
     EXPECT_NE(std::string::npos, Notice(IDS_REPORT_ENGINE_PROBLEM).find('\n')) << "one entry with its line feed";
-    EXPECT_EQ(Sjis("| 翻訳結果の処理に失敗しました - PiloMailProxy"), TranslatedMailBuilder::FailureNotice(-9));
+    EXPECT_EQ(std::string("| 翻訳結果の処理に失敗しました - PiloMailProxy"), TranslatedMailBuilder::FailureNotice(-9));
 }
 
 TEST_F(TranslatedMailBuilderTest, FlatMailHeaders) {
@@ -145,7 +147,7 @@ TEST_F(TranslatedMailBuilderTest, HtmlParts) {
     ASSERT_TRUE(builder.BuildTranslatedMail(mail));
     Lines lines;
     mail.GetPartLines(0, lines);
-    EXPECT_EQ((Lines{"<p>" + Sjis("訳") + "</p>", "<p>last</p>"}), lines) << "the last line without line feed stays";
+    EXPECT_EQ((Lines{"<p>" + std::string("訳") + "</p>", "<p>last</p>"}), lines) << "the last line without line feed stays";
     EXPECT_EQ(u"<p>Hello.</p>\r\n<p>Bye.</p>\r\n", FakeEngine().sources.at(0));
     EXPECT_EQ((std::vector<std::u16string>{u"1"}), FakeEngine().htmlAtCall);
     std::vector<std::string> values;
@@ -187,7 +189,7 @@ TEST_F(TranslatedMailBuilderTest, MultipartKeepsOtherPartsAndMarksEachTextPart) 
         return std::find(written.begin(), written.end(), line) != written.end();
     };
     EXPECT_TRUE(has("Content-Type: text/plain; charset=iso-2022-jp"));
-    EXPECT_TRUE(has("|" + Sjis("訳") + " Hello."));
+    EXPECT_TRUE(has("|" + std::string("訳") + " Hello."));
     EXPECT_TRUE(has("AAEC"));
     EXPECT_EQ(1u, FakeEngine().sources.size());
 }

@@ -10,6 +10,8 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
+#include "platform/win32/codepage.h"
+#include "testsupport/cp932_text.h"
 #include "webproxy/engine/proxy_translation_sink.h"
 #include "webproxy/engine/proxy_translation_source.h"
 #include "webproxy/engine/tests/page_test_support.h"
@@ -166,6 +168,61 @@ TEST(PageTranslationRunTest, ProgressAsksForNoCounts) {
     EXPECT_EQ(S_OK, progress->get_NotificationFrequency(&frequency));
     EXPECT_EQ(-1.0f, frequency);
     EXPECT_EQ(S_OK, progress->NoteBytesProcessed(10));
+}
+
+// The page's text reaches the engine as it stands in the page, whatever its
+// charset, and the engine's text reaches the browser as UTF-8.
+TEST(PageTranslationRunTest, EveryCharacterOfThePageReachesTheEngineAndTheBrowser) {
+    const std::string text =
+        "caf\u00E9 \u00A9 M\u00FCnchen\u00A0\u00B7 \u201CSee\u201D \u2014 \u20AC 5 \U0001F600 \U00020BB7 "
+        "\uD55C\uAD6D\uC5B4 \u0420\u0443\u0441\u0441\u043A\u0438\u0439";
+    const std::string latin = "caf\u00E9 \u00A9 M\u00FCnchen\u00A0Stra\u00DFe";
+    const std::string japanese = "\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3067\u3059\u3002";
+    const std::string heading = "1.\u00A0Introduction";
+    const auto as = [](const std::string& utf8, const char* charset) {
+        return *mv::testing::Iconv(utf8, charset, "UTF-8");
+    };
+    const std::string metaLatin =
+        "<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\"></head>";
+    const struct {
+        const char* name;
+        std::string body;
+        const char* contentType;
+        std::string expected;  // UTF-8
+    } pages[] = {
+        {"UTF-8 by header", "<p>" + text, "text/html; charset=utf-8", text},
+        {"UTF-8 named by nothing", "<p>" + text, "text/html", text},
+        {"UTF-8 by a short META", "<meta charset=\"utf-8\"><p>" + text, "text/html", text},
+        {"Latin-1 by header", "<p>" + as(latin, "ISO-8859-1"), "text/html; charset=iso-8859-1", latin},
+        {"Latin-1 by META", metaLatin + "<h2>" + as(heading, "ISO-8859-1"), "text/html", heading},
+        {"Latin-1 named by nothing", "<p>" + as(latin, "ISO-8859-1"), "text/html", latin},
+        {"Shift_JIS by header", "<p>" + as(japanese, "SHIFT_JIS"), "text/html; charset=Shift_JIS", japanese},
+        {"EUC-JP named by nothing", "<p>" + as(japanese, "EUC-JP"), "text/html", japanese},
+        {"no-break space by entity", "<h2>1.&nbsp;Introduction &copy;", "text/html; charset=utf-8",
+         "1.&nbsp;Introduction &copy;"},
+    };
+    for (const auto& page : pages) {
+        int fds[2];
+        ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+        StringBody body(page.body);
+        ComPtr<ProxyTranslationSource> source = MakeComObject<ProxyTranslationSource>(&body, page.contentType);
+        ComPtr<ProxyTranslationSink> sink = MakeComObject<ProxyTranslationSink>(nullptr, nullptr);
+        ComPtr<ThreadEngine> engine = MakeComObject<ThreadEngine>();
+        sink->SetSocket(fds[0]);
+        std::u16string errorText;
+        ComPtr<IDispatch> background;
+        ComPtr<IDispatch> sourceDispatch = ComPtr<ITranslationSource>(source.Get()).As<IDispatch>();
+        TranslateInBackgroundAndWait(static_cast<ITranslationEngine3*>(engine.Get()), sourceDispatch.Get(),
+                                     sink.Get(), errorText, background);
+        sink->NoMoreText();
+        sink->WaitForWorker();
+        const std::string out = ReadAll(fds[1]);
+        std::u16string wide;
+        EXPECT_TRUE(TryToWide(out, CP_UTF8, wide)) << page.name << ": not UTF-8";
+        EXPECT_NE(std::string::npos, out.find("[J:" + page.expected + "]")) << page.name << ": " << out;
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
 }
 
 }  // namespace

@@ -134,6 +134,41 @@ TEST(PageTextDecoderTest, DecodesEachCharsetWholeAcrossPieces) {
     }
 }
 
+// Pages that are not Japanese keep every character, whether or not they
+// name their charset, and however the pieces cut them.
+TEST(PageTextDecoderTest, WesternPagesKeepEveryCharacter) {
+    const std::u16string western = u"<p>caf\u00E9 \u00A9 2024 M\u00FCnchen\u00A0Stra\u00DFe, na\u00EFve</p>\n";
+    const std::u16string mixed = u"<p>caf\u00E9 \u00A0\u00A9 \u20AC \u201CSee\u201D \u2014 \U0001F600 \U00020BB7 "
+                                 u"\uD55C\uAD6D\uC5B4 \u0420\u0443\u0441\u0441\u043A\u0438\u0439 \u65E5\u672C\u8A9E</p>\n";
+    const std::string latin1 = *Iconv(Utf8(western), "ISO-8859-1", "UTF-8");
+    const std::string utf8 = Utf8(mixed);
+    const std::string shortMeta = "<html><head><meta charset=\"utf-8\"><title>t</title>";
+    const std::string shortLatinMeta = "<meta charset=iso-8859-1>";
+    const std::size_t cut = utf8.find("\xC3") + 1;  // inside the first é
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        const char* contentType;
+        std::u16string text;
+        int codePage;
+    } cases[] = {
+        {"UTF-8 by header", {utf8}, "text/html; charset=UTF-8", mixed, 65001},
+        {"UTF-8 named by nothing", {utf8}, "text/html", mixed, 65001},
+        {"UTF-8 named by nothing, cut in its first letter", {utf8.substr(0, cut), utf8.substr(cut)}, "", mixed, 65001},
+        {"UTF-8 by a short META", {shortMeta + utf8}, "", mv::ToWide(shortMeta, 1252) + mixed, 65001},
+        {"Latin-1 by header", {latin1}, "text/html; charset=iso-8859-1", western, 1252},
+        {"Latin-1 named by nothing", {latin1}, "", western, 1252},
+        {"Latin-1 that sniffs as EUC-JP", {"<p>", *Iconv("caf\u00E9 in M\u00FCnchen</p>", "ISO-8859-1", "UTF-8")}, "",
+         u"<p>caf\u00E9 in M\u00FCnchen</p>", 1252},
+        {"Latin-1 by a short META", {shortLatinMeta + latin1}, "", mv::ToWide(shortLatinMeta, 1252) + western, 1252},
+    };
+    for (const auto& c : cases) {
+        const Decoded decoded = Decode(c.pieces, c.contentType);
+        EXPECT_EQ(Utf8(decoded.text), Utf8(c.text)) << c.name;
+        EXPECT_EQ(decoded.codePage, c.codePage) << c.name;
+    }
+}
+
 TEST(PageTextDecoderTest, TellsTheListenerEachDecision) {
     const std::string euc = *Iconv("<p>日本</p>", "EUC-JP", "UTF-8");
     EXPECT_EQ(Decode({euc}, "text/html; charset=x-euc").told, (std::vector<int>{51932}));
