@@ -257,6 +257,19 @@ std::string OutputCharset(const std::string& source, const Lines& utf8Lines) {
     return kUtf8;
 }
 
+namespace {
+
+// A line of a 7-bit JIS text that leaves it in a two-byte or kana set (not
+// ASCII, not JIS-Roman): the next line, ours or the sender's, would be read
+// in that set.
+bool EndsOutsideAscii(const std::string& line) {
+    const std::size_t escape = line.rfind('\x1b');
+    return escape != std::string::npos && line.compare(escape, 3, "\x1b(B") != 0 &&
+           line.compare(escape, 3, "\x1b(J") != 0;
+}
+
+}  // namespace
+
 bool EncodeTextLines(const Lines& utf8Lines, const std::string& charset, const std::string& sourceCharset,
                      const Lines& decoded, const Lines& source, Lines& out) {
     const bool sameCharset = charset == sourceCharset && decoded.size() == source.size();
@@ -265,6 +278,8 @@ bool EncodeTextLines(const Lines& utf8Lines, const std::string& charset, const s
     for (const std::string& line : utf8Lines) {
         if (sameCharset && next < decoded.size() && decoded[next] == line) {
             out.push_back(source[next++]);
+            // Every line of such a text ends in ASCII; a sender's that does not gets the return.
+            if (charset == kJis && EndsOutsideAscii(out.back())) out.back() += "\x1b(B";
             continue;
         }
         std::string encoded;

@@ -108,6 +108,15 @@ TEST(MailCharsetsTest, SourceLinesKeepTheirBytes) {
     EXPECT_EQ("|訳", out[1]);
 }
 
+TEST(MailCharsetsTest, AKeptJisLineLeftInTheTwoByteSetGetsItsReturnToAscii) {
+    const Lines source = {"\x1b$B$3$s$K$A$O!#"};  // a sender's line without ESC ( B
+    std::string utf8;
+    ASSERT_TRUE(LineToUtf8(source[0], "iso-2022-jp", utf8));
+    Lines out;
+    ASSERT_TRUE(EncodeTextLines({utf8, "|訳"}, "iso-2022-jp", "iso-2022-jp", {utf8}, source, out));
+    EXPECT_EQ((Lines{"\x1b$B$3$s$K$A$O!#\x1b(B", "|\x1b$BLu\x1b(B"}), out);
+}
+
 TEST(MailCharsetsTest, ShiftJisWidths) {
     EXPECT_EQ(5u, ShiftJisWidth("abc日"));
     EXPECT_EQ(1u, ShiftJisWidth("\uFF71"));
