@@ -4,7 +4,8 @@ see data/dictcompiler/dictionary_source_reader.h) from:
 
   1. our core lexicon (data/sysdict/lexicon/*.txt), which always wins;
   2. FreeDict eng-jpn (English to Japanese);
-  3. EDICT, inverted (Japanese to English);
+  3. EDICT, inverted (Japanese to English), and its computing glossary
+     compdic, whose terms are the computing senses of the words they gloss;
   4. WordNet 3.0: parts of speech and verb frames of words the others give no
      reading, irregular forms, and the order of a word's parts of speech.
 
@@ -13,9 +14,9 @@ first source that has it decides; later sources only add words or classes
 still missing. Translations that cannot be put into the stored form soundly
 are dropped and counted in the report printed at the end.
 
-    build_system_dictionary.py --lexicon DIR --edict FILE --freedict-index FILE
-        --freedict-dict FILE --wordnet DIR --categories FILE --idioms FILE
-        --output FILE
+    build_system_dictionary.py --lexicon DIR --edict FILE --compdic FILE
+        --freedict-index FILE --freedict-dict FILE --wordnet DIR --categories FILE
+        --idioms FILE --domains FILE --output FILE
 """
 
 import argparse
@@ -110,14 +111,81 @@ def adverb_codes(kind="M"):
 # ------------------------------------------------------------ readings --
 
 class Translation:
-    __slots__ = ("stored", "category", "sem")
+    __slots__ = ("stored", "category", "sem", "domains")
 
-    def __init__(self, stored, category, sem=None):
+    def __init__(self, stored, category, sem=None, domains=()):
         self.stored, self.category, self.sem = stored, category, sem
+        self.domains = set(domains)  # subject domains the translation belongs to
+
+
+# ------------------------------------------------------ subject domains --
+
+COMPUTERS = 20
+SURFACE_FORM = "zxqUSE_SURFACE_FORM"  # the translation that repeats the source word
+
+
+def is_name_in_capitals(headword):
+    """GNU, SQL, RDBMS: a word written in capitals (digits allowed)."""
+    letters = [c for c in headword if c.isalpha()]
+    return len(letters) >= 2 and headword.replace("-", "").isalnum() and all(c.isupper() for c in letters)
+
+
+def name_written_as_is(headword, translations):
+    """A name that Japanese text writes in Latin letters: an acronym, or a
+    capitalised name of the computing field (Emacs, Windows), where the
+    sources give a transliteration (グヌー) or an expansion (構造化照会言語)."""
+    if " " in headword or not headword[:1].isupper() or not headword.isascii():
+        return False
+    if is_name_in_capitals(headword):
+        return True
+    return bool(translations) and all(COMPUTERS in t.domains for t in translations)
+
+# EDICT's field notes and the subject domain of a sense so marked.
+FIELD_DOMAINS = {"comp": COMPUTERS, "math": 30, "med": 32, "finc": 25, "econ": 25, "bus": 25, "law": 28,
+                 "biol": 16, "chem": 18, "physics": 36, "mil": 33, "sports": 50, "baseb": 53, "food": 62,
+                 "music": 48, "ling": 43, "gramm": 43, "bot": 68, "zool": 42, "engr": 1, "elec": 22,
+                 "electr": 22, "mech": 31, "astron": 40, "geol": 21}
+
+
+def read_domain_names(path):
+    """Name -> number from the engine's subject-domain table ("20: computers")."""
+    names = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or ":" not in line:
+                continue
+            number, _, name = line.partition(":")
+            names[name.strip()] = int(number)
+    return names
+
+
+def domain_numbers(names, known, where):
+    numbers = set()
+    for name in names:
+        if name not in known:
+            raise LexiconError(where, "unknown subject domain " + name)
+        numbers.add(known[name])
+    return numbers
+
+
+def reading_tags(item, known, translations):
+    """The domain tags of a lexicon line: dom=computers:3,email:1 as given;
+    a domain named only by a translation counts 1 (the word is weak evidence
+    of its domain, the sense alone does not make the text technical)."""
+    tags = {}
+    for text in filter(None, item.options.get("dom", "").split(",")):
+        name, _, value = text.partition(":")
+        (number,) = domain_numbers([name], known, item.where)
+        tags[number] = int(value or 3)
+    for t in translations:
+        for number in t.domains:
+            tags.setdefault(number, 1)
+    return tags
 
 
 class Reading:
-    def __init__(self, pos, codes, source, weight=0, translations=(), base=None, flags=(), klass=None):
+    def __init__(self, pos, codes, source, weight=0, translations=(), base=None, flags=(), klass=None, tags=None):
+        self.tags = dict(tags or {})  # subject domain -> how strongly the word points to it
         self.pos = pos
         self.codes = codes
         self.source = source
@@ -133,6 +201,7 @@ class Dictionary:
         self.entries = collections.OrderedDict()
         self.irregular_participles = set()
         self.dropped = collections.Counter()
+        self.added = collections.Counter()
         self.headword_source = {}
 
     def readings(self, headword):
@@ -171,18 +240,24 @@ class Dictionary:
 
 # ------------------------------------------------------ core lexicon --
 
-def add_core(dictionary, lexicon, categories, guide, wordnet):
+def add_core(dictionary, lexicon, categories, guide, wordnet, domain_names):
     """Adds every line of the core lexicon; returns the verbs, adjectives and
     nouns it defined with their irregular forms, for the inflection pass."""
     for item in lexicon:
         translations = []
-        for word, tag in item.translations:
+        for (word, tag), names in zip(item.translations, item.domains):
+            if word == "=":  # a name written as it is (Python, Debian): the English word itself
+                translations.append(Translation(SURFACE_FORM, categories["N"], None,
+                                                domain_numbers(names, domain_names, item.where)))
+                continue
             if tag is None:
                 tag = default_tag(item, word, guide)
             form = stored_form(word, tag, categories) if tag else None
             if form is None:
                 raise LexiconError(item.where, "cannot store %s as %s" % (word, tag or "?"))
-            translations.append(Translation(form[0], form[1], item.options.get("sem")))
+            translations.append(Translation(form[0], form[1], item.options.get("sem"),
+                                            domain_numbers(names, domain_names, item.where)))
+        tags = reading_tags(item, domain_names, translations)
         weight = int(item.options.get("w", -455 * len([r for r in dictionary.readings(item.headword)
                                                          if r.base is None])))
         flags = {f for f in ("cannotEnd", "cannotBegin") if f in item.options}
@@ -204,7 +279,7 @@ def add_core(dictionary, lexicon, categories, guide, wordnet):
                                   translations, flags=flags, klass="v")
                 reading.frame = frame
                 reading.irregular = item.options
-                add_core_reading(dictionary, item.headword, reading)
+                add_core_reading(dictionary, item.headword, reading, tags)
                 weight -= 128
         elif item.klass in ("n", "pn"):
             proper = item.klass == "pn"
@@ -217,7 +292,7 @@ def add_core(dictionary, lexicon, categories, guide, wordnet):
                                               timeword="timeword" in item.options), "core", weight,
                               translations, flags=flags, klass="n")
             reading.irregular = item.options
-            add_core_reading(dictionary, item.headword, reading)
+            add_core_reading(dictionary, item.headword, reading, tags)
         elif item.klass == "adj":
             comparison = item.options.get("cmp")
             if comparison is None:
@@ -229,7 +304,7 @@ def add_core(dictionary, lexicon, categories, guide, wordnet):
                                                      item.options.get("prep", "")),
                               "core", weight, translations, flags=flags, klass="adj")
             reading.irregular = dict(item.options, cmp=comparison)
-            add_core_reading(dictionary, item.headword, reading)
+            add_core_reading(dictionary, item.headword, reading, tags)
             if item.options.get("prep"):
                 # the look-up keeps a reading that names a preposition only when the
                 # sentence has one, so the word alone (are you ready?, it was full) has a
@@ -238,12 +313,12 @@ def add_core(dictionary, lexicon, categories, guide, wordnet):
                                                        "1" if "that" in item.options else "0", ""),
                                 "core", weight - 64, translations, flags=flags, klass="adj")
                 alone.irregular = {"cmp": "none"}
-                add_core_reading(dictionary, item.headword, alone)
+                add_core_reading(dictionary, item.headword, alone, tags)
         elif item.klass == "adv":
             reading = Reading(item.pos or "ADV", adverb_codes(item.options.get("kind", "M")), "core", weight,
                               translations, flags=flags, klass="adv")
             reading.irregular = item.options
-            add_core_reading(dictionary, item.headword, reading)
+            add_core_reading(dictionary, item.headword, reading, tags)
         else:
             base = None
             if item.base:
@@ -255,7 +330,7 @@ def add_core(dictionary, lexicon, categories, guide, wordnet):
                 translations = []
             reading = Reading(item.pos, closed_codes(item), "core", weight, translations, base=base,
                               flags=flags, klass=item.klass)
-            add_core_reading(dictionary, item.headword, reading)
+            add_core_reading(dictionary, item.headword, reading, tags)
 
 
 def adverb_of(adjective):
@@ -310,14 +385,18 @@ def irregular_participles(lexicon):
     return forms
 
 
-def add_core_reading(dictionary, headword, reading):
+def add_core_reading(dictionary, headword, reading, tags=None):
     """A line that repeats a reading of the same kind adds its translations
     to the first one instead of making a second reading."""
+    if reading.base is None:
+        reading.tags.update(tags or {})
     for known in dictionary.readings(headword):
         if known.base is None and reading.base is None and known.pos == reading.pos and known.codes == reading.codes:
             for t in reading.translations:
                 if all(k.stored != t.stored for k in known.translations):
                     known.translations.append(t)
+            for number, value in reading.tags.items():
+                known.tags[number] = max(value, known.tags.get(number, 0))
             return known
     return dictionary.add(headword, reading)
 
@@ -413,8 +492,9 @@ def default_tag(item, word, guide):
 FREEDICT_CLASS = {"n": "n", "v": "v", "adj": "adj", "adv": "adv"}
 
 
-def translations_for(klass, words, guide, categories, dictionary, source):
-    """Stored translations of plain Japanese words under an English class."""
+def translations_for(klass, words, guide, categories, dictionary, source, domains_of=None):
+    """Stored translations of plain Japanese words under an English class
+    (with the subject domains domains_of gives a word)."""
     result = []
     for word in words:
         if not is_japanese(word):
@@ -436,7 +516,7 @@ def translations_for(klass, words, guide, categories, dictionary, source):
             dictionary.drop("%s: translation does not fit its conjugation" % source)
             continue
         if all(t.stored != form[0] for t in result):
-            result.append(Translation(*form))
+            result.append(Translation(*form, domains=(domains_of or {}).get(word, ())))
         if len(result) == MAX_TRANSLATIONS:
             break
     return result
@@ -482,13 +562,18 @@ def add_freedict(dictionary, entries, guide, categories, wordnet):
 CLAUSE_SUBJECTS = {"i", "you", "he", "she", "it", "we", "they"}
 
 
-def edict_candidates(edict_lines, dictionary):
-    """(English, class) -> translations ranked: common words first, then the
-    gloss position inside its Japanese entry."""
+def edict_candidates(edict_lines, dictionary, domain=None):
+    """(English, class) -> translations ranked: common words first, then
+    senses of no special field, then the gloss position inside its Japanese
+    entry. A sense with a field note (comp, med...) belongs to that subject
+    domain; every sense of a glossary belongs to the glossary's domain."""
     found = collections.defaultdict(list)
     for line in edict_lines:
         position = 0
         for tags, notes, glosses in line.senses:
+            domains = {FIELD_DOMAINS[n] for n in notes if n in FIELD_DOMAINS}
+            if domain:
+                domains.add(domain)
             for text in glosses:
                 position += 1
                 if notes & sysdict_sources.SKIPPED_NOTES:
@@ -517,7 +602,8 @@ def edict_candidates(edict_lines, dictionary):
                 if len(words) > 1 and words[0].lower() in CLAUSE_SUBJECTS:
                     continue
                 hint = "t" if "vt" in tags and "vi" not in tags else ("i" if "vi" in tags and "vt" not in tags else None)
-                found[(english, klass)].append((not line.common, position, line.number, japanese, tags, hint))
+                found[(english, klass)].append((not line.common, bool(domains) and not domain, position, line.number,
+                                                japanese, tags, hint, domains))
     return found
 
 
@@ -525,15 +611,92 @@ def add_edict(dictionary, candidates, guide, categories, wordnet):
     for (english, klass), ranked in sorted(candidates.items()):
         if dictionary.has_class(english, klass):
             continue
-        ranked.sort(key=lambda c: c[:3])
-        words, hint = [], ranked[0][5]
-        for _, _, _, japanese, tags, _ in ranked:
+        ranked.sort(key=lambda c: c[:4])
+        words, domains_of, hint = [], {}, ranked[0][6]
+        for candidate in ranked:
+            japanese, domains = candidate[4], candidate[7]
             if japanese not in words:
                 words.append(japanese)
-        translations = translations_for(klass, words, guide, categories, dictionary, "edict")
+                domains_of[japanese] = set(domains)
+            elif not domains:  # a sense of no field makes the word general
+                domains_of[japanese] = set()
+        translations = translations_for(klass, words, guide, categories, dictionary, "edict", domains_of)
         if not translations:
             continue
         add_open_class(dictionary, english, klass, translations, "edict", -1500, wordnet, hint)
+
+
+def is_katakana(word):
+    return all("\u30a0" <= c <= "\u30ff" for c in word)
+
+
+def add_domain_words(dictionary, path, domain_names):
+    """Tags the readings of the words that show what a text is about with
+    their domain and strength (domain_words.txt); the analysis counts them."""
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            if not line.strip() or line.startswith("#"):
+                continue
+            where = "%s:%d" % (path, number)
+            head, _, words = line.partition("|")
+            name, _, value = head.strip().partition(":")
+            (domain,) = domain_numbers([name], domain_names, where)
+            for word in filter(None, (w.strip() for w in words.split(","))):
+                readings = [r for r in dictionary.readings(word) if r.base is None]
+                if not readings:
+                    dictionary.drop("domain words: not in the dictionary")
+                for reading in readings:
+                    reading.tags[domain] = max(int(value), reading.tags.get(domain, 0))
+
+
+def add_glossary(dictionary, candidates, guide, categories, wordnet, common, domain):
+    """A subject glossary (compdic): a term no other source gives becomes an
+    entry of its own, marked as pointing strongly to the domain; a loanword
+    the glossary gives for a known word becomes a further translation of
+    that word's reading, used when the domain is active (package in a
+    computing text: ディレクトリ); the core lexicon marks its own."""
+    for (english, klass), ranked in sorted(candidates.items()):
+        ranked.sort(key=lambda c: (c[4] not in common, c[2], c[3]))
+        words = []
+        for candidate in ranked:
+            if candidate[4] not in words:
+                words.append(candidate[4])
+        known = [r for r in dictionary.readings(english) if r.klass == klass and r.base is None]
+        if not known:
+            if dictionary.has_class(english, klass):
+                continue
+            translations = translations_for(klass, words, guide, categories, dictionary, "compdic",
+                                            {w: {domain} for w in words})
+            if translations:
+                before = len(dictionary.readings(english))
+                add_open_class(dictionary, english, klass, translations, "compdic", -1500, wordnet, ranked[0][6])
+                for reading in dictionary.readings(english)[before:]:
+                    reading.tags[domain] = 3
+            continue
+        # a name keeps its own translation (Python is written as it is, not パイソン)
+        loanwords = [w for w in words if is_katakana(w)][:2] if english.islower() else []
+        if not loanwords:
+            continue
+        extra = translations_for(klass, loanwords, guide, categories, dictionary, "compdic",
+                                 {w: {domain} for w in loanwords})
+        for reading in known:
+            # the core lexicon names its own computing senses (mother is never マザー)
+            if reading.source == "core":
+                continue
+            for t in extra:
+                at = next((i for i, k in enumerate(reading.translations) if k.stored == t.stored),
+                          len(reading.translations))
+                # a loanword ranked before it already says it, in full (software:
+                # ソフトウェア, not its short form ソフト)
+                word = t.stored.strip("{}")
+                if any(k.stored.strip("{}").startswith(word) or word.startswith(k.stored.strip("{}"))
+                       for k in reading.translations[:at]):
+                    continue
+                if at < len(reading.translations):
+                    reading.translations[at].domains.add(domain)
+                elif at <= MAX_TRANSLATIONS:
+                    reading.translations.append(Translation(t.stored, t.category, None, t.domains))
+                    dictionary.added["compdic: a loanword added to a known reading"] += 1
 
 
 def add_open_class(dictionary, headword, klass, translations, source, weight, wordnet, hint=None):
@@ -584,6 +747,9 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     weight -= max(0, 400 - wordnet.frequency.get((headword.lower(), letter), 0))
     if klass == "n":
         proper = headword[:1].isupper()
+        if source != "core" and name_written_as_is(headword, translations):
+            translations = [Translation(SURFACE_FORM, translations[0].category, None, {COMPUTERS})]
+            dictionary.added["%s: a name kept in Latin letters" % source] += 1
         plural_class = "0" if proper else english_forms.plural_class(headword.rsplit(" ", 1)[-1])
         dictionary.add(headword, Reading("N", noun_codes(plural_class, proper=proper), source, weight,
                                          translations, klass="n"))
@@ -785,6 +951,8 @@ def write_source(dictionary, idioms, path):
             line = ["pos", reading.pos, "weight=%d" % max(-32768, reading.weight)]
             if any(reading.codes):
                 line.append("codes=" + "|".join(reading.codes))
+            if reading.tags and reading.base is None:
+                line.append("tags=" + ",".join("%d:%d" % item for item in sorted(reading.tags.items())))
             if reading.base is not None:
                 line.append("base=%d.%d" % position[id(reading.base[1])])
             line.extend(sorted(reading.flags))
@@ -797,6 +965,8 @@ def write_source(dictionary, idioms, path):
                           "weight=%d" % (-200 * rank)]
                 if t.sem:
                     fields.append("sem=" + t.sem)
+                if t.domains:
+                    fields.append("domains=" + ",".join(str(d) for d in sorted(t.domains)))
                 out.append("\t".join(fields))
     # Prepositions, articles and conjunctions make the grammatical-form list.
     for headword in order:
@@ -841,9 +1011,11 @@ def report(dictionary):
             inflected += r.base is not None
     lines = ["system dictionary: %d headwords, %d readings (%d inflected forms linked to their base)"
              % (len(dictionary.entries), sum(readings.values()), inflected)]
-    for source in ("core", "freedict", "edict", "wordnet"):
+    for source in ("core", "freedict", "edict", "compdic", "wordnet"):
         lines.append("  %-9s %7d headwords %8d readings %8d translations"
                      % (source, sources[source], readings[source], translations[source]))
+    for why, count in sorted(dictionary.added.items()):
+        lines.append("  %7d  %s" % (count, why))
     lines.append("  dropped:")
     for why, count in sorted(dictionary.dropped.items()):
         lines.append("    %7d  %s" % (count, why))
@@ -852,13 +1024,13 @@ def report(dictionary):
 
 def main(argv):
     parser = argparse.ArgumentParser()
-    for name in ("lexicon", "edict", "freedict-index", "freedict-dict", "wordnet", "categories",
-                 "idioms", "output"):
+    for name in ("lexicon", "edict", "compdic", "freedict-index", "freedict-dict", "wordnet", "categories",
+                 "idioms", "domains", "domain-words", "output"):
         parser.add_argument("--" + name, required=True)
     parser.add_argument("--report")
     parser.add_argument("--affix-rules", help="the morphology's affix rules (affix_rules.txt)")
     args = parser.parse_args(argv[1:])
-    for name in ("edict", "freedict_index", "freedict_dict", "categories", "idioms"):
+    for name in ("edict", "compdic", "freedict_index", "freedict_dict", "categories", "idioms", "domains", "domain_words"):
         if not os.path.isfile(getattr(args, name)):
             sys.stderr.write("build_system_dictionary: missing input %s\n" % getattr(args, name))
             return 1
@@ -867,7 +1039,10 @@ def main(argv):
         return 1
 
     categories = Categories(args.categories)
+    domain_names = read_domain_names(args.domains)
     edict_lines = list(sysdict_sources.read_edict(args.edict))
+    compdic_lines = list(sysdict_sources.read_edict(args.compdic))
+    common = {w for line in edict_lines if line.common for w in (line.kanji, line.kana) if w}
     guide = ConjugationGuide()
     for line in edict_lines:
         tags = set().union(*(s[0] for s in line.senses)) if line.senses else set()
@@ -875,12 +1050,17 @@ def main(argv):
         for word in (line.kanji, line.kana):
             if word:
                 guide.add(word, tags, rank)
+    for line in compdic_lines:
+        tags = set().union(*(s[0] for s in line.senses)) if line.senses else set()
+        for word in (line.kanji, line.kana):
+            if word:
+                guide.add(word, tags, (True, len(edict_lines) + line.number))
     wordnet = sysdict_sources.WordNet(args.wordnet)
     dictionary = Dictionary()
     try:
         files = sorted(glob.glob(os.path.join(args.lexicon, "*.txt")))
         lexicon = list(read_lexicon(files))
-        add_core(dictionary, lexicon, categories, guide, wordnet)
+        add_core(dictionary, lexicon, categories, guide, wordnet, domain_names)
         dictionary.irregular_participles = irregular_participles(lexicon)
         order_core_readings(dictionary, wordnet)
         idioms = read_idioms(args.idioms)
@@ -890,8 +1070,15 @@ def main(argv):
     add_freedict(dictionary, sysdict_sources.read_freedict(args.freedict_index, args.freedict_dict),
                  guide, categories, wordnet)
     add_edict(dictionary, edict_candidates(edict_lines, dictionary), guide, categories, wordnet)
+    add_glossary(dictionary, edict_candidates(compdic_lines, dictionary, COMPUTERS), guide, categories, wordnet,
+                 common, COMPUTERS)
     add_derived_adverbs(dictionary, lexicon, categories)
     add_wordnet_only(dictionary, wordnet, read_prefix_rules(args.affix_rules))
+    try:
+        add_domain_words(dictionary, args.domain_words, domain_names)
+    except LexiconError as error:
+        sys.stderr.write("build_system_dictionary: %s\n" % error)
+        return 1
     add_inflections(dictionary, wordnet)
     write_source(dictionary, idioms, args.output)
     text = report(dictionary)

@@ -9,7 +9,9 @@ FRAMES       comma-separated: i t dt that inf oinf ger obare opred wh link prep
              tprep tpart ipart (see README.md).
 translations Japanese words in dictionary form, the usual one first, separated
              by "/"; word:TAG forces the conjugation (v1, v5k, vs, i, na, n, ...)
-             and word:@Name stores the word with the Japanese category Name.
+             and word:@Name stores the word with the Japanese category Name;
+             word[computers,email] marks a translation used in those subject
+             domains (the names of engine/generation/data/subject_domains.txt).
 options      blank-separated key=value pairs or flags (see README.md).
 """
 
@@ -27,7 +29,7 @@ class LexiconError(Exception):
 
 
 class LexiconItem:
-    __slots__ = ("headword", "klass", "pos", "frames", "base", "translations", "options", "where")
+    __slots__ = ("headword", "klass", "pos", "frames", "base", "translations", "domains", "options", "where")
 
 
 def parse_line(line, where):
@@ -68,12 +70,21 @@ def parse_line(line, where):
     else:
         raise LexiconError(where, "unknown class " + klass)
     item.translations = []
+    item.domains = []  # per translation: the names of its subject domains
     for text in fields[2].split("/"):
         text = text.strip()
         if not text:
             continue
+        names = []
+        if text.endswith("]"):
+            open_at = text.find("[")
+            if open_at < 0:
+                raise LexiconError(where, "a translation's domains are written word[name,name]")
+            names = [n.strip() for n in text[open_at + 1:-1].split(",") if n.strip()]
+            text = text[:open_at].strip()
         word, _, tag = text.partition(":")
         item.translations.append((word.strip(), tag.strip() or None))
+        item.domains.append(names)
     item.options = options
     return item
 

@@ -13,9 +13,9 @@ import translation_test
 TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "word_order_and_words.tsv")
 
 
-def read_cases():
+def read_cases(table=TABLE):
     cases = []
-    with open(TABLE, encoding="utf-8") as f:
+    with open(table, encoding="utf-8") as f:
         for line in f:
             if line.startswith("#") or not line.strip():
                 continue
@@ -26,16 +26,21 @@ def read_cases():
     return cases
 
 
+def check_cases(test, cases, outputs):
+    """Each output holds what its case wants and nothing its case forbids."""
+    for (rule, english, required, forbidden), output in zip(cases, outputs):
+        with test.subTest(rule=rule, english=english, output=output):
+            for alternatives in required:
+                test.assertTrue(any(a in output for a in alternatives), f"wants {' | '.join(alternatives)}")
+            for text in forbidden:
+                test.assertNotIn(text, output)
+
+
 class WordOrderAndWords(unittest.TestCase):
     def test_each_rule_gives_its_japanese(self):
         cases = read_cases()
         outputs, _ = translation_test.translate([english for _, english, _, _ in cases])
-        for (rule, english, required, forbidden), output in zip(cases, outputs):
-            with self.subTest(rule=rule, english=english, output=output):
-                for alternatives in required:
-                    self.assertTrue(any(a in output for a in alternatives), f"wants {' | '.join(alternatives)}")
-                for text in forbidden:
-                    self.assertNotIn(text, output)
+        check_cases(self, cases, outputs)
 
 
 if __name__ == "__main__":

@@ -31,7 +31,20 @@ beautiful | adj | 美しい
 happy | adj | 幸せな:na
 quick | adj | 速い
 tree | n | 木
+parcel | n | 小包 / パーセル[computers]
+Snake | pn | =
 """
+
+# A glossary of the computing field, in EDICT's layout.
+COMPDIC = """\
+パーセル /(n) parcel/
+ツリー /(n) tree/
+ブート /(n) boot/
+オクテット /(n) octet/
+"""
+
+DOMAINS = "# number: name\n1: technical\n20: computers\n78: email\n"
+DOMAIN_WORDS = "# words\ncomputers:3 | octet, Snake\ncomputers:1 | parcel, nowhere\n"
 
 EDICT = """\
 \u3000\uff1f\uff1f\uff1f /sample/
@@ -44,6 +57,9 @@ EDICT = """\
 静か [しずか] /(adj-na) quiet/(P)/
 食べる [たべる] /(v1,vt) to eat/(P)/
 予約 [よやく] /(n,vs) reservation/(P)/
+ブーツ /(n) boot/(P)/
+グヌー /(n) (comp) Gnux (computer OS)/
+エックスワイゼット /(n) XYZ/
 """
 
 FREEDICT_ENTRIES = [
@@ -100,6 +116,10 @@ class BuildScript(unittest.TestCase):
         self.write("fd.index", index)
         for name, text in WORDNET.items():
             self.write("wordnet/" + name, text)
+        with open(os.path.join(root, "compdic"), "wb") as f:
+            f.write(COMPDIC.encode("euc_jp"))
+        self.write("domains.txt", DOMAINS)
+        self.write("domain_words.txt", DOMAIN_WORDS)
         self.write("categories.txt", CATEGORIES)
         self.write("idioms.txt", "Yahoo[!]\n")
         self.write("affix_rules.txt", "prefix 1 noun_affix N N anti - +反\nprefix 1 verb_prefix V13 = re - +再び\n")
@@ -113,7 +133,8 @@ class BuildScript(unittest.TestCase):
 
     def run_script(self, **changes):
         root = self.dir.name
-        args = {"lexicon": "lexicon", "edict": "edict", "freedict-index": "fd.index", "freedict-dict": "fd.dict.dz",
+        args = {"lexicon": "lexicon", "edict": "edict", "compdic": "compdic", "domains": "domains.txt",
+                "domain-words": "domain_words.txt", "freedict-index": "fd.index", "freedict-dict": "fd.dict.dz",
                 "wordnet": "wordnet", "categories": "categories.txt", "idioms": "idioms.txt", "output": "out.txt",
                 "affix-rules": "affix_rules.txt"}
         args.update(changes)
@@ -155,6 +176,40 @@ class BuildScript(unittest.TestCase):
         self.assertIn(["tr", "{食べ}-", "class=192"], [f[:3] for f in self.entry(output, "eat")])
         # WordNet gives a reading to a word nobody translates.
         self.assertTrue(any(f[0] == "pos" and f[1] == "VI01" for f in self.entry(output, "swim")))
+
+    def test_subject_domains_of_translations_and_readings(self):
+        result, output = self.run_script()
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+        def translations(headword):
+            return [(f[1], next((x for x in f if x.startswith("domains=")), "")) for f in self.entry(output, headword)
+                    if f[0] == "tr"]
+
+        def tags(headword):
+            return [next((x for x in f if x.startswith("tags=")), "") for f in self.entry(output, headword)
+                    if f[0] == "pos"]
+        # The lexicon marks a sense; the word is weak evidence of its domain.
+        self.assertEqual(translations("parcel"), [("{小包}", ""), ("{パーセル}", "domains=20")])
+        self.assertEqual(tags("parcel"), ["tags=20:1"])
+        # A glossary loanword joins another source's reading as its computing
+        # sense, after the everyday ones; a word the glossary alone gives points to the domain.
+        self.assertEqual(translations("boot"), [("{ブーツ}", ""), ("{ブート}", "domains=20")])
+        self.assertEqual(translations("tree"), [("{木}", "")])  # the core lexicon's words keep theirs
+        self.assertEqual(translations("octet"), [("{オクテット}", "domains=20")])
+        self.assertEqual(tags("octet"), ["tags=20:3"])
+        # Names the field writes in Latin letters keep the English word: a
+        # capitalised name of the computing field, an acronym, the lexicon's "=".
+        self.assertEqual(translations("Gnux"), [("zxqUSE_SURFACE_FORM", "domains=20")])
+        self.assertEqual(translations("XYZ"), [("zxqUSE_SURFACE_FORM", "domains=20")])
+        self.assertEqual(translations("Snake"), [("zxqUSE_SURFACE_FORM", "")])
+        self.assertEqual(tags("Snake"), ["tags=20:3"])
+        self.assertIn("domain words: not in the dictionary", result.stdout)
+
+    def test_unknown_subject_domain_fails(self):
+        self.write("lexicon/more.txt", "crate | n | 木箱[nosuchdomain]\n")
+        result, _ = self.run_script()
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("unknown subject domain nosuchdomain", result.stderr)
 
     def test_untranslated_words_a_prefix_rule_derives_are_left_out(self):
         # "antidog" would hide the reading the prefix rule derives from the

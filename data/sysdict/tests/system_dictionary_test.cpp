@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,14 +149,22 @@ TEST_F(SystemDictionary, InflectedFormsFindTheirBaseReadingsThroughTheRewritingS
 }
 
 TEST_F(SystemDictionary, EveryTranslationIsStoredInTheBracedForm) {
-    // A plain dictionary form ("食べる") would be inflected a second time.
+    // A plain dictionary form ("食べる") would be inflected a second time. A
+    // name written as it is (Python, SQL) stores the marker that repeats it.
     std::size_t translations = 0;
+    std::size_t names = 0;
     std::set<std::string> bad;
     for (auto entry = dictionary_->AllEntries(); !entry.AtEnd(); entry.Next()) {
         for (auto fp = entry.Current().FinePOSes(); !fp.AtEnd(); fp.Next()) {
             for (auto pp = fp.Current().Paraphrases(); !pp.AtEnd(); pp.Next()) {
                 const std::string text = pp.Current().StoredTranslation();
                 ++translations;
+                const std::string key = entry.Current().KeyText();
+                if (text == "zxqUSE_SURFACE_FORM" &&
+                    std::any_of(key.begin(), key.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); })) {
+                    ++names;
+                    continue;
+                }
                 const auto close = text.find('}');
                 if (text.empty() || text[0] != '{' || close == std::string::npos || pp.Current().ConjugationClass() == 0 ||
                     pp.Current().TranslationKey() == 0) {
@@ -165,6 +174,7 @@ TEST_F(SystemDictionary, EveryTranslationIsStoredInTheBracedForm) {
         }
     }
     EXPECT_GT(translations, 200000u);
+    EXPECT_GT(names, 100u);
     EXPECT_TRUE(bad.empty()) << *bad.begin();
 }
 
