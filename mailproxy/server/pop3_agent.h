@@ -30,5 +30,7 @@ public:
 // The command word (before the first blank) and the argument (after it).
 std::string CommandWord(const std::string& line);
 std::string CommandArgument(const std::string& line);
+// Whether a line of a CAPA answer names something the proxy passes on.
+bool CapabilityCarried(const std::string& capability);
 
 }  // namespace mv::mail

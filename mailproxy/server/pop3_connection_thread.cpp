@@ -187,7 +187,12 @@ bool Pop3ConnectionThread::Session() {
         const std::string word = CommandWord(line);
         if (EqualsIgnoreCase(word, "QUIT")) return ForwardToAgent(CanonicalCommand(line));
         bool ok = true;
-        if (state == 0) {
+        if (EqualsIgnoreCase(word, "CAPA")) {
+            // Mail programs ask first, before logging in.
+            Pop3Agent* current = Agent();
+            if (!current) return false;
+            if (!current->HandleCommand(CanonicalCommand(line), *this)) ok = SendUnknownCommand(word);
+        } else if (state == 0) {
             if (EqualsIgnoreCase(word, "USER")) {
                 ok = ForwardToAgent(line);
                 if (ok) state = 1;

@@ -316,6 +316,23 @@ void ProxyAgent::RelayRest(Pop3ConnectionThread& connection, std::string& batch,
 bool ProxyAgent::HandleCommand(const std::string& line, Pop3ConnectionThread& connection) {
     const std::string word = CommandWord(line);
     const bool argument = !CommandArgument(line).empty();
+    if (EqualsIgnoreCase(word, "CAPA")) {
+        SendCommand(line);
+        std::string status;
+        if (!ReadReply(status)) throw SessionEnded{};
+        std::string reply = status + "\r\n";
+        if (status.rfind("-", 0) != 0) {
+            std::string capability;
+            for (;;) {
+                if (!ReadReply(capability)) throw SessionEnded{};
+                if (capability == ".") break;
+                if (CapabilityCarried(capability)) reply.append(capability).append("\r\n");
+            }
+            reply.append(".\r\n");
+        }
+        if (!connection.SendBytes(reply)) throw SessionEnded{};
+        return true;
+    }
     if (EqualsIgnoreCase(word, "STAT") || EqualsIgnoreCase(word, "RSET") || EqualsIgnoreCase(word, "NOOP") ||
         EqualsIgnoreCase(word, "DELE")) {
         SendCommand(line);
@@ -349,6 +366,17 @@ bool ProxyAgent::HandleCommand(const std::string& line, Pop3ConnectionThread& co
         if (keep && !kept.empty()) m_translateThread->Enqueue(std::move(kept), Account());
         return true;
     }
+    return false;
+}
+
+bool CapabilityCarried(const std::string& capability) {
+    // What passes the proxy unchanged; STLS, SASL, PIPELINING, UTF8 and the
+    // like need commands or a stream the proxy does not carry.
+    static const char* const kCarried[] = {"TOP", "UIDL", "USER", "RESP-CODES", "AUTH-RESP-CODE",
+                                           "EXPIRE", "LOGIN-DELAY", "IMPLEMENTATION"};
+    const std::string word = CommandWord(capability);
+    for (const char* carried : kCarried)
+        if (EqualsIgnoreCase(word, carried)) return true;
     return false;
 }
 

@@ -109,6 +109,8 @@ bool TranslateAgent::SendCommand(const std::string& line) {
         std::lock_guard<std::mutex> guard(m_mailboxLock);
         if (is("QUIT") || is("NOOP")) {
             replies.push_back("+OK");
+        } else if (is("CAPA")) {
+            replies.insert(replies.end(), {"+OK", "TOP", "UIDL", "USER", "."});
         } else if (is("USER")) {
             m_user = argument;
             replies.push_back("+OK");

@@ -55,6 +55,8 @@ void MailServerScript(LineSocket& client) {
             client.SendLine(line == "PASS secret" ? "+OK logged in" : "-ERR wrong password");
         } else if (word == "STAT") {
             client.SendLine("+OK 2 320");
+        } else if (line == "CAPA") {
+            client.Send("+OK\r\nTOP\r\nSTLS\r\nUIDL\r\nSASL PLAIN LOGIN\r\nPIPELINING\r\nUSER\r\nRESP-CODES\r\n.\r\n");
         } else if (line == "LIST" || line == "list") {
             client.Send("+OK 2 messages\r\n1 120\r\n2 200\r\n.\r\n");
         } else if (word == "LIST") {
@@ -253,6 +255,8 @@ TEST_F(Pop3SessionTest, RelayThenTranslatedMailsForTheirAccountOnly) {
         EXPECT_EQ("+OK", client.ReadLine());
         client.SendLine("XTND");
         EXPECT_EQ("-ERR Unknown command: XTND", client.ReadLine());
+        client.SendLine("CAPA");
+        EXPECT_EQ((Lines{"+OK", "TOP", "UIDL", "USER", "."}), client.ReadUntilDot());
         client.SendLine("QUIT");
         EXPECT_EQ("+OK", client.ReadLine());
     }
@@ -268,6 +272,9 @@ TEST_F(Pop3SessionTest, AuthorizationStateAndLineCutting) {
     StartProxy();
     LineSocket client = Client();
     EXPECT_EQ("+OK scripted server ready", client.ReadLine());
+    client.SendLine("CAPA ");
+    EXPECT_EQ((Lines{"+OK", "TOP", "UIDL", "USER", "RESP-CODES", "."}), client.ReadUntilDot())
+        << "only what the proxy carries";
     client.SendLine("PASS secret");
     EXPECT_EQ("-ERR Unknown command: PASS", client.ReadLine());
     client.SendLine("USERX alice");
@@ -279,6 +286,9 @@ TEST_F(Pop3SessionTest, AuthorizationStateAndLineCutting) {
     client.Send("\nPASS secret\r\nSTAT\r\n");
     EXPECT_EQ("+OK user alice", client.ReadLine());
     EXPECT_EQ("+OK logged in", client.ReadLine());
+    EXPECT_EQ("+OK 2 320", client.ReadLine());
+    client.Send("LIST  \t\nSTAT\n");  // blanks after the word, LF alone
+    EXPECT_EQ((Lines{"+OK 2 messages", "1 120", "2 200", "."}), client.ReadUntilDot());
     EXPECT_EQ("+OK 2 320", client.ReadLine());
     client.SendLine("TOP 1 5");
     EXPECT_EQ("+OK", client.ReadLine());
@@ -507,8 +517,8 @@ TEST_F(Pop3SessionTest, TranslatedMailsWaitUntilASessionDeliversThem) {
     ScriptedServer server(MailServerScript);
     Configure("127.0.0.1", server.Port());
     StartProxy();
-    const auto fetch = [&](int from, int to) {
-        LineSocket client = LoggedIn("alice");
+    const auto fetch = [&](const std::string& user, int from, int to) {
+        LineSocket client = LoggedIn(user);
         for (int number = from; number <= to; ++number) {
             client.SendLine("RETR " + std::to_string(number));
             client.ReadUntilDot();
@@ -516,13 +526,13 @@ TEST_F(Pop3SessionTest, TranslatedMailsWaitUntilASessionDeliversThem) {
         client.SendLine("QUIT");
         EXPECT_EQ("+OK bye", client.ReadLine());
     };
-    fetch(3, 7);
-    fetch(3, 7);  // the same five mails once more
+    fetch("alice", 3, 7);
+    fetch("alice", 3, 8);  // the same five mails once more, and one new
     ASSERT_TRUE(WaitFor([&] { return proxy->IsTranslating(); }));
     engine = std::make_unique<testing::FakeEngineInstallation>();
-    fetch(8, 8);
+    fetch("bob", 9, 9);  // wakes the translation thread
     ASSERT_TRUE(WaitFor([&] { return !proxy->IsTranslating() && proxy->HaveTranslateMail(); }));
-    EXPECT_EQ(6u, testing::FakeEngine().sources.size()) << "each mail translated once";
+    EXPECT_EQ(7u, testing::FakeEngine().sources.size()) << "each mail translated once";
 
     const auto subjects = [](LineSocket& client, const Lines& numbers) {
         Lines found;
@@ -564,9 +574,12 @@ TEST_F(Pop3SessionTest, TranslatedMailsWaitUntilASessionDeliversThem) {
         client.SendLine("QUIT");
         EXPECT_EQ("+OK", client.ReadLine());
     }
-    EXPECT_TRUE(WaitFor([&] { return !proxy->HaveTranslateMail(); }));
     LineSocket client = Client();
-    EXPECT_EQ("+OK scripted server ready", client.ReadLine()) << "all delivered: relayed again";
+    client.ReadLine();  // bob's mail still waits
+    client.SendLine("USER alice");
+    client.ReadLine();
+    client.SendLine("PASS secret");
+    EXPECT_EQ("+OK logged in", client.ReadLine()) << "all of alice's delivered: relayed again";
 }
 
 TEST_F(Pop3SessionTest, DeadMailServerGetsTheClientAnErrorAndLeavesNothingBehind) {

@@ -122,6 +122,9 @@ def session_three(server_port, proxy_port, folder):
     proxy = poplib.POP3("127.0.0.1", proxy_port)
     if not proxy.getwelcome().startswith(b"+OK Dovecot"):
         sys.exit("not relayed: %r" % proxy.getwelcome())
+    capabilities = proxy.capa()
+    if "USER" not in capabilities or "UIDL" not in capabilities or {"SASL", "PIPELINING", "STLS"} & set(capabilities):
+        sys.exit("capabilities %r" % capabilities)
     proxy.quit()
 
 
