@@ -50,6 +50,7 @@ protected:
     void Phase(const std::string& phase, const std::string& extra = "") {
         std::string output;
         EXPECT_TRUE(dovecot.RunPhase(phase, proxyPort, extra, output)) << phase << ": " << output;
+        RecordProperty(phase, output);
     }
 
     testing::DovecotServer dovecot;

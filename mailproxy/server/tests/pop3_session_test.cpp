@@ -582,6 +582,32 @@ TEST_F(Pop3SessionTest, TranslatedMailsWaitUntilASessionDeliversThem) {
     EXPECT_EQ("+OK logged in", client.ReadLine()) << "all of alice's delivered: relayed again";
 }
 
+// Without a tray nothing collects between sessions: the threads of ended
+// sessions must end by themselves, also when a session changes its agent.
+TEST_F(Pop3SessionTest, EndedSessionsLeaveNoThreadsWhileTranslationsWait) {
+    ScriptedServer server(MailServerScript);
+    Configure("127.0.0.1", server.Port());
+    StartProxy();
+    {
+        LineSocket client = LoggedIn("alice");
+        client.SendLine("RETR 3");
+        client.ReadUntilDot();
+        client.SendLine("QUIT");
+        client.ReadLine();
+    }
+    ASSERT_TRUE(WaitFor([&] { return !proxy->IsTranslating() && proxy->HaveTranslateMail(); }));
+    ASSERT_TRUE(WaitFor([&] { return proxy->LiveConnections() == 0 && proxy->LiveAgents() == 0; }));
+    const std::size_t idle = Entries("/proc/self/task");
+    for (int i = 0; i < 20; ++i) {
+        LineSocket client = LoggedIn("bob");  // served first, then relayed
+        client.SendLine("QUIT");
+        EXPECT_EQ("+OK bye", client.ReadLine());
+    }
+    EXPECT_TRUE(WaitFor([&] { return Entries("/proc/self/task") <= idle; }))
+        << Entries("/proc/self/task") << " threads, " << idle << " idle";
+    EXPECT_TRUE(proxy->HaveTranslateMail()) << "alice's mail still waits";
+}
+
 TEST_F(Pop3SessionTest, DeadMailServerGetsTheClientAnErrorAndLeavesNothingBehind) {
     // A server that accepts in the kernel and never says a word.
     const int silent = socket(AF_INET, SOCK_STREAM, 0);

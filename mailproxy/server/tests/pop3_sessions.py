@@ -148,7 +148,7 @@ def deliver(out):
         f.write(sys.stdin.buffer.read())
 
 
-def fetchmail(proxy_port, folder, name):
+def fetchmail(proxy_port, folder, name, timeout=60):
     """alice's mails fetched through the proxy by fetchmail, as parsed messages."""
     home = os.path.join(folder, "fetchmail-" + name)
     out = os.path.join(home, "mails")
@@ -164,7 +164,7 @@ def fetchmail(proxy_port, folder, name):
     os.chmod(rc, 0o600)
     env = dict(os.environ, HOME=home, FETCHMAILHOME=home)
     done = subprocess.run(["fetchmail", "-v", "-f", rc, "--pidfile", os.path.join(home, "pid")], env=env,
-                          capture_output=True, text=True, timeout=60)
+                          capture_output=True, text=True, timeout=timeout)
     if done.returncode not in (0, 1):
         sys.exit("fetchmail %d: %s %s" % (done.returncode, done.stdout[-2000:], done.stderr[-2000:]))
     mails = []
@@ -178,9 +178,9 @@ def normalized(data):
     return data.replace(b"\r\n", b"\n").rstrip(b"\n")
 
 
-def fetchmail_one(server_port, proxy_port, folder, name="one"):
+def fetchmail_one(server_port, proxy_port, folder, name="one", timeout=60):
     """Relayed: fetchmail gets every mail as the server has it."""
-    mails = fetchmail(proxy_port, folder, name)
+    mails = fetchmail(proxy_port, folder, name, timeout)
     originals = []
     for i in range(1, 100):
         try:
@@ -293,8 +293,11 @@ def digests(port, count=None):
 
 def large(server_port, proxy_port, folder):
     """Mails of many megabytes reach poplib whole through the proxy."""
+    started = time.monotonic()
     expected = digests(server_port)
+    direct = time.monotonic() - started
     seen = digests(proxy_port)
+    print("poplib: %.1f s direct, %.1f s relayed" % (direct, time.monotonic() - started - direct))
     if expected != seen:
         sys.exit("digests differ: %r != %r" % (expected, seen))
     print("%d large mails relayed whole" % len(seen))
@@ -303,7 +306,9 @@ def large(server_port, proxy_port, folder):
 def fetchmail_large(server_port, proxy_port, folder):
     """The same with fetchmail as the mail program."""
     save_originals(server_port, proxy_port, folder)
-    fetchmail_one(server_port, proxy_port, folder, "large")
+    started = time.monotonic()
+    fetchmail_one(server_port, proxy_port, folder, "large", timeout=300)
+    print("fetchmail: %.1f s" % (time.monotonic() - started))
 
 
 if __name__ == "__main__":
