@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 
 #include "platform/win32/sync_event.h"
@@ -37,13 +39,11 @@ AsyncSocketNotifier::~AsyncSocketNotifier() {
 void AsyncSocketNotifier::Select(int socket, int mask) {
     if (socket == -1 || mask == 0) {
         socket_ = -1;
-        mask_ = 0;
         return;
     }
     const int flags = fcntl(socket, F_GETFL);
     if (flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0) throw CannotSetSocketException{};
     socket_ = socket;
-    mask_ = mask;
 }
 
 void AsyncSocketNotifier::SetEvents(int mask) {
@@ -62,22 +62,34 @@ int AsyncSocketNotifier::TakePending(int mask) {
     }
 }
 
-int AsyncSocketNotifier::Wait(int mask) {
+int AsyncSocketNotifier::Wait(int mask, int milliseconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
     for (;;) {
         if (const int bit = TakePending(mask)) return IndexOf(mask, bit);
         const int socket = socket_.load();
         pollfd fds[2] = {{wake_, POLLIN, 0}, {socket, 0, 0}};
         nfds_t count = 1;
         if (socket != -1) {
-            const int watched = mask & mask_.load();
-            if (watched & (kRead | kAccept | kOutOfBand | kClose)) fds[1].events |= POLLIN;
-            if (watched & (kWrite | kConnect)) fds[1].events |= POLLOUT;
+            // What this waiter asks for, whatever the socket was selected for:
+            // a sender waits for room on a socket selected for reading, and a
+            // reader's data must not end a sender's wait.
+            if (mask & (kRead | kAccept | kOutOfBand)) fds[1].events |= POLLIN;
+            if (mask & (kWrite | kConnect)) fds[1].events |= POLLOUT;
+            if (mask == kClose) fds[1].events |= POLLRDHUP;
             count = 2;
         }
-        if (poll(fds, count, -1) < 0) {
+        int timeout = -1;
+        if (milliseconds >= 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return kTimedOut;
+            timeout = static_cast<int>(left.count());
+        }
+        const int ready = poll(fds, count, timeout);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             return IndexOf(mask, mask & -mask);
         }
+        if (ready == 0) continue;  // the deadline is looked at above
         if (fds[0].revents) {
             if (const int bit = TakePending(mask)) return IndexOf(mask, bit);
             // Not for this waiter: take the wake-up only when nothing else is pending.
@@ -88,13 +100,13 @@ int AsyncSocketNotifier::Wait(int mask) {
         }
         if (count == 2 && fds[1].revents) {
             const short events = fds[1].revents;
-            if ((events & (POLLHUP | POLLERR)) && (mask & kClose)) return IndexOf(mask, kClose);
-            if (events & (POLLIN | POLLHUP | POLLERR)) {
+            if ((events & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) && (mask & kClose)) return IndexOf(mask, kClose);
+            if (events & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
                 if (mask & kRead) return IndexOf(mask, kRead);
                 if (mask & kAccept) return IndexOf(mask, kAccept);
-                if (mask & kClose) return IndexOf(mask, kClose);
+                if (mask & kOutOfBand) return IndexOf(mask, kOutOfBand);
             }
-            if (events & POLLOUT) {
+            if (events & (POLLOUT | POLLHUP | POLLERR | POLLNVAL)) {
                 if (mask & kWrite) return IndexOf(mask, kWrite);
                 if (mask & kConnect) return IndexOf(mask, kConnect);
             }
@@ -111,12 +123,14 @@ void CloseOwnedSocket(std::mutex& lock, int& socket, AsyncSocketNotifier& notifi
     socket = -1;
 }
 
-int WaitOnOwnedSocket(std::mutex& lock, const int& socket, AsyncSocketNotifier& notifier, int mask) {
+int WaitOnOwnedSocket(std::mutex& lock, const int& socket, AsyncSocketNotifier& notifier, int mask,
+                      int milliseconds, bool* timedOut) {
     {
         std::lock_guard<std::mutex> guard(lock);
         if (socket < 0) return -1;
     }
-    notifier.Wait(mask);
+    const bool late = notifier.Wait(mask, milliseconds) == AsyncSocketNotifier::kTimedOut;
+    if (timedOut) *timedOut = late;
     std::lock_guard<std::mutex> guard(lock);
     return socket;
 }

@@ -6,6 +6,7 @@
 // lock: SetEvents(kClose), Select(-1, 0), ShutdownSocket, forget the socket;
 // the descriptor itself is closed when its owner's thread has ended.
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -28,12 +29,16 @@ public:
     AsyncSocketNotifier(const AsyncSocketNotifier&) = delete;
     AsyncSocketNotifier& operator=(const AsyncSocketNotifier&) = delete;
 
-    // Watches the socket (made non-blocking) for the mask; socket -1 or mask
-    // 0 forgets the socket. CannotSetSocketException when it cannot be set.
+    // Watches the socket (made non-blocking); socket -1 or mask 0 forgets it.
+    // Each Wait asks the socket for its own mask. CannotSetSocketException
+    // when the socket cannot be set.
     void Select(int socket, int mask);
+    static constexpr int kTimedOut = -1;
+
     // The position, among the mask's bits in bit order, of the event that
-    // ended the wait; callers look at their socket again anyway.
-    int Wait(int mask);
+    // ended the wait; callers look at their socket again anyway. kTimedOut
+    // when `milliseconds` (not negative) passed first.
+    int Wait(int mask, int milliseconds = -1);
     void SetEvents(int mask);
 
 private:
@@ -41,7 +46,6 @@ private:
 
     // Changed by the closing thread while the owner waits.
     std::atomic<int> socket_{-1};
-    std::atomic<int> mask_{0};
     int wake_ = -1;
     std::atomic<int> pending_{0};
 };
@@ -50,8 +54,10 @@ private:
 // when it is closed already.
 void CloseOwnedSocket(std::mutex& lock, int& socket, AsyncSocketNotifier& notifier);
 // Waits for the mask on the owner's socket; the socket, or -1 when it was
-// closed before or during the wait.
-int WaitOnOwnedSocket(std::mutex& lock, const int& socket, AsyncSocketNotifier& notifier, int mask);
+// closed before or during the wait. `timedOut`, when given, tells whether
+// `milliseconds` passed first.
+int WaitOnOwnedSocket(std::mutex& lock, const int& socket, AsyncSocketNotifier& notifier, int mask,
+                      int milliseconds = -1, bool* timedOut = nullptr);
 
 // Both directions of the socket shut, so that every thread waiting on it wakes.
 void ShutdownSocket(int socket);

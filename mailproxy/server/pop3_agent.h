@@ -21,10 +21,16 @@ public:
     // The transaction state: true when the command was served whole, its
     // replies sent through `connection`; false for an unknown command.
     virtual bool HandleCommand(const std::string& line, Pop3ConnectionThread& connection) = 0;
+    // The "-ERR" line for the mail program when no reply could be read.
+    virtual std::string FailureReply() const { return "-ERR the mail server is not available"; }
+    // The session is over; `quit` when it ended with QUIT.
+    virtual void EndSession(bool quit) { static_cast<void>(quit); }
 };
 
 // The command word (before the first blank) and the argument (after it).
 std::string CommandWord(const std::string& line);
 std::string CommandArgument(const std::string& line);
+// Whether a line of a CAPA answer names something the proxy passes on.
+bool CapabilityCarried(const std::string& capability);
 
 }  // namespace mv::mail

@@ -57,8 +57,9 @@ void Pop3ConnectionThread::OnStop() {
 }
 
 void Pop3ConnectionThread::DoWork() {
+    bool quit = false;
     try {
-        Session();
+        quit = Session();
     } catch (...) {
     }
     Pop3Agent* agent = nullptr;
@@ -67,7 +68,16 @@ void Pop3ConnectionThread::DoWork() {
         agent = m_agent;
         m_agent = nullptr;
     }
-    if (agent) m_server->AgentFinished(agent);
+    if (agent) {
+        try {
+            agent->EndSession(quit);
+        } catch (...) {
+        }
+        // Its thread ends now, not at the next collection.
+        agent->RequestStop();
+        agent->Wake();
+        m_server->AgentFinished(agent);
+    }
     RequestStop();
 }
 
@@ -110,8 +120,13 @@ bool Pop3ConnectionThread::ReadLine(std::string& line) {
 
 bool Pop3ConnectionThread::ForwardToAgent(const std::string& line) {
     Pop3Agent* agent = Agent();
+    if (!agent || !agent->SendCommand(line)) return false;
     std::string reply;
-    return agent && agent->SendCommand(line) && agent->ReadReply(reply) && SendLine(reply);
+    if (!agent->ReadReply(reply)) {
+        SendLine(agent->FailureReply());
+        return false;
+    }
+    return SendLine(reply);
 }
 
 bool Pop3ConnectionThread::SendUnknownCommand(const std::string& word) {
@@ -128,7 +143,7 @@ bool Pop3ConnectionThread::SettleAgentAfterLogin(const std::string& passLine) {
                               serving->User(), PasswordDigest(serving->Password())};
     auto mails = m_server->TranslateThread().TakeTranslatedMails(account);
     if (!mails.empty()) {
-        for (auto& mail : mails) serving->AddMail(std::move(*mail));
+        serving->Serve(account, std::move(mails));
         return SendLine(reply);
     }
     // None of this account's: the session goes on as a relay that logs in again.
@@ -138,31 +153,46 @@ bool Pop3ConnectionThread::SettleAgentAfterLogin(const std::string& passLine) {
         std::lock_guard<std::mutex> guard(m_agentLock);
         m_agent = relay;
     }
+    serving->RequestStop();
+    serving->Wake();
     m_server->AgentFinished(serving);
     std::string line;
-    if (!relay->ReadReply(line)) return false;  // the server's greeting
+    if (!relay->ReadReply(line)) {  // the server's greeting
+        SendLine(relay->FailureReply());
+        return false;
+    }
     relay->SendCommand("USER " + user);
-    if (!relay->ReadReply(line)) return false;
+    if (!relay->ReadReply(line)) {
+        SendLine(relay->FailureReply());
+        return false;
+    }
     if (line.rfind("-", 0) == 0) return SendLine(line);
-    relay->SendCommand(passLine);
-    if (!relay->ReadReply(line)) return false;
-    return SendLine(line);
+    return ForwardToAgent(passLine);
 }
 
-void Pop3ConnectionThread::Session() {
+bool Pop3ConnectionThread::Session() {
     std::string greeting;
     Pop3Agent* agent = Agent();
-    if (!agent || !agent->ReadReply(greeting) || !SendLine(greeting)) return;
+    if (!agent) return false;
+    if (!agent->ReadReply(greeting)) {
+        // A mail server that cannot be reached or stays silent: the mail
+        // program hears why instead of a closed connection.
+        SendLine(agent->FailureReply());
+        return false;
+    }
+    if (!SendLine(greeting)) return false;
     int state = 0;
     std::string line;
     while (ReadLine(line)) {
         const std::string word = CommandWord(line);
-        if (EqualsIgnoreCase(word, "QUIT")) {
-            ForwardToAgent(line);
-            return;
-        }
+        if (EqualsIgnoreCase(word, "QUIT")) return ForwardToAgent(CanonicalCommand(line));
         bool ok = true;
-        if (state == 0) {
+        if (EqualsIgnoreCase(word, "CAPA")) {
+            // Mail programs ask first, before logging in.
+            Pop3Agent* current = Agent();
+            if (!current) return false;
+            if (!current->HandleCommand(CanonicalCommand(line), *this)) ok = SendUnknownCommand(word);
+        } else if (state == 0) {
             if (EqualsIgnoreCase(word, "USER")) {
                 ok = ForwardToAgent(line);
                 if (ok) state = 1;
@@ -178,11 +208,14 @@ void Pop3ConnectionThread::Session() {
             }
         } else {
             Pop3Agent* current = Agent();
-            if (!current) return;
-            if (!current->HandleCommand(line, *this)) ok = SendUnknownCommand(word);
+            if (!current) return false;
+            // The agent and the server see the same arguments, so that both
+            // agree on which answers have many lines.
+            if (!current->HandleCommand(CanonicalCommand(line), *this)) ok = SendUnknownCommand(word);
         }
-        if (!ok) return;
+        if (!ok) return false;
     }
+    return false;
 }
 
 }  // namespace mv::mail

@@ -35,7 +35,8 @@ protected:
     void OnStop() override;
 
 private:
-    void Session();
+    // True when the session ended with QUIT.
+    bool Session();
     bool ForwardToAgent(const std::string& line);
     bool SendUnknownCommand(const std::string& word);
     // After PASS to a session that found translated mails waiting: serve

@@ -5,12 +5,27 @@
 namespace mv::mail {
 
 LineCut TakeCommandLine(std::string& buffer, std::string& line, std::size_t limit) {
-    const std::size_t end = buffer.find("\r\n");
+    const std::size_t end = buffer.find('\n');
     if (end == std::string::npos) return buffer.size() > limit + 1 ? LineCut::kTooLong : LineCut::kNeedMore;
-    if (end > limit) return LineCut::kTooLong;
-    line = buffer.substr(0, end);
-    buffer.erase(0, end + 2);
+    // Mail programs that end their lines with LF alone are served too.
+    const std::size_t length = end > 0 && buffer[end - 1] == '\r' ? end - 1 : end;
+    if (length > limit) return LineCut::kTooLong;
+    line = buffer.substr(0, length);
+    buffer.erase(0, end + 1);
     return LineCut::kLine;
+}
+
+std::string CanonicalCommand(const std::string& line) {
+    constexpr const char* kBlanks = " \t";
+    std::size_t at = line.find_first_of(kBlanks);
+    std::string canonical = line.substr(0, at);
+    while (at != std::string::npos) {
+        const std::size_t start = line.find_first_not_of(kBlanks, at);
+        if (start == std::string::npos) break;
+        at = line.find_first_of(kBlanks, start);
+        canonical.append(" ").append(line, start, at == std::string::npos ? std::string::npos : at - start);
+    }
+    return canonical;
 }
 
 void ReceivedBytes::Append(const char* data, std::size_t size) {

@@ -10,9 +10,15 @@ namespace mv::mail {
 
 enum class LineCut { kLine, kNeedMore, kTooLong };
 
-// The first line of `buffer` (its CR LF removed from the buffer too); kTooLong
-// when the line, or the bytes without a line end, pass `limit`.
+// The first line of `buffer`, ended by CR LF or LF alone (removed from the
+// buffer too); kTooLong when the line, or the bytes without a line end, pass
+// `limit`.
 LineCut TakeCommandLine(std::string& buffer, std::string& line, std::size_t limit);
+
+// A command line with its arguments separated by single blanks and no
+// trailing blanks: the keyword and the arguments the server will see, so
+// that the proxy knows whether the answer has one line or many.
+std::string CanonicalCommand(const std::string& line);
 
 // Received bytes not taken yet: added at the back, taken from the front
 // without moving the rest for every line.

@@ -50,8 +50,9 @@ std::unique_ptr<T> TakeOut(std::map<T*, std::unique_ptr<T>>& map, T* key) {
 
 }  // namespace
 
-Pop3ServerThread::Pop3ServerThread(std::size_t maxSessions)
+Pop3ServerThread::Pop3ServerThread(std::size_t maxSessions, ServerTimeouts timeouts)
     : m_maxSessions(maxSessions),
+      m_timeouts(timeouts),
       m_translateThread(std::make_unique<Pop3TranslateThread>()),
       m_notifier(std::make_unique<AsyncSocketNotifier>()) {
     Start();
@@ -131,26 +132,32 @@ bool Pop3ServerThread::AcceptOne() {
     } catch (...) {
         settingsRead = false;
     }
-    if (settingsRead && !Resolvable(serverAddress)) {
-        Warn(IDS_SERVER_NOT_FOUND);
+    const auto refuse = [accepted](const std::string& reply) {
+        const std::string line = reply + "\r\n";
+        static_cast<void>(send(accepted, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT));
         close(accepted);
+    };
+    if (settingsRead && !Resolvable(serverAddress)) {
+        // The mail program hears why before the warning waits for the user.
+        refuse("-ERR mail server " + serverAddress + " not found");
+        Warn(IDS_SERVER_NOT_FOUND);
         return true;
     }
     if (LiveConnections() >= m_maxSessions) {
-        static const char kBusy[] = "-ERR too many sessions\r\n";
-        static_cast<void>(send(accepted, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT));
-        close(accepted);
+        refuse("-ERR too many sessions");
         return true;
     }
-    auto connection = std::make_unique<Pop3ConnectionThread>(accepted, *this);
+    // Kept before its thread can report itself finished: a session that
+    // fails at once would otherwise never be collected.
     std::lock_guard<std::mutex> guard(m_connectionsLock);
+    auto connection = std::make_unique<Pop3ConnectionThread>(accepted, *this);
     Pop3ConnectionThread* key = connection.get();
     m_connections.emplace(key, std::move(connection));
     return true;
 }
 
 Pop3Agent* Pop3ServerThread::CreateAgent() {
-    std::unique_ptr<Pop3Agent> agent = m_translateThread->GetPop3Agent();
+    std::unique_ptr<Pop3Agent> agent = m_translateThread->GetPop3Agent(m_timeouts);
     Pop3Agent* key = agent.get();
     std::lock_guard<std::mutex> guard(m_agentsLock);
     m_agents.emplace(key, std::move(agent));
@@ -159,7 +166,8 @@ Pop3Agent* Pop3ServerThread::CreateAgent() {
 
 Pop3Agent* Pop3ServerThread::CreateRelayAgent() {
     auto agent = std::make_unique<ProxyAgent>(m_translateThread->MailServerAddress(),
-                                              m_translateThread->MailServerPort(), m_translateThread.get());
+                                              m_translateThread->MailServerPort(), m_translateThread.get(),
+                                              m_timeouts);
     Pop3Agent* key = agent.get();
     std::lock_guard<std::mutex> guard(m_agentsLock);
     m_agents.emplace(key, std::move(agent));
@@ -196,10 +204,12 @@ void Pop3ServerThread::GarbageCollection(bool force) {
             for (auto& entry : m_connections) connections.push_back(std::move(entry.second));
             m_connections.clear();
             m_finishedConnections.clear();
-        } else if (!m_finishedConnections.empty()) {
-            Pop3ConnectionThread* first = *m_finishedConnections.begin();
-            m_finishedConnections.erase(m_finishedConnections.begin());
-            connections.push_back(TakeOut(m_connections, first));
+        } else {
+            // All of them: without a tray nothing else collects, and a
+            // session may finish more than one agent.
+            for (Pop3ConnectionThread* finished : m_finishedConnections)
+                connections.push_back(TakeOut(m_connections, finished));
+            m_finishedConnections.clear();
         }
     }
     for (auto& connection : connections) connection->Stop();
@@ -211,10 +221,9 @@ void Pop3ServerThread::GarbageCollection(bool force) {
             for (auto& entry : m_agents) agents.push_back(std::move(entry.second));
             m_agents.clear();
             m_finishedAgents.clear();
-        } else if (!m_finishedAgents.empty()) {
-            Pop3Agent* first = *m_finishedAgents.begin();
-            m_finishedAgents.erase(m_finishedAgents.begin());
-            agents.push_back(TakeOut(m_agents, first));
+        } else {
+            for (Pop3Agent* finished : m_finishedAgents) agents.push_back(TakeOut(m_agents, finished));
+            m_finishedAgents.clear();
         }
     }
     for (auto& agent : agents) agent->Stop();

@@ -10,6 +10,7 @@
 
 #include "mailproxy/server/async_socket_notifier.h"
 #include "mailproxy/server/pop3_agent.h"
+#include "mailproxy/server/proxy_agent.h"
 #include "mailproxy/server/zthin_thread.h"
 
 namespace mv::mail {
@@ -22,7 +23,7 @@ public:
     static constexpr std::size_t kDefaultMaxSessions = 32;
 
     // Makes the translation thread and starts listening.
-    explicit Pop3ServerThread(std::size_t maxSessions = kDefaultMaxSessions);
+    explicit Pop3ServerThread(std::size_t maxSessions = kDefaultMaxSessions, ServerTimeouts timeouts = {});
     ~Pop3ServerThread() override;
 
     // The agent of a new session, kept in the agents set.
@@ -31,8 +32,8 @@ public:
     Pop3Agent* CreateRelayAgent();
     void AgentFinished(Pop3Agent* agent);
     void ConnectionFinished(Pop3ConnectionThread* connection);
-    // Reclaims one finished connection and one finished agent; with force,
-    // stops and reclaims them all.
+    // Reclaims the finished connections and agents; with force, stops and
+    // reclaims them all.
     void GarbageCollection(bool force);
     bool IsTranslating() const;
     bool HaveTranslateMail() const;
@@ -54,6 +55,7 @@ private:
     void CloseListener();
 
     const std::size_t m_maxSessions;
+    const ServerTimeouts m_timeouts;
     std::unique_ptr<Pop3TranslateThread> m_translateThread;
     std::mutex m_socketLock;
     int m_socket = -1;

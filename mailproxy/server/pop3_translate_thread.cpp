@@ -3,9 +3,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <iterator>
 
 #include "mailproxy/mail/mail_coder.h"
+#include "mailproxy/mail/mail_text.h"
+#include "mailproxy/mail/md5_digest.h"
 #include "mailproxy/server/proxy_agent.h"
 #include "mailproxy/server/translate_agent.h"
 #include "mailproxy/translate/mail_proxy_prefs.h"
@@ -42,23 +47,69 @@ bool Pop3TranslateThread::HasTranslatedMails() const {
     return !m_queTransMailPtr.empty();
 }
 
-std::unique_ptr<Pop3Agent> Pop3TranslateThread::GetPop3Agent() {
+std::unique_ptr<Pop3Agent> Pop3TranslateThread::GetPop3Agent(const ServerTimeouts& timeouts) {
     if (HasTranslatedMails()) return std::make_unique<TranslateAgent>(*this);
-    return std::make_unique<ProxyAgent>(MailServerAddress(), MailServerPort(), this);
+    return std::make_unique<ProxyAgent>(MailServerAddress(), MailServerPort(), this, timeouts);
 }
 
-std::vector<std::unique_ptr<EMail2>> Pop3TranslateThread::TakeTranslatedMails(const MailAccount& account) {
-    std::vector<std::unique_ptr<EMail2>> mails;
+std::vector<Pop3TranslateThread::QueuedMail> Pop3TranslateThread::TakeTranslatedMails(const MailAccount& account) {
+    std::vector<QueuedMail> mails;
     std::lock_guard<std::mutex> guard(m_csTransMail);
+    DropExpiredMails();
     for (auto it = m_queTransMailPtr.begin(); it != m_queTransMailPtr.end();) {
         if (it->account == account) {
-            mails.push_back(std::move(it->mail));
+            mails.push_back(std::move(*it));
             it = m_queTransMailPtr.erase(it);
         } else {
             ++it;
         }
     }
     return mails;
+}
+
+void Pop3TranslateThread::ReturnTranslatedMails(std::vector<QueuedMail> mails) {
+    std::lock_guard<std::mutex> guard(m_csTransMail);
+    m_queTransMailPtr.insert(m_queTransMailPtr.begin(), std::make_move_iterator(mails.begin()),
+                             std::make_move_iterator(mails.end()));
+    DropExpiredMails();
+}
+
+void Pop3TranslateThread::SetTranslatedMailLifetime(std::chrono::steady_clock::duration lifetime) {
+    std::lock_guard<std::mutex> guard(m_csTransMail);
+    m_lifetime = lifetime;
+}
+
+void Pop3TranslateThread::DropExpiredMails() {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(m_queTransMailPtr, [&](const QueuedMail& queued) { return now - queued.translated > m_lifetime; });
+}
+
+std::string Pop3TranslateThread::MailKey(const QueuedMail& queued) {
+    // The mail's Message-ID, or its digest when it has none.
+    std::string id;
+    std::vector<std::string> values;
+    if (queued.mail->FindHeader("Message-ID", values) && !values.empty()) id = TrimRight(TrimLeft(values.front()));
+    if (id.empty()) {
+        MD5Digest digest;
+        queued.mail->ForEachLine([&](std::string_view line) {
+            digest.Update(line.data(), line.size());
+            digest.Update("\r\n", 2);
+        });
+        std::uint8_t bytes[16];
+        digest.Final(bytes);
+        id.assign("digest:").append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    const MailAccount& account = queued.account;
+    return account.server + ":" + std::to_string(account.port) + "\n" + account.user + "\n" + id;
+}
+
+void Pop3TranslateThread::Remember(std::string key) {
+    if (!m_seen.insert(key).second) return;
+    m_seenOrder.push_back(std::move(key));
+    if (m_seenOrder.size() > kRememberedMails) {
+        m_seen.erase(m_seenOrder.front());
+        m_seenOrder.pop_front();
+    }
 }
 
 std::string Pop3TranslateThread::MailServerAddress() {
@@ -122,9 +173,18 @@ void Pop3TranslateThread::DoWork() {
             }
             EMail2* mail = front->mail.get();
             if (mail->m_kind == kFlatKindTextPlain) mail->SetFlat(true);
-            const bool done = coder.DecodeTextParts(*mail) && decision.ShouldTranslate(*mail) &&
+            // A mail fetched again (a second poll, a mail program that keeps
+            // its mails on the server) is translated once.
+            std::string key = MailKey(*front);
+            const bool repeated = m_seen.count(key) > 0;
+            const bool done = !repeated && coder.DecodeTextParts(*mail) && decision.ShouldTranslate(*mail) &&
                               BuildTranslatedMail(*mail) && coder.EncodeTextParts(*mail);
-            if (done) mail->ComputeSize();
+            // Remembered once tried, not before: a pass cut short tries it again.
+            if (!repeated) Remember(std::move(key));
+            if (done) {
+                mail->ComputeSize();
+                front->translated = std::chrono::steady_clock::now();
+            }
             // Moved between the queues under both locks: a mail is always in one
             // of them, so that "nothing translating, nothing translated" is never
             // seen while a mail is on its way.
@@ -134,6 +194,7 @@ void Pop3TranslateThread::DoWork() {
             if (done) {
                 std::lock_guard<std::mutex> transGuard(m_csTransMail);
                 m_queTransMailPtr.push_back(std::move(taken));
+                DropExpiredMails();
             }
         }
         m_engine.Close();

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -23,7 +24,14 @@
 namespace mv::mail {
 namespace {
 
-struct ConnectFailed {};
+// Why the server cannot be used, as the "-ERR" line the mail program gets.
+struct ConnectFailed {
+    std::string reply;
+};
+
+std::string Seconds(std::chrono::milliseconds time) {
+    return std::to_string((time.count() + 999) / 1000) + " s";
+}
 
 // IPv4 address of a dotted address or a host name; throws when it has none.
 in_addr ResolveAddress(const std::string& address) {
@@ -33,27 +41,29 @@ in_addr ResolveAddress(const std::string& address) {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(address.c_str(), nullptr, &hints, &found) != 0 || !found) throw ConnectFailed{};
+    if (getaddrinfo(address.c_str(), nullptr, &hints, &found) != 0 || !found)
+        throw ConnectFailed{"-ERR mail server " + address + " not found"};
     result = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
     freeaddrinfo(found);
     return result;
 }
 
 // Connects within the time limit; the socket stays blocking afterwards.
-void ConnectWithin(int socket, const sockaddr_in& address, int milliseconds) {
+void ConnectWithin(int socket, const sockaddr_in& address, std::chrono::milliseconds time, const std::string& name) {
     const int flags = fcntl(socket, F_GETFL);
     fcntl(socket, F_SETFL, flags | O_NONBLOCK);
     if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (errno != EINPROGRESS) throw ConnectFailed{};
+        if (errno != EINPROGRESS) throw ConnectFailed{"-ERR cannot connect to mail server " + name + ": " + std::strerror(errno)};
         pollfd fd{socket, POLLOUT, 0};
         int ready = 0;
         do {
-            ready = poll(&fd, 1, milliseconds);
+            ready = poll(&fd, 1, static_cast<int>(std::max<long long>(time.count(), 0)));
         } while (ready < 0 && errno == EINTR);
+        if (ready == 0) throw ConnectFailed{"-ERR mail server " + name + " did not answer within " + Seconds(time)};
         int error = 0;
         socklen_t size = sizeof error;
-        if (ready <= 0 || getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
-            throw ConnectFailed{};
+        if (ready < 0 || getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+        if (error != 0) throw ConnectFailed{"-ERR cannot connect to mail server " + name + ": " + std::strerror(error)};
     }
     fcntl(socket, F_SETFL, flags);
 }
@@ -66,9 +76,12 @@ bool IsSelf(const std::string& address, unsigned port) {
 
 }  // namespace
 
-ProxyAgent::ProxyAgent(std::string address, unsigned port, Pop3TranslateThread* translateThread)
+ProxyAgent::ProxyAgent(std::string address, unsigned port, Pop3TranslateThread* translateThread,
+                       ServerTimeouts timeouts)
     : m_address(std::move(address)),
       m_port(port),
+      m_timeouts(timeouts),
+      m_greetingDeadline(std::chrono::steady_clock::now() + timeouts.greeting),
       m_translateThread(translateThread),
       m_notifier(std::make_unique<AsyncSocketNotifier>()) {
     m_dataEvent.Handle();
@@ -88,6 +101,9 @@ void ProxyAgent::OnStart() {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     try {
         OpenProxySocket();
+    } catch (const ConnectFailed& failed) {
+        SetFailure(failed.reply);
+        RequestStop();
     } catch (...) {
         RequestStop();
     }
@@ -98,17 +114,19 @@ void ProxyAgent::OnStart() {
 
 void ProxyAgent::OpenProxySocket() {
     const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (descriptor < 0) throw ConnectFailed{};
+    if (descriptor < 0) throw ConnectFailed{std::string("-ERR cannot make a socket: ") + std::strerror(errno)};
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_descriptor = descriptor;
     }
-    if (IsSelf(m_address, m_port)) throw ConnectFailed{};  // never a relay to the proxy itself
+    // Never a relay to the proxy itself.
+    if (IsSelf(m_address, m_port)) throw ConnectFailed{"-ERR the mail server is set to this proxy itself"};
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(m_port));
     address.sin_addr = ResolveAddress(m_address);
-    ConnectWithin(descriptor, address, kConnectTimeoutMs);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_greetingDeadline - std::chrono::steady_clock::now());
+    ConnectWithin(descriptor, address, left, ServerName());
     const int yes = 1;
     setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     m_notifier->Select(descriptor, AsyncSocketNotifier::kRead | AsyncSocketNotifier::kWrite | AsyncSocketNotifier::kClose);
@@ -121,22 +139,36 @@ void ProxyAgent::OpenProxySocket() {
 // between threads for every reception.
 void ProxyAgent::DoWork() {}
 
-bool ProxyAgent::Receive() {
-    const int socket =
-        WaitOnOwnedSocket(m_lock, m_socket, *m_notifier, AsyncSocketNotifier::kRead | AsyncSocketNotifier::kClose);
-    if (socket < 0) return false;
+ProxyAgent::Received ProxyAgent::Receive(int milliseconds) {
+    bool timedOut = false;
+    const int socket = WaitOnOwnedSocket(m_lock, m_socket, *m_notifier,
+                                         AsyncSocketNotifier::kRead | AsyncSocketNotifier::kClose, milliseconds, &timedOut);
+    if (socket < 0) return Received::kEnd;
+    if (timedOut) return Received::kTimedOut;
     char buffer[16384];  // a 10 KB mail in one or two receptions
     for (;;) {
         const ssize_t got = recv(socket, buffer, sizeof buffer, 0);
         if (got > 0) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_received.Append(buffer, static_cast<std::size_t>(got));
-            return true;
+            return Received::kData;
         }
-        if (got == 0) return false;
+        if (got == 0) return Received::kEnd;
         if (errno == EINTR) continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? Received::kData : Received::kEnd;
     }
+}
+
+void ProxyAgent::SetFailure(const std::string& reason) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_failure.empty()) m_failure = reason;
+}
+
+std::string ProxyAgent::ServerName() const { return m_address + ":" + std::to_string(m_port); }
+
+std::string ProxyAgent::FailureReply() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_failure.empty() ? "-ERR the mail server " + ServerName() + " closed the connection" : m_failure;
 }
 
 void ProxyAgent::RequestStop() {
@@ -186,6 +218,7 @@ bool ProxyAgent::ReadReply(std::string& line) {
             if (cut == LineCut::kTooLong) return false;
             if (cut == LineCut::kLine) {
                 line = std::move(pending);
+                m_greeted = true;
                 if (EqualsIgnoreCase(m_lastCommand, "PASS")) {
                     if (line.rfind("+OK", 0) == 0) m_account = {m_address, m_port, m_user, PasswordDigest(m_password)};
                     m_password.clear();
@@ -201,7 +234,16 @@ bool ProxyAgent::ReadReply(std::string& line) {
             WaitForSingleObject(m_dataEvent.Handle(), 1000);
             continue;
         }
-        if (!Receive()) m_endOfData = true;
+        std::chrono::milliseconds wait = m_timeouts.reply;
+        if (!m_greeted)
+            wait = std::chrono::duration_cast<std::chrono::milliseconds>(m_greetingDeadline - std::chrono::steady_clock::now());
+        const Received received = Receive(static_cast<int>(std::max<long long>(wait.count(), 0)));
+        if (received == Received::kTimedOut) {
+            SetFailure("-ERR mail server " + ServerName() + " did not answer within " +
+                       Seconds(m_greeted ? m_timeouts.reply : m_timeouts.greeting));
+            RequestStop();
+        }
+        if (received != Received::kData) m_endOfData = true;
     }
 }
 
@@ -274,6 +316,23 @@ void ProxyAgent::RelayRest(Pop3ConnectionThread& connection, std::string& batch,
 bool ProxyAgent::HandleCommand(const std::string& line, Pop3ConnectionThread& connection) {
     const std::string word = CommandWord(line);
     const bool argument = !CommandArgument(line).empty();
+    if (EqualsIgnoreCase(word, "CAPA")) {
+        SendCommand(line);
+        std::string status;
+        if (!ReadReply(status)) throw SessionEnded{};
+        std::string reply = status + "\r\n";
+        if (status.rfind("-", 0) != 0) {
+            std::string capability;
+            for (;;) {
+                if (!ReadReply(capability)) throw SessionEnded{};
+                if (capability == ".") break;
+                if (CapabilityCarried(capability)) reply.append(capability).append("\r\n");
+            }
+            reply.append(".\r\n");
+        }
+        if (!connection.SendBytes(reply)) throw SessionEnded{};
+        return true;
+    }
     if (EqualsIgnoreCase(word, "STAT") || EqualsIgnoreCase(word, "RSET") || EqualsIgnoreCase(word, "NOOP") ||
         EqualsIgnoreCase(word, "DELE")) {
         SendCommand(line);
@@ -307,6 +366,17 @@ bool ProxyAgent::HandleCommand(const std::string& line, Pop3ConnectionThread& co
         if (keep && !kept.empty()) m_translateThread->Enqueue(std::move(kept), Account());
         return true;
     }
+    return false;
+}
+
+bool CapabilityCarried(const std::string& capability) {
+    // What passes the proxy unchanged; STLS, SASL, PIPELINING, UTF8 and the
+    // like need commands or a stream the proxy does not carry.
+    static const char* const kCarried[] = {"TOP", "UIDL", "USER", "RESP-CODES", "AUTH-RESP-CODE",
+                                           "EXPIRE", "LOGIN-DELAY", "IMPLEMENTATION"};
+    const std::string word = CommandWord(capability);
+    for (const char* carried : kCarried)
+        if (EqualsIgnoreCase(word, carried)) return true;
     return false;
 }
 

@@ -3,6 +3,7 @@
 // commands are sent and replies received and read on the connection thread.
 // Each mail fetched with RETR is also handed to the translation thread.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,19 +19,29 @@ namespace mv::mail {
 
 class Pop3TranslateThread;
 
+// How long a relay waits for the mail server.
+struct ServerTimeouts {
+    // From the start of the session to the server's greeting, connecting included.
+    std::chrono::milliseconds greeting{30000};
+    // Silence of the server while a reply is due, as long as a server's own
+    // autologout timer.
+    std::chrono::milliseconds reply{600000};
+};
+
 class ProxyAgent : public Pop3Agent {
 public:
     static constexpr std::size_t kMaxReplyLine = 1024 * 1024;
-    static constexpr int kConnectTimeoutMs = 30000;
 
     // Starts the thread, which connects at once. Without a translation
     // thread nothing fetched is kept.
-    ProxyAgent(std::string address, unsigned port, Pop3TranslateThread* translateThread);
+    ProxyAgent(std::string address, unsigned port, Pop3TranslateThread* translateThread,
+               ServerTimeouts timeouts = {});
     ~ProxyAgent() override;
 
     bool SendCommand(const std::string& line) override;
     bool ReadReply(std::string& line) override;
     bool HandleCommand(const std::string& line, Pop3ConnectionThread& connection) override;
+    std::string FailureReply() const override;
     void RequestStop() override;
 
     // The account the server accepted in this session (no digest before).
@@ -43,9 +54,13 @@ protected:
 
 private:
     void OpenProxySocket();
-    // One reception from the server on the calling thread, waiting for it;
-    // false at the end of the data.
-    bool Receive();
+    enum class Received { kData, kEnd, kTimedOut };
+    // One reception from the server on the calling thread, waiting for it at
+    // most `milliseconds`.
+    Received Receive(int milliseconds);
+    // The first reason why the server could not be used wins.
+    void SetFailure(const std::string& reason);
+    std::string ServerName() const;
     // A reply line that must come, or SessionEnded; sent at once, or
     // gathered in `batch` (sent when it has grown large).
     std::string RelayLine(Pop3ConnectionThread& connection, std::string* batch = nullptr);
@@ -63,6 +78,10 @@ private:
 
     const std::string m_address;
     const unsigned m_port;
+    const ServerTimeouts m_timeouts;
+    const std::chrono::steady_clock::time_point m_greetingDeadline;
+    bool m_greeted = false;  // read on the connection thread only
+    std::string m_failure;   // the "-ERR" line when the server cannot be used
     Pop3TranslateThread* m_translateThread;
     mutable std::mutex m_lock;
     int m_socket = -1;

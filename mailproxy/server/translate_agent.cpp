@@ -23,7 +23,7 @@ bool ParseNumber(const std::string& text, long long& value) {
 
 }  // namespace
 
-TranslateAgent::TranslateAgent(Pop3TranslateThread&) { Start(); }
+TranslateAgent::TranslateAgent(Pop3TranslateThread& translateThread) : m_translateThread(translateThread) { Start(); }
 
 TranslateAgent::~TranslateAgent() = default;
 
@@ -37,6 +37,32 @@ void TranslateAgent::AddMail(EMail2&& mail) {
     auto served = std::make_unique<ServedMail>(std::move(mail));
     served->m_number = static_cast<int>(m_mailbox.size()) + 1;
     m_mailbox.push_back(std::move(served));
+    m_held.push_back({std::chrono::steady_clock::now(), false});
+}
+
+void TranslateAgent::Serve(const MailAccount& account, std::vector<Pop3TranslateThread::QueuedMail> mails) {
+    m_account = account;
+    for (auto& queued : mails) {
+        AddMail(std::move(*queued.mail));
+        std::lock_guard<std::mutex> guard(m_mailboxLock);
+        m_held.back().translated = queued.translated;
+    }
+}
+
+void TranslateAgent::EndSession(bool quit) {
+    std::vector<Pop3TranslateThread::QueuedMail> back;
+    {
+        std::lock_guard<std::mutex> guard(m_mailboxLock);
+        for (std::size_t i = 0; i < m_mailbox.size(); ++i) {
+            ServedMail& served = *m_mailbox[i];
+            if (quit && (m_held[i].retrieved || served.m_deleted)) continue;
+            back.push_back({std::make_unique<EMail2>(std::move(static_cast<EMail2&>(served))), {}, m_account,
+                            m_held[i].translated});
+        }
+        m_mailbox.clear();
+        m_held.clear();
+    }
+    if (!back.empty()) m_translateThread.ReturnTranslatedMails(std::move(back));
 }
 
 std::size_t TranslateAgent::MailCount() const {
@@ -83,6 +109,8 @@ bool TranslateAgent::SendCommand(const std::string& line) {
         std::lock_guard<std::mutex> guard(m_mailboxLock);
         if (is("QUIT") || is("NOOP")) {
             replies.push_back("+OK");
+        } else if (is("CAPA")) {
+            replies.insert(replies.end(), {"+OK", "TOP", "UIDL", "USER", "."});
         } else if (is("USER")) {
             m_user = argument;
             replies.push_back("+OK");
@@ -131,6 +159,7 @@ bool TranslateAgent::SendCommand(const std::string& line) {
             }
             if (limit != -2) {
                 if (const ServedMail* mail = FindMail(argument)) {
+                    if (limit == -1) m_retrieving = mail->m_number;
                     replies.push_back("+OK");
                     LineQueue lines;
                     mail->GetMail(limit, lines);
@@ -164,6 +193,7 @@ bool TranslateAgent::HandleCommand(const std::string& line, Pop3ConnectionThread
             std::lock_guard<std::mutex> guard(m_replyLock);
             m_replies.clear();
         }
+        m_retrieving = 0;
         if (!SendCommand(line)) return false;
         std::deque<std::string> replies;
         {
@@ -172,7 +202,11 @@ bool TranslateAgent::HandleCommand(const std::string& line, Pop3ConnectionThread
         }
         std::string bytes;
         for (const std::string& reply : replies) bytes.append(reply).append("\r\n");
-        connection.SendBytes(bytes);  // a failed send shows at the next read
+        // A failed send shows at the next read.
+        if (connection.SendBytes(bytes) && m_retrieving > 0) {
+            std::lock_guard<std::mutex> guard(m_mailboxLock);
+            m_held[static_cast<std::size_t>(m_retrieving - 1)].retrieved = true;
+        }
         return true;
     } catch (...) {
         return false;

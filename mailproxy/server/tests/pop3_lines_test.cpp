@@ -52,5 +52,28 @@ TEST(ReplyLineTest, LinesComeWholeWhereverTheBytesAreCut) {
     }
 }
 
+TEST(CommandLineTest, LinesEndedByCrLfOrLfAlone) {
+    std::string buffer = "USER a\r\nPASS b c\nSTAT\r\r\nLIST";
+    std::string line;
+    std::vector<std::string> lines;
+    while (TakeCommandLine(buffer, line, 100) == LineCut::kLine) lines.push_back(line);
+    EXPECT_EQ((std::vector<std::string>{"USER a", "PASS b c", "STAT\r"}), lines);
+    EXPECT_EQ("LIST", buffer);
+    buffer = "LIST 12345\n";
+    EXPECT_EQ(LineCut::kTooLong, TakeCommandLine(buffer, line, 9));
+}
+
+TEST(CommandLineTest, CanonicalFormOfArguments) {
+    const struct {
+        const char* line;
+        const char* canonical;
+    } cases[] = {
+        {"UIDL", "UIDL"},         {"UIDL ", "UIDL"},          {"LIST   \t ", "LIST"},
+        {"LIST 1", "LIST 1"},     {"LIST  1 ", "LIST 1"},     {"TOP\t1   2  ", "TOP 1 2"},
+        {"", ""},                 {" LIST", " LIST"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.canonical, CanonicalCommand(c.line)) << '"' << c.line << '"';
+}
+
 }  // namespace
 }  // namespace mv::mail

@@ -2,7 +2,15 @@
 // loopback ports, with the engine stand-in for translation.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <atomic>
 #include <functional>
 #include <chrono>
@@ -47,6 +55,8 @@ void MailServerScript(LineSocket& client) {
             client.SendLine(line == "PASS secret" ? "+OK logged in" : "-ERR wrong password");
         } else if (word == "STAT") {
             client.SendLine("+OK 2 320");
+        } else if (line == "CAPA") {
+            client.Send("+OK\r\nTOP\r\nSTLS\r\nUIDL\r\nSASL PLAIN LOGIN\r\nPIPELINING\r\nUSER\r\nRESP-CODES\r\n.\r\n");
         } else if (line == "LIST" || line == "list") {
             client.Send("+OK 2 messages\r\n1 120\r\n2 200\r\n.\r\n");
         } else if (word == "LIST") {
@@ -58,6 +68,11 @@ void MailServerScript(LineSocket& client) {
             for (const std::string& mailLine : kEnglishMail)
                 reply += (mailLine.rfind(".", 0) == 0 ? "." : "") + mailLine + "\r\n";
             client.Send(reply + ".\r\n");
+        } else if (word == "RETR" && std::atoi(line.c_str() + 5) >= 3) {
+            // Mails 3 and up: each a mail of its own.
+            const std::string number = line.substr(5);
+            client.Send("+OK\r\nMessage-ID: <" + number + "@example.com>\r\nSubject: Lunch " + number +
+                        "\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nShall we meet for lunch?\r\n.\r\n");
         } else if (word == "RETR") {
             client.SendLine("-ERR no such message");
         } else if (word == "NOOP") {
@@ -98,8 +113,8 @@ protected:
         prefs.WriteString(kMailServerAddressValue, serverAddress);
         prefs.WriteInt(kMailServerPortValue, static_cast<LONG>(serverPort));
     }
-    void StartProxy(std::size_t maxSessions = Pop3ServerThread::kDefaultMaxSessions) {
-        proxy = std::make_unique<Pop3ServerThread>(maxSessions);
+    void StartProxy(std::size_t maxSessions = Pop3ServerThread::kDefaultMaxSessions, ServerTimeouts timeouts = {}) {
+        proxy = std::make_unique<Pop3ServerThread>(maxSessions, timeouts);
         for (int i = 0; i < 500 && !proxy->Listening(); ++i) std::this_thread::sleep_for(10ms);
         ASSERT_TRUE(proxy->Listening());
     }
@@ -240,6 +255,8 @@ TEST_F(Pop3SessionTest, RelayThenTranslatedMailsForTheirAccountOnly) {
         EXPECT_EQ("+OK", client.ReadLine());
         client.SendLine("XTND");
         EXPECT_EQ("-ERR Unknown command: XTND", client.ReadLine());
+        client.SendLine("CAPA");
+        EXPECT_EQ((Lines{"+OK", "TOP", "UIDL", "USER", "."}), client.ReadUntilDot());
         client.SendLine("QUIT");
         EXPECT_EQ("+OK", client.ReadLine());
     }
@@ -255,6 +272,9 @@ TEST_F(Pop3SessionTest, AuthorizationStateAndLineCutting) {
     StartProxy();
     LineSocket client = Client();
     EXPECT_EQ("+OK scripted server ready", client.ReadLine());
+    client.SendLine("CAPA ");
+    EXPECT_EQ((Lines{"+OK", "TOP", "UIDL", "USER", "RESP-CODES", "."}), client.ReadUntilDot())
+        << "only what the proxy carries";
     client.SendLine("PASS secret");
     EXPECT_EQ("-ERR Unknown command: PASS", client.ReadLine());
     client.SendLine("USERX alice");
@@ -266,6 +286,9 @@ TEST_F(Pop3SessionTest, AuthorizationStateAndLineCutting) {
     client.Send("\nPASS secret\r\nSTAT\r\n");
     EXPECT_EQ("+OK user alice", client.ReadLine());
     EXPECT_EQ("+OK logged in", client.ReadLine());
+    EXPECT_EQ("+OK 2 320", client.ReadLine());
+    client.Send("LIST  \t\nSTAT\n");  // blanks after the word, LF alone
+    EXPECT_EQ((Lines{"+OK 2 messages", "1 120", "2 200", "."}), client.ReadUntilDot());
     EXPECT_EQ("+OK 2 320", client.ReadLine());
     client.SendLine("TOP 1 5");
     EXPECT_EQ("+OK", client.ReadLine());
@@ -283,7 +306,8 @@ TEST_F(Pop3SessionTest, ConfigurationWarnings) {
     }
     for (int i = 0; i < 2; ++i) {
         LineSocket client = Client();
-        EXPECT_TRUE(client.Closed()) << "no relay to the proxy itself";
+        EXPECT_EQ("-ERR the mail server is set to this proxy itself", client.ReadLine()) << "no relay to itself";
+        EXPECT_TRUE(client.Closed());
     }
     StopProxy();
 
@@ -291,8 +315,14 @@ TEST_F(Pop3SessionTest, ConfigurationWarnings) {
     StartProxy();
     for (int i = 0; i < 2; ++i) {
         LineSocket client = Client();
+        EXPECT_EQ("-ERR mail server no-such-host.invalid not found", client.ReadLine());
         EXPECT_TRUE(client.Closed());
     }
+    // The mail program is answered first, then the user is warned.
+    EXPECT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> guard(warningsLock);
+        return warnings.size() == 2;
+    }));
     std::lock_guard<std::mutex> guard(warningsLock);
     EXPECT_EQ((Lines{Warning(IDS_SERVER_NOT_FOUND), Warning(IDS_SERVER_NOT_FOUND)}), warnings);
 }
@@ -335,24 +365,24 @@ TEST_F(Pop3SessionTest, MailsWaitForAnEngine) {
     ScriptedServer server(MailServerScript);
     Configure("127.0.0.1", server.Port());
     StartProxy();
-    const auto fetch = [&](const std::string& user) {
+    const auto fetch = [&](const std::string& user, int number) {
         LineSocket client = LoggedIn(user);
-        client.SendLine("RETR 1");
+        client.SendLine("RETR " + std::to_string(number));
         client.ReadUntilDot();
         client.SendLine("QUIT");
         client.ReadLine();
     };
-    fetch("alice");
+    fetch("alice", 3);
     ASSERT_TRUE(WaitFor([&] { return proxy->IsTranslating(); }));
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(proxy->IsTranslating()) << "kept while the engine cannot be made";
     EXPECT_FALSE(proxy->HaveTranslateMail());
 
     engine = std::make_unique<testing::FakeEngineInstallation>();
-    fetch("alice");
+    fetch("alice", 4);
     ASSERT_TRUE(WaitFor([&] { return !proxy->IsTranslating(); }));
     EXPECT_EQ(2u, testing::FakeEngine().sources.size()) << "both mails";
-    fetch("bob");  // relayed: alice's mails are not bob's
+    fetch("bob", 3);  // relayed: alice's mails are not bob's
     StopProxy();  // returns once the queued mail is done
     EXPECT_EQ(3u, testing::FakeEngine().sources.size());
 }
@@ -451,7 +481,7 @@ TEST_F(Pop3SessionTest, FetchedMailIsAlwaysTranslatingOrTranslated) {
     {
         LineSocket client = LoggedIn("alice");
         for (int i = 0; i < 20; ++i) {
-            client.SendLine("RETR 1");
+            client.SendLine("RETR " + std::to_string(3 + i));
             client.ReadUntilDot();
         }
         client.SendLine("QUIT");
@@ -474,6 +504,160 @@ TEST_F(Pop3SessionTest, FetchedMailIsAlwaysTranslatingOrTranslated) {
     client.ReadLine();
     client.SendLine("STAT");
     EXPECT_EQ(0u, client.ReadLine().rfind("+OK 20 ", 0)) << "all twenty waiting";
+}
+
+// Threads and descriptors of this process.
+std::size_t Entries(const char* folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                  std::filesystem::directory_iterator()));
+}
+
+TEST_F(Pop3SessionTest, TranslatedMailsWaitUntilASessionDeliversThem) {
+    engine.reset();  // the mails wait while the mail program polls again
+    ScriptedServer server(MailServerScript);
+    Configure("127.0.0.1", server.Port());
+    StartProxy();
+    const auto fetch = [&](const std::string& user, int from, int to) {
+        LineSocket client = LoggedIn(user);
+        for (int number = from; number <= to; ++number) {
+            client.SendLine("RETR " + std::to_string(number));
+            client.ReadUntilDot();
+        }
+        client.SendLine("QUIT");
+        EXPECT_EQ("+OK bye", client.ReadLine());
+    };
+    fetch("alice", 3, 7);
+    fetch("alice", 3, 8);  // the same five mails once more, and one new
+    ASSERT_TRUE(WaitFor([&] { return proxy->IsTranslating(); }));
+    engine = std::make_unique<testing::FakeEngineInstallation>();
+    fetch("bob", 9, 9);  // wakes the translation thread
+    ASSERT_TRUE(WaitFor([&] { return !proxy->IsTranslating() && proxy->HaveTranslateMail(); }));
+    EXPECT_EQ(7u, testing::FakeEngine().sources.size()) << "each mail translated once";
+
+    const auto subjects = [](LineSocket& client, const Lines& numbers) {
+        Lines found;
+        for (const std::string& number : numbers) {
+            client.SendLine("RETR " + number);
+            for (const std::string& line : client.ReadUntilDot())
+                if (line.rfind("Subject: ", 0) == 0) found.push_back(line.substr(9));
+        }
+        return found;
+    };
+    {  // Dropped after the first mail: nothing is delivered.
+        LineSocket client = LoggedIn("alice");
+        client.SendLine("STAT");
+        EXPECT_EQ(0u, client.ReadLine().rfind("+OK 6 ", 0));
+        EXPECT_EQ((Lines{"TR: Lunch 3"}), subjects(client, {"1"}));
+    }
+    ASSERT_TRUE(WaitFor([&] { return proxy->HaveTranslateMail(); }));
+    Lines uids;
+    {  // Two mails read, one deleted, then QUIT: those three are delivered.
+        LineSocket client = LoggedIn("alice");
+        client.SendLine("UIDL");
+        uids = client.ReadUntilDot();
+        ASSERT_EQ(8u, uids.size()) << "all six again";
+        EXPECT_EQ((Lines{"TR: Lunch 3", "TR: Lunch 4"}), subjects(client, {"1", "2"}));
+        client.SendLine("DELE 3");
+        EXPECT_EQ("+OK", client.ReadLine());
+        client.SendLine("QUIT");
+        EXPECT_EQ("+OK", client.ReadLine());
+    }
+    ASSERT_TRUE(WaitFor([&] { return proxy->HaveTranslateMail(); }));
+    {  // The rest, under the ids they had.
+        LineSocket client = LoggedIn("alice");
+        client.SendLine("UIDL");
+        const Lines rest = client.ReadUntilDot();
+        ASSERT_EQ(5u, rest.size());
+        for (std::size_t i = 1; i <= 3; ++i)
+            EXPECT_EQ(uids[i + 3].substr(2), rest[i].substr(2)) << "mail " << i;
+        EXPECT_EQ((Lines{"TR: Lunch 6", "TR: Lunch 7", "TR: Lunch 8"}), subjects(client, {"1", "2", "3"}));
+        client.SendLine("QUIT");
+        EXPECT_EQ("+OK", client.ReadLine());
+    }
+    LineSocket client = Client();
+    client.ReadLine();  // bob's mail still waits
+    client.SendLine("USER alice");
+    client.ReadLine();
+    client.SendLine("PASS secret");
+    EXPECT_EQ("+OK logged in", client.ReadLine()) << "all of alice's delivered: relayed again";
+}
+
+// Without a tray nothing collects between sessions: the threads of ended
+// sessions must end by themselves, also when a session changes its agent.
+TEST_F(Pop3SessionTest, EndedSessionsLeaveNoThreadsWhileTranslationsWait) {
+    ScriptedServer server(MailServerScript);
+    Configure("127.0.0.1", server.Port());
+    StartProxy();
+    {
+        LineSocket client = LoggedIn("alice");
+        client.SendLine("RETR 3");
+        client.ReadUntilDot();
+        client.SendLine("QUIT");
+        client.ReadLine();
+    }
+    ASSERT_TRUE(WaitFor([&] { return !proxy->IsTranslating() && proxy->HaveTranslateMail(); }));
+    ASSERT_TRUE(WaitFor([&] { return proxy->LiveConnections() == 0 && proxy->LiveAgents() == 0; }));
+    const std::size_t idle = Entries("/proc/self/task");
+    for (int i = 0; i < 20; ++i) {
+        LineSocket client = LoggedIn("bob");  // served first, then relayed
+        client.SendLine("QUIT");
+        EXPECT_EQ("+OK bye", client.ReadLine());
+    }
+    EXPECT_TRUE(WaitFor([&] { return Entries("/proc/self/task") <= idle; }))
+        << Entries("/proc/self/task") << " threads, " << idle << " idle";
+    EXPECT_TRUE(proxy->HaveTranslateMail()) << "alice's mail still waits";
+}
+
+TEST_F(Pop3SessionTest, DeadMailServerGetsTheClientAnErrorAndLeavesNothingBehind) {
+    // A server that accepts in the kernel and never says a word.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, listen(silent, 8));
+    socklen_t size = sizeof address;
+    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size);
+    const unsigned silentPort = ntohs(address.sin_port);
+
+    ServerTimeouts timeouts;
+    timeouts.greeting = std::chrono::milliseconds(300);
+    const unsigned refusedPort = testing::FreePort();
+    Configure("127.0.0.1", refusedPort);
+    StartProxy(Pop3ServerThread::kDefaultMaxSessions, timeouts);
+    const std::size_t threads = Entries("/proc/self/task");
+    const std::size_t descriptors = Entries("/proc/self/fd");
+    const auto nothingLeft = [&] {
+        return WaitFor([&] {
+            proxy->GarbageCollection(false);
+            return proxy->LiveConnections() == 0 && proxy->LiveAgents() == 0 &&
+                   Entries("/proc/self/task") == threads && Entries("/proc/self/fd") == descriptors;
+        });
+    };
+    for (int i = 0; i < 3; ++i) {
+        LineSocket client = Client();
+        EXPECT_EQ("-ERR cannot connect to mail server 127.0.0.1:" + std::to_string(refusedPort) +
+                      ": Connection refused",
+                  client.ReadLine());
+        EXPECT_TRUE(client.Closed());
+    }
+    EXPECT_TRUE(nothingLeft()) << Entries("/proc/self/task") << " threads, " << threads << " before; "
+                               << Entries("/proc/self/fd") << " descriptors, " << descriptors << " before; "
+                               << proxy->LiveConnections() << " connections, " << proxy->LiveAgents() << " agents";
+
+    Configure("127.0.0.1", silentPort);
+    for (int i = 0; i < 3; ++i) {
+        LineSocket client = Client();
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ("-ERR mail server 127.0.0.1:" + std::to_string(silentPort) + " did not answer within 1 s",
+                  client.ReadLine());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        EXPECT_TRUE(client.Closed());
+    }
+    EXPECT_TRUE(nothingLeft()) << Entries("/proc/self/task") << " threads, " << threads << " before; "
+                               << Entries("/proc/self/fd") << " descriptors, " << descriptors << " before; "
+                               << proxy->LiveConnections() << " connections, " << proxy->LiveAgents() << " agents";
+    close(silent);
 }
 
 }  // namespace

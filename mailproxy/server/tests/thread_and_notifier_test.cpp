@@ -85,6 +85,30 @@ TEST(AsyncSocketNotifierTest, CloseWakesEveryKindOfWait) {
     close(pair[1]);
 }
 
+// A client socket is selected for reading; sending to it must still wait
+// for room, not for the client to speak.
+TEST(AsyncSocketNotifierTest, SenderWaitsForRoomOnASocketSelectedForReading) {
+    int pair[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, pair));
+    AsyncSocketNotifier notifier;
+    notifier.Select(pair[0], AsyncSocketNotifier::kRead | AsyncSocketNotifier::kClose);
+    const std::string block(65536, 'x');
+    while (send(pair[0], block.data(), block.size(), MSG_DONTWAIT) > 0) {
+    }
+    auto waited = std::async(std::launch::async, [&] { return notifier.Wait(34); });
+    EXPECT_EQ(std::future_status::timeout, waited.wait_for(50ms)) << "full";
+    ASSERT_EQ(4, send(pair[1], "NOOP", 4, 0));
+    EXPECT_EQ(std::future_status::timeout, waited.wait_for(50ms)) << "the peer's data gives no room";
+    char buffer[65536];
+    while (recv(pair[1], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+    ASSERT_EQ(std::future_status::ready, waited.wait_for(5s)) << "room made by the peer's reading";
+    EXPECT_EQ(0, waited.get());
+    close(pair[1]);
+    EXPECT_EQ(1, notifier.Wait(34)) << "the peer gone";
+    close(pair[0]);
+}
+
 TEST(AsyncSocketNotifierTest, AnEventSetBeforeTheWaitIsKeptForIt) {
     AsyncSocketNotifier notifier;
     notifier.Select(-1, 0);  // nothing to cancel
