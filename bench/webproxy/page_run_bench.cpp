@@ -27,9 +27,9 @@ namespace {
 using namespace mv;
 using namespace mv::webproxy;
 
-std::string MakePage() {
+std::string MakePage(std::size_t size = 1024 * 1024) {
     std::string page = "<html><head><title>Bench</title></head><body>\n";
-    for (int k = 0; page.size() < 1024 * 1024; ++k) {
+    for (int k = 0; page.size() < size; ++k) {
         page += "<h2>Section " + std::to_string(k) + "</h2>\n<p>Some text with <a href=\"p" + std::to_string(k) +
                 ".html\">a link</a> and <b>bold</b> words, as pages have. A second sentence follows it.</p>\n";
     }
@@ -42,6 +42,16 @@ double ResidentMegabytes() {
     long resident = 0;
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The process's peak resident memory so far (VmHWM).
+double PeakResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
 }
 
 // A socket whose peer reads and drops everything until it is closed.
@@ -93,6 +103,30 @@ void BM_PageRun(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PageRun)->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 50 MB page through the translated display: how far resident memory
+// rises above what the page's own bytes take (target: the run adds less than
+// 300 MB at its peak, whatever the page's size), and what stays after it.
+void BM_LargePageMemory(benchmark::State& state) {
+    const std::string page = MakePage(50u * 1024 * 1024);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const double before = ResidentMegabytes();
+    for (auto _ : state) {
+        NullSocket socket;
+        webproxy::testing::StringBody body(page);
+        ComPtr<webproxy::testing::ThreadEngine> engine = MakeComObject<webproxy::testing::ThreadEngine>();
+        PageRunOptions options;
+        TranslatePageToSocket(static_cast<ITranslationEngine3*>(engine.Get()), body, "text/html; charset=utf-8",
+                              socket.Socket(), nullptr, options);
+    }
+    state.counters["rss_before_MB"] = before;
+    state.counters["peak_added_MB"] = PeakResidentMegabytes() - before;
+    state.counters["rss_after_MB"] = ResidentMegabytes();
+    CoUninitialize();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+BENCHMARK(BM_LargePageMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 200-sentence page from an engine taking 5 ms a sentence: when the first
 // translated bytes reach the browser, and when the engine has finished.

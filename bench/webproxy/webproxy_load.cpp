@@ -7,12 +7,16 @@
 // apart: wrk counts a response that ends with the connection (as the
 // multilingual line's re-encoded pages do, having no length) as one.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include MV_WEBPROXY_LINE_HEADER
 #include "platform/net/connection_server.h"
@@ -51,6 +55,45 @@ Result Drive(std::uint16_t proxyPort, const std::string& target, const std::stri
     }
     static_cast<void>(target);
     return result;
+}
+
+// The slowest of `count` page requests made one after another while 1,000
+// idle clients and 64 that send a byte every few seconds hold connections.
+double SlowestRequestInACrowd(std::uint16_t proxyPort, const std::string& target, int count) {
+    std::vector<int> idle, slow;
+    for (int k = 0; k < 1000; ++k) idle.push_back(mv::net::ConnectToLoopback(proxyPort));
+    for (int k = 0; k < 64; ++k) {
+        slow.push_back(mv::net::ConnectToLoopback(proxyPort));
+        if (slow.back() >= 0) mv::net::SendAll(slow.back(), "G");
+    }
+    double slowest = 0;
+    for (int k = 0; k < count; ++k) {
+        const auto start = std::chrono::steady_clock::now();
+        const int socket = mv::net::ConnectToLoopback(proxyPort);
+        std::string answer;
+        if (socket >= 0) {
+            try {
+                mv::net::SendAll(socket, "GET " + target + " HTTP/1.0\r\n\r\n");
+                char buffer[16384];
+                for (std::size_t n; (n = mv::net::ReceiveSome(socket, buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+            } catch (const mv::net::SocketError&) {
+                // Counted as a failed request below.
+            }
+            mv::net::CloseSocket(socket);
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        slowest = std::max(slowest, answer.rfind("HTTP/1.0 200", 0) == 0 ? seconds : 1e9);
+        for (int client : slow) {
+            if (client >= 0 && k % 10 == 9) mv::net::SendAll(client, "E");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (const std::vector<int>* clients : {&idle, &slow}) {
+        for (int client : *clients) {
+            if (client >= 0) mv::net::CloseSocket(client);
+        }
+    }
+    return slowest;
 }
 
 }  // namespace
@@ -110,5 +153,7 @@ int main(int argc, char** argv) {
     std::printf("overhead against tinyproxy: %.1f %% fewer requests/s\n", overhead);
     std::printf("latency against tinyproxy: %.2f times (target <= 1.5, no errors)\n", latencyRatio);
     if (ours.requestsPerSecond == 0 || ours.errors > 0) std::cerr << ours.raw;
-    return latencyRatio > 0 && latencyRatio <= 1.5 && ours.errors == 0 ? 0 : 1;
+    const double crowded = SlowestRequestInACrowd(static_cast<std::uint16_t>(proxy.Port()), target, 30);
+    std::printf("slowest page beside 1000 idle and 64 slow clients: %.3f s (target < 1)\n", crowded);
+    return latencyRatio > 0 && latencyRatio <= 1.5 && ours.errors == 0 && crowded < 1.0 ? 0 : 1;
 }

@@ -14,6 +14,7 @@ void TranslatePageToSocket(IDispatch* engine, page::PageBodySource& body, std::s
                            StopTranslationNotifier* stop, const PageRunOptions& options) {
     ComPtr<ProxyTranslationSource> source = MakeComObject<ProxyTranslationSource>(&body, contentType);
     source->SetWaitLimit(options.engineSilenceMilliseconds);
+    source->KeepCopy(options.interlinear);
     ComPtr<IDispatch> sourceDispatch = ComPtr<ITranslationSource>(source.Get()).As<IDispatch>();
     ComPtr<ProxyTransSinkShowBoth> both;
     ComPtr<ProxyTranslationSink> plain;

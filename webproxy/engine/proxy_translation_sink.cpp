@@ -14,6 +14,7 @@
 #include "webproxy/page/charset_names.h"
 #include "webproxy/page/html_inserter_chain.h"
 #include "webproxy/page/html_tag_translator.h"
+#include "webproxy/page/kept_code.h"
 #include "webproxy/page/socket_terminal_consumer.h"
 
 namespace mv::webproxy {
@@ -55,6 +56,7 @@ private:
 ProxySinkWithFilterChain::ProxySinkWithFilterChain(IDispatch* engine, StopTranslationNotifier* stop)
     : engine_(engine), stop_(stop) {
     producer_.SetTokenIdGenerator(&generator_);
+    producer_.SetWindow(kTextWindow);
 }
 
 ProxySinkWithFilterChain::~ProxySinkWithFilterChain() {
@@ -129,6 +131,8 @@ unsigned ProxySinkWithFilterChain::WorkerEntry(void* self) {
     } catch (...) {
         result = static_cast<unsigned>(-1);
     }
+    // Nothing reads on: the engine's writes must not wait for room.
+    sink->producer_.Close();
     CoUninitialize();
     return result;
 }
@@ -149,7 +153,8 @@ void ProxySinkWithFilterChain::RunChain() {
     startOfBody.SetPageURL(linkTexts_[2]);
     startOfBody.SetFramePrefix(linkTexts_[3], linkTexts_[4]);
     const std::u16string charset = OutputCharsetName();
-    page::HTMLTagTranslator tagTranslator(&chain, &tags, &generator_, &store_);
+    page::KeptCodeRestorer restorer(&chain, &tags, &generator_, &store_);
+    page::HTMLTagTranslator tagTranslator(&restorer, &tags, &generator_, &store_);
     tagTranslator.SetRewriteMetaCharset(true);
     tagTranslator.SetOutputCharsetName(charset);
     TrailerStage trailer(&tagTranslator, &trailer_);

@@ -38,6 +38,10 @@ inline constexpr char kElementClosingText[] =
 
 class ProxySinkWithFilterChain : public PageChain {
 public:
+    // The translated text the engine may be ahead of the browser, in UTF-16
+    // units: a page of any size is held this much at a time.
+    static constexpr std::size_t kTextWindow = 512 * 1024;
+
     // Holds a reference on the engine; the notifier is not owned.
     ProxySinkWithFilterChain(IDispatch* engine, StopTranslationNotifier* stop);
     // Ends the input and waits for a worker still running.

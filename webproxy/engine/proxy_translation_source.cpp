@@ -19,8 +19,14 @@ HRESULT ProxyTranslationSource::ReadCharacters(BSTR* data) {
     ++reads_;
     try {
         std::lock_guard<std::mutex> hold(lock_);
-        const std::u16string piece = decoder_->ReadText();
-        copy_ += piece;
+        // An empty piece ends the page for the engine: one comes only at the end.
+        std::u16string piece;
+        for (bool more = true; piece.empty() && more;) {
+            const std::u16string text = decoder_->ReadText();
+            more = !text.empty();
+            piece = more ? codeMarker_.Take(text) : codeMarker_.Finish();
+        }
+        if (keepCopy_) copy_ += piece;
         event_.Set();
         *data = Bstr(piece).Detach();
         return S_OK;

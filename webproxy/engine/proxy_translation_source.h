@@ -1,7 +1,8 @@
 #pragma once
 // The engine's source for a proxied page: hands the engine the page body as
-// UTF-16 text, piece by piece, and keeps each piece until the interlinear
-// display reads it back (IProxyTranslationSource).
+// UTF-16 text, piece by piece, its program code marked to stay as it is, and
+// keeps each piece until the interlinear display reads it back
+// (IProxyTranslationSource).
 
 #include <atomic>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "platform/atl/dispatch/dispatch_impl.h"
 #include "platform/com/error_info.h"
 #include "platform/win32/sync_event.h"
+#include "webproxy/page/kept_code.h"
 #include "webproxy/page/page_text_decoder.h"
 
 namespace mv::webproxy {
@@ -39,6 +41,10 @@ public:
     HRESULT NoMore() override;
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
+    // Only the interlinear display reads the text back; without it none is
+    // kept, so a page's text is not held twice over.
+    void KeepCopy(bool keep) { keepCopy_ = keep; }
+
     // INFINITE (the default): no limit.
     void SetWaitLimit(DWORD milliseconds) { waitLimit_ = milliseconds; }
 
@@ -50,7 +56,9 @@ private:
     std::mutex lock_;
     std::unique_ptr<page::PageTextDecoder> decoder_;
     SyncEvent event_;
+    page::PageCodeMarker codeMarker_;
     std::u16string copy_;
+    bool keepCopy_ = true;
     bool noMore_ = false;
     bool gaveUp_ = false;  // only touched by the reader
     DWORD waitLimit_ = INFINITE;

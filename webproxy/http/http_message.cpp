@@ -1,5 +1,7 @@
 #include "webproxy/http/http_message.h"
 
+#include <algorithm>
+
 #include "platform/net/socket_io.h"
 #include "webproxy/http/buffered_write_socket.h"
 #include "webproxy/http/narrow_text.h"
@@ -56,6 +58,22 @@ private:
     std::string line_;
     std::size_t headerCount_ = 0;
 };
+
+bool RequestHeadArrived(std::string_view bytes, const RequestLimits& limits) {
+    std::size_t lines = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = bytes.find('\n', start);
+        const std::size_t length = (end == std::string_view::npos ? bytes.size() : end) - start;
+        const std::size_t limit = lines == 0 ? limits.maxRequestLine : limits.maxHeaderLine;
+        if (length > limit + 1 || lines > limits.maxHeaders + 1) return true;
+        if (end == std::string_view::npos) return false;
+        // An empty line ends the head (as the reader takes it).
+        if (length == 0 || (length == 1 && bytes[start] == '\r')) return true;
+        ++lines;
+        start = end + 1;
+    }
+}
 
 void HTTPMessage::ReadFromSocket(int socket, std::string& body, const RequestLimits& limits) {
     Reader reader(*this, &limits);
@@ -128,11 +146,28 @@ void HTTPMessage::SetRequestURI(const std::string& uri) {
 
 std::string HTTPMessage::GetHeader(std::string name) const {
     MakeLowerNarrowAscii(name);
-    const auto found = headers_.find(name);
-    return found == headers_.end() ? std::string() : found->second;
+    for (const auto& [key, value] : headers_) {
+        if (key == name) return value;
+    }
+    return {};
 }
 
-void HTTPMessage::AddHeader(const std::string& name, const std::string& value) { headers_.emplace(name, value); }
+void HTTPMessage::AddHeader(const std::string& name, const std::string& value) { headers_.emplace_back(name, value); }
+
+void HTTPMessage::RemoveHeader(const std::string& name) {
+    std::erase_if(headers_, [&](const auto& header) { return header.first == name; });
+}
+
+void HTTPMessage::SetHeader(const std::string& name, const std::string& value) {
+    const auto first = std::find_if(headers_.begin(), headers_.end(), [&](const auto& h) { return h.first == name; });
+    if (first == headers_.end()) {
+        headers_.emplace_back(name, value);
+        return;
+    }
+    first->second = value;
+    headers_.erase(std::remove_if(first + 1, headers_.end(), [&](const auto& h) { return h.first == name; }),
+                   headers_.end());
+}
 
 std::string HTTPMessage::HostPortPath() const {
     return host_ + (port_ != 80 ? ":" + std::to_string(port_) : std::string()) + path_;

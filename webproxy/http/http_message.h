@@ -1,16 +1,18 @@
 #pragma once
 // The head of an HTTP request or response: first line, its three words, the
 // host, port and path split from the request URI, and the header list
-// (names lower-cased by the parser, first value kept). The parser never
+// (names lower-cased by the parser, in order, repeats kept). The parser never
 // refuses a head it cannot understand; it leaves what it cannot read empty.
 // Only a browser's request is bounded (RequestLimits): an overlong request
 // line, an overlong header line or too many headers are refused with the
 // matching status.
 
 #include <cstddef>
-#include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace mv::webproxy {
 
@@ -22,6 +24,10 @@ struct RequestLimits {
     std::size_t maxHeaders = 100;
     std::size_t maxBody = 1024 * 1024;
 };
+
+// Whether a browser's first bytes hold its whole request head, or already
+// break one of the limits (so that reading can start and refuse it).
+bool RequestHeadArrived(std::string_view bytes, const RequestLimits& limits);
 
 // A request the proxy refuses before dispatching it.
 class RequestRejected : public std::runtime_error {
@@ -48,7 +54,9 @@ protected:
 
 class HTTPMessage {
 public:
-    using HeaderList = std::map<std::string, std::string>;
+    // In the order received, repeats kept (two Set-Cookie lines are two
+    // cookies).
+    using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
     // Reads and parses a browser's request head; body receives the bytes
     // that followed the head. Throws mv::net::SocketError on a failed
@@ -59,13 +67,15 @@ public:
     // The same over bytes in memory; returns what followed the head.
     std::string ParseHead(std::string_view bytes);
 
-    // By lower-cased name; empty when absent.
+    // The first value of a lower-cased name; empty when absent.
     std::string GetHeader(std::string name) const;
-    // Keeps the first value of a name.
+    // After the others, even when the name is there already.
     void AddHeader(const std::string& name, const std::string& value);
-    void RemoveHeader(const std::string& name) { headers_.erase(name); }
-    // Replaces (or adds) the value of a lower-case name.
-    void SetHeader(const std::string& name, const std::string& value) { headers_[name] = value; }
+    // Every header of a lower-case name.
+    void RemoveHeader(const std::string& name);
+    // The value of a lower-case name in place of the first one (the others
+    // go), or added.
+    void SetHeader(const std::string& name, const std::string& value);
     const HeaderList& Headers() const { return headers_; }
 
     const std::string& FirstLine() const { return firstLine_; }

@@ -8,7 +8,9 @@ namespace mv::page {
 
 void MutexStringProducer::Append(std::u16string_view text) {
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::unique_lock<std::mutex> hold(lock_);
+        if (window_ != 0) taken_.wait(hold, [&] { return closed_ || text_.size() - position_ <= window_; });
+        if (closed_) return;
         // What the worker has taken is never read again.
         if (position_ == text_.size()) {
             text_.clear();
@@ -16,6 +18,19 @@ void MutexStringProducer::Append(std::u16string_view text) {
         }
         text_ += text;
     }
+    event_.Set();
+}
+
+void MutexStringProducer::Close() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        closed_ = true;
+        noMore_ = true;
+        text_.clear();
+        text_.shrink_to_fit();
+        position_ = 0;
+    }
+    taken_.notify_all();
     event_.Set();
 }
 
@@ -50,6 +65,7 @@ Token MutexStringProducer::NextToken() {
             const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
             tokenTextStore_->SetText(token, &text_[position_], text_.size() - position_);
             position_ = text_.size();
+            taken_.notify_all();
             return token;
         }
         if (noMore_) return tokenIdGenerator_->NewToken(tokentype::EndOfFile);

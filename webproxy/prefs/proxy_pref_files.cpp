@@ -129,6 +129,7 @@ void ServerSettings::ReadLimits(client::RegistryInterface& file) {
     maxConnections = ReadSize(file, "MaxConnections", maxConnections);
     connectTimeoutMs = static_cast<unsigned>(ReadSize(file, "ConnectTimeoutMs", connectTimeoutMs));
     stallTimeoutMs = static_cast<unsigned>(ReadSize(file, "StallTimeoutMs", stallTimeoutMs));
+    requestHeadTimeoutMs = static_cast<unsigned>(ReadSize(file, "RequestHeadTimeoutMs", requestHeadTimeoutMs));
     engineSilenceTimeoutMs = static_cast<unsigned>(ReadSize(file, "EngineSilenceTimeoutMs", engineSilenceTimeoutMs));
 }
 

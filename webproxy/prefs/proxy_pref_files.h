@@ -74,6 +74,9 @@ struct ServerSettings {
     unsigned connectTimeoutMs = 30000;
     // A browser or server that sends or takes nothing for this long is dropped.
     unsigned stallTimeoutMs = 60000;
+    // A browser whose whole request head has not come this long after it
+    // connected is dropped (it holds no connection thread meanwhile).
+    unsigned requestHeadTimeoutMs = 10000;
     // An engine that makes no call for this long while translating a page
     // counts as gone; the page ends there.
     unsigned engineSilenceTimeoutMs = 120000;

@@ -1,5 +1,7 @@
 #include "webproxy/proxy/http_connection.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 
@@ -84,6 +86,15 @@ private:
     HRESULT result_;
 };
 
+// The address as the browser wrote it, its escapes kept: the absolute URI,
+// or the Host header and the path of a request sent to the proxy directly.
+std::string BrowserAddressOf(const HTTPMessage& request) {
+    const std::string& uri = request.GetRequestURI();
+    if (StartsWithIgnoringCase(uri, "http://")) return uri;
+    const std::string host = request.GetHeader("host");
+    return host.empty() ? request.FullURL() : "http://" + host + "/" + uri;
+}
+
 }  // namespace
 
 int CommandCodeOf(std::string_view hostText) {
@@ -149,11 +160,15 @@ void HTTPConnectionThread::HandleRequest() {
         std::string body;
         ReadRequest(request, body);
         if (request.FirstLine().empty()) return;  // the browser sent nothing
+        browserAddress_ = BrowserAddressOf(request);
         AdoptPathForm(request);
         DispatchRequest(request, body);
     } catch (...) {
         AnswerFailure();
     }
+    // A translated page's text and tokens were freed piece by piece in this
+    // thread's arena; give the pages back rather than keep them for ever.
+    if (pageTranslated_) ::malloc_trim(0);
 }
 
 void HTTPConnectionThread::AnswerFailure() {
@@ -417,7 +432,7 @@ void HTTPConnectionThread::PassThroughWithCommandWindow(BodyReader& reader, cons
         writer.Write(MakeTranslatedResponseHead(head, kOutputCodePage));
         answerStarted_ = true;
     }
-    StartOfBodyTexts texts = StartOfBodyTextsFor(request, ProxyAddress());
+    StartOfBodyTexts texts = StartOfBodyTextsFor(request, ProxyAddress(), browserAddress_);
     texts.frameMarker.clear();  // an untranslated page has no command to carry into its frames
     BodyReaderSource body(reader);
     SendThroughChain<page::HTMLPassThroughChain>(body, head.GetHeader("Content-Type"), head.GetHeader("Content-Length"),
@@ -452,6 +467,7 @@ void HTTPConnectionThread::PassThrough(BodyReader& reader, const HTTPMessage&, c
 void HTTPConnectionThread::TranslatePageHeadersAndAnchors(BodyReader& reader, const HTTPMessage& request,
                                                           const HTTPMessage& head) {
     ApartmentOfThisThread apartment;
+    pageTranslated_ = true;
     ComPtr<IDispatch> engine = PageEngine();
     SetCurrentPageTranslationMode('H');
 #if MV_WEBPROXY_MULTILINGUAL
@@ -467,13 +483,14 @@ void HTTPConnectionThread::TranslatePageHeadersAndAnchors(BodyReader& reader, co
     BodyReaderSource body(reader);
     SendThroughChain<page::HTMLHandAChain>(body, head.GetHeader("Content-Type"), head.GetHeader("Content-Length"),
                                            PageChainWriter(socket), kOutputCodePage,
-                                           StartOfBodyTextsFor(request, ProxyAddress()), &translator);
+                                           StartOfBodyTextsFor(request, ProxyAddress(), browserAddress_), &translator);
     // The connection's owner closes the socket.
 }
 
 void HTTPConnectionThread::TranslatePage(BodyReader& reader, const HTTPMessage& request, const HTTPMessage& head,
                                          bool interlinear) {
     ApartmentOfThisThread apartment;
+    pageTranslated_ = true;
     ComPtr<IDispatch> engine = PageEngine();
     SetCurrentPageTranslationMode(interlinear ? 'B' : 'J');
 #if MV_WEBPROXY_MULTILINGUAL
@@ -489,7 +506,7 @@ void HTTPConnectionThread::TranslatePage(BodyReader& reader, const HTTPMessage& 
     PageRunOptions options;
     options.interlinear = interlinear;
     const std::u16string proxyAddress = ProxyAddress();
-    options.setUpChain = [&](PageChain& chain) { SetUpPageChain(chain, request, proxyAddress); };
+    options.setUpChain = [&](PageChain& chain) { SetUpPageChain(chain, request, proxyAddress, browserAddress_); };
     options.engineSilenceMilliseconds = settings_.engineSilenceTimeoutMs;
     options.started = [this](IDispatch* run) {
         bool stop = false;

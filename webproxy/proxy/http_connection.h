@@ -97,7 +97,11 @@ private:
     // The multilingual line's engine: a language pair or an engine's full
     // name from the request, else the current pair of the preferences.
     std::string engineConfiguration_;
+    // The request's address as the browser wrote it, before the path form
+    // is read as the host form.
+    std::string browserAddress_;
     bool pageIsHTML_ = false;
+    bool pageTranslated_ = false;
     // Once anything went to the browser no error page can follow.
     bool answerStarted_ = false;
     // The engine's run of the current page, to stop it with; the stop comes

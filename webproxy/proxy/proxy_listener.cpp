@@ -55,6 +55,13 @@ ProxyListener::ProxyListener() : settings_(ReadListenerSettings()) {
     options.lastPort = 65535;
     options.maxConnections = settings_.maxConnections;
     options.ioTimeoutMs = settings_.stallTimeoutMs;
+    options.headTimeoutMs = settings_.requestHeadTimeoutMs;
+    // A connection gets its thread once its request head is in.
+    RequestLimits limits;
+    limits.maxRequestLine = settings_.maxRequestLine;
+    limits.maxHeaderLine = settings_.maxHeaderLine;
+    limits.maxHeaders = settings_.maxHeaders;
+    options.requestComplete = [limits](std::string_view bytes) { return RequestHeadArrived(bytes, limits); };
     server_ = std::make_unique<net::ConnectionServer>(
         [this](net::Connection& connection) {
             HTTPConnectionThread thread(connection, settings_, port_.load());

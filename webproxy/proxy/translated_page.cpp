@@ -62,10 +62,11 @@ std::u16string StripFrameMarker(std::u16string_view address) {
     return out;
 }
 
-StartOfBodyTexts StartOfBodyTextsFor(const HTTPMessage& request, std::u16string_view proxyAddress) {
+StartOfBodyTexts StartOfBodyTextsFor(const HTTPMessage& request, std::u16string_view proxyAddress,
+                                     std::string_view browserAddress) {
     StartOfBodyTexts texts;
     texts.baseAddress = u"http://" + ToWide(request.TargetHostPortPath(), 1252);
-    texts.pageAddress = page::EscapeURL(u"http://" + ToWide(request.HostPortPath(), 1252));
+    texts.pageAddress = ToWide(browserAddress.empty() ? request.FullURL() : std::string(browserAddress), 1252);
 #if MV_WEBPROXY_MULTILINGUAL
     // The command window for browsers other than Internet Explorer; frames
     // come back through the proxy when "ProxyEnabled" is set.
@@ -89,8 +90,9 @@ void ConfigureStartOfBodyFilter(HTMLStartOfBodyFilter& filter, const StartOfBody
     filter.SetFramePrefix(texts.framePrefix, texts.frameMarker);
 }
 
-void SetUpPageChain(PageChain& chain, const HTTPMessage& request, std::u16string_view proxyAddress) {
-    const StartOfBodyTexts texts = StartOfBodyTextsFor(request, proxyAddress);
+void SetUpPageChain(PageChain& chain, const HTTPMessage& request, std::u16string_view proxyAddress,
+                    std::string_view browserAddress) {
+    const StartOfBodyTexts texts = StartOfBodyTextsFor(request, proxyAddress, browserAddress);
     chain.SetLinkText(1, Bstr(texts.startOfBody).Get());
     chain.SetLinkText(2, Bstr(texts.baseAddress).Get());
     chain.SetLinkText(3, Bstr(texts.pageAddress).Get());

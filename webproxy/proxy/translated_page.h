@@ -33,7 +33,7 @@ std::u16string StripFrameMarker(std::u16string_view address);
 struct StartOfBodyTexts {
     std::u16string startOfBody;
     std::u16string baseAddress;  // the page's real address on its server
-    std::u16string pageAddress;  // the request's address, escaped
+    std::u16string pageAddress;  // the page's address as the browser asked for it
     std::u16string framePrefix;  // empty when frames are left alone
     std::u16string frameMarker;
     bool marksFrames = false;    // EnableDHTML is off
@@ -43,12 +43,17 @@ struct StartOfBodyTexts {
 // EnableDHTML is on (the multilingual line: when ProxyEnabled is on, and the
 // start of the body gets the command window script); `proxyAddress` ("127.0.0.1:<port>/", or empty for the
 // host form) goes before their command text, since browsers refuse "|" in a
-// host name.
-StartOfBodyTexts StartOfBodyTextsFor(const HTTPMessage& request, std::u16string_view proxyAddress);
+// host name. `browserAddress` is the page's address as the browser wrote it
+// (empty: made from the request); same-page links ("#name") are made
+// absolute on it, so that they stay on the translated page and do not
+// follow the BASE to the original.
+StartOfBodyTexts StartOfBodyTextsFor(const HTTPMessage& request, std::u16string_view proxyAddress,
+                                     std::string_view browserAddress = {});
 void ConfigureStartOfBodyFilter(HTMLStartOfBodyFilter& filter, const StartOfBodyTexts& texts);
 // Hands a translated page's chain the texts for the request: the first three
 // always, the frame prefix and marker only when frames are marked.
-void SetUpPageChain(PageChain& chain, const HTTPMessage& request, std::u16string_view proxyAddress);
+void SetUpPageChain(PageChain& chain, const HTTPMessage& request, std::u16string_view proxyAddress,
+                    std::string_view browserAddress = {});
 
 // The fetched body as the page decoder reads it.
 class BodyReaderSource final : public page::PageBodySource {

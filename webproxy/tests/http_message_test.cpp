@@ -51,15 +51,23 @@ TEST(HTTPMessageTest, HeadsParseIntoWordsAndURLParts) {
     }
 }
 
-TEST(HTTPMessageTest, HeadersKeepTheirFirstValueUnderALowerCaseName) {
+TEST(HTTPMessageTest, HeadersKeepTheirOrderAndRepeatsUnderALowerCaseName) {
     HTTPMessage message;
     const std::string rest = message.ParseHead(
-        "GET http://srv/ HTTP/1.0\r\nUser-Agent: a\r\nuser-agent: b\r\nHost :  x\r\nno colon\r\n\r\nBODY");
+        "GET http://srv/ HTTP/1.0\r\nUser-Agent: a\r\nSet-Cookie: s=1\r\nuser-agent: b\r\nHost :  x\r\n"
+        "no colon\r\nSet-Cookie: t=2\r\n\r\nBODY");
     EXPECT_EQ("a", message.GetHeader("USER-AGENT"));
     EXPECT_EQ("x", message.GetHeader("host "));
     EXPECT_EQ("", message.GetHeader("host"));
-    EXPECT_EQ(2u, message.Headers().size());
+    const HTTPMessage::HeaderList all = {
+        {"user-agent", "a"}, {"set-cookie", "s=1"}, {"user-agent", "b"}, {"host ", "x"}, {"set-cookie", "t=2"}};
+    EXPECT_EQ(all, message.Headers());
     EXPECT_EQ("BODY", rest);
+    // Set puts its value in the first one's place; Remove takes them all.
+    message.SetHeader("user-agent", "c");
+    message.RemoveHeader("set-cookie");
+    const HTTPMessage::HeaderList changed = {{"user-agent", "c"}, {"host ", "x"}};
+    EXPECT_EQ(changed, message.Headers());
 }
 
 TEST(HTTPMessageTest, SplitURLTable) {

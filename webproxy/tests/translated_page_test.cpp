@@ -105,7 +105,7 @@ TEST(TranslatedPageTest, AddressesComeFromTheRequest) {
     const StartOfBodyTexts texts = StartOfBodyTextsFor(Request("TranslatePageHAndA|h.test:81/d/p.html?q=1"), u"");
     EXPECT_EQ(u"", texts.startOfBody);
     EXPECT_EQ(u"http://h.test:81/d/p.html?q=1", texts.baseAddress);
-    EXPECT_EQ(u"http://TranslatePageHAndA%7Ch.test|81/d/p.html%3Fq%3D1", texts.pageAddress);
+    EXPECT_EQ(u"http://TranslatePageHAndA|h.test:81/d/p.html?q=1", texts.pageAddress);
     EXPECT_EQ(u"f|", texts.framePrefix);
     EXPECT_EQ(u"TranslatePageHAndA|", texts.frameMarker);
     // EnableDHTML was missing: 0 is written.
@@ -158,7 +158,7 @@ public:
 TEST(TranslatedPageTest, TheChainGetsFrameTextsOnlyWhileEnableDHTMLIsOff) {
     using Calls = std::vector<std::pair<int, std::u16string>>;
     const DWORD off = 0, on = 1, other = 2;
-    const Calls firstThree = {{1, u""}, {2, u"http://h.test/p.html"}, {3, u"http://f%7CTranslatePage%7Ch.test/p.html"}};
+    const Calls firstThree = {{1, u""}, {2, u"http://h.test/p.html"}, {3, u"http://f|TranslatePage|h.test/p.html"}};
     auto withFrames = [&](std::u16string prefix) {
         Calls calls = firstThree;
         calls.push_back({4, std::move(prefix)});

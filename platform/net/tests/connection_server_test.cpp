@@ -128,6 +128,57 @@ TEST(ConnectionServerTest, AStalledPeerTimesOut) {
     CloseSocket(client);
 }
 
+TEST(ConnectionServerTest, IdleAndSlowClientsWaitInTheGateWithoutLockingOthersOut) {
+    // Two threads at most; a request is a line ending in "\n".
+    ConnectionServerOptions options = Options(2);
+    options.headTimeoutMs = 1500;
+    options.requestComplete = [](std::string_view bytes) { return bytes.find('\n') != std::string_view::npos; };
+    std::atomic<int> served{0};
+    ConnectionServer server(
+        [&](Connection& connection) {
+            char line[64];
+            const std::size_t got = ReceiveSome(connection.Socket(), line, sizeof line);
+            ++served;
+            SendAll(connection.Socket(), "got " + std::string(line, got));
+        },
+        options);
+    const std::uint16_t port = server.Start();
+    // Ten idle clients and ten that send a byte now and then.
+    std::vector<int> idle, slow;
+    for (int i = 0; i < 10; ++i) idle.push_back(ConnectTo(port));
+    for (int i = 0; i < 10; ++i) slow.push_back(ConnectTo(port));
+    for (int client : slow) SendAll(client, "G");
+    while (server.WaitingConnections() < 20) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(0u, server.LiveConnections());
+    // Others are served at once, several of them at a time.
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < 3; ++round) {
+        std::vector<int> clients;
+        for (int i = 0; i < 4; ++i) {
+            clients.push_back(ConnectTo(port));
+            SendAll(clients.back(), "GET\n");
+        }
+        for (int client : clients) {
+            EXPECT_EQ("got GET\n", ReadAll(client));
+            CloseSocket(client);
+        }
+        for (int client : slow) SendAll(client, "E");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_EQ(12, served.load());
+    // The head time ends the idle and the slow alike, unanswered.
+    for (int client : slow) SendAll(client, "T");
+    for (const std::vector<int>* clients : {&idle, &slow}) {
+        for (int client : *clients) {
+            EXPECT_EQ("", ReadAll(client));
+            CloseSocket(client);
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(0u, server.WaitingConnections());
+    EXPECT_EQ(12, served.load());
+}
+
 TEST(ConnectionServerTest, StopWithoutConnectionsReturnsAtOnce) {
     ConnectionServer server([](Connection&) {}, Options());
     server.Start();

@@ -1,0 +1,103 @@
+// Pages as manuals are written, through the PiloWebProxy program in its own
+// process with the add-in line's real engine: same-page links and program
+// code in every translating display.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "webproxy/tests/proxy_program_fixture.h"
+
+namespace mv::webproxy {
+namespace {
+
+using testing::HasJapanese;
+using testing::Response;
+using testing::TestHttpServer;
+using RealPagesProgramTest = testing::ProxyProgramTest;
+
+constexpr const char* kCommands[] = {"TranslatePage|", "TranslatePageInterlinear|", "TranslatePageHAndA|"};
+
+TEST_F(RealPagesProgramTest, SamePageLinksStayOnTheTranslatedPage) {
+    const std::string page = "<HTML><HEAD><TITLE>Questions</TITLE></HEAD><BODY><H1>Questions</H1>"
+                             "<P><A HREF=\"#B1\">The first answer</A> and <A HREF='#B2'>the second answer</A>.</P>"
+                             "<P><A HREF=\"more.html\">More</A></P>"
+                             "<H2><A NAME=\"B1\">The house is big.</A></H2><H2><A NAME=\"B2\">I see the new books.</A></H2>"
+                             "</BODY></HTML>";
+    TestHttpServer server(TestHttpServer::Fixed(Response("text/html", page)), 20);
+    const std::string target = "127.0.0.1:" + std::to_string(server.Port()) + "/d/page.html";
+    const std::string own = "127.0.0.1:" + std::to_string(port_);
+    for (const char* command : kCommands) {
+        // As a browser sends it through the proxy ("|" escaped), and as sent
+        // to the proxy's own address.
+        const std::string path = std::string("/English_toJapanese%7C") + command + target;
+        const std::string escaped = path.substr(0, path.find('|')) + "%7C" + path.substr(path.find('|') + 1);
+        struct Form {
+            const char* name;
+            std::string request;
+            std::string address;
+        } forms[] = {
+            {"proxy form", "GET http://" + own + escaped + " HTTP/1.1\r\nHost: " + own + "\r\n\r\n", "http://" + own + escaped},
+            {"direct", "GET " + escaped + " HTTP/1.1\r\nHost: " + own + "\r\n\r\n", "http://" + own + escaped},
+        };
+        for (const Form& form : forms) {
+            const std::string answer = testing::Body(testing::Exchange(port_, form.request));
+            const std::string where = std::string(command) + " " + form.name + ": ";
+            ASSERT_TRUE(HasJapanese(answer)) << where << answer;
+            // On the page's own address, which the browser keeps as the same
+            // document; other links still follow the BASE to the server.
+            EXPECT_NE(std::string::npos, answer.find("\"" + form.address + "#B1\"")) << where << answer;
+            EXPECT_NE(std::string::npos, answer.find("\"" + form.address + "#B2\"")) << where << answer;
+            EXPECT_EQ(std::string::npos, answer.find("\"http://Translate")) << where << answer;
+            EXPECT_NE(std::string::npos, answer.find("HREF=\"more.html\"")) << where << answer;
+            EXPECT_NE(std::string::npos, answer.find("NAME=\"B1\"")) << where << answer;
+        }
+    }
+}
+
+TEST_F(RealPagesProgramTest, CodeStaysAsWrittenAndProseInPreKeepsItsLines) {
+    const std::string code = "int ret;\nret = fflush(fp);\nif (ret != 0 || errno == EBADF) {\n    return -1;\n}\n";
+    const std::string page = "<HTML><BODY><P>Run <TT>make install</TT> as the owner.</P>"
+                             "<PRE class=\"c\">" + code + "</PRE>"
+                             "<PRE>The house is big and the garden is small.\nI see the new books on the table.\n"
+                             "She reads a long letter from her friend.</PRE><P>The house is big.</P></BODY></HTML>";
+    TestHttpServer server(TestHttpServer::Fixed(Response("text/html", page)), 20);
+    for (const char* command : {"TranslatePage|", "TranslatePageInterlinear|"}) {
+        const std::string answer = testing::Body(testing::Exchange(port_, RequestFor(server.Port(), command)));
+        ASSERT_TRUE(HasJapanese(answer)) << command << answer;
+        // The interlinear display puts each passage's copy after it, code too.
+        const bool interlinear = std::string(command) == "TranslatePageInterlinear|";
+        EXPECT_NE(std::string::npos, answer.find("<PRE class=\"c\">" + code + (interlinear ? "" : "</PRE>")))
+            << command << answer;
+        EXPECT_NE(std::string::npos, answer.find(interlinear ? ">make install<" : "<TT>make install</TT>"))
+            << command << answer;
+        EXPECT_EQ(std::string::npos, answer.find("MVKEEP")) << command << answer;
+        EXPECT_EQ(std::string::npos, answer.find("MVLINE")) << command << answer;
+        // The prose is translated, line by line.
+        const std::string prose = testing::Between(answer, "<PRE>", "</PRE>");
+        EXPECT_TRUE(HasJapanese(prose)) << command << prose;
+        EXPECT_GE(std::count(prose.begin(), prose.end(), '\n'), 2) << command << prose;
+    }
+}
+
+TEST_F(RealPagesProgramTest, EveryHeaderGoesOnInOrderWithItsRepeats) {
+    const std::string response = "HTTP/1.0 200 OK\r\nSet-Cookie: a=1\r\nContent-Type: text/html\r\n"
+                                 "Set-Cookie: b=2; Path=/\r\nX-Late: z\r\n\r\n<P>The house is big.</P>";
+    TestHttpServer server(TestHttpServer::Fixed(response), 20);
+    const std::string passThrough = "GET http://127.0.0.1:" + std::to_string(server.Port()) + "/d/page.html HTTP/1.0\r\n\r\n";
+    for (const std::string& request : {passThrough, RequestFor(server.Port(), "TranslatePage|"),
+                                       RequestFor(server.Port(), "TranslatePageInterlinear|")}) {
+        const std::string answer = testing::Exchange(port_, request);
+        const std::string head = answer.substr(0, answer.find("\r\n\r\n") + 2);
+        const std::size_t first = head.find("\r\nSet-Cookie: a=1\r\n");
+        const std::size_t second = head.find("\r\nSet-Cookie: b=2; Path=/\r\n");
+        EXPECT_NE(std::string::npos, first) << request << head;
+        EXPECT_NE(std::string::npos, second) << request << head;
+        EXPECT_LT(first, second) << head;
+        EXPECT_LT(second, head.find("\r\nX-Late: z\r\n")) << head;
+    }
+}
+
+}  // namespace
+}  // namespace mv::webproxy
