@@ -700,7 +700,10 @@ def dispatch_source(family, stem, product_line, source_name):
                 args.append(pointer if p.is_out else f"*{pointer}")
             arg_name = "args" if member.params else "/*args*/"
             out.append(f"HRESULT Call_{tag}(IUnknown* self, void* const* {arg_name}) {{")
-            out.append(f"    return static_cast<{itf.name}*>(self)->{member.cxx_name}({', '.join(args)});")
+            # self is the interface pointer itself, not an IUnknown subobject of
+            # it: the object behind it may be any class that lays out these
+            # slots (another product line's, a protocol's), so no downcast.
+            out.append(f"    return reinterpret_cast<{itf.name}*>(self)->{member.cxx_name}({', '.join(args)});")
             out.append("}")
             if member.params:
                 out.append(f"constexpr ParamInfo kParams_{tag}[] = {{")

@@ -66,7 +66,8 @@ bool DecodeStringValue(const std::vector<BYTE>& data, std::string& text) {
 
 LONG DecodeNumberValue(const std::vector<BYTE>& data) {
     std::uint32_t number = 0;
-    std::memcpy(&number, data.data(), std::min<std::size_t>(data.size(), sizeof number));
+    // An empty value has no bytes to copy (and no buffer at all).
+    if (!data.empty()) std::memcpy(&number, data.data(), std::min<std::size_t>(data.size(), sizeof number));
     return static_cast<LONG>(number);
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/com/error_info.h"
+#include "platform/win32/messages.h"
 
 namespace {
 
@@ -44,6 +45,15 @@ void CoUninitialize() {
     if (apartment.joins == 0) return;
     if (--apartment.joins > 0) return;
     if (apartment.kind == mv::ApartmentKind::MultiThreaded) multiThreadedMembers.fetch_sub(1);
+    if (apartment.kind == mv::ApartmentKind::SingleThreaded) {
+        // Work posted to the apartment and not yet run (calls of other
+        // processes, releases of its objects) runs now, on its own thread,
+        // rather than being lost with the thread's queue.
+        MSG message;
+        while (PeekMessageW(&message, mv::win32::kThreadMessagesOnly, WM_MV_THREAD_CALL, WM_MV_THREAD_CALL,
+                            PM_REMOVE))
+            DispatchMessageW(&message);
+    }
     apartment.kind = mv::ApartmentKind::None;
     SetErrorInfo(0, nullptr);
 }

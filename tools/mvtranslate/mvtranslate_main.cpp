@@ -48,6 +48,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
+#include "platform/com/error_info.h"
 #include "platform/com/remote/remote.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/module.h"
@@ -387,8 +388,17 @@ int Translate(ByteInput input, InputKind kind, bool localServer,
     ComPtr<ITranslationEngine2> engine;
     HRESULT result = CreateEngine(engine, localServer);
     if (FAILED(result) || !engine) {
-        std::fprintf(stderr, "mvtranslate: the engine could not be created (0x%08X)\n",
-                     static_cast<unsigned>(result));
+        // Why, when the failure says (a server that could not be started).
+        std::string why;
+        ComPtr<IErrorInfo> info;
+        BSTR description = nullptr;
+        if (GetErrorInfo(0, info.ReleaseAndGetAddressOf()) == S_OK && info &&
+            SUCCEEDED(info->GetDescription(&description)) && description) {
+            why = ": " + ToNarrow(std::u16string_view(description, SysStringLen(description)), CP_UTF8);
+        }
+        SysFreeString(description);
+        std::fprintf(stderr, "mvtranslate: the engine could not be created (0x%08X)%s\n",
+                     static_cast<unsigned>(result), why.c_str());
         return 1;
     }
     if (!userDictionaries.empty()) {
@@ -424,12 +434,21 @@ int Translate(ByteInput input, InputKind kind, bool localServer,
             std::fprintf(stderr, "mvtranslate: translation failed (0x%08X)\n", static_cast<unsigned>(result));
             return 1;
         }
-        // Alertable, so that calls queued to this thread run while the run goes on.
+        // Alertable, so that calls queued to this thread run while the run
+        // goes on; an engine in its own process that dies never says Done,
+        // so its connection is looked at between waits.
         const HANDLE handle = done.get();
+        constexpr DWORD kEngineCheckMs = 100;
         for (;;) {
-            const DWORD waited = WaitForMultipleObjectsEx(1, &handle, FALSE, INFINITE, TRUE);
+            const DWORD waited = WaitForMultipleObjectsEx(1, &handle, FALSE, kEngineCheckMs, TRUE);
             if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0) break;
             if (waited == WAIT_FAILED) return 1;
+            if (!CoIsHandlerConnected(engine.Get())) {
+                std::fprintf(stderr, "mvtranslate: the engine process ended before the translation was done "
+                                     "(0x%08X)\n",
+                             static_cast<unsigned>(RPC_E_DISCONNECTED));
+                return 1;
+            }
         }
     }  // releasing the background translation waits for its worker
     sink->Finish();

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/com/bstr.h"
+#include "platform/com/remote/remote.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/sync_event.h"
 #include "webproxy/engine/engine_error_text.h"
@@ -44,9 +45,9 @@ struct EngineInterfaceSet {
 };
 
 // Returns once the event is set; throws when the engine's calls stop for the
-// watch's silence time.
+// watch's silence time, or at once when the engine's process is gone.
 template <class Activity>
-void WaitForDone(HANDLE event, const RunWatch& watch, Activity activity) {
+void WaitForDone(HANDLE event, IDispatch* engine, const RunWatch& watch, Activity activity) {
     using Clock = std::chrono::steady_clock;
     const auto silence = std::chrono::milliseconds(watch.silenceMilliseconds);
     const DWORD slice = std::min<DWORD>(watch.silenceMilliseconds, 250);
@@ -56,6 +57,7 @@ void WaitForDone(HANDLE event, const RunWatch& watch, Activity activity) {
         const DWORD result = WaitPumpingMessages(1, &event, slice);
         if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED_0) return;
         if (result == WAIT_FAILED) throw E_FAIL;
+        if (!CoIsHandlerConnected(engine)) throw RPC_E_DISCONNECTED;
         const std::uint64_t now = activity();
         if (now != seen) {
             seen = now;
@@ -118,7 +120,7 @@ void TranslateInBackgroundAndWait(IDispatch* engine, IDispatch* source, ITransla
         }
         background = engines.StartTranslation(source, sink, static_cast<ISimpleTranslationProgress*>(progress.Get()));
         if (watch.started) watch.started(background.Get());
-        WaitForDone(event, watch, [&] {
+        WaitForDone(event, engine, watch, [&] {
             return progress->Calls() + logger->Calls() + (watch.engineCalls ? watch.engineCalls() : 0);
         });
     } catch (...) {

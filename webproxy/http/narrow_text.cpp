@@ -118,8 +118,10 @@ SplitURLParts SplitURL(std::string_view url) {
     }
     const std::string rest = copy.substr(restStart);
     std::size_t slash = rest.find('/');
-    if (slash == std::string::npos) slash = 0;
-    parts.path = rest.substr(slash);
+    // An absolute URI without a path names the host's root.
+    const bool rootOnly = slash == std::string::npos && restStart != 0;
+    if (slash == std::string::npos) slash = rootOnly ? rest.size() : 0;
+    parts.path = rootOnly ? "/" : rest.substr(slash);
     parts.host = rest.substr(0, slash);
     const std::size_t colon = parts.host.find(':');
     parts.hasPort = colon != std::string::npos;

@@ -81,7 +81,8 @@ TEST(HTTPMessageTest, SplitURLTable) {
     } cases[] = {
         {"http://srv/a/b?c=1", "http", "srv", "/a/b?c=1", 80, false},
         {"http://srv:8000/x", "http", "srv", "/x", 8000, true},
-        {"http://srv", "http", "", "srv", 80, false},
+        {"http://srv", "http", "srv", "/", 80, false},
+        {"http://127.0.0.1:18931", "http", "127.0.0.1", "/", 18931, true},
         {"prxy|cmd", "", "", "prxy|cmd", 80, false},
         {"http://prxy%7Cmode|srv/", "http", "prxy|mode|srv", "/", 80, false},
         {"http://a%7cb/", "http", "a|b", "/", 80, false},

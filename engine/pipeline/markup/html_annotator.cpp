@@ -19,9 +19,11 @@ bool IsClosing(Token token) {
 
 bool BySerial(Token a, Token b) { return TokenSerialOf(a) < TokenSerialOf(b); }
 
-bool ContainsSerial(const std::vector<Token>& tokens, Token token) {
-    return std::any_of(tokens.begin(), tokens.end(),
-                       [token](Token other) { return TokenSerialOf(other) == TokenSerialOf(token); });
+std::unordered_set<std::uint32_t> SerialsOf(const std::vector<Token>& tokens) {
+    std::unordered_set<std::uint32_t> serials;
+    serials.reserve(tokens.size());
+    for (Token token : tokens) serials.insert(TokenSerialOf(token));
+    return serials;
 }
 
 }  // namespace
@@ -65,16 +67,22 @@ void HTMLAnnotator::FillQueue() {
     RestoreElementState();
 }
 
+void HTMLAnnotator::IndexCorrespondences() {
+    sourceOfTarget_.clear();
+    if (current_ == nullptr) return;
+    for (const WordCorrespondence& correspondence : *current_) {
+        const Token source = correspondence.sourceTokens.empty() ? 0 : correspondence.sourceTokens.front();
+        // The first correspondence that holds a target token speaks for it.
+        for (Token target : correspondence.targetTokens) sourceOfTarget_.emplace(TokenSerialOf(target), source);
+    }
+}
+
 bool HTMLAnnotator::SourceOf(Token token, Token* source) const {
     if (current_ == nullptr) return false;
-    for (const WordCorrespondence& correspondence : *current_) {
-        if (ContainsSerial(correspondence.targetTokens, token)) {
-            if (correspondence.sourceTokens.empty()) return false;
-            *source = correspondence.sourceTokens.front();
-            return true;
-        }
-    }
-    return false;
+    auto found = sourceOfTarget_.find(TokenSerialOf(token));
+    if (found == sourceOfTarget_.end() || found->second == 0) return false;
+    *source = found->second;
+    return true;
 }
 
 void HTMLAnnotator::ProcessSentence(Token closing) {
@@ -87,6 +95,7 @@ void HTMLAnnotator::ProcessSentence(Token closing) {
             if (type != tokentype::EndOfSentence) {
                 input_.pop_back();
                 current_ = nullptr;
+                sourceOfTarget_.clear();
                 Emit(closing);
             }
             // Anything else waits for the next sentence.
@@ -95,6 +104,7 @@ void HTMLAnnotator::ProcessSentence(Token closing) {
         found = &entry->second;
     }
     current_ = found;
+    IndexCorrespondences();
 
     std::vector<Token> held;
     while (!input_.empty()) {
@@ -104,11 +114,7 @@ void HTMLAnnotator::ProcessSentence(Token closing) {
             IsParseableMarkup(first)) {
             break;
         }
-        bool isTarget = false;
-        for (const WordCorrespondence& correspondence : *current_) {
-            if (ContainsSerial(correspondence.targetTokens, first)) isTarget = true;
-        }
-        if (isTarget) break;
+        if (sourceOfTarget_.count(TokenSerialOf(first)) != 0) break;
         held.push_back(first);
         input_.pop_front();
     }
@@ -142,9 +148,11 @@ void HTMLAnnotator::Transition(Token token) {
     std::vector<Token> open = outputState_;
     record_->RemoveMatchedPairs(open);
     std::sort(open.begin(), open.end(), BySerial);
+    const std::unordered_set<std::uint32_t> wantedSerials = SerialsOf(wanted);
+    const std::unordered_set<std::uint32_t> openSerials = SerialsOf(open);
 
     for (auto element = open.rbegin(); element != open.rend(); ++element) {
-        if (ContainsSerial(wanted, *element)) continue;
+        if (wantedSerials.count(TokenSerialOf(*element)) != 0) continue;
         Token endTag = 0;
         if (record_->EndTagOf(*element, &endTag)) {
             Emit(endTag);
@@ -158,7 +166,7 @@ void HTMLAnnotator::Transition(Token token) {
         Emit(made);
     }
     for (Token element : wanted) {
-        if (!ContainsSerial(open, element)) Emit(element);
+        if (openSerials.count(TokenSerialOf(element)) == 0) Emit(element);
     }
     outputState_ = std::move(wanted);
 }
@@ -185,6 +193,7 @@ void HTMLAnnotator::AddUnplacedMarkup(Token closing) {
     const std::vector<Token> recorded = record_->SentenceTokens(closing);
     std::vector<Token> unplaced;
     std::set<std::uint32_t> afterText;
+    const std::unordered_set<std::uint32_t> placed = SerialsOf(sentence_);
     bool textSeen = false;
     for (Token token : recorded) {
         if (!IsParseableMarkup(token)) {
@@ -194,7 +203,7 @@ void HTMLAnnotator::AddUnplacedMarkup(Token closing) {
                        });
             continue;
         }
-        if (ContainsSerial(sentence_, token)) continue;
+        if (placed.count(TokenSerialOf(token)) != 0) continue;
         unplaced.push_back(token);
         if (textSeen) afterText.insert(TokenSerialOf(token));
     }

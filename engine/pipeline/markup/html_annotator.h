@@ -10,6 +10,8 @@
 
 #include <deque>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/pipeline/filter.h"
@@ -48,6 +50,8 @@ private:
     void Emit(Token token);
     // The first source token of the correspondence that made the token.
     bool SourceOf(Token token, Token* source) const;
+    // Indexes the sentence's correspondences by target serial.
+    void IndexCorrespondences();
 
     MarkupTags* tags_;
     const CorrespondenceMap* correspondences_;
@@ -58,6 +62,9 @@ private:
     std::vector<Token> outputState_;
     std::set<std::uint32_t> emittedOnce_;
     const std::vector<WordCorrespondence>* current_ = nullptr;
+    // Target serial to the first source token of the first correspondence
+    // holding it (0 when that one has no source), for current_.
+    std::unordered_map<std::uint32_t, Token> sourceOfTarget_;
 };
 
 // For alternate translations: every alternative starts from the element

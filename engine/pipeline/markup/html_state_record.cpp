@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <deque>
 
 #include "engine/pipeline/markup/markup_tags.h"
 #include "engine/pipeline/token_id_generator.h"
@@ -60,8 +61,9 @@ bool HTMLStateRecord::Opens(Token token) const {
     return kind == MarkupTags::kReference || kind == MarkupTags::kStartTag;
 }
 
-std::int64_t HTMLStateRecord::Append(Token token, std::int64_t parent) {
-    entries_.push_back({token, parent});
+std::int64_t HTMLStateRecord::Append(Token token, std::int64_t parent, bool asText) {
+    const std::uint32_t depth = parent == kNone ? 0 : entries_[parent].depth + 1;
+    entries_.push_back({token, parent, depth, asText});
     const auto at = static_cast<std::int64_t>(entries_.size() - 1);
     index_[TokenSerialOf(token)] = at;
     return at;
@@ -81,8 +83,18 @@ void HTMLStateRecord::Record(Token token) {
     }
     if (Opens(token)) {
         if (rules_ == MarkupLineRules::kAddIn && IsStartTag(token)) CloseUncontainable(token);
-        current_ = Append(token, current_);
+        if (current_ != kNone && entries_[current_].depth + 1 >= kMaxOpenElements) {
+            Append(token, current_, true);
+            if (IsStartTag(token)) tooDeep_.push_back(token);
+        } else {
+            current_ = Append(token, current_);
+        }
     } else if (IsEndTag(token)) {
+        if (!tooDeep_.empty() && tags_->IsEndTagOf(TextOf(tooDeep_.back()), TextOf(token))) {
+            tooDeep_.pop_back();
+            Append(token, current_, true);
+            return;
+        }
         AddEndTag(token);
     } else {
         Append(token, current_);
@@ -135,7 +147,9 @@ void HTMLStateRecord::AttachOrHold(std::int64_t at) {
 void HTMLStateRecord::CloseElement(std::int64_t start) {
     for (auto at = static_cast<std::int64_t>(entries_.size()) - 1; at >= start; --at) {
         const Token token = entries_[at].token;
-        if (at != start && (IsRealText(token) || TokenTypeOf(token) == tokentype::EndOfSentence)) return;
+        if (at != start &&
+            (IsRealText(token) || TokenTypeOf(token) == tokentype::EndOfSentence || entries_[at].asText))
+            return;
         std::u16string_view text;
         int kind = -1;
         const bool reference =
@@ -224,16 +238,18 @@ bool HTMLStateRecord::AttachedMarkup(Token token, std::vector<Token>& markup) co
 
 void HTMLStateRecord::RemoveMatchedPairs(std::vector<Token>& tokens) const {
     std::vector<bool> removed(tokens.size(), false);
-    for (std::size_t end = 0; end < tokens.size(); ++end) {
-        if (!IsEndTag(tokens[end])) continue;
-        for (std::size_t start = 0; start < end; ++start) {
-            Token closing = 0;
-            if (!removed[start] && EndTagOf(tokens[start], &closing) &&
-                TokenSerialOf(closing) == TokenSerialOf(tokens[end])) {
-                removed[start] = removed[end] = true;
-                break;
+    // End tag serial to the start tags before it that it closes, first first.
+    std::unordered_map<std::uint32_t, std::deque<std::size_t>> closedBy;
+    for (std::size_t at = 0; at < tokens.size(); ++at) {
+        if (IsEndTag(tokens[at])) {
+            auto starts = closedBy.find(TokenSerialOf(tokens[at]));
+            if (starts != closedBy.end() && !starts->second.empty()) {
+                removed[starts->second.front()] = removed[at] = true;
+                starts->second.pop_front();
             }
         }
+        Token closing = 0;
+        if (EndTagOf(tokens[at], &closing)) closedBy[TokenSerialOf(closing)].push_back(at);
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -283,6 +299,7 @@ void HTMLStateRecord::LoadSnapshot(const std::vector<std::u16string>& texts) {
     index_.clear();
     endTags_.clear();
     attached_.clear();
+    tooDeep_.clear();
     pending_ = kNoPending;
     current_ = kNone;
     if (generator_ == nullptr || store_ == nullptr) return;

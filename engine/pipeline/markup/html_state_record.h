@@ -29,6 +29,10 @@ enum class MarkupLineRules { kMultilingual, kAddIn };
 
 class HTMLStateRecord {
 public:
+    // Elements nested deeper than this are kept as text, as browsers keep
+    // their trees, so that no nesting costs more than its length.
+    static constexpr std::uint32_t kMaxOpenElements = 200;
+
     // Nothing is owned; the store may be null (markup then has no text).
     HTMLStateRecord(MarkupTags* tags, TokenTextStore* store, TokenIdGenerator* generator);
 
@@ -76,10 +80,14 @@ private:
     struct Entry {
         Token token;
         std::int64_t parent;
+        // Open elements around the token.
+        std::uint32_t depth = 0;
+        // Markup nested too deep, kept where it stands like text.
+        bool asText = false;
     };
 
     bool Opens(Token token) const;
-    std::int64_t Append(Token token, std::int64_t parent);
+    std::int64_t Append(Token token, std::int64_t parent, bool asText = false);
     std::int64_t Find(Token token) const;
     void Attach(Token key, Token markup);
     void AddEndTag(Token endTag);
@@ -101,6 +109,8 @@ private:
     std::unordered_map<std::uint32_t, std::int64_t> index_;
     std::map<std::uint32_t, Token> endTags_;
     std::map<std::uint32_t, Token> attached_;
+    // The start tags kept as text, innermost last: their end tags are text too.
+    std::vector<Token> tooDeep_;
     Token pending_ = kNoPending;
     std::int64_t current_ = kNone;
     MarkupLineRules rules_ = MarkupLineRules::kMultilingual;

@@ -90,6 +90,25 @@ TEST_F(MarkupTranslationTest, ElementsStayAroundTheWordsTheyCover) {
     EXPECT_TRUE(errors->entries.empty());
 }
 
+// Nesting far past what is kept as elements: every tag and word comes out,
+// in order, the deep ones where they stood.
+TEST_F(MarkupTranslationTest, DeepNestingKeepsEveryTagAndWordInOrder) {
+    constexpr int kDepth = 600;
+    std::u16string page;
+    std::u16string expected;
+    for (int i = 0; i < kDepth; ++i) {
+        page += u"<div>w.";
+        expected += u"<div>[w].";
+    }
+    for (int i = 0; i < kDepth; ++i) {
+        page += u"</div>";
+        expected += u"</div>";
+    }
+    std::u16string translated = RunChain(page, "HTMLMarkup");
+    while (!translated.empty() && (translated.back() == u'\n' || translated.back() == u'\r')) translated.pop_back();
+    EXPECT_EQ(U8(expected), U8(translated));
+}
+
 TEST_F(MarkupTranslationTest, BaseTagGoesIntoTheHeadEscaped) {
     const std::u16string page = u"<html><head><title>T</title></head><body>Hi.</body></html>";
     struct Case {

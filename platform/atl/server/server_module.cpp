@@ -1,5 +1,7 @@
 #include "platform/atl/server/server_module.h"
 
+#include "platform/com/remote/remote.h"
+
 namespace mv::atl {
 
 namespace {
@@ -8,12 +10,19 @@ std::atomic<ServerModule*> current_module{nullptr};
 
 ServerModule::ServerModule() {
     ServerModule* none = nullptr;
-    current_module.compare_exchange_strong(none, this);
+    if (!current_module.compare_exchange_strong(none, this)) return;
+    // A server started for a client that never came, or went holding
+    // nothing, ends as if its last lock had gone.
+    com::SetUnusedServerEnd([this] {
+        if (LockCount() != 0) return;
+        Lock();
+        Unlock();
+    });
 }
 
 ServerModule::~ServerModule() {
     ServerModule* self = this;
-    current_module.compare_exchange_strong(self, nullptr);
+    if (current_module.compare_exchange_strong(self, nullptr)) com::SetUnusedServerEnd(nullptr);
 }
 
 LONG ServerModule::Lock() { return lock_count_.fetch_add(1, std::memory_order_acq_rel) + 1; }

@@ -370,6 +370,20 @@ IUnknown* ProxyManager::KnownFace(REFIID iid) {
     return FaceLocked(iid);
 }
 
+}  // namespace mv::com
+
+BOOL CoIsHandlerConnected(IUnknown* object) {
+    if (!object) return FALSE;
+    mv::com::ProxyManager* proxy = nullptr;
+    if (FAILED(object->QueryInterface(mv::com::kProxyManagerId, reinterpret_cast<void**>(&proxy))) || !proxy)
+        return TRUE;
+    const bool connected = proxy->Link().IsConnected();
+    proxy->Release();
+    return connected ? TRUE : FALSE;
+}
+
+namespace mv::com {
+
 HRESULT ProxyManager::QueryInterface(REFIID riid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
@@ -538,7 +552,7 @@ void Connection::ErasePendingLocked(Pending* pending) {
     pending_.pop_back();
 }
 
-bool Connection::DeliverLocked(const std::uint8_t* data, std::size_t size, Pending** caller) {
+bool Connection::DeliverLocked(const std::uint8_t* data, std::size_t size, Answered* answered) {
     std::uint32_t callId = 0;
     if (size < 1 + sizeof callId) return false;
     std::memcpy(&callId, data + 1, sizeof callId);
@@ -548,17 +562,18 @@ bool Connection::DeliverLocked(const std::uint8_t* data, std::size_t size, Pendi
     *it = pending_.back();
     pending_.pop_back();
     pending->reply->assign(data, data + size);
+    // The caller's Pending lives on its stack: once done is seen it may be
+    // gone, so what it says is taken and its caller woken here, under the
+    // lock that the caller reads done under.
+    answered->callId = callId;
+    answered->apartmentThread = pending->apartmentThread;
     pending->done = true;
-    *caller = pending;
-    return true;
-}
-
-void Connection::WakeLocked(Pending& caller) {
-    if (caller.apartmentThread != 0) {
-        WakeApartment(caller.apartmentThread);
+    if (answered->apartmentThread != 0) {
+        WakeApartment(answered->apartmentThread);
     } else {
         answered_.notify_all();
     }
+    return true;
 }
 
 void Connection::TakeReadSideLocked(bool background) {
@@ -567,11 +582,11 @@ void Connection::TakeReadSideLocked(bool background) {
     unread_ = false;
 }
 
-Connection::Frame Connection::TakeFrame(const std::uint8_t** data, std::size_t* size, Pending** caller) {
+Connection::Frame Connection::TakeFrame(const std::uint8_t** data, std::size_t* size, Answered* answered) {
     if (input_.Next(socket_, data, size) && *size > 0) {
         if (static_cast<wire::MessageKind>((*data)[0]) != wire::MessageKind::kReply) return Frame::kCall;
         std::lock_guard lock(mutex_);
-        if (DeliverLocked(*data, *size, caller)) return Frame::kAnswer;
+        if (DeliverLocked(*data, *size, answered)) return Frame::kAnswer;
     }
     // The end of the connection, or a damaged frame.
     {
@@ -595,14 +610,13 @@ void Connection::ReadInBackground() {
     for (;;) {
         const std::uint8_t* data = nullptr;
         std::size_t size = 0;
-        Pending* caller = nullptr;
-        switch (TakeFrame(&data, &size, &caller)) {
+        Answered answered;
+        switch (TakeFrame(&data, &size, &answered)) {
             case Frame::kEnded: return;
             case Frame::kAnswer: {
                 std::lock_guard lock(mutex_);
-                WakeLocked(*caller);
                 // A multithreaded caller reads for itself from now on.
-                if (caller->apartmentThread == 0) {
+                if (answered.apartmentThread == 0) {
                     LeaveReadSideLocked();
                     return;
                 }
@@ -629,22 +643,20 @@ bool Connection::ReadUntilAnswered(Pending& mine) {
     for (;;) {
         const std::uint8_t* data = nullptr;
         std::size_t size = 0;
-        Pending* caller = nullptr;
-        switch (TakeFrame(&data, &size, &caller)) {
+        Answered answered;
+        switch (TakeFrame(&data, &size, &answered)) {
             case Frame::kEnded: {
                 std::lock_guard lock(mutex_);
                 ErasePendingLocked(&mine);
                 return mine.done;
             }
-            case Frame::kAnswer: {
-                std::lock_guard lock(mutex_);
-                if (caller == &mine) {
+            case Frame::kAnswer:
+                if (answered.callId == mine.callId) {
+                    std::lock_guard lock(mutex_);
                     LeaveReadSideLocked();
                     return true;
                 }
-                WakeLocked(*caller);
                 break;
-            }
             case Frame::kCall:
                 // The peer's call waits for a worker: this thread waits for its answer.
                 Dispatch(data, size, false);

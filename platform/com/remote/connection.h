@@ -79,23 +79,29 @@ private:
         DWORD apartmentThread = 0;
     };
 
+    // What a reader keeps of an answer it handed over: never the caller's
+    // Pending itself, which its caller may have left by then.
+    struct Answered {
+        std::uint32_t callId = 0;
+        DWORD apartmentThread = 0;
+    };
+
     enum class Frame { kAnswer, kCall, kEnded };
 
     explicit Connection(int socket);
     void TakeReadSideLocked(bool background);
     // The next frame, read as the holder of the read side: an answer (handed
-    // to its caller, not yet woken), a call of the peer, or the end of the
+    // to its caller, which is woken), a call of the peer, or the end of the
     // connection (closed, the read side given up).
-    Frame TakeFrame(const std::uint8_t** data, std::size_t* size, Pending** caller);
+    Frame TakeFrame(const std::uint8_t** data, std::size_t* size, Answered* answered);
     // A worker reading while no caller does.
     void ReadInBackground();
     // A caller holding the read side until its own answer came.
     bool ReadUntilAnswered(Pending& mine);
     // A single-threaded caller serving its apartment's calls until its answer came.
     bool WaitInApartment(Pending& mine);
-    // Hands an answer to its caller; false for an answer nobody asked for.
-    bool DeliverLocked(const std::uint8_t* data, std::size_t size, Pending** caller);
-    void WakeLocked(Pending& caller);
+    // Hands an answer to its caller and wakes it; false for an answer nobody asked for.
+    bool DeliverLocked(const std::uint8_t* data, std::size_t size, Answered* answered);
     void ErasePendingLocked(Pending* pending);
     // Gives the read side up (mutex_ held): to a waiting caller, or to a worker soon.
     void LeaveReadSideLocked();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,12 +17,24 @@ namespace mv::com {
 
 namespace {
 
-bool MakeOwnFolder(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// Empty when the folder is ours to use, else why it is not.
+std::string MakeOwnFolder(const std::string& path) {
+    const std::string named = "the COM runtime folder \"" + path + "\"";
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return named + " could not be made: " + std::strerror(errno);
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) return false;
+    if (lstat(path.c_str(), &info) != 0) return named + " cannot be read: " + std::strerror(errno);
     // Somebody else's folder, a link, or one others may enter is not ours to use.
-    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+    if (S_ISLNK(info.st_mode)) return named + " is a symbolic link; it must be a folder of its own";
+    if (!S_ISDIR(info.st_mode)) return named + " is not a folder";
+    if (info.st_uid != geteuid())
+        return named + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+    if ((info.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        return named + " may be entered by other users (mode " + mode + "); it must have mode 0700";
+    }
+    return {};
 }
 
 bool FillAddress(const std::string& path, sockaddr_un* address) {
@@ -46,6 +59,11 @@ bool ReadAll(int socket, std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 std::string RuntimeFolder() {
+    std::string problem;
+    return RuntimeFolder(&problem);
+}
+
+std::string RuntimeFolder(std::string* problem) {
     std::string folder;
     if (const char* chosen = std::getenv("MEROVANCE_COM_RUNTIME"); chosen && *chosen) {
         folder = chosen;
@@ -54,13 +72,26 @@ std::string RuntimeFolder() {
     } else {
         folder = "/tmp/merovance-com-" + std::to_string(geteuid());
     }
-    return MakeOwnFolder(folder) ? folder : std::string();
+    *problem = MakeOwnFolder(folder);
+    return problem->empty() ? folder : std::string();
 }
 
 std::string ClassEndpoint(REFCLSID clsid) {
-    const std::string folder = RuntimeFolder();
+    std::string problem;
+    return ClassEndpoint(clsid, &problem);
+}
+
+std::string ClassEndpoint(REFCLSID clsid, std::string* problem) {
+    const std::string folder = RuntimeFolder(problem);
     if (folder.empty()) return {};
-    return folder + "/" + FormatGuid(clsid);
+    std::string path = folder + "/" + FormatGuid(clsid);
+    if (path.size() >= sizeof(sockaddr_un::sun_path)) {
+        *problem = "the COM runtime folder \"" + folder + "\" is too long: its sockets' paths would have " +
+                   std::to_string(path.size()) + " bytes, and a socket's path may have at most " +
+                   std::to_string(sizeof(sockaddr_un::sun_path) - 1) + " (set MEROVANCE_COM_RUNTIME to a shorter one)";
+        return {};
+    }
+    return path;
 }
 
 int ListenAt(const std::string& path) {

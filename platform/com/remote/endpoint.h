@@ -20,8 +20,12 @@ namespace mv::com {
 // The folder, made when missing; empty when it is missing and cannot be
 // made, or is not safe to use.
 std::string RuntimeFolder();
-// The socket of a class in the folder ("" when the folder is unusable).
+// The same, with why it is unusable in problem (else empty).
+std::string RuntimeFolder(std::string* problem);
+// The socket of a class in the folder ("" when the folder is unusable or
+// too long a path for a socket).
 std::string ClassEndpoint(REFCLSID clsid);
+std::string ClassEndpoint(REFCLSID clsid, std::string* problem);
 
 // A listening socket bound at path (a stale file there is replaced); -1 on failure.
 int ListenAt(const std::string& path);

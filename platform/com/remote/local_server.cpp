@@ -16,9 +16,12 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/com/remote/connection.h"
 #include "platform/com/remote/endpoint.h"
+#include "platform/com/error_info.h"
+#include "platform/win32/codepage.h"
 
 extern char** environ;
 
@@ -94,8 +97,12 @@ private:
     int fd_ = -1;
 };
 
+// Set in the environment of a server started for a client (and taken out by
+// the server, so that its own children do not inherit it).
+constexpr char kStartedForClient[] = "MEROVANCE_COM_STARTED_FOR_CLIENT";
+
 // Starts the program with the embedding switch; ended is set when it exits.
-bool StartProgram(const std::string& program, std::shared_ptr<std::atomic<bool>> ended) {
+bool StartProgram(const std::string& program, std::shared_ptr<std::atomic<bool>> ended, std::string* problem) {
     std::string path = program;
     std::string embedding = "-Embedding";
     char* argv[] = {path.data(), embedding.data(), nullptr};
@@ -108,9 +115,22 @@ bool StartProgram(const std::string& program, std::shared_ptr<std::atomic<bool>>
     posix_spawn_file_actions_init(&streams);
     posix_spawn_file_actions_addopen(&streams, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&streams, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const int started = posix_spawn(&child, path.c_str(), &streams, nullptr, argv, environ);
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable; ++variable) {
+        if (std::strncmp(*variable, kStartedForClient, sizeof kStartedForClient - 1) != 0 ||
+            (*variable)[sizeof kStartedForClient - 1] != '=')
+            variables.emplace_back(*variable);
+    }
+    variables.push_back(std::string(kStartedForClient) + "=1");
+    std::vector<char*> environment;
+    for (auto& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    const int started = posix_spawn(&child, path.c_str(), &streams, nullptr, argv, environment.data());
     posix_spawn_file_actions_destroy(&streams);
-    if (started != 0) return false;
+    if (started != 0) {
+        *problem = "the server program \"" + program + "\" could not be started: " + std::strerror(started);
+        return false;
+    }
     std::thread([child, ended] {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -120,22 +140,87 @@ bool StartProgram(const std::string& program, std::shared_ptr<std::atomic<bool>>
     return true;
 }
 
-std::shared_ptr<Connection> ReachServer(REFCLSID clsid, const std::string& program) {
-    const std::string endpoint = ClassEndpoint(clsid);
+std::shared_ptr<Connection> ReachServer(REFCLSID clsid, const std::string& program, std::string* problem) {
+    const std::string endpoint = ClassEndpoint(clsid, problem);
     if (endpoint.empty()) return nullptr;
     if (auto connection = Cached(endpoint)) return connection;
     if (const int socket = ConnectTo(endpoint); socket >= 0) return Remember(endpoint, socket);
     StartLock startLock(endpoint + ".lock");
     if (const int socket = ConnectTo(endpoint); socket >= 0) return Remember(endpoint, socket);
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    if (program.empty() || !StartProgram(program, ended)) return nullptr;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LocalServerStartTimeoutMs());
+    if (program.empty()) {
+        *problem = "the class has no server program registered";
+        return nullptr;
+    }
+    if (!StartProgram(program, ended, problem)) return nullptr;
+    const unsigned timeout = LocalServerStartTimeoutMs();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
     while (std::chrono::steady_clock::now() < deadline) {
         if (const int socket = ConnectTo(endpoint); socket >= 0) return Remember(endpoint, socket);
-        if (ended->load()) break;  // it ended without offering the class
+        if (ended->load()) {
+            *problem = "the server program \"" + program + "\" ended without offering the class";
+            return nullptr;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // Left to itself, the server leaves when no client came.
+    *problem = "the server program \"" + program + "\" did not offer the class at \"" + endpoint + "\" within " +
+               std::to_string(timeout) + " ms";
     return nullptr;
+}
+
+// The process's client connections while it runs as a server started for a
+// client: when none is left for kUnusedGrace, the process is ended through
+// the hook its server module set (the end a last unlock brings), so that a
+// client that failed or died before it held anything leaves no server behind.
+constexpr auto kUnusedGrace = std::chrono::seconds(3);
+
+struct ClientWatch {
+    std::mutex mutex;
+    bool watching = false;
+    std::vector<std::weak_ptr<Connection>> clients;
+    std::function<void()> endUnused;
+};
+
+ClientWatch& Clients() {
+    static auto* watch = new ClientWatch;
+    return *watch;
+}
+
+bool HasClientsLocked(ClientWatch& watch) {
+    std::erase_if(watch.clients, [](const std::weak_ptr<Connection>& client) {
+        auto connection = client.lock();
+        return !connection || !connection->IsConnected();
+    });
+    return !watch.clients.empty();
+}
+
+void WatchClientsIfStartedForOne() {
+    auto& watch = Clients();
+    {
+        std::lock_guard lock(watch.mutex);
+        if (watch.watching || !std::getenv(kStartedForClient)) return;
+        watch.watching = true;
+    }
+    unsetenv(kStartedForClient);
+    std::thread([&watch] {
+        auto unusedSince = std::chrono::steady_clock::now();
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            {
+                std::lock_guard lock(watch.mutex);
+                const auto now = std::chrono::steady_clock::now();
+                if (HasClientsLocked(watch)) {
+                    unusedSince = now;
+                    continue;
+                }
+                if (now - unusedSince < kUnusedGrace) continue;
+                unusedSince = now;
+                // Under the lock, so that a module on its way out is not called.
+                if (watch.endUnused) watch.endUnused();
+            }
+        }
+    }).detach();
 }
 
 // The class object of a server in another process.
@@ -166,8 +251,9 @@ public:
         HRESULT hr = connection_->CreateInstance(clsid_, riid, object);
         // A server on its way out sends new clients to a fresh one.
         for (int attempt = 0; attempt < 3 && (hr == CO_E_SERVER_STOPPING || hr == RPC_E_DISCONNECTED); ++attempt) {
-            auto fresh = ReachServer(clsid_, program_);
-            if (!fresh) return CO_E_SERVER_EXEC_FAILURE;
+            std::string problem;
+            auto fresh = ReachServer(clsid_, program_, &problem);
+            if (!fresh) return ReportError(CO_E_SERVER_EXEC_FAILURE, GUID{}, u"", ToWide(problem, CP_UTF8));
             connection_ = std::move(fresh);
             if (hr == CO_E_SERVER_STOPPING) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             hr = connection_->CreateInstance(clsid_, riid, object);
@@ -239,7 +325,10 @@ void AcceptConnections(int listening) {
                 close(client);
                 continue;
             }
-            Connection::Start(client);
+            auto connection = Connection::Start(client);
+            auto& watch = Clients();
+            std::lock_guard lock(watch.mutex);
+            if (watch.watching) watch.clients.push_back(connection);
         }
         close(listening);
     }).detach();
@@ -281,10 +370,17 @@ unsigned LocalServerStartTimeoutMs() {
     return 30000;
 }
 
+void SetUnusedServerEnd(std::function<void()> end) {
+    auto& watch = Clients();
+    std::lock_guard lock(watch.mutex);
+    watch.endUnused = std::move(end);
+}
+
 HRESULT GetRemoteClassObject(REFCLSID clsid, const std::string& program, REFIID riid, void** object) {
     *object = nullptr;
-    auto connection = ReachServer(clsid, program);
-    if (!connection) return CO_E_SERVER_EXEC_FAILURE;
+    std::string problem;
+    auto connection = ReachServer(clsid, program, &problem);
+    if (!connection) return ReportError(CO_E_SERVER_EXEC_FAILURE, GUID{}, u"", ToWide(problem, CP_UTF8));
     auto* factory = new ClassFactoryProxy(std::move(connection), clsid, program);
     factory->AddRef();
     const HRESULT hr = factory->QueryInterface(riid, object);
@@ -293,6 +389,9 @@ HRESULT GetRemoteClassObject(REFCLSID clsid, const std::string& program, REFIID 
 }
 
 void OfferClassObject(DWORD cookie, REFCLSID clsid) {
+    // Before listening, so that no client is missed; outside the offers' lock,
+    // which a server's end takes under the watch's.
+    WatchClientsIfStartedForOne();
     auto& offers = ClassOffers();
     std::lock_guard lock(offers.mutex);
     Listener& listener = offers.byCookie[cookie];

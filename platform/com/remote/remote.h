@@ -17,12 +17,19 @@
 // grows when all are busy, so a call may call back into its caller's process.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/atl/dispatch/interface_info.h"
 #include "platform/com/unknown.h"
 
 inline constexpr HRESULT CO_E_SERVER_STOPPING = static_cast<HRESULT>(0x80080008u);
+
+// FALSE when the object is a proxy whose process is gone or whose connection
+// broke; TRUE for a live proxy and for an object of this process. A client
+// waiting for a callback of another process checks it now and then, so that
+// its wait ends when the other process dies.
+BOOL CoIsHandlerConnected(IUnknown* object);
 
 namespace mv::com {
 
@@ -80,6 +87,10 @@ HRESULT GetRemoteClassObject(REFCLSID clsid, const std::string& programCommandLi
 void OfferClassObject(DWORD cookie, REFCLSID clsid);
 void WithdrawClassObject(DWORD cookie);
 void SetClassObjectsOffered(bool offered);
+// How a server started for a client ends when no client is connected to it
+// for a few seconds (set by the process's server module; a module's end when
+// its last lock goes). Only a process started by activation watches.
+void SetUnusedServerEnd(std::function<void()> end);
 // The class object this process serves for a client (activation's table);
 // CO_E_SERVER_STOPPING while the class objects are suspended. `apartment`
 // (if given) receives the single-threaded apartment that registered it, whose

@@ -40,6 +40,15 @@ def engine_processes(runtime):
     return found
 
 
+def sockets_of(pid):
+    """How many sockets the process holds open."""
+    try:
+        return sum(1 for fd in os.listdir(f"/proc/{pid}/fd")
+                   if os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:"))
+    except OSError:
+        return 0
+
+
 def wait_until(predicate, seconds=30):
     deadline = time.time() + seconds
     while time.time() < deadline:
@@ -92,6 +101,71 @@ class LocalServer(unittest.TestCase):
         first.stdout.close()
         first.stderr.close()
         self.assertTrue(wait_until(lambda: not engine_processes(self.runtime)), "the engine kept running")
+
+    def start_streaming_client(self, text):
+        """A client whose input stays open: its run goes on until stdin closes."""
+        client = subprocess.Popen([PROGRAM, "--local-server"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, env=self.env)
+        client.stdin.write(text)
+        client.stdin.flush()
+        return client
+
+    def test_many_clients_at_once_share_one_engine_and_get_their_own_text(self):
+        texts = [f"The client number {n} has {n} books. The dog runs." for n in range(16)]
+        expected = [self.translate(text).stdout for text in texts]
+        for count in (8, 16):
+            with self.subTest(clients=count):
+                clients = [subprocess.Popen([PROGRAM, "--local-server", texts[n]], stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, env=self.env) for n in range(count)]
+                for n, client in enumerate(clients):
+                    out, err = client.communicate(timeout=120)
+                    self.assertEqual(client.returncode, 0, err)
+                    self.assertEqual(out, expected[n])
+                self.assertTrue(wait_until(lambda: not engine_processes(self.runtime)), "the engine kept running")
+
+    def test_clients_of_an_engine_that_dies_end_with_an_error_at_once(self):
+        clients = [self.start_streaming_client(f"Client {n} writes a sentence. ".encode() * 50) for n in range(4)]
+        self.assertTrue(wait_until(lambda: len(engine_processes(self.runtime)) == 1))
+        engine = engine_processes(self.runtime)[0]
+        # Every client is connected (the listening socket and one each).
+        self.assertTrue(wait_until(lambda: sockets_of(engine) >= 1 + len(clients)))
+        os.kill(engine, signal.SIGKILL)
+        killed = time.monotonic()
+        for client in clients:
+            try:
+                client.wait(timeout=max(0.1, killed + 2 - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                client.kill()
+                self.fail("a client kept waiting for the dead engine")
+            finally:
+                client.stdin.close()
+            self.assertEqual(client.returncode, 1)
+            error = client.stderr.read()
+            self.assertIn(b"engine process ended", error)
+            self.assertIn(b"0x80010108", error)
+            client.stdout.close()
+            client.stderr.close()
+
+    def test_a_client_killed_as_its_engine_starts_leaves_no_engine(self):
+        client = self.start_streaming_client(b"")
+        self.assertTrue(wait_until(lambda: len(engine_processes(self.runtime)) == 1))
+        client.kill()
+        client.wait()
+        for stream in (client.stdin, client.stdout, client.stderr):
+            stream.close()
+        self.assertTrue(wait_until(lambda: not engine_processes(self.runtime), seconds=10),
+                        "the engine kept running without a client")
+
+    def test_a_runtime_folder_too_long_for_a_socket_is_named(self):
+        runtime = os.path.join(self.folder.name, "r" * 110)
+        env = dict(self.env, MEROVANCE_COM_RUNTIME=runtime)
+        started = time.monotonic()
+        result = subprocess.run([PROGRAM, "--local-server", "Hello."], capture_output=True, env=env, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"too long", result.stderr)
+        self.assertIn(runtime.encode(), result.stderr)
+        self.assertLess(time.monotonic() - started, 10)
+        self.assertEqual(engine_processes(runtime), [])
 
     def test_an_unregistered_engine_gives_a_clear_failure(self):
         subprocess.run([ENGINE, "/UnregServer"], env=self.env, capture_output=True, timeout=60)

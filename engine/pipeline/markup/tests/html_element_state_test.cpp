@@ -82,6 +82,26 @@ TEST_F(StateRecordTest, EmptyElementStaysOpenUntilPruned) {
     EXPECT_TRUE(Chain(Record(Make(Word, u"v"))).empty());
 }
 
+// Past the deepest nesting kept, elements are text where they stand: their
+// end tags close nothing kept, and the elements around them close as usual.
+TEST_F(StateRecordTest, NestingPastTheLimitIsKeptAsText) {
+    const std::uint32_t kept = HTMLStateRecord::kMaxOpenElements;
+    std::vector<Token> starts;
+    for (std::uint32_t i = 0; i < kept + 50; ++i) starts.push_back(Record(Tag(u"<div>")));
+    const Token deep = Record(Make(Word, u"deep"));
+    EXPECT_EQ(kept, Chain(deep).size());
+    for (std::uint32_t i = 0; i < 50; ++i) Record(Tag(u"</div>"));
+    for (std::uint32_t i = kept; i < kept + 50; ++i) EXPECT_FALSE(record.EndTagOf(starts[i], nullptr));
+    const Token inner = Record(Make(Word, u"inner"));
+    EXPECT_EQ(kept, Chain(inner).size());
+    const Token end = Record(Tag(u"</div>"));
+    Token closing = 0;
+    ASSERT_TRUE(record.EndTagOf(starts[kept - 1], &closing));
+    EXPECT_EQ(end, closing);
+    for (std::uint32_t i = 1; i < kept; ++i) Record(Tag(u"</div>"));
+    EXPECT_TRUE(Chain(Record(Make(Word, u"out"))).empty());
+}
+
 TEST_F(StateRecordTest, SnapshotsRoundTrip) {
     Record(Tag(u"<p>"));
     Record(Make(Space, u"  "));

@@ -49,6 +49,41 @@ TEST_F(RuntimeFolderTest, IsMadeForTheUserAloneAndRefusedWhenOthersMayEnter) {
     EXPECT_NE(ClassEndpoint(GUID{}), "");
 }
 
+// A folder that cannot be used says why, naming itself.
+TEST_F(RuntimeFolderTest, AnUnusableFolderNamesItsCause) {
+    const std::filesystem::path real = dir_ / "real";
+    std::filesystem::create_directory(real);
+    chmod(real.c_str(), 0700);
+    const std::filesystem::path link = dir_ / "link";
+    std::filesystem::create_directory_symlink(real, link);
+    const std::filesystem::path file = dir_ / "file";
+    std::fclose(std::fopen(file.c_str(), "w"));
+    const std::filesystem::path loose = dir_ / "loose";
+    std::filesystem::create_directory(loose);
+    chmod(loose.c_str(), 0750);
+    const std::string tooLong = (dir_ / std::string(120, 'x')).string();
+    std::filesystem::create_directory(tooLong);
+    chmod(tooLong.c_str(), 0700);
+    struct Case {
+        std::string folder;
+        const char* cause;
+    };
+    for (const Case& c : {Case{link.string(), "symbolic link"}, Case{file.string(), "not a folder"},
+                          Case{loose.string(), "mode 0750"}, Case{tooLong, "too long"},
+                          Case{(dir_ / "missing" / "rt").string(), "could not be made"}}) {
+        SCOPED_TRACE(c.folder);
+        setenv("MEROVANCE_COM_RUNTIME", c.folder.c_str(), 1);
+        std::string problem;
+        EXPECT_EQ(ClassEndpoint(GUID{}, &problem), "");
+        EXPECT_NE(problem.find(c.cause), std::string::npos) << problem;
+        EXPECT_NE(problem.find(c.folder), std::string::npos) << problem;
+    }
+    setenv("MEROVANCE_COM_RUNTIME", real.c_str(), 1);
+    std::string problem = "stale";
+    EXPECT_NE(ClassEndpoint(GUID{}, &problem), "");
+    EXPECT_EQ(problem, "");
+}
+
 TEST_F(RuntimeFolderTest, ASocketListensForItsOwnerOnly) {
     const std::string path = ClassEndpoint(GUID{});
     const int listening = ListenAt(path);
