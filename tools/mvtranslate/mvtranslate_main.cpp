@@ -430,6 +430,14 @@ int Translate(ByteInput input, InputKind kind, bool localServer,
             static_cast<ITranslationSource*>(source.Get()), static_cast<ITranslationSink*>(sink.Get()),
             static_cast<ISimpleTranslationProgress*>(progress.Get()), static_cast<ITranslationError*>(errors.Get()),
             background.ReleaseAndGetAddressOf());
+        // An engine in its own process can die before its answer or after it.
+        const auto engineEnded = [] {
+            std::fprintf(stderr, "mvtranslate: the engine process ended before the translation was done "
+                                 "(0x%08X)\n",
+                         static_cast<unsigned>(RPC_E_DISCONNECTED));
+            return 1;
+        };
+        if (result == RPC_E_DISCONNECTED) return engineEnded();
         if (FAILED(result)) {
             std::fprintf(stderr, "mvtranslate: translation failed (0x%08X)\n", static_cast<unsigned>(result));
             return 1;
@@ -443,12 +451,7 @@ int Translate(ByteInput input, InputKind kind, bool localServer,
             const DWORD waited = WaitForMultipleObjectsEx(1, &handle, FALSE, kEngineCheckMs, TRUE);
             if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0) break;
             if (waited == WAIT_FAILED) return 1;
-            if (!CoIsHandlerConnected(engine.Get())) {
-                std::fprintf(stderr, "mvtranslate: the engine process ended before the translation was done "
-                                     "(0x%08X)\n",
-                             static_cast<unsigned>(RPC_E_DISCONNECTED));
-                return 1;
-            }
+            if (!CoIsHandlerConnected(engine.Get())) return engineEnded();
         }
     }  // releasing the background translation waits for its worker
     sink->Finish();
