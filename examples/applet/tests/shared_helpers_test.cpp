@@ -249,7 +249,9 @@ TEST_F(HelpFileTest, TheHelpPageStandsInForAMissingFile) {
     for (const Case& c : cases) {
         std::string path;
         EXPECT_EQ(FindHelpPage(folder, c.asked, path), c.page != nullptr) << c.asked;
-        if (c.page) EXPECT_EQ(path, (dir_ / c.page).string()) << c.asked;
+        if (c.page) {
+            EXPECT_EQ(path, (dir_ / c.page).string()) << c.asked;
+        }
     }
     std::string path;
     EXPECT_FALSE(FindHelpPage(folder + "absent/", "toolbar.hlp", path));
