@@ -1,5 +1,7 @@
 #include "dictviewer/tzpopup2_app.h"
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -12,6 +14,7 @@
 
 #include "clientbase/qt/beep.h"
 #include "dictviewer/dictionary_view.h"
+#include "examples/applet/help_files.h"
 #include "examples/applet/version_strings.h"
 #include "platform/com/bstr.h"
 #include "platform/win32/codepage.h"
@@ -126,7 +129,14 @@ std::string AboutBoxText(const std::string& programPath) {
 
 void CTZPopup2App::OnAppCommand(int command) {
     if (command == ID_HELP) {
-        const std::string path = HelpFilePath(applet::ProgramFilePath());
+        std::string path = HelpFilePath(applet::ProgramFilePath());
+        // Without a help file of its own: the viewer's help page.
+        if (!std::filesystem::exists(path)) {
+            const std::string program = applet::ProgramFilePath();
+            const std::string folder = program.substr(0, program.find_last_of('/') + 1) + applet::kHelpPageFolder;
+            std::string page;
+            if (applet::FindHelpPage(folder, "TenzoDictViewer.htm", page)) path = page;
+        }
         if (HelpOpener()) {
             HelpOpener()(path);
         } else {

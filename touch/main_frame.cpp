@@ -218,7 +218,7 @@ CMainFrame::CMainFrame(FrameEnvironment environment) : environment_(std::move(en
         const bool more = idleHandler_ ? idleHandler_() : StepTranslation();
         if (!more) idle_.stop();
     });
-    if (!IsPinned()) autoHide_.start();
+    // Started when the window shows: a hidden window has nothing to follow.
 }
 
 CMainFrame::~CMainFrame() {
@@ -344,7 +344,7 @@ void CMainFrame::TogglePin() {
     SetPinImage();
     if (IsPinned())
         autoHide_.stop();
-    else
+    else if (isVisible())
         autoHide_.start();
 }
 

@@ -244,8 +244,9 @@ bool AppBase::InitialiseServer(ComServerStart& server, WORD scriptId) {
 void ShowHtmlHelp(const std::string& helpPath, int /*context*/) {
     // Help files open in the desktop's viewer, which takes no topic number.
     const QString path = QString::fromStdString(helpPath);
-    const QString chm = path + ".chm";
-    if (QFileInfo::exists(chm) && QDesktopServices::openUrl(QUrl::fromLocalFile(chm))) return;
+    for (const QString& file : {path + ".chm", path + ".htm"}) {
+        if (QFileInfo::exists(file) && QDesktopServices::openUrl(QUrl::fromLocalFile(file))) return;
+    }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path + "/index.htm"));
 }
 
@@ -307,7 +308,9 @@ bool AppBase::OnIdle() {
 }
 
 bool AppBase::notify(QObject* receiver, QEvent* event) {
-    if (EndsIdleness(event->type())) ArmIdle();
+    // What the idle work itself sends (a changed label, a tooltip) is its own
+    // doing, not news: counting it would run the idle work for ever.
+    if (!inIdle_ && EndsIdleness(event->type())) ArmIdle();
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -48,7 +48,7 @@ private:
 // socket; null when none answers.
 std::unique_ptr<RunningInstance> FindInstanceByTag(int tag);
 
-// Opens "<helpPath>.chm", or when there is none or it cannot be opened, the
+// Opens "<helpPath>.chm", else the page "<helpPath>.htm", else the
 // "index.htm" page in the folder helpPath names.
 void ShowHtmlHelp(const std::string& helpPath, int context);
 

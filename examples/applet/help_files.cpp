@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "examples/applet/applet_reporter.h"
 #include "examples/applet/registry_helpers.h"
 #include "platform/win32/module.h"
+#include "platform/win32/text.h"
 
 extern char** environ;
 
@@ -75,6 +77,22 @@ bool FindHelpFile(const std::string& fileName, HMODULE module, std::string& path
     if (!besideModule.empty() && Exists(besideModule + fileName)) {
         path = besideModule + fileName;
         return true;
+    }
+    // Without the named file, the program's own help page.
+    if (!besideModule.empty()) return FindHelpPage(besideModule + kHelpPageFolder, fileName, path);
+    return false;
+}
+
+bool FindHelpPage(const std::string& folder, const std::string& fileName, std::string& path) {
+    const std::size_t dot = fileName.rfind('.');
+    const std::string wanted = fileName.substr(0, dot) + ".htm";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == wanted.size() && lstrcmpiA(name.c_str(), wanted.c_str()) == 0) {
+            path = entry.path().string();
+            return true;
+        }
     }
     return false;
 }

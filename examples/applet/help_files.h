@@ -26,9 +26,17 @@ using HelpOpener = std::function<bool(HWND window, const std::string& path, UINT
 // An empty opener puts back the default one.
 void SetHelpOpener(HelpOpener opener);
 
+// The folder of the Japanese help pages beside the programs.
+inline constexpr char kHelpPageFolder[] = "Help_J/";
+
 // The help file's path: first in the folder of HKLM SOFTWARE\Merovance\TenzoIP
-// HelpFiles, then beside `module` (the program when null). Never reports.
+// HelpFiles, then beside `module` (the program when null), then the help page
+// of the same name ending in ".htm" in kHelpPageFolder beside it. Never reports.
 bool FindHelpFile(const std::string& fileName, HMODULE module, std::string& path);
+
+// The page "<name of fileName without its extension>.htm" in `folder`, in
+// any case.
+bool FindHelpPage(const std::string& folder, const std::string& fileName, std::string& path);
 
 // Opens a help file already found through the current opener; true on success.
 bool OpenHelpPath(HWND window, const std::string& path, UINT command);

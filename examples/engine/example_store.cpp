@@ -100,16 +100,31 @@ bool ExampleStore::Open(const std::string& systemPath, const std::string& userPa
     return true;
 }
 
+namespace {
+
+std::string RowKey(const CategoryRow& row) {
+    return std::to_string(row.tab) + '\x1f' + row.mainCategory + '\x1f' + row.subCategory + '\x1f' + row.titleE +
+           '\x1f' + row.titleJ + '\x1f' + row.id;
+}
+
+}  // namespace
+
 void ExampleStore::LoadDataText(const std::string& text) {
+    // A line already there (the user file holds copies of system rows of the
+    // user's tab) is not loaded twice, so saving never adds copies.
+    std::unordered_set<std::string> rowKeys, exampleIds;
+    for (const CategoryRow& row : rows_) rowKeys.insert(RowKey(row));
+    for (const ExampleRecord& example : examples_) exampleIds.insert(example.id);
     std::size_t start = 0;
     // A last line without LF is not parsed.
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         auto parsed = ParseDataLine(std::string_view(text).substr(start, end - start));
         if (!parsed) continue;
-        if (parsed->kind == LineKind::kExample)
-            examples_.push_back(std::move(parsed->example));
-        else
+        if (parsed->kind == LineKind::kExample) {
+            if (exampleIds.insert(parsed->example.id).second) examples_.push_back(std::move(parsed->example));
+        } else if (rowKeys.insert(RowKey(parsed->row)).second) {
             rows_.push_back(std::move(parsed->row));
+        }
     }
 }
 

@@ -35,6 +35,8 @@ public:
     // the memo file, through temporary files renamed over the old ones. False,
     // with both old files unchanged, when either cannot be written whole.
     bool Save() const;
+    // Whether the store was opened with a user file to save to.
+    bool HasUserFile() const { return !userPath_.empty(); }
     bool SaveTo(const std::string& userPath, const std::string& memoPath) const;
 
     // The parsing steps of the loader, on text already in memory (LF line ends).

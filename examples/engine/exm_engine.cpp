@@ -71,6 +71,19 @@ HRESULT Answer(LONG* lErrCode, LONG onException, Body&& body) {
     return code == kEWExmSuccess ? S_OK : S_FALSE;
 }
 
+// Answer for a change of the user's data: once it succeeded, the user's
+// files hold it (written whole, then renamed) before the call returns, so
+// an editor that ends without a goodbye loses nothing.
+template <class Body>
+HRESULT AnswerSaving(const std::shared_ptr<ExampleStore>& store, LONG* lErrCode, LONG onException, Body&& body) {
+    return Answer(lErrCode, onException, [&]() -> LONG {
+        const LONG code = body();
+        if (code != kEWExmSuccess || !store || !store->HasUserFile()) return code;
+        std::shared_lock reading(store->lock());
+        return store->Save() ? code : onException;
+    });
+}
+
 // A title or a category name would break its line; a text or a memo would
 // not read back as it was written.
 bool BreaksALine(const std::string& text) { return HoldsLineBreaker(text); }
@@ -308,7 +321,7 @@ LONG EWExmEngine::CreateExample(std::string& id, const std::string& tab, const s
 HRESULT EWExmEngine::CreateExmData(BSTR* bstrID, BSTR bstrTab, BSTR bstrMainCategory, BSTR bstrSubCategory,
                                    BSTR bstrTitleJ, BSTR bstrTitleE, BSTR bstrTextJ, BSTR bstrTextE, BSTR bstrMemo,
                                    LONG* lErrCode) {
-    return Answer(lErrCode, kEWExmCreateEntryError, [&]() -> LONG {
+    return AnswerSaving(store_, lErrCode, kEWExmCreateEntryError, [&]() -> LONG {
         if (!store_) return kEWExmNotInitialized;
         if (!bstrID) return kEWExmCreateEntryError;
         std::string id;
@@ -324,7 +337,7 @@ HRESULT EWExmEngine::CreateExmData(BSTR* bstrID, BSTR bstrTab, BSTR bstrMainCate
 HRESULT EWExmEngine::UpdateExmData(BSTR bstrID, BSTR bstrTab, BSTR bstrMainCategory, BSTR bstrSubCategory,
                                    BSTR bstrTitleJ, BSTR bstrTitleE, BSTR bstrTextJ, BSTR bstrTextE, BSTR bstrMemo,
                                    BSTR* bstrNewID, LONG* lErrCode) {
-    return Answer(lErrCode, kEWExmCreateEntryError, [&]() -> LONG {
+    return AnswerSaving(store_, lErrCode, kEWExmCreateEntryError, [&]() -> LONG {
         if (!store_) return kEWExmNotInitialized;
         if (!bstrNewID) return kEWExmCreateEntryError;
         const std::string id = Narrow(bstrID);
@@ -368,7 +381,7 @@ LONG EWExmEngine::RemoveExample(const std::string& id) {
 }
 
 HRESULT EWExmEngine::RemoveExmData(BSTR bstrID, LONG* lErrCode) {
-    return Answer(lErrCode, kEWExmDeleteEntryError, [&]() -> LONG {
+    return AnswerSaving(store_, lErrCode, kEWExmDeleteEntryError, [&]() -> LONG {
         if (!store_) return kEWExmNotInitialized;
         return RemoveExample(Narrow(bstrID));
     });
@@ -405,7 +418,7 @@ HRESULT EWExmEngine::StopSearch(LONG* lErrCode) {
 }
 
 HRESULT EWExmEngine::CreateCategory(BSTR bstrTab, BSTR bstrMainCategory, BSTR bstrSubCategory, LONG* lErrCode) {
-    return Answer(lErrCode, kEWExmCreateCategoryError, [&]() -> LONG {
+    return AnswerSaving(store_, lErrCode, kEWExmCreateCategoryError, [&]() -> LONG {
         if (!store_) return kEWExmNotInitialized;
         const std::string tab = Narrow(bstrTab), main = Narrow(bstrMainCategory), sub = Narrow(bstrSubCategory);
         if (BreaksALine(main) || BreaksALine(sub)) return kEWExmCreateCategoryError;
@@ -421,7 +434,7 @@ HRESULT EWExmEngine::CreateCategory(BSTR bstrTab, BSTR bstrMainCategory, BSTR bs
 }
 
 HRESULT EWExmEngine::RemoveCategory(BSTR bstrTab, BSTR bstrMainCategory, BSTR bstrSubCategory, LONG* lErrCode) {
-    return Answer(lErrCode, kEWExmRemoveCategoryError, [&]() -> LONG {
+    return AnswerSaving(store_, lErrCode, kEWExmRemoveCategoryError, [&]() -> LONG {
         if (!store_) return kEWExmNotInitialized;
         const std::int32_t tab = FileTabNumber(Narrow(bstrTab));
         const std::string main = Narrow(bstrMainCategory), sub = Narrow(bstrSubCategory);

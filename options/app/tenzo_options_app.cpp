@@ -1,5 +1,7 @@
 #include "options/app/tenzo_options_app.h"
 
+#include <filesystem>
+
 #include "addinsetup/host_discovery.h"
 #include "clientbase/appbase/app_template_command_line.h"
 #include "clientbase/appbase/com_server_start.h"
@@ -76,7 +78,10 @@ void TenzoOptionsApp::WinHelp() {
     const std::size_t dot = path.rfind('.');
     // Programs here have no extension: theirs is replaced, else "chm" is added.
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    client::ShowHtmlHelp(hasExtension ? path.substr(0, dot) : path, 0);
+    const std::string helpPath = hasExtension ? path.substr(0, dot) : path;
+    if (std::filesystem::exists(helpPath + ".chm")) return client::ShowHtmlHelp(helpPath, 0);
+    // Without a help file of its own: its page in the interface language.
+    client::ShowHtmlHelp(HelpFilePath(ModuleDirectory()) + "/TenzoOptions", 0);
 }
 
 }  // namespace mv::options

@@ -246,11 +246,14 @@ HRESULT FindClassObject(REFCLSID clsid, DWORD context, REFIID riid, void** objec
         if (auto program = mv::com::ReadRegistryString(HKEY_CLASSES_ROOT, classKey + u"\\LocalServer32");
             program && !program->empty()) {
             *local = true;
+            // A server built only as a program runs apart even when servers
+            // would otherwise run inside the caller.
+            const std::string library = LibraryBesideProgram(Narrow(*program));
+            std::error_code missing;
             const HRESULT hr =
-                mv::com::LocalServersRunApart()
+                mv::com::LocalServersRunApart() || !std::filesystem::exists(library, missing)
                     ? mv::com::GetRemoteClassObject(clsid, ProgramPath(Narrow(*program)), riid, object)
-                    : FromLibrary(LibraryBesideProgram(Narrow(*program)), CO_E_SERVER_EXEC_FAILURE, clsid, riid,
-                                  object);
+                    : FromLibrary(library, CO_E_SERVER_EXEC_FAILURE, clsid, riid, object);
             if (SUCCEEDED(hr)) return hr;
             failure = hr;
         }

@@ -15,7 +15,7 @@
 //     program's file name without a ".exe" ending (any case); a quoted path
 //     is taken whole, an unquoted one up to the first space that is followed
 //     by a switch ("-" or "/"). That library exports DllGetClassObject like an
-//     in-process server.
+//     in-process server. A server without such a library runs apart.
 // A library is loaded once per process (dlopen keeps one copy of its state,
 // however often and by whatever context it is reached) and stays loaded until
 // CoFreeUnusedLibraries finds that its DllCanUnloadNow agrees.

@@ -206,7 +206,8 @@ TEST_F(QuickWindowTest, TypingStartsTheTranslationTickCountLater) {
     window->SourcePane()->setFocus();
     QTest::keyClicks(window->SourcePane(), "Hi");
     now += 749;
-    window->OnIdle();
+    // Not yet due: the idle step sleeps until it is rather than asking again.
+    EXPECT_FALSE(window->OnIdle());
     EXPECT_EQ(window->starts, 0);
     QTest::keyClick(window->SourcePane(), Qt::Key_A);  // postpones
     now += 749;

@@ -27,4 +27,10 @@ bool AutoTranslationSchedule::Due(DWORD tickCount) const {
     return static_cast<DWORD>(clock_() - lastEdit_) >= tickCount;
 }
 
+DWORD AutoTranslationSchedule::Remaining(DWORD tickCount) const {
+    if (!pending_ || immediate_) return 0;
+    const DWORD passed = static_cast<DWORD>(clock_() - lastEdit_);
+    return passed >= tickCount ? 0 : tickCount - passed;
+}
+
 }  // namespace mv::quick

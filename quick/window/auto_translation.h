@@ -29,6 +29,8 @@ public:
     // Pending, and tickCount ms have passed since the last edit (or the text
     // was set by the program). Safe across the clock's wrap.
     bool Due(DWORD tickCount) const;
+    // Milliseconds until Due; 0 when due or when nothing is pending.
+    DWORD Remaining(DWORD tickCount) const;
 
     DWORD Now() const { return clock_(); }
 

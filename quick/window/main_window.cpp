@@ -237,6 +237,8 @@ MainWindow::MainWindow(AppReferences& references, GlobalHotKeys* hotKeys, TickCl
       warningBox_(ShowWarningBox),
       engineOptionsWatcher_(client::kTranslationEnginePreferencesPath, [this] { Wake(); }),
       fontWatcher_(client::kFontPreferencesPath, [this] { Wake(); }) {
+    dueTimer_.setSingleShot(true);
+    connect(&dueTimer_, &QTimer::timeout, this, [this] { Wake(); });
     try {
         engineOptionsWatcher_.SetKeyPath(EngineOptionsKeyPath());
     } catch (...) {
@@ -879,7 +881,9 @@ void MainWindow::UpdateStatusPanes() {
     const QString state = QString::fromStdString(EngineStateText(EngineState(), engineFailed, language));
     if (enginePane_->text() != state) enginePane_->setText(state);
     if (auto* button = statusBar_->ChooserButton()) {
-        button->setToolTip(QString::fromStdString(TooltipText(kEngineChooserButtonId, language)));
+        // Set only when it changes: each set is an event, which would wake the idle step again.
+        const QString tip = QString::fromStdString(TooltipText(kEngineChooserButtonId, language));
+        if (button->toolTip() != tip) button->setToolTip(tip);
     }
     if (statusBar_->currentMessage().isEmpty()) {
         statusBar_->showMessage(QString::fromStdString(StatusText(kIdleMessageId, language)));
@@ -942,8 +946,10 @@ bool MainWindow::OnIdle() {
                 client::AppBase::ReportCurrentException();
                 engineFailed = true;
             }
+            return false;
         }
-        return schedule_.Pending();
+        // Not yet due: sleep until it is instead of asking again at once.
+        if (schedule_.Pending()) dueTimer_.start(static_cast<int>(std::max<DWORD>(1, schedule_.Remaining(tickCount_))));
     }
     return false;
 }

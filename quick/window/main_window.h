@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include "clientbase/appbase/idle_owner.h"
 #include "clientbase/appbase/registry_key_watcher.h"
@@ -340,6 +341,8 @@ private:
     GlobalHotKeys* hotKeys_;
     ViderAvovoPrefFile prefs_;
     AutoTranslationSchedule schedule_;
+    // Wakes the idle step when a pending translation falls due.
+    QTimer dueTimer_;
     SourceTextCache source_;
     DWORD tickCount_ = 750;
     client::AlertFunction alert_;

@@ -150,9 +150,10 @@ TEST_F(MainFrameTest, UnpinnedTheWindowFollowsThePointerNearTheTouchAndHidesAway
     script->sentences = {{12, u"犬を見て。"}};
     ScriptEngine0();
     Make();
-    EXPECT_TRUE(frame->AutoHideTimerRunning());
+    EXPECT_FALSE(frame->AutoHideTimerRunning());  // hidden: nothing to follow
     Touch(std::string("2\x01\x02\x03") + "See the dog.");
     ASSERT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->AutoHideTimerRunning());
     EXPECT_EQ(frame->pos(), QPoint(316, 332));
     EXPECT_EQ(frame->TouchPoint(), QPoint(300, 300));
 

@@ -11,10 +11,12 @@
 #include <QDialog>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "clientbase/appbase/app_exceptions.h"
@@ -133,6 +135,43 @@ TEST_F(AppBaseTest, IdleTimerWakesTheIdlers) {
     app->SetIdleTimer(false, 0);
     EXPECT_FALSE(app->IdleTimerRunning());
     app->RemoveIdler(&counter);
+}
+
+// Idle work that changes a widget (each change is an event sent to it) runs
+// once, not again and again because of its own changes; a real event wakes
+// it once more.
+TEST_F(AppBaseTest, IdleWorkDoesNotWakeItself) {
+    QWidget widget;
+    struct Toucher : IdleOwner::Idler {
+        bool OnIdle() override {
+            target->setToolTip(QString::number(++calls));
+            return false;
+        }
+        QWidget* target = nullptr;
+        int calls = 0;
+    } toucher;
+    toucher.target = &widget;
+    app->AddIdler(&toucher);
+    // Qt's loop turns many times; the timer's own events are not news.
+    const auto spin = [](int rounds) {
+        QEventLoop loop;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (--rounds <= 0) loop.quit();
+        });
+        ticker.start();
+        loop.exec();
+    };
+    spin(200);
+    const int settled = toucher.calls;
+    EXPECT_GE(settled, 1);
+    spin(200);
+    EXPECT_EQ(toucher.calls, settled);
+    QMetaObject::invokeMethod(app.get(), [] {}, Qt::QueuedConnection);
+    spin(20);
+    EXPECT_EQ(toucher.calls, settled + 1);
+    app->RemoveIdler(&toucher);
 }
 
 // What idle work throws is reported in the user's language and the loop
@@ -285,9 +324,13 @@ TEST_F(AppBaseTest, HelpOpensTheFileOfTheLanguageElseTheIndexPage) {
     app->WinHelp();
     SetCurrentUILanguage(kUILanguageSpanish);
     app->WinHelp();
+    // A page named after the help path comes before the folder's index.
+    mv::testing::WriteFile(dir / "Help_E.htm", "<html></html>");
+    SetCurrentUILanguage(kUILanguageEnglish);
+    app->WinHelp();
     QDesktopServices::unsetUrlHandler("file");
     const std::vector<std::string> expected = {app->directory + "Help_J/index.htm", app->directory + "Help_J.chm",
-                                               app->directory + "Help_S/index.htm"};
+                                               app->directory + "Help_S/index.htm", app->directory + "Help_E.htm"};
     EXPECT_EQ(recorder.opened, expected);
 }
 

@@ -5,28 +5,45 @@
 #include "platform/win32/messages.h"
 
 namespace mv::applet {
+namespace {
 
-ComMessagePump::ComMessagePump(int intervalMs) {
+// Bounded, so that Qt's own events are never starved by a busy queue.
+constexpr int kMessagesPerTurn = 64;
+
+}  // namespace
+
+ComMessagePump::ComMessagePump() {
     // The queue exists before any call can be posted to it.
     MSG message;
     PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
-    timer_.setInterval(intervalMs);
-    QObject::connect(&timer_, &QTimer::timeout, &PumpOnce);
-    timer_.start();
+    // Runs on the posting thread with the queues locked: only hands the news on.
+    win32::SetQueueInputNotifier([this] { Schedule(); });
+    // What arrived before the notifier was in place.
+    Schedule();
 }
 
-ComMessagePump::~ComMessagePump() { timer_.stop(); }
+ComMessagePump::~ComMessagePump() { win32::SetQueueInputNotifier({}); }
+
+void ComMessagePump::Schedule() {
+    if (scheduled_.exchange(true)) return;
+    QMetaObject::invokeMethod(&receiver_, [this] { PumpOnce(); }, Qt::QueuedConnection);
+}
 
 void ComMessagePump::PumpOnce() {
+    ++turns_;
+    // Cleared first: a message posted from now on schedules the next turn.
+    scheduled_ = false;
     MSG message;
-    // Bounded, so that Qt's own events are never starved by a busy queue.
-    for (int i = 0; i < 64 && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE); ++i) {
+    for (int i = 0; i < kMessagesPerTurn; ++i) {
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return;
         if (message.message == WM_QUIT) {
             QCoreApplication::exit(static_cast<int>(message.wParam));
             return;
         }
         DispatchMessageA(&message);
     }
+    // More wait than one turn takes; the rest after Qt's own events.
+    Schedule();
 }
 
 }  // namespace mv::applet

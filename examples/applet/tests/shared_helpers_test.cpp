@@ -231,6 +231,32 @@ TEST_F(HelpFileTest, AFileOnlyBesideTheProgramIsFound) {
     EXPECT_EQ(path, beside);
 }
 
+// A program whose help file is not there has its page: the file's name in
+// any case, ending in ".htm" instead.
+TEST_F(HelpFileTest, TheHelpPageStandsInForAMissingFile) {
+    mv::testing::WriteFile(dir_ / "PiloExampleBrowser.htm", "<html></html>");
+    mv::testing::WriteFile(dir_ / "toolbar.htm", "<html></html>");
+    const std::string folder = dir_.path().string() + "/";
+    struct Case {
+        const char* asked;
+        const char* page;
+    } cases[] = {
+        {"PILOEXAMPLEBROWSER.HLP", "PiloExampleBrowser.htm"},
+        {"toolbar.hlp", "toolbar.htm"},
+        {"PiloExampleBrowser", "PiloExampleBrowser.htm"},
+        {"PiloTouch.hlp", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string path;
+        EXPECT_EQ(FindHelpPage(folder, c.asked, path), c.page != nullptr) << c.asked;
+        if (c.page) {
+            EXPECT_EQ(path, (dir_ / c.page).string()) << c.asked;
+        }
+    }
+    std::string path;
+    EXPECT_FALSE(FindHelpPage(folder + "absent/", "toolbar.hlp", path));
+}
+
 TEST_F(HelpFileTest, ReportsOnlyTheMissingFileOrTheFailedOpen) {
     WriteString(HKEY_LOCAL_MACHINE, kProductKey, "ProductName", "テンゾ英和");
     {

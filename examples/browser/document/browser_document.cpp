@@ -373,21 +373,21 @@ bool CPiloExampleBrowserDoc::WarnWhenEditorBusy() {
     return true;
 }
 
-void CPiloExampleBrowserDoc::PrepareEditor() {
+bool CPiloExampleBrowserDoc::PrepareEditor() {
     engine_.CreateEngine();
-    editor_.Show();
     LONG window = 0;
-    // The editor brings its own window forward in Show.
-    editor_.GetHwnd(window);
-    editor_.CommandEx(kEWExmCommandSendEngine, "", engine_.Engine());
-    editor_.CommandEx(kEWExmCommandSendCallback, "", editCallback_.Get());
+    // The editor brings its own window forward in Show. The first failure
+    // ends the preparation: the user hears of it once.
+    return editor_.Show() && editor_.GetHwnd(window) &&
+           editor_.CommandEx(kEWExmCommandSendEngine, "", engine_.Engine()) &&
+           editor_.CommandEx(kEWExmCommandSendCallback, "", editCallback_.Get());
 }
 
 bool CPiloExampleBrowserDoc::EditSelectedExample(const std::string* paneMemo) {
     if (WarnWhenEditorBusy()) return false;
     const ExampleTreeItem* example = selection_.example;
     if (!example) return false;
-    PrepareEditor();
+    if (!PrepareEditor()) return false;
     ExampleText text;
     if (!ReadExample(example->keyText, text)) return false;
     const std::string& memo = paneMemo ? *paneMemo : text.memo;
@@ -401,7 +401,7 @@ bool CPiloExampleBrowserDoc::CreateExample() {
     const std::string tab = KeyOf(selection_.tab);
     const std::string mainCategory = KeyOf(selection_.mainCategory);
     const std::string subCategory = KeyOf(selection_.subCategory);
-    PrepareEditor();
+    if (!PrepareEditor()) return false;
     // For a new example the editor takes the third value as its database.
     return editor_.SetModifyObject(1, 1, tab, KeyOf(currentDatabase_), mainCategory, subCategory, "", "", "", "",
                                    "");

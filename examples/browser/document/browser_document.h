@@ -167,7 +167,7 @@ private:
     // The warning when the editor shows a dialog; true when it does.
     bool WarnWhenEditorBusy();
     // Starts or reaches the editor and hands it the engine and the callback.
-    void PrepareEditor();
+    bool PrepareEditor();
     ExampleTreeItem* FindTab(const std::string& name) const;
 
     LONG OnPreSearch(LONG count) override;

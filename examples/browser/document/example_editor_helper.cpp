@@ -1,6 +1,8 @@
 #include "examples/browser/document/example_editor_helper.h"
 
-#include "examples/exmclient/com_error_box.h"
+#include <cstdio>
+
+#include "examples/applet/applet_reporter.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/win32/codepage.h"
@@ -11,16 +13,31 @@ namespace {
 
 Bstr Wide(const std::string& text) { return Bstr(ToWide(text, CP_ACP)); }
 
+// The editor's process is gone or no longer serves its object.
+bool LostEditor(HRESULT result) {
+    return result == RPC_E_DISCONNECTED || result == CO_E_OBJNOTCONNECTED;
+}
+
+void EditorErrorBox(const char* text, HRESULT result) {
+    char code[32];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(result)));
+    applet::ShowAppletMessage(std::string(text) + "\n(" + kEditorErrorCodeText + code + ")",
+                              applet::kClientErrorCaption, applet::MB_ICONERROR);
+}
+
 }  // namespace
 
 bool CPiloExampleEditorHelper::Start() {
     if (editor_) return true;
     CLSID clsid;
-    if (FAILED(CLSIDFromProgID(kExmEditorProgId, &clsid))) return false;
+    HRESULT result = CLSIDFromProgID(kExmEditorProgId, &clsid);
     ComPtr<IPiloExampleEditor> editor;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_INPROC_SERVER,
-                                IID_IPiloExampleEditor, editor.ReleaseAndGetVoidAddressOf())) ||
-        !editor) {
+    if (SUCCEEDED(result)) {
+        result = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_INPROC_SERVER,
+                                  IID_IPiloExampleEditor, editor.ReleaseAndGetVoidAddressOf());
+    }
+    if (FAILED(result) || !editor) {
+        EditorErrorBox(kEditorStartFailedText, FAILED(result) ? result : E_NOINTERFACE);
         return false;
     }
     editor_ = std::move(editor);
@@ -36,8 +53,10 @@ bool CPiloExampleEditorHelper::Run(const char* operation, Call&& call) {
         result = E_FAIL;
     }
     if (FAILED(result)) {
-        ComErrorBox(editor_.Get(), &IID_IPiloExampleEditor, result,
-                    std::string("CPiloExampleEditorHelper::") + operation + "()");
+        static_cast<void>(operation);
+        EditorErrorBox(kEditorCallFailedText, result);
+        // A new editor is started the next time one is needed.
+        if (LostEditor(result)) editor_.Reset();
         return false;
     }
     return true;

@@ -1,8 +1,8 @@
 #pragma once
 // The browser's client of the example editor: holds at most one editor,
 // started by ProgID by the operations that need it; the rest do nothing
-// without one. A failed call shows the COM error box; every operation
-// answers whether it succeeded.
+// without one. A failed start or call shows one box in the user's language;
+// every operation answers whether it succeeded.
 
 #include <string>
 
@@ -12,6 +12,10 @@
 namespace mv::examples {
 
 inline constexpr char16_t kExmEditorProgId[] = u"PiloExampleEditor.Application";
+
+inline constexpr char kEditorStartFailedText[] = "例文編集ツールを起動できませんでした。";
+inline constexpr char kEditorCallFailedText[] = "例文編集ツールとの通信に失敗しました。";
+inline constexpr char kEditorErrorCodeText[] = "エラーコード ";
 
 // The commands of CommandEx towards the editor.
 inline constexpr LONG kEWExmCommandDefault = 0;

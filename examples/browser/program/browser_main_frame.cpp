@@ -16,6 +16,7 @@
 
 #include "examples/applet/applet_reporter.h"
 #include "examples/applet/help_files.h"
+#include "examples/applet/qt/input_refresh.h"
 #include "examples/applet/qt/key_locks.h"
 #include "examples/applet/registry_helpers.h"
 #include "examples/browser/example_browser_app.h"
@@ -103,16 +104,15 @@ void BrowserMainFrame::CreateBars() {
     // The status bar: prompts, then caps lock and num lock.
     applet::AddLockIndicators(statusBar(), locks_);
     UpdateLockIndicators();
-    // The buttons and the indicators follow the state on idle turns, as the
-    // menus do before they show.
-    auto* idle = new QTimer(this);
-    idle->setInterval(100);
-    connect(idle, &QTimer::timeout, this, [this] {
-        UpdateLockIndicators();
-        for (QAction* action : toolBar_->actions())
-            if (!action->isSeparator()) action->setEnabled(ToolBarCommandEnabled(action->data().toUInt()));
-    });
-    idle->start();
+    // The buttons and the indicators follow the state after each input, as
+    // the menus do before they show.
+    new applet::InputRefresh(
+        [this] {
+            UpdateLockIndicators();
+            for (QAction* action : toolBar_->actions())
+                if (!action->isSeparator()) action->setEnabled(ToolBarCommandEnabled(action->data().toUInt()));
+        },
+        this);
 }
 
 bool BrowserMainFrame::ToolBarCommandEnabled(UINT command) const {
@@ -536,7 +536,10 @@ void BrowserMainFrame::SaveWindowState() {
     ++stateWrites_;
     BrowserFrameState state;
     state.stacked = layout_.stacked;
-    const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    // The start moves the frame (title bar included) to the stored corner:
+    // the corner stored is the frame's, or each start moves the window down.
+    if (!isMaximized() && !isMinimized()) normal.moveTopLeft(frameGeometry().topLeft());
     state.rect = {normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
     state.mainSize = layout_.stacked ? mainView_->height() : mainView_->width();
     state.japaneseHeight = japanesePane_->height();

@@ -27,6 +27,7 @@
 #include "examples/editor/program/editor_menus.h"
 #include "examples/editor/program/editor_strings.h"
 #include "examples/editor/program/editor_tool_bar.h"
+#include "examples/applet/qt/input_refresh.h"
 #include "examples/applet/qt/key_locks.h"
 
 namespace mv::examples {
@@ -124,15 +125,14 @@ EditorMainFrame::EditorMainFrame(CPiloExampleEditorApp& app, ComponentHandOver* 
     setGeometry(placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top);
     // The end of the login stores the rectangle too.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { SaveSettingsOnce(); });
-    // The toolbar and the status bar follow the state on idle turns, as the
-    // menus do before they show.
-    idleTimer_ = new QTimer(this);
-    idleTimer_->setInterval(100);
-    connect(idleTimer_, &QTimer::timeout, this, [this] {
-        UpdateCommands();
-        UpdateLockIndicators();
-    });
-    idleTimer_->start();
+    // The toolbar and the status bar follow the state after each input, as
+    // the menus do before they show.
+    new applet::InputRefresh(
+        [this] {
+            UpdateCommands();
+            UpdateLockIndicators();
+        },
+        this);
     UpdateCommands();
     UpdateLockIndicators();
 }

@@ -154,7 +154,6 @@ private:
     std::map<UINT, QAction*> actions_;
     CEditorToolBar* toolBar_ = nullptr;
     QLabel* locks_[2] = {};
-    QTimer* idleTimer_ = nullptr;
     std::unique_ptr<applet::FontSettings> fonts_[3];
     QPointer<CSaveQueryDlg> saveQueryDialog_;
     QPointer<CSaveNewExampleDlg> saveNewDialog_;

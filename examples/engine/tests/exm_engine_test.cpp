@@ -449,51 +449,69 @@ TEST_F(EngineObject, TextsThatWouldNotReadBackAreRefused) {
     EXPECT_EQ(Get(engine.Get(), id).textE, "a\tb");
 }
 
-TEST_F(EngineObject, ObjectsShareOneStoreThatEachTerminateSaves) {
+TEST_F(EngineObject, ObjectsShareOneStoreAndEachChangeIsInTheFileAtOnce) {
     ComPtr<IEWExmEngine> first = NewEngine(), second = NewEngine();
     ASSERT_EQ(Init(first.Get()), 0);
     std::string id;
-    ASSERT_EQ(Create(first.Get(), id, "ユーザ", "私の", "例", "未保存"), 0);
-    // The second attaches to the open store and sees the unsaved example.
+    ASSERT_EQ(Create(first.Get(), id, "ユーザ", "私の", "例", "保存済み"), 0);
+    // In the file when the call returns: a client that ends without a goodbye loses nothing.
+    EXPECT_THAT(ReadFile(DataFolder() / "user.txt"), HasSubstr(id));
+    // The second attaches to the open store and sees the example.
     ASSERT_EQ(Init(second.Get()), 0);
-    EXPECT_EQ(Get(second.Get(), id).titleJ, "未保存");
+    EXPECT_EQ(Get(second.Get(), id).titleJ, "保存済み");
     EXPECT_EQ(ProcessStore::Instance().Attached(), 2);
 
     EXPECT_EQ(Terminate(first.Get()), 0);
-    EXPECT_THAT(ReadFile(DataFolder() / "user.txt"), HasSubstr(id));
     EXPECT_EQ(Get(first.Get(), id).code, kEWExmNotInitialized);
     // The other goes on with the same store.
     EXPECT_EQ(Get(second.Get(), id).code, 0);
     std::string later;
     ASSERT_EQ(Create(second.Get(), later, "ユーザ", "私の", "例", "後"), 0);
-    EXPECT_EQ(Terminate(second.Get()), 0);
-    EXPECT_EQ(ProcessStore::Instance().Attached(), 0);
     EXPECT_THAT(ReadFile(DataFolder() / "user.txt"), HasSubstr(later));
+    LONG removed = -1;
+    ASSERT_EQ(second->RemoveExmData(B(id).Get(), &removed), S_OK);
+    EXPECT_THAT(ReadFile(DataFolder() / "user.txt"), ::testing::Not(HasSubstr(id)));
 
-    // Releasing an initialised object saves nothing and keeps the store for the others;
-    // the last one to go closes it.
+    // An object released without terminating keeps what it changed; the
+    // last one to go closes the store.
     ASSERT_EQ(Init(first.Get()), 0);
-    ASSERT_EQ(Init(second.Get()), 0);
-    std::string dropped;
-    ASSERT_EQ(Create(first.Get(), dropped, "ユーザ", "私の", "例", "捨"), 0);
+    std::string kept;
+    ASSERT_EQ(Create(first.Get(), kept, "ユーザ", "私の", "例", "残"), 0);
     first.Reset();
-    EXPECT_EQ(Get(second.Get(), dropped).code, 0);
-    EXPECT_THAT(ReadFile(DataFolder() / "user.txt"), ::testing::Not(HasSubstr(dropped)));
+    EXPECT_EQ(Get(second.Get(), kept).code, 0);
     EXPECT_EQ(ProcessStore::Instance().Attached(), 1);
     second.Reset();
     EXPECT_EQ(ProcessStore::Instance().Attached(), 0);
-    EXPECT_THAT(ReadFile(DataFolder() / "user.txt"), ::testing::Not(HasSubstr(dropped)));
+    EXPECT_THAT(ReadFile(DataFolder() / "user.txt"), HasSubstr(kept));
 }
 
-TEST_F(EngineObject, AFailedSaveAnswersFiveAndLeavesTheFilesWhole) {
+// Opening the files and saving them again, as every start of the editor
+// does, leaves them as they were: nothing is copied twice.
+TEST_F(EngineObject, ReopeningAndSavingNeverGrowsTheUserFile) {
+    ComPtr<IEWExmEngine> engine = NewEngine();
+    ASSERT_EQ(Init(engine.Get()), 0);
+    std::string id;
+    ASSERT_EQ(Create(engine.Get(), id, "ユーザ", "私の", "例", "一"), 0);
+    ASSERT_EQ(Terminate(engine.Get()), 0);
+    const std::string saved = ReadFile(DataFolder() / "user.txt");
+    for (int start = 0; start < 3; ++start) {
+        ASSERT_EQ(Init(engine.Get()), 0);
+        ASSERT_EQ(Terminate(engine.Get()), 0);
+        EXPECT_EQ(ReadFile(DataFolder() / "user.txt"), saved) << start;
+    }
+    // A file that already holds copies loses them at the next save.
+    WriteFile(DataFolder() / "user.txt", saved + saved);
+    ASSERT_EQ(Init(engine.Get()), 0);
+    ASSERT_EQ(Terminate(engine.Get()), 0);
+    EXPECT_EQ(ReadFile(DataFolder() / "user.txt"), saved);
+}
+
+TEST_F(EngineObject, AFailedSaveAnswersAnErrorAndLeavesTheFilesWhole) {
     ComPtr<IEWExmEngine> engine = NewEngine();
     ASSERT_EQ(Init(engine.Get()), 0);
     std::string id;
     ASSERT_EQ(Create(engine.Get(), id, "ユーザ", "私の", "例", "一", "T", "本文", "Text", "メモ"), 0);
-    ASSERT_EQ(Terminate(engine.Get()), 0);
     const std::string user = ReadFile(DataFolder() / "user.txt"), memo = ReadFile(DataFolder() / "memo.txt");
-    ASSERT_EQ(Init(engine.Get()), 0);
-    ASSERT_EQ(Create(engine.Get(), id, "ユーザ", "私の", "例", "二"), 0);
 
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
@@ -501,9 +519,12 @@ TEST_F(EngineObject, AFailedSaveAnswersFiveAndLeavesTheFilesWhole) {
     rlimit small = old;
     small.rlim_cur = 16;
     setrlimit(RLIMIT_FSIZE, &small);
-    const LONG code = Terminate(engine.Get());
+    std::string second;
+    const LONG created = Create(engine.Get(), second, "ユーザ", "私の", "例", "二");
+    const LONG terminated = Terminate(engine.Get());
     setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_EQ(code, kEWExmTermEngineError);
+    EXPECT_EQ(created, kEWExmCreateEntryError);
+    EXPECT_EQ(terminated, kEWExmTermEngineError);
     EXPECT_EQ(ReadFile(DataFolder() / "user.txt"), user);
     EXPECT_EQ(ReadFile(DataFolder() / "memo.txt"), memo);
     EXPECT_EQ(ProcessStore::Instance().Attached(), 0);

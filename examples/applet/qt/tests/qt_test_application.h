@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace mv::applet::testing {
 
@@ -15,6 +17,19 @@ inline void EnsureQApplication() {
     // Never destroyed: Qt's own globals may go first at exit.
     static auto* app = new QApplication(argc, argv);
     static_cast<void>(app);
+}
+
+// Turns Qt's loop `rounds` times through a zero-interval timer, which
+// brings nothing else: what else runs meanwhile was woken by something.
+inline void SpinEventLoop(int rounds) {
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (--rounds <= 0) loop.quit();
+    });
+    ticker.start();
+    loop.exec();
 }
 
 }  // namespace mv::applet::testing
