@@ -171,16 +171,16 @@ TEST_F(ExmEngineServer, TwoClientProcessesShareTheEngineProcessAndItsStore) {
     ComPtr<IEWExmEngine> engine = Create();
     LONG code = -1;
     ASSERT_EQ(engine->InitializeEngine(0, &code), S_OK);
-    // The other client's example, not saved yet, is in the store this one attached to.
+    // The other client's example is in the store this one attached to, and already in the file.
     const Bstr wideId{std::string_view(id)};
     BSTR titleJ = nullptr, titleE = nullptr, textJ = nullptr, textE = nullptr, memo = nullptr;
     LONG dataType = -1;
     EXPECT_EQ(engine->GetExmData(wideId.Get(), &titleJ, &titleE, &textJ, &textE, &memo, &dataType, &code), S_OK);
     EXPECT_EQ(Bstr::Attach(titleJ).View(), u"二人目の例");
     for (BSTR b : {titleE, textJ, textE, memo}) SysFreeString(b);
-    EXPECT_FALSE(std::filesystem::exists(UserFile()));
+    EXPECT_THAT(mv::testing::ReadFile(UserFile()), HasSubstr(id));
 
-    // Its TerminateEngine saves; this object goes on answering.
+    // Its TerminateEngine keeps it; this object goes on answering.
     mv::testing::WriteFile(goFile, "");
     EXPECT_EQ(WaitForExit(client, 30s), 0);
     EXPECT_THAT(mv::testing::ReadFile(UserFile()), HasSubstr(id));
