@@ -1,6 +1,6 @@
 // Command and reply lines cut out of random bytes arriving in random pieces:
-// no crash, no hang; the lines and what is left give back the bytes exactly,
-// and no line holds a CR LF.
+// no crash, no hang; the lines with their ends (a command's CR LF or LF, a
+// reply's CR LF) and what is left give back the bytes exactly.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,14 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         buffer.append(input, at, piece);
         for (;;) {
             std::string line;
+            const std::string before = buffer;
             const mv::mail::LineCut cut = mv::mail::TakeCommandLine(buffer, line, kCommandLimit);
             if (cut == mv::mail::LineCut::kTooLong) {
                 tooLong = true;
                 break;
             }
             if (cut == mv::mail::LineCut::kNeedMore) break;
-            Check(line.find("\r\n") == std::string::npos && line.size() <= kCommandLimit);
-            rebuilt += line + "\r\n";
+            Check(line.find('\n') == std::string::npos && line.size() <= kCommandLimit);
+            const std::string taken = before.substr(0, before.size() - buffer.size());
+            Check(taken == line + "\r\n" || taken == line + "\n");
+            rebuilt += taken;
         }
     }
     if (!tooLong) Check(rebuilt + buffer == input);
