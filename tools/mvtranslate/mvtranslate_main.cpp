@@ -319,7 +319,10 @@ public:
             text.pop_back();
         }
         const std::string bytes = ToNarrow(text, CP_UTF8);
-        return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() ? S_OK : STG_E_WRITEFAULT;
+        // Flushed at once: whoever reads a pipe sees each sentence as it is done.
+        return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0
+                   ? S_OK
+                   : STG_E_WRITEFAULT;
     }
 
     void Finish() {

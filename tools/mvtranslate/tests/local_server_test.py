@@ -6,6 +6,7 @@ the last client has gone, also when a client is killed mid-run.
 Usage: local_server_test.py PATH/TO/mvtranslate PATH/TO/TenzoEngine
 """
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -127,8 +128,10 @@ class LocalServer(unittest.TestCase):
         clients = [self.start_streaming_client(f"Client {n} writes a sentence. ".encode() * 50) for n in range(4)]
         self.assertTrue(wait_until(lambda: len(engine_processes(self.runtime)) == 1))
         engine = engine_processes(self.runtime)[0]
-        # Every client is connected (the listening socket and one each).
-        self.assertTrue(wait_until(lambda: sockets_of(engine) >= 1 + len(clients)))
+        # Every client's run is under way: each has printed a sentence. (A
+        # client still starting when the engine dies rightly starts another.)
+        for client in clients:
+            self.assertTrue(select.select([client.stdout], [], [], 30)[0], "a client printed nothing")
         os.kill(engine, signal.SIGKILL)
         killed = time.monotonic()
         for client in clients:
