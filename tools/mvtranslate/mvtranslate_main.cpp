@@ -30,9 +30,12 @@
 // that holds a NUL character is refused (a NUL is no text): the text before
 // it is translated, the rest is not, and the exit status is 1.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +97,7 @@ public:
             peeked_.erase(0, count);
             return count;
         }
-        if (!fromArguments_) return std::fread(buffer, 1, size, stdin);
+        if (!fromArguments_) return ReadStandardInput(buffer, size);
         const std::size_t count = std::min(size, arguments_.size() - next_);
         std::memcpy(buffer, arguments_.data() + next_, count);
         next_ += count;
@@ -112,7 +115,7 @@ public:
                 std::memcpy(buffer, arguments_.data() + next_, count);
                 next_ += count;
             } else {
-                count = std::fread(buffer, 1, wanted, stdin);
+                count = ReadStandardInput(buffer, wanted);
             }
             if (count == 0) break;
             peeked_.append(buffer, count);
@@ -121,6 +124,16 @@ public:
     }
 
 private:
+    // What is there now, not a full buffer: text arriving slowly down a pipe
+    // is translated as it comes. 0 at the end (or on an error).
+    static std::size_t ReadStandardInput(char* buffer, std::size_t size) {
+        for (;;) {
+            const ssize_t count = ::read(STDIN_FILENO, buffer, size);
+            if (count >= 0) return static_cast<std::size_t>(count);
+            if (errno != EINTR) return 0;
+        }
+    }
+
     std::string arguments_;
     std::size_t next_ = 0;
     bool fromArguments_ = false;

@@ -6,11 +6,13 @@ the last client has gone, also when a client is killed mid-run.
 Usage: local_server_test.py PATH/TO/mvtranslate PATH/TO/TenzoEngine
 """
 import os
-import select
+import fcntl
 import signal
 import subprocess
 import sys
+import struct
 import tempfile
+import termios
 import time
 import unittest
 
@@ -48,6 +50,11 @@ def sockets_of(pid):
                    if os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:"))
     except OSError:
         return 0
+
+
+def unread_bytes(pipe):
+    """Bytes written into the pipe and not yet read by the other end."""
+    return struct.unpack("i", fcntl.ioctl(pipe.fileno(), termios.FIONREAD, b"\0" * 4))[0]
 
 
 def wait_until(predicate, seconds=30):
@@ -128,10 +135,11 @@ class LocalServer(unittest.TestCase):
         clients = [self.start_streaming_client(f"Client {n} writes a sentence. ".encode() * 50) for n in range(4)]
         self.assertTrue(wait_until(lambda: len(engine_processes(self.runtime)) == 1))
         engine = engine_processes(self.runtime)[0]
-        # Every client's run is under way: each has printed a sentence. (A
-        # client still starting when the engine dies rightly starts another.)
-        for client in clients:
-            self.assertTrue(select.select([client.stdout], [], [], 30)[0], "a client printed nothing")
+        # Every client's run is under way: the engine has asked each for its
+        # text, so each has read all of it. (A client still starting when the
+        # engine dies rightly starts another one.)
+        self.assertTrue(wait_until(lambda: all(unread_bytes(client.stdin) == 0 for client in clients)),
+                        "a client's text was never asked for")
         os.kill(engine, signal.SIGKILL)
         killed = time.monotonic()
         for client in clients:
