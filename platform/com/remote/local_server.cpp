@@ -71,6 +71,15 @@ std::shared_ptr<Connection> Cached(const std::string& endpoint) {
     return connection && connection->IsConnected() ? connection : nullptr;
 }
 
+// Drops the cached connection to a server on its way out, so that the next
+// reach connects anew (or starts a fresh server) instead of asking it again.
+void Forget(const std::string& endpoint, const std::shared_ptr<Connection>& connection) {
+    auto& cache = Connections();
+    std::lock_guard lock(cache.mutex);
+    auto it = cache.byEndpoint.find(endpoint);
+    if (it != cache.byEndpoint.end() && it->second.lock() == connection) cache.byEndpoint.erase(it);
+}
+
 std::shared_ptr<Connection> Remember(const std::string& endpoint, int socket) {
     auto connection = Connection::Start(socket);
     auto& cache = Connections();
@@ -249,9 +258,15 @@ public:
         *object = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
         HRESULT hr = connection_->CreateInstance(clsid_, riid, object);
-        // A server on its way out sends new clients to a fresh one.
-        for (int attempt = 0; attempt < 3 && (hr == CO_E_SERVER_STOPPING || hr == RPC_E_DISCONNECTED); ++attempt) {
+        // A server on its way out sends new clients to a fresh one. It may
+        // take a while to go on a busy machine: the client keeps trying for
+        // as long as it would wait for a server to start.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(LocalServerStartTimeoutMs());
+        while ((hr == CO_E_SERVER_STOPPING || hr == RPC_E_DISCONNECTED) &&
+               std::chrono::steady_clock::now() < deadline) {
             std::string problem;
+            Forget(ClassEndpoint(clsid_, &problem), connection_);
             auto fresh = ReachServer(clsid_, program_, &problem);
             if (!fresh) return ReportError(CO_E_SERVER_EXEC_FAILURE, GUID{}, u"", ToWide(problem, CP_UTF8));
             connection_ = std::move(fresh);
