@@ -173,7 +173,8 @@ TEST_F(TranslatedPagesProgramTest, ChromiumTakesAManualWholeThroughTheProxy) {
         "    if (lines >= 2) found.push('prose lines ok');\n"
         "    if (getComputedStyle(document.querySelector('p.note')).color === 'rgb(128, 48, 48)') found.push('style ok');\n"
         "    found.push('cookies ' + document.cookie);\n"
-        "    var text = document.body.textContent;\n"
+        "    var text = Array.from(document.body.childNodes).filter(function (n) { return n.nodeName !== 'SCRIPT'; })\n"
+        "        .map(function (n) { return n.textContent; }).join('');\n"
         "    if (text.indexOf('7f') < 0 && text.indexOf('\\uff17\\uff46') < 0) found.push('sizes ok');\n"
         "    document.getElementById('r').textContent = found.join(', ');\n"
         "  }, 100);\n};\n</SCRIPT></BODY></HTML>";
@@ -196,8 +197,8 @@ TEST_F(TranslatedPagesProgramTest, ChromiumTakesAManualWholeThroughTheProxy) {
         const std::string dom =
             testing::Shell(chromium + "--virtual-time-budget=10000 --dump-dom '" + url + "' 2>/dev/null");
         EXPECT_TRUE(HasJapanese(Between(dom, "<h1>", "</h1>"))) << command << dom;
-        EXPECT_NE(std::string::npos,
-                  dom.find("<p id=\"r\">links ok, code ok, prose lines ok, style ok, cookies a=1; b=2, sizes ok</p>"))
+        EXPECT_EQ("links ok, code ok, prose lines ok, style ok, cookies a=1; b=2, sizes ok",
+                  Between(dom, "<p id=\"r\">", "</p>"))
             << command << dom;
     }
 }
