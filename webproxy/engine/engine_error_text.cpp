@@ -22,6 +22,16 @@ int Column() {
     return language == client::kUILanguageEnglish ? 0 : language == client::kUILanguageJapanese ? 1 : 2;
 }
 
+// The texts hold no character that needs escaping in HTML.
+constexpr const char* kEngineStoppedNotes[] = {
+    "The translation engine stopped while translating this page. The rest of the page is not shown; "
+    "reload the page to translate it again.",
+    "このページの翻訳中に翻訳エンジンが停止しました。ページの残りは表示されていません。"
+    "もう一度翻訳するには、ページを再読み込みしてください。",
+    "La Máquina de traducción se detuvo mientras traducía esta página. El resto de la página no se muestra; "
+    "vuelva a cargar la página para traducirla de nuevo.",
+};
+
 const MessageRow* RowFor(LONG code) {
     const MessageRow* begin = engine_error_texts::kMessages;
     const MessageRow* end = begin + engine_error_texts::kMessageCount;
@@ -101,6 +111,10 @@ std::string EngineErrorText(LONG code, const VARIANT& arg1, const VARIANT& arg2,
         // Out of memory while formatting: the error is still worth a line.
         return {};
     }
+}
+
+std::string EngineStoppedNote() {
+    return std::string("\n<hr><p><strong>") + kEngineStoppedNotes[Column()] + "</strong></p>\n";
 }
 
 }  // namespace mv::webproxy

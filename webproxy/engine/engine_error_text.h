@@ -19,6 +19,11 @@ namespace mv::webproxy {
 std::string EngineErrorText(LONG code, const VARIANT& arg1, const VARIANT& arg2, const VARIANT& arg3,
                             const VARIANT& arg4, std::u16string_view summary);
 
+// The paragraph that ends a page whose translation failed midway (the
+// engine died, or stayed silent too long), in the current user-interface
+// language, as UTF-8 HTML.
+std::string EngineStoppedNote();
+
 // The validation details an argument carries (an object answering
 // IUDValidationErrorDetails): field, inflection and miscellaneous data, as the
 // engine writes them; empty for any other argument and when a read fails.

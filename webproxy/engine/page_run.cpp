@@ -2,6 +2,8 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
+#include "platform/win32/codepage.h"
+#include "webproxy/engine/engine_error_text.h"
 #include "webproxy/engine/proxy_trans_sink_show_both.h"
 #include "webproxy/engine/proxy_translation_source.h"
 #if MV_WEBPROXY_MULTILINGUAL
@@ -49,6 +51,16 @@ void TranslatePageToSocket(IDispatch* engine, page::PageBodySource& body, std::s
         watch.started = options.started;
         ComPtr<IDispatch> background;
         TranslateInBackgroundAndWait(engine, sourceDispatch.Get(), sink, errorText, background, watch);
+    } catch (const ExceptionFromEngine& failure) {
+        // The head is out: the page ends with what the engine logged and a
+        // note that the rest is missing, rather than just stopping.
+        try {
+            chain->SetTrailerText(
+                Bstr(failure.text + ToWide(EngineStoppedNote(), CP_UTF8)).Get());
+        } catch (...) {
+        }
+        endInput();
+        throw;
     } catch (...) {
         endInput();
         throw;

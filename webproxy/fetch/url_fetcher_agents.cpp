@@ -40,6 +40,37 @@ std::optional<in_addr> ResolveIPv4(const std::string& host) {
     return address;
 }
 
+// A response head longer than this is no page's: the server gets a 502.
+constexpr std::size_t kMaxResponseHead = 256 * 1024;
+
+// The failure a curl result stands for when no usable head arrived.
+ConnectFailure FailureOf(CURLcode result) {
+    switch (result) {
+        case CURLE_COULDNT_CONNECT: return ConnectFailure::kRefused;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return ConnectFailure::kUnknownHost;
+        case CURLE_OPERATION_TIMEDOUT: return ConnectFailure::kTimedOut;
+        default: return ConnectFailure::kBadResponse;
+    }
+}
+
+// A Transfer-Encoding line without its "chunked" coding (curl takes the
+// chunks apart, so the body handed on has none); empty when nothing is left.
+std::string WithoutChunkedCoding(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    std::string codings;
+    std::string_view rest = line.substr(colon + 1);
+    while (!rest.empty()) {
+        const std::size_t comma = std::min(rest.find(','), rest.size());
+        std::string coding = TrimTrailingSpaceNarrow(TrimLeadingSpaceNarrow(rest.substr(0, comma)));
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+        if (coding.empty() || LowerAscii(coding) == "chunked") continue;
+        codings += (codings.empty() ? "" : ", ") + coding;
+    }
+    if (codings.empty()) return {};
+    return std::string(line.substr(0, colon)) + ": " + codings + "\r\n";
+}
+
 bool IsLoopback(in_addr address) { return (ntohl(address.s_addr) >> 24) == 127; }
 
 std::string Dotted(in_addr address) {
@@ -139,7 +170,7 @@ bool SimpleURLFetcherProxyAgent::Perform() {
     const std::string host = request_.TargetHost();
     const int port = request_.GetPort();
     if (host.empty() || port <= 0 || port > 65535) {
-        StoreException(FailedToConnectException(host));
+        StoreException(FailedToConnectException(host, ConnectFailure::kUnknownHost));
         return false;
     }
 
@@ -152,7 +183,8 @@ bool SimpleURLFetcherProxyAgent::Perform() {
             proxy && IsLoopback(*proxy) &&
             (proxyPort == static_cast<int>(settings.proxyBasedTranslationPort & 0xFFFF) || proxyPort == context_.ownPort);
         if (!proxy || isThisProxy) {
-            StoreException(FailedToConnectException(settings.outerProxyName));
+            StoreException(FailedToConnectException(
+                settings.outerProxyName, proxy ? ConnectFailure::kTimedOut : ConnectFailure::kUnknownHost));
             return false;
         }
         // A target that is this proxy would come straight back.
@@ -170,7 +202,7 @@ bool SimpleURLFetcherProxyAgent::Perform() {
     } else {
         const std::optional<in_addr> address = ResolveIPv4(host);
         if (!address || (IsLoopback(*address) && port == context_.ownPort)) {
-            StoreException(FailedToConnectException(host));
+            StoreException(FailedToConnectException(host, address ? ConnectFailure::kTimedOut : ConnectFailure::kUnknownHost));
             return false;
         }
         // The address looked up here is the one connected to.
@@ -186,7 +218,9 @@ bool SimpleURLFetcherProxyAgent::Perform() {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(curl, CURLOPT_HTTP_TRANSFER_DECODING, 0L);
+    // Chunks are taken apart here: a page is translated, shown or relayed
+    // without its chunk-size lines.
+    curl_easy_setopt(curl, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeoutMs));
@@ -233,7 +267,10 @@ bool SimpleURLFetcherProxyAgent::Perform() {
     const Callback append = [](char* bytes, size_t size, size_t count, void* self) -> size_t {
         return static_cast<SimpleURLFetcherProxyAgent*>(self)->Append(bytes, size * count);
     };
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, append);
+    const Callback appendHeadLine = [](char* bytes, size_t size, size_t count, void* self) -> size_t {
+        return static_cast<SimpleURLFetcherProxyAgent*>(self)->AppendHeadLine(bytes, size * count);
+    };
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendHeadLine);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
@@ -249,11 +286,38 @@ bool SimpleURLFetcherProxyAgent::Perform() {
 
     const CURLcode result = curl_easy_perform(curl);
     std::lock_guard lock(mutex_);
-    if (result != CURLE_OK && base_ + buffer_.size() == 0 && !Abandoned()) {
-        // Nothing came back: the server could not be reached.
-        exception_ = FailedToConnectException(host);
+    if (!headComplete_ && !exception_ && !Abandoned()) {
+        // No whole head came back (curl takes a head cut short by the
+        // server's close for a whole one): the page could not be had.
+        exception_ = FailedToConnectException(host, result == CURLE_OK ? ConnectFailure::kBadResponse : FailureOf(result));
     }
     return result == CURLE_OK;
+}
+
+std::size_t SimpleURLFetcherProxyAgent::AppendHeadLine(const char* bytes, std::size_t count) {
+    std::string_view line(bytes, count);
+    {
+        std::lock_guard lock(mutex_);
+        if (headBytes_ == 0) interimHead_ = line.size() > 9 && line.compare(0, 5, "HTTP/") == 0 &&
+                                            line.substr(line.find(' ') + 1, 1) == "1";
+        headBytes_ += count;
+        if (headBytes_ > kMaxResponseHead) {
+            exception_ = FailedToConnectException(request_.TargetHost(), ConnectFailure::kBadResponse);
+            changed_.notify_all();
+            return 0;  // ends the download
+        }
+        if (line == "\r\n" || line == "\n") {
+            headBytes_ = 0;
+            headComplete_ = !interimHead_;
+        }
+    }
+    std::string edited;
+    if (line.size() > 18 && LowerAscii(line.substr(0, 18)) == "transfer-encoding:") {
+        edited = WithoutChunkedCoding(line);
+        if (edited.empty()) return count;
+        line = edited;
+    }
+    return Append(line.data(), line.size()) == line.size() ? count : 0;
 }
 
 std::size_t SimpleURLFetcherProxyAgent::Append(const char* bytes, std::size_t count) {

@@ -105,6 +105,8 @@ private:
     // True when the whole response arrived.
     bool Perform();
     std::size_t Append(const char* bytes, std::size_t count);
+    // One line of a response head, as curl hands it over.
+    std::size_t AppendHeadLine(const char* bytes, std::size_t count);
     bool Abandoned() const;  // under mutex_
     void TrimLocked();
     void StoreException(std::optional<FailedToConnectException> exception);
@@ -124,6 +126,9 @@ private:
     bool keepWhole_ = true;    // nothing dropped (before the decision, or kept)
     bool attached_ = false;    // held by a recent-page entry
     std::optional<FailedToConnectException> exception_;
+    std::size_t headBytes_ = 0;  // of the head being received
+    bool headComplete_ = false;  // a final (not 1xx) head has ended
+    bool interimHead_ = false;   // the head being received is a 1xx one
     std::map<int, std::uint64_t> readers_;  // reader -> start of its last read
     std::map<int, bool> cancelled_;
     int nextReader_ = 1;

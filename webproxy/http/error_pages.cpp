@@ -53,8 +53,9 @@ std::string ErrorPageHtml(ErrorPageKind kind, int language, std::u16string_view 
 }
 
 std::string ErrorPageResponse(ErrorPageKind kind, int language, std::u16string_view engineMessage) {
-    const char* status = kind == ErrorPageKind::kConnection ? "HTTP/1.0 502 Bad Gateway"
-                                                            : "HTTP/1.0 500 Internal Server Error";
+    const bool gateway = kind == ErrorPageKind::kConnection || kind == ErrorPageKind::kRefused ||
+                         kind == ErrorPageKind::kUnknownHost || kind == ErrorPageKind::kBadResponse;
+    const char* status = gateway ? "HTTP/1.0 502 Bad Gateway" : "HTTP/1.0 500 Internal Server Error";
     return HtmlResponse(status, ErrorPageHtml(kind, language, engineMessage));
 }
 

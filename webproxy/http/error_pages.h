@@ -1,7 +1,8 @@
 #pragma once
-// The proxy's answer when the work on a connection fails: one of five HTML
-// pages in English, Japanese or Spanish (texts in data/error_pages.txt),
-// sent as UTF-8 with status 502 for an unreachable server and 500 otherwise.
+// The proxy's answer when the work on a connection fails: one HTML page per
+// kind of failure in English, Japanese or Spanish (texts in
+// data/error_pages.txt), sent as UTF-8 with status 502 when the server could
+// not be reached or did not answer in HTTP, and 500 otherwise.
 // Requests refused by the limits get a short page with their own status.
 
 #include <string>
@@ -9,9 +10,19 @@
 
 namespace mv::webproxy {
 
-enum class ErrorPageKind { kConnection = 0, kEngineStart, kPageGone, kEngineError, kOther };
+// kConnection is the server that did not answer in time.
+enum class ErrorPageKind {
+    kConnection = 0,
+    kEngineStart,
+    kPageGone,
+    kEngineError,
+    kOther,
+    kRefused,
+    kUnknownHost,
+    kBadResponse
+};
 
-inline constexpr int kErrorPageKinds = 5;
+inline constexpr int kErrorPageKinds = 8;
 inline constexpr int kErrorPageLanguages = 3;
 
 // A page is `before`, the escaped engine message and `after` (empty but

@@ -12,7 +12,9 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "tables"))
 from table_text import c_bytes, tab_rows  # noqa: E402
 
-KINDS = ["connection", "engine_start", "page_gone", "engine_error", "other"]
+KINDS = ["connection", "engine_start", "page_gone", "engine_error", "other", "refused", "unknown_host", "bad_response"]
+# A kind without a field of its own takes its base kind's.
+BASE = {"refused": "connection", "unknown_host": "connection", "bad_response": "other"}
 LANGUAGES = ["en", "ja", "es"]
 CRLF = "\r\n"
 
@@ -41,7 +43,11 @@ def main():
             fields[key] = text
 
     def get(kind, field, language):
-        value = fields.get((kind, field, language), fields.get(("*", field, language)))
+        value = fields.get((kind, field, language))
+        if value is None and kind in BASE:
+            value = fields.get((BASE[kind], field, language))
+        if value is None:
+            value = fields.get(("*", field, language))
         if value is None:
             fail(f"{kind} {language}: no '{field}'")
         return value
@@ -74,7 +80,7 @@ def main():
                 "    <td><em>" + get(kind, "lead", language) + "</em><p>",
             ]
             after = ""
-            if kind == "connection":
+            if BASE.get(kind, kind) == "connection":
                 causes = get(kind, "cause", language)
                 if len(causes) != 4:
                     fail(f"{kind} {language}: four causes expected")

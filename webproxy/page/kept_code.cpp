@@ -79,6 +79,22 @@ std::u16string PlainText(std::u16string_view markup) {
     return text;
 }
 
+// Code text with each "&" outside its tags as kKeptAmpersand.
+std::u16string ProtectReferences(std::u16string_view code) {
+    std::u16string out(code);
+    bool inTag = false;
+    for (char16_t& c : out) {
+        if (inTag) {
+            inTag = c != u'>';
+        } else if (c == u'<') {
+            inTag = true;
+        } else if (c == u'&') {
+            c = kKeptAmpersand;
+        }
+    }
+    return out;
+}
+
 bool StartsWith(std::u16string_view text, std::u16string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 bool EndsWith(std::u16string_view text, std::u16string_view suffix) {
@@ -162,7 +178,7 @@ void PageCodeMarker::EndPre(std::u16string& out, std::size_t contentEnd) {
     out += preStart_;
     if (LooksLikeCode(PlainText(content))) {
         out += kKeptCodeStart;
-        out += content;
+        out += ProtectReferences(content);
         out += kKeptCodeEnd;
     } else {
         bool inTag = false;
@@ -222,12 +238,12 @@ bool PageCodeMarker::Step(std::u16string& out) {
             break;
     }
     const std::size_t open = held_.find(u'<');
+    const std::u16string_view text = std::u16string_view(held_).substr(0, open);
+    out += openInline_ > 0 ? ProtectReferences(text) : std::u16string(text);
     if (open == std::u16string::npos) {
-        out += held_;
         held_.clear();
         return false;
     }
-    out.append(held_, 0, open);
     held_.erase(0, open);
     const bool comment = StartsWith(held_, u"<!--");
     const std::size_t close = comment ? held_.find(u"-->") : held_.find(u'>');
@@ -253,19 +269,21 @@ bool PageCodeMarker::Step(std::u16string& out) {
         out += tag;
         return true;
     }
-    if (name == u"kbd" || name == u"samp" || name == u"tt") {
+    if (name == u"code" || name == u"kbd" || name == u"samp" || name == u"tt") {
         out += tag;
         out += kKeptCodeStart;
         ++openInline_;
         return true;
     }
-    if ((name == u"/kbd" || name == u"/samp" || name == u"/tt") && openInline_ > 0) {
+    if ((name == u"/code" || name == u"/kbd" || name == u"/samp" || name == u"/tt") && openInline_ > 0) {
         out += kKeptCodeEnd;
         --openInline_;
     }
     out += tag;
     return true;
 }
+
+bool IsKeptCodeStart(std::u16string_view tagText) { return FindNoCase(tagText, u"mvkeep") != std::u16string_view::npos; }
 
 KeptCodeRestorer::KeptCodeRestorer(Producer* source, MarkupTags* tags, TokenIdGenerator* generator,
                                    TokenTextStore* store)
@@ -275,19 +293,28 @@ KeptCodeRestorer::KeptCodeRestorer(Producer* source, MarkupTags* tags, TokenIdGe
     SetTokenTextStore(store);
 }
 
+void KeptCodeRestorer::RestoreAmpersands(Token token) {
+    const std::u16string_view text = tokenTextStore_->TextOf(token);
+    if (text.find(kKeptAmpersand) == std::u16string_view::npos) return;
+    std::u16string restored(text);
+    std::replace(restored.begin(), restored.end(), kKeptAmpersand, u'&');
+    tokenTextStore_->SetText(token, restored);
+}
+
 Token KeptCodeRestorer::NextToken() {
     for (;;) {
         const Token token = Link()->NextToken();
         std::u16string_view text;
         std::u16string name;
         int kind = -1;
-        if (!tags_->IsMarkupToken(token) || !tags_->TokenText(token, &text) ||
-            !tags_->ParseMarkup(text, &name, &kind)) {
+        if (!tags_->IsMarkupToken(token)) {
+            if (!nested_.empty()) RestoreAmpersands(token);
             return token;
         }
+        if (!tags_->TokenText(token, &text) || !tags_->ParseMarkup(text, &name, &kind)) return token;
         const bool start = kind == MarkupTags::kStartTag;
         if (EqualNoCaseAscii(name, u"CODE")) {
-            if (start && FindNoCase(text, u"mvkeep") != std::u16string_view::npos) {
+            if (start && IsKeptCodeStart(text)) {
                 nested_.push_back(0);
                 Drop(token);
                 continue;

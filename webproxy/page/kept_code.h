@@ -24,6 +24,12 @@ namespace mv::page {
 inline constexpr std::u16string_view kKeptCodeStart = u"<CODE MVKEEP>";
 inline constexpr std::u16string_view kKeptCodeEnd = u"</CODE>";
 inline constexpr std::u16string_view kKeptLineBreak = u"<BR MVLINE>";
+// Stands for each "&" of kept code on its way through the engine, which
+// would otherwise read "&lt;" as "<" and hand back markup that is none.
+inline constexpr char16_t kKeptAmpersand = u'\uE026';
+
+// True for the start tag of a marked CODE element (any spelling of the mark).
+bool IsKeptCodeStart(std::u16string_view tagText);
 
 // True when the text of a PRE (markup already taken out) reads as program
 // code, a command transcript or program output rather than prose.
@@ -55,14 +61,16 @@ private:
     int openInline_ = 0;
 };
 
-// Drops the marked CODE elements' tags and turns marked BRs back into line
-// breaks.
+// Drops the marked CODE elements' tags, turns marked BRs back into line
+// breaks and gives kept code its "&"s back.
 class KeptCodeRestorer : public Filter {
 public:
     KeptCodeRestorer(Producer* source, MarkupTags* tags, TokenIdGenerator* generator, TokenTextStore* store);
     Token NextToken() override;
 
 private:
+    void RestoreAmpersands(Token token);
+
     MarkupTags* tags_;
     // CODE elements opened inside each marked one, innermost last.
     std::deque<int> nested_;

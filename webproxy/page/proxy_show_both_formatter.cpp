@@ -9,6 +9,7 @@
 #include "engine/pipeline/token_text_store.h"
 #include "engine/pipeline/token_type_helpers.h"
 #include "engine/pipeline/token_type_ids.h"
+#include "webproxy/page/kept_code.h"
 
 namespace mv::page {
 
@@ -88,6 +89,11 @@ Token ProxyShowBothFormatter::NextToken() {
         if (type == tokentype::EndOfFile) {
             Finish(token);
             break;
+        }
+        if (InKeptCode(token)) {
+            keptTokens_.insert(token);
+            pendingTranslation_.push_back(token);
+            continue;
         }
         if (tags_.IsMarkupToken(token)) {
             const MarkupSchemeTagSets* entry = EntryOf(token);
@@ -209,7 +215,44 @@ void ProxyShowBothFormatter::FlushTranslation() {
     translationBacklog_.clear();
 }
 
+bool ProxyShowBothFormatter::InKeptCode(Token token) {
+    std::u16string name;
+    int kind = -1;
+    if (!Parse(token, &name, &kind) || !EqualNoCaseAscii(name, u"CODE")) return keptDepth_ >= 0;
+    if (kind == MarkupTagQueries::kStartTag) {
+        if (keptDepth_ >= 0) {
+            ++keptDepth_;
+        } else if (IsKeptCodeStart(TextOf(token))) {
+            keptDepth_ = 0;
+            return false;  // the marked tag itself goes its usual way
+        }
+    } else if (kind == MarkupTagQueries::kEndTag && keptDepth_ >= 0) {
+        if (keptDepth_-- == 0) return false;
+    }
+    return keptDepth_ >= 0;
+}
+
 void ProxyShowBothFormatter::WriteTranslation(const std::vector<std::vector<Token>*>& groups) {
+    // A passage of kept code alone has no translation to show.
+    bool onlyKept = !keptTokens_.empty();
+    for (const std::vector<Token>* group : groups) {
+        if (!onlyKept) break;
+        std::vector<Token> rest;
+        for (const Token token : *group) {
+            if (!keptTokens_.count(token)) rest.push_back(token);
+        }
+        onlyKept = !HasVisibleText(rest);
+    }
+    if (onlyKept) {
+        for (std::vector<Token>* group : groups) {
+            for (const Token token : *group) {
+                keptTokens_.erase(token);
+                Drop(token);
+            }
+            group->clear();
+        }
+        return;
+    }
     bool considered = false;
     bool opened = false;
     for (std::vector<Token>* group : groups) {
@@ -240,6 +283,7 @@ void ProxyShowBothFormatter::EmitSource(std::vector<Token>& tokens) {
 
 void ProxyShowBothFormatter::WriteAsTranslation(std::vector<Token>& tokens) {
     for (const Token token : tokens) {
+        keptTokens_.erase(token);
         if (IsReference(token) || (!tags_.IsMarkupToken(token) && IsTextTokenType(TokenTypeOf(token)))) {
             Emit(token);
         } else {

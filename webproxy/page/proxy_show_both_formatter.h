@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ private:
     void EmitSource(std::vector<Token>& tokens);
     void WriteAsTranslation(std::vector<Token>& tokens);
     bool HasVisibleText(const std::vector<Token>& tokens) const;
+    // Follows the kept-code elements of the translation; true for a token
+    // inside one (its text is the page's own, already shown once).
+    bool InKeptCode(Token token);
     bool OpenFont();
     void EmitNew(std::uint32_t type, std::u16string_view text);
     // Every token leaves through here; `own` for the break and colour tags made here.
@@ -79,6 +83,10 @@ private:
     bool lineBreakAllowed_ = true;
     std::deque<Token> output_;
     std::vector<Token> pendingTranslation_;
+    // Kept code of the translation: CODE elements open inside the marked
+    // one (-1: outside), and the text tokens read inside.
+    int keptDepth_ = -1;
+    std::unordered_set<Token> keptTokens_;
     std::vector<Token> pendingSource_;
     std::vector<Passage> sourceBacklog_;
     std::vector<Passage> translationBacklog_;

@@ -1,9 +1,12 @@
 #include "webproxy/proxy/http_connection.h"
 
 #include <malloc.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
@@ -95,6 +98,37 @@ std::string BrowserAddressOf(const HTTPMessage& request) {
     return host.empty() ? request.FullURL() : "http://" + host + "/" + uri;
 }
 
+ErrorPageKind ConnectionErrorPageKind(SimpleURLFetcher::ConnectFailure failure) {
+    using SimpleURLFetcher::ConnectFailure;
+    switch (failure) {
+        case ConnectFailure::kRefused: return ErrorPageKind::kRefused;
+        case ConnectFailure::kUnknownHost: return ErrorPageKind::kUnknownHost;
+        case ConnectFailure::kBadResponse: return ErrorPageKind::kBadResponse;
+        case ConnectFailure::kTimedOut: break;
+    }
+    return ErrorPageKind::kConnection;
+}
+
+// A browser still sending an oversized head would get a reset instead of
+// the refusal if the socket closed with its bytes unread: the answer is
+// followed by the end of output, and what still comes is read and thrown
+// away for a while.
+void LingerAfterRefusal(int socket) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kLinger = std::chrono::seconds(5);
+    ::shutdown(socket, SHUT_WR);
+    net::SetIoTimeouts(socket, 1000);
+    const auto until = Clock::now() + kLinger;
+    char buffer[65536];
+    while (Clock::now() < until) {
+        try {
+            if (net::ReceiveSome(socket, buffer, sizeof buffer) == 0) return;
+        } catch (const net::SocketError& e) {
+            if (e.Error() != EAGAIN) return;
+        }
+    }
+}
+
 }  // namespace
 
 int CommandCodeOf(std::string_view hostText) {
@@ -174,12 +208,14 @@ void HTTPConnectionThread::HandleRequest() {
 void HTTPConnectionThread::AnswerFailure() {
     if (answerStarted_ || connection_.StopRequested()) return;
     std::string response;
+    bool rejected = false;
     try {
         throw;
     } catch (const RequestRejected& e) {
         response = RejectedRequestResponse(e.Status(), e.what());
-    } catch (const SimpleURLFetcher::ConnectException&) {
-        response = ErrorPageResponse(ErrorPageKind::kConnection, ErrorPageLanguage());
+        rejected = true;
+    } catch (const SimpleURLFetcher::ConnectException& e) {
+        response = ErrorPageResponse(ConnectionErrorPageKind(e.Failure()), ErrorPageLanguage());
     } catch (const SimpleURLFetcher::CLSIDNoLongerInCache&) {
         response = ErrorPageResponse(ErrorPageKind::kPageGone, ErrorPageLanguage());
     } catch (const CannotStartEngineException&) {
@@ -191,6 +227,7 @@ void HTTPConnectionThread::AnswerFailure() {
     }
     try {
         Send(response);
+        if (rejected) LingerAfterRefusal(connection_.Socket());
     } catch (...) {
         // The browser went away; nothing more to do.
     }

@@ -31,6 +31,31 @@ TEST(ErrorPagesTest, LanguagesAndTheirTexts) {
     EXPECT_NE(std::string::npos, ErrorPageHtml(ErrorPageKind::kEngineStart, 1).find("オンラインヘルプで調べる"));
 }
 
+TEST(ErrorPagesTest, EachWayOfMissingTheServerHasItsOwnPage) {
+    struct Case {
+        ErrorPageKind kind;
+        const char* english;
+        const char* japanese;
+        const char* lead;  // English lead, or the connection page's
+    } cases[] = {
+        {ErrorPageKind::kConnection, "<title>Connection Timed Out</title>", "接続タイムアウト", "could not be contacted"},
+        {ErrorPageKind::kRefused, "<title>Connection Refused</title>", "接続拒否", "could not be contacted"},
+        {ErrorPageKind::kUnknownHost, "<title>Unknown Host</title>", "ホスト名不明", "is not known"},
+        {ErrorPageKind::kBadResponse, "<title>Invalid Response</title>", "無効な応答", "is not HTTP"},
+    };
+    for (const Case& c : cases) {
+        const std::string response = ErrorPageResponse(c.kind, 0);
+        EXPECT_EQ(0u, response.find("HTTP/1.0 502 Bad Gateway\r\n")) << c.english;
+        EXPECT_NE(std::string::npos, response.find(c.english));
+        EXPECT_NE(std::string::npos, response.find(c.lead)) << c.english;
+        EXPECT_NE(std::string::npos, ErrorPageHtml(c.kind, 1).find(c.japanese)) << c.english;
+        EXPECT_NE(std::string::npos, ErrorPageHtml(c.kind, 2).find("Error de Merovance Dod Ozuzidevov:")) << c.english;
+    }
+    // Only a server that could be reached but did not answer gives the list of causes.
+    EXPECT_NE(std::string::npos, ErrorPageHtml(ErrorPageKind::kRefused, 0).find("<li><em>Bad / misspelled URL"));
+    EXPECT_EQ(std::string::npos, ErrorPageHtml(ErrorPageKind::kBadResponse, 0).find("<li>"));
+}
+
 TEST(ErrorPagesTest, TheEngineMessageIsEscapedAndWhole) {
     std::u16string message = u"100% <script>alert('x')</script> & \"q\" 翻訳 ";
     message += std::u16string(10 * 1024, u'z');

@@ -99,5 +99,38 @@ TEST_F(RealPagesProgramTest, EveryHeaderGoesOnInOrderWithItsRepeats) {
     }
 }
 
+// Counts the places where `what` stands in `text`.
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+    return count;
+}
+
+TEST_F(RealPagesProgramTest, StylesReferencesAndLinkTextsSurvive) {
+    const std::string style = "<STYLE type=\"text/css\">\np.note { color: #803030; }\npre > b { font-weight: bold; }\n</STYLE>";
+    const std::string code = "if (a &lt; b &amp;&amp; c &gt; d) {\n    return &quot;x&quot;;\n}\n";
+    const std::string page = "<HTML><HEAD><TITLE>The manual</TITLE>" + style + "</HEAD><BODY>"
+                             "<P class=\"note\">See <A HREF=\"more.html\">the new books</A> and "
+                             "<A HREF=\"#B1\"><B>the big house</B></A>.</P>"
+                             "<PRE class=\"c\">" + code + "</PRE>"
+                             "<P>Write <CODE>a &lt; b</CODE> when the house is big &amp; old.</P>"
+                             "<H2><A NAME=\"B1\">The house is big.</A></H2></BODY></HTML>";
+    TestHttpServer server(TestHttpServer::Fixed(Response("text/html", page)), 20);
+    for (const char* command : kCommands) {
+        const std::string answer = testing::Body(testing::Exchange(port_, RequestFor(server.Port(), command)));
+        ASSERT_TRUE(HasJapanese(answer)) << command << answer;
+        EXPECT_NE(std::string::npos, answer.find(style)) << command << answer;
+        // The code as written, references and all, and only once.
+        EXPECT_EQ(1u, Occurrences(answer, "<PRE class=\"c\">" + code)) << command << answer;
+        EXPECT_EQ(1u, Occurrences(answer, "return &quot;x&quot;;")) << command << answer;
+        EXPECT_NE(std::string::npos, answer.find("a &lt; b")) << command << answer;
+        EXPECT_EQ(std::string::npos, answer.find("(a < b")) << command << answer;
+        // No link is left without its text.
+        EXPECT_EQ(std::string::npos, answer.find("\"more.html\"></A>")) << command << answer;
+        EXPECT_EQ(std::string::npos, answer.find("#B1\"></A>")) << command << answer;
+        EXPECT_EQ(std::string::npos, answer.find("#B1\"></a>")) << command << answer;
+    }
+}
+
 }  // namespace
 }  // namespace mv::webproxy

@@ -162,6 +162,19 @@ inline std::string Response(const std::string& type, const std::string& body) {
            "\r\n\r\n" + body;
 }
 
+// A response head (its empty line included) and the body in chunks of
+// `size` bytes, then the last chunk.
+inline std::string Chunked(const std::string& head, const std::string& body, std::size_t size) {
+    std::string response = head;
+    for (std::size_t at = 0; at < body.size(); at += size) {
+        const std::string piece = body.substr(at, size);
+        char line[24];
+        std::snprintf(line, sizeof line, "%zx\r\n", piece.size());
+        response += line + piece + "\r\n";
+    }
+    return response + "0\r\n\r\n";
+}
+
 inline bool HasJapanese(const std::string& utf8) {
     for (unsigned char c : utf8) {
         if (c >= 0xE3 && c <= 0xE9) return true;  // lead bytes of kana and kanji

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "platform/net/socket_io.h"
@@ -145,6 +146,60 @@ TEST_F(HeadersAndAnchorsProgramTest, ChromiumShowsTheTranslationsInPlace) {
         std::filesystem::remove(shot);
         testing::Shell(chromium + "--window-size=800,600 --screenshot=" + shot.string() + " '" + url + "' 2>/dev/null");
         EXPECT_TRUE(std::filesystem::exists(shot)) << shot;
+    }
+}
+
+// A manual as such pages are written, sent in chunks with two cookies: in
+// both translating displays Chromium follows its same-page links, keeps its
+// code byte for byte, applies its inline style, sets both cookies and shows
+// no chunk sizes. The page's own script checks and writes what it found.
+TEST_F(TranslatedPagesProgramTest, ChromiumTakesAManualWholeThroughTheProxy) {
+    if (::access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+    const std::string page =
+        "<HTML><HEAD><TITLE>The manual</TITLE>\n<STYLE type=\"text/css\">\np.note { color: #803030; }\n</STYLE>\n"
+        "</HEAD><BODY><H1>The manual</H1>\n<P class=\"note\">See <A id=\"l1\" HREF=\"#B1\">the first answer</A> and "
+        "<A HREF=\"#B2\">the second answer</A>.</P>\n"
+        "<PRE class=\"c\">int ret;\nif (a &lt; b &amp;&amp; c &gt; d) {\n    ret = fflush(fp);\n}\n</PRE>\n"
+        "<PRE class=\"p\">The house is big and the garden is small.\nI see the new books on the table.</PRE>\n"
+        "<H2><A NAME=\"B1\">The house is big.</A></H2><P>I see the new books.</P>\n"
+        "<H2><A NAME=\"B2\">She reads a long letter.</A></H2><P id=\"r\">waiting</P>\n"
+        "<SCRIPT>\nwindow.onload = function () {\n"
+        "  var found = [];\n  window.stayed = 1;\n  document.getElementById('l1').click();\n"
+        "  setTimeout(function () {\n"
+        "    if (window.stayed === 1 && location.hash === '#B1') found.push('links ok');\n"
+        "    var code = 'int ret;\\nif (a < b && c > d) {\\n    ret = fflush(fp);\\n}\\n';\n"
+        "    if (document.querySelector('pre.c').textContent === code) found.push('code ok');\n"
+        "    var lines = document.querySelector('pre.p').textContent.split('\\n').length;\n"
+        "    if (lines >= 2) found.push('prose lines ok');\n"
+        "    if (getComputedStyle(document.querySelector('p.note')).color === 'rgb(128, 48, 48)') found.push('style ok');\n"
+        "    found.push('cookies ' + document.cookie);\n"
+        "    var text = Array.from(document.body.childNodes).filter(function (n) { return n.nodeName !== 'SCRIPT'; })\n"
+        "        .map(function (n) { return n.textContent; }).join('');\n"
+        "    if (text.indexOf('7f') < 0 && text.indexOf('\\uff17\\uff46') < 0) found.push('sizes ok');\n"
+        "    document.getElementById('r').textContent = found.join(', ');\n"
+        "  }, 100);\n};\n</SCRIPT></BODY></HTML>";
+    // Chunks of 127 bytes: a size line would show as "7f".
+    const std::string chunked =
+        testing::Chunked("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nSet-Cookie: a=1; Path=/\r\n"
+                         "Transfer-Encoding: chunked\r\nSet-Cookie: b=2; Path=/\r\n\r\n",
+                         page, 127);
+    TestHttpServer server([&](const std::string& request, int socket) {
+        if (request.find(" /d/manual.html ") != std::string::npos) net::SendAll(socket, chunked);
+    });
+    mv::testing::TempDir profile;
+    for (const char* command : {"TranslatePage|", "TranslatePageInterlinear|"}) {
+        const std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/English_toJapanese|" + command +
+                                "127.0.0.1:" + std::to_string(server.Port()) + "/d/manual.html";
+        const std::string chromium = "timeout 90 chromium --headless=new --no-sandbox --disable-gpu --no-first-run "
+                                     "--user-data-dir=" + (profile.path() / std::string(command, std::strlen(command) - 1)).string() +
+                                     " --proxy-server=http://127.0.0.1:" + std::to_string(port_) +
+                                     " '--proxy-bypass-list=<-loopback>' ";
+        const std::string dom =
+            testing::Shell(chromium + "--virtual-time-budget=10000 --dump-dom '" + url + "' 2>/dev/null");
+        EXPECT_TRUE(HasJapanese(Between(dom, "<h1>", "</h1>"))) << command << dom;
+        EXPECT_EQ("links ok, code ok, prose lines ok, style ok, cookies a=1; b=2, sizes ok",
+                  Between(dom, "<p id=\"r\">", "</p>"))
+            << command << dom;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -126,8 +127,10 @@ protected:
     }
 };
 
-TEST_F(EngineApartProgramTest, AnEngineKilledMidRunEndsThePageAfterItsSilence) {
-    ServerPrefFile().WriteInt("EngineSilenceTimeoutMs", 1500);
+TEST_F(EngineApartProgramTest, AnEngineKilledMidRunEndsThePageAtOnceWithANote) {
+    // The silence allowed is far longer than the test waits: the end comes
+    // from the engine's process being gone.
+    ServerPrefFile().WriteInt("EngineSilenceTimeoutMs", 600000);
     ASSERT_EQ(S_OK, proxy_->put_Running(0));
     StartListening();
     TestHttpServer server(TestHttpServer::Fixed(Response("text/html; charset=utf-8", LongPage())));
@@ -135,22 +138,26 @@ TEST_F(EngineApartProgramTest, AnEngineKilledMidRunEndsThePageAfterItsSilence) {
         const int socket = testing::ConnectTo(port_);
         ASSERT_GE(socket, 0);
         net::SendAll(socket, RequestFor(server.Port(), command));
-        const std::string started = ReadAtLeast(socket, 4000, 60s);
-        ASSERT_TRUE(HasJapanese(testing::Body(started))) << command;
+        std::string page = ReadAtLeast(socket, 4000, 60s);
+        ASSERT_TRUE(HasJapanese(testing::Body(page))) << command;
         const std::vector<pid_t> engines = ProgramProcesses("PiloEngine");
         ASSERT_FALSE(engines.empty()) << command;
         for (pid_t engine : engines) ::kill(engine, SIGKILL);
-        // The page ends (the proxy closes the connection) soon after the silence.
+        // The page ends (the proxy closes the connection) with its note.
         const auto killed = std::chrono::steady_clock::now();
         bool closed = false;
         char buffer[4096];
-        while (!closed && std::chrono::steady_clock::now() - killed < 30s) {
+        while (!closed && std::chrono::steady_clock::now() - killed < 60s) {
             const ssize_t n = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) page.append(buffer, static_cast<std::size_t>(n));
             closed = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
             if (n < 0 && !closed) std::this_thread::sleep_for(20ms);
         }
         EXPECT_TRUE(closed) << command;
-        EXPECT_LT(std::chrono::steady_clock::now() - killed, 15s) << command;
+        EXPECT_LT(std::chrono::steady_clock::now() - killed, 30s) << command;
+        EXPECT_NE(std::string::npos, page.substr(0, page.find("\r\n")).find(" 200 ")) << command;
+        const std::size_t note = page.rfind("<hr><p><strong>The translation engine stopped while translating this page.");
+        EXPECT_NE(std::string::npos, note) << command << page.substr(page.size() - std::min<std::size_t>(page.size(), 800));
         ::close(socket);
         // A new engine serves the next page.
         TestHttpServer small(TestHttpServer::Fixed(Response("text/html", "<P>I see the new books.")), 10);

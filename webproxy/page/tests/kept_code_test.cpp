@@ -31,15 +31,18 @@ TEST(KeptCodeTest, TellsCodeFromProse) {
 TEST(KeptCodeTest, MarksCodeKeepsProseLinesAndLeavesScriptsAlone) {
     const std::string code = "int ret;\nif (a &lt; b) {\n  ret = 1;\n}\n";
     const std::string page =
-        "<html><body><p>Run <KBD>make all</KBD> and <tt>ls</tt>.</p>"
+        "<html><body><p>Run <KBD>make all</KBD> and <tt>ls</tt> if <code>a &amp;&amp; b</code>.</p>"
         "<PRE class=c>" + code + "</PRE>"
         "<pre>This manual tells you how to fetch your mail from\na server that you do not run yourself, and how\n"
         "to hand it to <a href=\"#x\">the local</a> mail system.</pre>"
         "<script>var s = '<tt>' + '<pre>';</script><style>pre { color: red }</style><!-- <pre> -->"
         "</body></html>";
+    // Each "&" of kept code travels as a private character.
+    const std::string protectedCode = "int ret;\nif (a \xEE\x80\xA6lt; b) {\n  ret = 1;\n}\n";
     const std::string expected =
-        "<html><body><p>Run <KBD><CODE MVKEEP>make all</CODE></KBD> and <tt><CODE MVKEEP>ls</CODE></tt>.</p>"
-        "<PRE class=c><CODE MVKEEP>" + code + "</CODE></PRE>"
+        "<html><body><p>Run <KBD><CODE MVKEEP>make all</CODE></KBD> and <tt><CODE MVKEEP>ls</CODE></tt> if "
+        "<code><CODE MVKEEP>a \xEE\x80\xA6" "amp;\xEE\x80\xA6" "amp; b</CODE></code>.</p>"
+        "<PRE class=c><CODE MVKEEP>" + protectedCode + "</CODE></PRE>"
         "<pre>This manual tells you how to fetch your mail from<BR MVLINE>a server that you do not run yourself, and how"
         "<BR MVLINE>to hand it to <a href=\"#x\">the local</a> mail system.</pre>"
         "<script>var s = '<tt>' + '<pre>';</script><style>pre { color: red }</style><!-- <pre> -->"

@@ -47,12 +47,14 @@ TEST(MarkupSchemesTest, BothSchemesAndTheCache) {
     LoadMarkupScheme(reader, japanese, "builtin://HTMLMarkupJ", nullptr, nullptr);
     EXPECT_EQ(91u, japanese.Tags().size());
     EXPECT_EQ(73u, CountLists(japanese).canContain);
-    EXPECT_EQ(5u, CountLists(japanese).dontCopy);  // B, I, BASEFONT, STYLE, FONT's FACE
-    for (const char16_t* tag : {u"<B>", u"<I>", u"<BASEFONT>", u"<STYLE>"}) {
+    EXPECT_EQ(4u, CountLists(japanese).dontCopy);  // B, I, BASEFONT, FONT's FACE
+    for (const char16_t* tag : {u"<B>", u"<I>", u"<BASEFONT>"}) {
         const MarkupSchemeTagSets* entry = japanese.FindTagEntry(tag);
         ASSERT_NE(nullptr, entry);
         EXPECT_TRUE(entry->DontCopy);
     }
+    // A page's style sheet stays in its interlinear display.
+    EXPECT_FALSE(japanese.FindTagEntry(u"<STYLE>")->DontCopy);
     EXPECT_TRUE(japanese.FindTagEntry(u"<STYLE>")->TreatAsEmpty);
     EXPECT_EQ(std::set<std::u16string>{u"FACE"}, japanese.FindTagEntry(u"<FONT>")->DontCopyAttributes);
 }
