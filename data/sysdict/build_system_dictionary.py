@@ -722,9 +722,11 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if klass == "n" and any(r.source == "core" and r.pos == "PRN" for r in dictionary.readings(headword)):
         dictionary.drop("%s: a noun namesake of a pronoun" % source)
         return
-    # do, how: their noun namesakes (the note ド, ハウ) take "what are you going to do"
-    # and "how to cook" apart
-    if klass == "n" and any(r.source == "core" and r.pos in ("AUX", "HOW", "WHQADV") for r in dictionary.readings(headword)):
+    # do, how, may: their noun namesakes (the note ド, ハウ, the tree サンザシ) take "what are
+    # you going to do", "how to cook" and "it may fail" apart; the lexicon lists the ones
+    # in use (a can: 缶)
+    if klass == "n" and any(r.source == "core" and (r.pos.startswith("AUX") or r.pos in ("HOW", "WHQADV"))
+                            for r in dictionary.readings(headword)):
         dictionary.drop("%s: a noun namesake of an auxiliary" % source)
         return
     # spoken, written: another source's adjective or noun for an irregular participle of the
