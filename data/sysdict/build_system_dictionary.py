@@ -925,6 +925,10 @@ def add_compared_forms(dictionary, headword, reading, exceptions):
     for form, degree in ((comparative, "1"), (superlative, "2")):
         if not form:
             continue
+        # number: a word of the lexicon stands before a rare word's compared form (numb + er)
+        if reading.source != "core" and any(r.source == "core" and r.base is None for r in dictionary.readings(form)):
+            dictionary.drop("%s: a compared form spelt like a word of the lexicon" % reading.source)
+            continue
         codes = list(reading.codes)
         if reading.klass == "adj":
             codes[0] = codes[0][:11] + degree + codes[0][12:]
