@@ -722,9 +722,11 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if klass == "n" and any(r.source == "core" and r.pos == "PRN" for r in dictionary.readings(headword)):
         dictionary.drop("%s: a noun namesake of a pronoun" % source)
         return
-    # do, how: their noun namesakes (the note ド, ハウ) take "what are you going to do"
-    # and "how to cook" apart
-    if klass == "n" and any(r.source == "core" and r.pos in ("AUX", "HOW", "WHQADV") for r in dictionary.readings(headword)):
+    # do, how, may: their noun namesakes (the note ド, ハウ, the tree サンザシ) take "what are
+    # you going to do", "how to cook" and "it may fail" apart; the lexicon lists the ones
+    # in use (a can: 缶)
+    if klass == "n" and any(r.source == "core" and (r.pos.startswith("AUX") or r.pos in ("HOW", "WHQADV"))
+                            for r in dictionary.readings(headword)):
         dictionary.drop("%s: a noun namesake of an auxiliary" % source)
         return
     # spoken, written: another source's adjective or noun for an irregular participle of the
@@ -922,6 +924,10 @@ def add_compared_forms(dictionary, headword, reading, exceptions):
         superlative = superlative or regular[1]
     for form, degree in ((comparative, "1"), (superlative, "2")):
         if not form:
+            continue
+        # number: a word of the lexicon stands before a rare word's compared form (numb + er)
+        if reading.source != "core" and any(r.source == "core" and r.base is None for r in dictionary.readings(form)):
+            dictionary.drop("%s: a compared form spelt like a word of the lexicon" % reading.source)
             continue
         codes = list(reading.codes)
         if reading.klass == "adj":

@@ -19,6 +19,7 @@ using namespace tokentype;
 
 bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
 bool IsAsciiLetterOrDigit(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || IsAsciiUpper(c); }
 bool ContainsDigit(const std::string& text) { return std::any_of(text.begin(), text.end(), IsAsciiDigit); }
 
@@ -217,6 +218,12 @@ bool WordLookup::AddIdentifierReading(const WordRecord& word, std::size_t index,
 void WordLookup::AddAllCapsWordReadings(Dictionary_EX& specialTokenDictionary) {
     std::vector<WordRecord>& words = analysis_.words;
     const auto capitals = [&](std::size_t i) { return (words[i].wordFlags & WordRecord::kAllCapitals) != 0; };
+    const bool lowerCaseText = std::any_of(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(n_),
+                                           [](const WordRecord& w) {
+                                               // The engine's own zxj words are no text.
+                                               return w.text.compare(0, 3, "zxj") != 0 &&
+                                                      std::any_of(w.text.begin(), w.text.end(), IsAsciiLower);
+                                           });
     bool inRun = false;
     for (std::size_t i = 0; i < n_; ++i) {
         if (!capitals(i)) {
@@ -235,6 +242,16 @@ void WordLookup::AddAllCapsWordReadings(Dictionary_EX& specialTokenDictionary) {
         if (!CoversWord(i)) ReportUndefined(word);
         PlaceReading(paraphrase, i);
         word.wordFlags |= WordRecord::kAllCapitalsReading;
+        // Amid lower-case text, a capitals word that the dictionaries know only under a
+        // lower-case key, or not at all, is a name or an acronym (GNU, not the animal): it
+        // loses the lower-case readings and is a noun written as it stands, one that can
+        // stand before another noun (the ZIP archives). A line in capitals keeps them.
+        if (!(word.wordFlags & WordRecord::kUpperCaseKeyMatched) && lowerCaseText) {
+            SpanCell& cell = analysis_.Cell(i, i);
+            for (std::size_t k = cell.count - 1; k-- > 0;) cell.RemoveDerivation(k);
+            PlaceReading(AddSpecialTokenReading(specialTokenDictionary, word.text, kUseSurfaceForm, "N_IDENTIFIER"),
+                         i);
+        }
     }
 }
 

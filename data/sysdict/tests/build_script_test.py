@@ -31,6 +31,7 @@ beautiful | adj | 美しい
 happy | adj | 幸せな:na
 quick | adj | 速い
 tree | n | 木
+number | n | 数
 parcel | n | 小包 / パーセル[computers]
 Snake | pn | =
 """
@@ -70,6 +71,7 @@ FREEDICT_ENTRIES = [
     ("café", "café //kæˈfeɪ// <n>\nカフェ\nplace\n"),
     ("in", "in //ɪn// <n>\nイン\ninning\n"),
     ("sewn", "sewn //səʊn// <adj>\n縫製の\nstitched\n"),
+    ("numb", "numb //nʌm// <adj>\n無感覚な\nwithout feeling\n"),
 ]
 
 WORDNET = {
@@ -280,6 +282,13 @@ class BuildScript(unittest.TestCase):
         result, output = self.run_script()
         self.assertNotIn("ADJ", [f[1] for f in self.entry(output, "sewn") if f[0] == "pos"])
         self.assertIn("freedict: an adjective namesake of a participle", result.stdout)
+
+    def test_a_word_of_the_lexicon_stands_before_a_compared_form(self):
+        # the number: the lexicon's noun, not numb + er
+        result, output = self.run_script()
+        self.assertEqual([f[1] for f in self.entry(output, "number") if f[0] == "pos"], ["N"])
+        self.assertIn("freedict: a compared form spelt like a word of the lexicon", result.stdout)
+        self.assertTrue(self.entry(output, "numbest"))
 
     def test_lists_idioms_and_grammatical_forms(self):
         _, output = self.run_script()

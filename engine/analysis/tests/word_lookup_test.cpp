@@ -197,10 +197,25 @@ TEST_F(WordLookUp, AllCapitalWordsAndHeadlines) {
     const Dictionary_EX stack = Stack({});
     // The headline's three words stay unknown.
     ASSERT_EQ(LookUp(stack, Words({"the", "dog", "XQZ", "runs", "ABC", "DEF", "GHI", "runs"})), 56);
-    EXPECT_EQ(Readings("XQZ"), (std::vector<std::string>{TemplatePOS("N_ALLCAPWORD")}));
+    // Amid small letters it is also a noun written as it stands.
+    EXPECT_EQ(Readings("XQZ"),
+              (std::vector<std::string>{TemplatePOS("N_ALLCAPWORD"), TemplatePOS("N_IDENTIFIER")}));
     EXPECT_TRUE(analysis_->words[Index("XQZ")].wordFlags & WordRecord::kAllCapitalsReading);
     // A run of three is left to the other readers.
     EXPECT_FALSE(analysis_->words[Index("ABC")].wordFlags & WordRecord::kAllCapitalsReading);
+}
+
+TEST_F(WordLookUp, CapitalsWordKnownOnlyInSmallLettersIsAName) {
+    const Dictionary_EX stack = Stack({SimpleEntry("zorb", "N"), SimpleEntry("ZAP", "N")});
+    // Amid small letters the small-letter noun goes: the word is a name or an acronym.
+    LookUp(stack, Words({"the", "ZORB", "project", "uses", "ZAP"}));
+    EXPECT_EQ(Readings("ZORB"),
+              (std::vector<std::string>{TemplatePOS("N_ALLCAPWORD"), TemplatePOS("N_IDENTIFIER")}));
+    // A word stored in capitals keeps its own reading.
+    EXPECT_EQ(Readings("ZAP").front(), "N");
+    // A line in capitals keeps the small-letter readings.
+    LookUp(stack, Words({"ZORB", "ZAP"}));
+    EXPECT_EQ(Readings("ZORB").front(), "N");
 }
 
 TEST_F(WordLookUp, CapitalSequencesWeighByTheirLength) {
