@@ -110,21 +110,23 @@ TEST_F(ProxyTest, UnreachableServersAndTheProxyItselfGiveTheConnectionPage) {
         TestHttpServer gone(TestHttpServer::Fixed(""));
         closedPort = gone.Port();
     }
-    const std::string urls[] = {
-        "http://127.0.0.1:" + std::to_string(closedPort) + "/",
-        "http://no-such-host.invalid/",
-        "http://127.0.0.1:" + std::to_string(port_) + "/",
-        "http://localhost:" + std::to_string(port_) + "/page",
+    // Each failure has its own page; the proxy asked for itself answers with
+    // the connection page.
+    const std::pair<std::string, const char*> cases[] = {
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/", "Connection Refused"},
+        {"http://no-such-host.invalid/", "Unknown Host"},
+        {"http://127.0.0.1:" + std::to_string(port_) + "/", "Connection Timed Out"},
+        {"http://localhost:" + std::to_string(port_) + "/page", "Connection Timed Out"},
     };
-    for (const std::string& url : urls) {
+    for (const auto& [url, title] : cases) {
         const auto start = std::chrono::steady_clock::now();
         const std::string response = Exchange(port_, Get(url));
         EXPECT_EQ(0u, response.find("HTTP/1.0 502 Bad Gateway\r\nContent-Type: text/html; charset=utf-8\r\n")) << url;
-        EXPECT_NE(std::string::npos, response.find("<title>Connection Timed Out</title>")) << url;
+        EXPECT_NE(std::string::npos, response.find("<title>" + std::string(title) + "</title>")) << url << response.substr(0, 400);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     }
     SetErrorPageLanguage(2);
-    EXPECT_NE(std::string::npos, Exchange(port_, Get(urls[0])).find("Agotado el tiempo de conexión"));
+    EXPECT_NE(std::string::npos, Exchange(port_, Get(cases[0].first)).find("Conexión rechazada"));
     SetErrorPageLanguage(0);
 }
 
