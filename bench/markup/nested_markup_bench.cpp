@@ -1,7 +1,8 @@
 // Deeply nested elements through the HTML translation chain: 1,000, 10,000
 // and 100,000 nested <div>, each holding a short sentence. The cost must
 // grow with the page, not with its nesting: the ratios of the times are
-// printed after the runs (10x the elements should cost about 10x the time).
+// printed after the runs (10x the elements should cost about 10x the CPU
+// time; processor time, since a busy machine stretches the wall clock).
 // Analysis and generation are a stand-in that echoes each word.
 #include <benchmark/benchmark.h>
 
@@ -84,7 +85,7 @@ class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (!run.error_occurred) seconds_[run.run_name.args] = run.GetAdjustedRealTime();
+            if (!run.error_occurred) seconds_[run.run_name.args] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

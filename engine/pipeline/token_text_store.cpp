@@ -9,7 +9,7 @@ namespace mv {
 TokenTextStore::~TokenTextStore() {
     std::lock_guard lock(lock_);
     blocks_.clear();
-    spare_.reset();
+    spares_.clear();
 }
 
 const TokenTextStore::Entry* TokenTextStore::Find(Token token) const {
@@ -26,7 +26,14 @@ void TokenTextStore::SetText(Token token, const char16_t* text, std::size_t leng
     const std::size_t blockIndex = serial >> kBlockBits;
     std::lock_guard lock(lock_);
     if (blockIndex >= blocks_.size()) blocks_.resize(blockIndex + 1);
-    if (!blocks_[blockIndex]) blocks_[blockIndex] = spare_ ? std::move(spare_) : std::make_unique<Block>();
+    if (!blocks_[blockIndex]) {
+        if (spares_.empty()) {
+            blocks_[blockIndex] = std::make_unique<Block>();
+        } else {
+            blocks_[blockIndex] = std::move(spares_.back());
+            spares_.pop_back();
+        }
+    }
     Block& block = *blocks_[blockIndex];
     Entry& entry = block.entries[serial & ((std::size_t{1} << kBlockBits) - 1)];
     if (entry.text == nullptr) {
@@ -98,10 +105,10 @@ void TokenTextStore::Release(Token token) {
     --count_;
     // Its entries are all clear again, ready to be used as they are.
     if (--block.used == 0) {
-        if (spare_) {
+        if (spares_.size() >= kSpareBlocks) {
             blocks_[blockIndex].reset();
         } else {
-            spare_ = std::move(blocks_[blockIndex]);
+            spares_.push_back(std::move(blocks_[blockIndex]));
         }
     }
 }

@@ -52,8 +52,8 @@ private:
     };
     // Entries by serial in blocks that stay where they are, so that a text
     // read out stays valid while others are added. A block whose last text
-    // is released goes (one is kept for the next), so a long run that never
-    // reuses serials holds only what is alive.
+    // is released goes (a few are kept for the next), so a long run that
+    // never reuses serials holds only what is alive.
     static constexpr std::size_t kBlockBits = 8;
     struct Block {
         Entry entries[std::size_t{1} << kBlockBits];
@@ -64,7 +64,10 @@ private:
 
     mutable std::mutex lock_;
     std::vector<std::unique_ptr<Block>> blocks_;
-    std::unique_ptr<Block> spare_;
+    // Blocks kept for reuse: a run whose live serials straddle several
+    // blocks would otherwise allocate and clear one for nearly every token.
+    static constexpr std::size_t kSpareBlocks = 16;
+    std::vector<std::unique_ptr<Block>> spares_;
     std::size_t count_ = 0;
 };
 

@@ -2,6 +2,8 @@
 // the automatic translation's timing on an injected clock and the sentences
 // arriving through this thread's message queue while the Qt loop runs.
 
+#include <signal.h>
+
 #include <iostream>
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include "quick/window/translation_callbacks.h"
 #include "quick/tests/engine_contract.h"
 #include "testsupport/built_programs.h"
+#include "testsupport/process_tools.h"
 
 namespace mv::quick {
 namespace {
@@ -133,6 +136,33 @@ TEST_F(QuickRealEngineTest, ANewRequestSupersedesTheRunningOneQuietly) {
     EXPECT_EQ(u"Bye.", records[0].source);
     EXPECT_EQ(records[0].translation, window->GetTranslatedText());
     EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(QuickRealEngineTest, AnEngineProcessThatDiesMidRunEndsTheRunWithAnAlert) {
+    std::u16string longText;
+    for (int i = 0; i < 400; ++i) longText += u"The old man read a long book in the garden. ";
+    window->SetSourceText(longText);
+    window->TranslateNow();
+    ASSERT_TRUE(window->TranslationHeld());
+    const std::vector<pid_t> engines = testing::ProgramInstancesOfThisRuntime("TenzoEngine");
+    // An engine of an earlier test may still be on its way out: every one goes.
+    ASSERT_FALSE(engines.empty());
+    for (pid_t engine : engines) ::kill(engine, SIGKILL);
+    // The run ends with its alert instead of waiting for a Done that never comes.
+    QElapsedTimer timer;
+    timer.start();
+    while (window->TranslationHeld() && timer.elapsed() < 30000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    EXPECT_FALSE(window->TranslationHeld());
+    ASSERT_EQ(1u, alerts.size());
+    EXPECT_EQ("304 " + EngineEndedText(), alerts.front());
+    // Until the engine is set up again, a request starts nothing and alerts nothing more.
+    window->TranslateNow();
+    EXPECT_FALSE(window->TranslationHeld());
+    EXPECT_EQ(1u, alerts.size());
 }
 
 std::u16string PreferenceOf(IDispatch* preferences, const char16_t* name) {

@@ -39,6 +39,7 @@
 #include "clientbase/qt/window_utilities.h"
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
+#include "platform/com/remote/remote.h"
 #include "platform/win32/codepage.h"
 #include "quick/window/about_dialog.h"
 #include "quick/window/command_prompts.h"
@@ -51,6 +52,9 @@
 namespace mv::quick {
 
 namespace {
+
+// How often a running translation looks whether its engine is still there.
+constexpr int kEngineWatchMs = 250;
 
 constexpr int kMinimumWidth = 300;
 constexpr int kMinimumHeight = 120;
@@ -239,6 +243,8 @@ MainWindow::MainWindow(AppReferences& references, GlobalHotKeys* hotKeys, TickCl
       fontWatcher_(client::kFontPreferencesPath, [this] { Wake(); }) {
     dueTimer_.setSingleShot(true);
     connect(&dueTimer_, &QTimer::timeout, this, [this] { Wake(); });
+    engineWatch_.setInterval(kEngineWatchMs);
+    connect(&engineWatch_, &QTimer::timeout, this, [this] { CheckEngineAlive(); });
     try {
         engineOptionsWatcher_.SetKeyPath(EngineOptionsKeyPath());
     } catch (...) {
@@ -842,6 +848,21 @@ void MainWindow::StartTranslation() {
     backgroundTranslation_.Reset();
     IDispatch* all = callbacksDispatch_.Get();
     backgroundTranslation_ = engines.StartTranslation(all, all, all, nullptr);
+    if (backgroundTranslation_) engineWatch_.start();
+    UpdateEngineState();
+}
+
+void MainWindow::CheckEngineAlive() {
+    if (!backgroundTranslation_) {
+        engineWatch_.stop();
+        return;
+    }
+    if (CoIsHandlerConnected(backgroundTranslation_.Get())) return;
+    engineWatch_.stop();
+    StopTranslation();
+    // One alert; requests do nothing until the engine is set up again.
+    engineFailed = true;
+    alert_(304, EngineEndedText(), "");
     UpdateEngineState();
 }
 

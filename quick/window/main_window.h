@@ -343,6 +343,10 @@ private:
     AutoTranslationSchedule schedule_;
     // Wakes the idle step when a pending translation falls due.
     QTimer dueTimer_;
+    // While a run goes on: an engine in its own process that died never
+    // says Done, so its connection is looked at now and then.
+    QTimer engineWatch_;
+    void CheckEngineAlive();
     SourceTextCache source_;
     DWORD tickCount_ = 750;
     client::AlertFunction alert_;

@@ -126,4 +126,15 @@ std::string WriteFailureText() {
     }
 }
 
+std::string EngineEndedText() {
+    switch (client::CurrentUILanguage()) {
+    case client::kUILanguageEnglish:
+        return "The translation engine's process ended before the translation was done";
+    case client::kUILanguageJapanese:
+        return "翻訳が終わる前に翻訳エンジンのプロセスが終了しました。";
+    default:
+        return "El proceso de la máquina de traducción terminó antes de acabar la traducción";
+    }
+}
+
 }  // namespace mv::quick

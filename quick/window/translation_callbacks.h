@@ -104,5 +104,7 @@ protected:
 
 // The alert text of a write the window could not take, in the UI language.
 std::string WriteFailureText();
+// The alert when the engine's process ended while it translated.
+std::string EngineEndedText();
 
 }  // namespace mv::quick

@@ -43,6 +43,7 @@ bool HTMLAnnotator::IsParseableMarkup(Token token) const {
 }
 
 void HTMLAnnotator::SetElementState(const std::vector<Token>& tokens) {
+    outputChainKnown_ = false;
     outputState_ = tokens;
     if (!outputState_.empty() && !IsParseableMarkup(outputState_.back())) outputState_.pop_back();
 }
@@ -140,8 +141,11 @@ void HTMLAnnotator::Transition(Token token) {
     Token source = token;
     const std::uint32_t type = TokenTypeOf(token);
     if (type != tokentype::EndOfSentence && type != tokentype::EndOfFile && !SourceOf(token, &source)) return;
+    HTMLStateRecord::ChainKey chain;
+    if (!record_->ChainOf(source, &chain)) return;
+    if (outputChainKnown_ && chain == outputChain_) return;
     std::vector<Token> wanted;
-    if (!record_->OpenChain(source, wanted)) return;
+    record_->OpenChain(source, wanted);
 
     record_->RemoveMatchedPairs(wanted);
     std::sort(wanted.begin(), wanted.end(), BySerial);
@@ -169,6 +173,8 @@ void HTMLAnnotator::Transition(Token token) {
         if (openSerials.count(TokenSerialOf(element)) == 0) Emit(element);
     }
     outputState_ = std::move(wanted);
+    outputChain_ = chain;
+    outputChainKnown_ = true;
 }
 
 void HTMLAnnotator::Emit(Token token) {

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "engine/pipeline/filter.h"
+#include "engine/pipeline/markup/html_state_record.h"
 #include "engine/pipeline/token.h"
 #include "engine/pipeline/word_correspondence.h"
 
 namespace mv {
 
-class HTMLStateRecord;
 class MarkupTags;
 
 class HTMLAnnotator : public Filter {
@@ -39,7 +39,10 @@ public:
 
 protected:
     bool IsParseableMarkup(Token token) const;
-    std::vector<Token>& OutputState() { return outputState_; }
+    std::vector<Token>& OutputState() {
+        outputChainKnown_ = false;
+        return outputState_;
+    }
 
     void FillQueue();
 
@@ -60,6 +63,10 @@ private:
     std::vector<Token> sentence_;
     std::deque<Token> output_;
     std::vector<Token> outputState_;
+    // The chain the output state was last moved to: a token inside the same
+    // elements moves nothing, so its transition is skipped.
+    bool outputChainKnown_ = false;
+    HTMLStateRecord::ChainKey outputChain_;
     std::set<std::uint32_t> emittedOnce_;
     const std::vector<WordCorrespondence>* current_ = nullptr;
     // Target serial to the first source token of the first correspondence

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <deque>
 
 #include "engine/pipeline/markup/markup_tags.h"
 #include "engine/pipeline/token_id_generator.h"
@@ -214,6 +213,15 @@ bool HTMLStateRecord::OpenChain(Token token, std::vector<Token>& chain) const {
     return true;
 }
 
+bool HTMLStateRecord::ChainOf(Token token, ChainKey* key) const {
+    const std::int64_t at = Find(token);
+    if (at == kNone) return false;
+    const std::int64_t parent = entries_[at].parent;
+    key->entry = parent;
+    key->serial = parent == kNone ? 0 : TokenSerialOf(entries_[parent].token);
+    return true;
+}
+
 bool HTMLStateRecord::EndTagOf(Token startTag, Token* endTag) const {
     auto found = endTags_.find(TokenSerialOf(startTag));
     if (found == endTags_.end()) return false;
@@ -239,14 +247,14 @@ bool HTMLStateRecord::AttachedMarkup(Token token, std::vector<Token>& markup) co
 void HTMLStateRecord::RemoveMatchedPairs(std::vector<Token>& tokens) const {
     std::vector<bool> removed(tokens.size(), false);
     // End tag serial to the start tags before it that it closes, first first.
-    std::unordered_map<std::uint32_t, std::deque<std::size_t>> closedBy;
+    // (Nearly always one start tag per end tag: a vector with its front erased.)
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> closedBy;
     for (std::size_t at = 0; at < tokens.size(); ++at) {
-        if (IsEndTag(tokens[at])) {
-            auto starts = closedBy.find(TokenSerialOf(tokens[at]));
-            if (starts != closedBy.end() && !starts->second.empty()) {
-                removed[starts->second.front()] = removed[at] = true;
-                starts->second.pop_front();
-            }
+        // Only a token some start tag names can close one: looked up before it is parsed.
+        auto starts = closedBy.find(TokenSerialOf(tokens[at]));
+        if (starts != closedBy.end() && !starts->second.empty() && IsEndTag(tokens[at])) {
+            removed[starts->second.front()] = removed[at] = true;
+            starts->second.erase(starts->second.begin());
         }
         Token closing = 0;
         if (EndTagOf(tokens[at], &closing)) closedBy[TokenSerialOf(closing)].push_back(at);

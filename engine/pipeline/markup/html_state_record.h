@@ -48,6 +48,14 @@ public:
     // token itself excluded); false when the token was never recorded.
     bool OpenChain(Token token, std::vector<Token>& chain) const;
     bool EndTagOf(Token startTag, Token* endTag) const;
+    // Names the elements around a recorded token: tokens with equal keys
+    // have the same open chain. False when the token was never recorded.
+    struct ChainKey {
+        std::int64_t entry = -1;
+        std::uint32_t serial = 0;
+        bool operator==(const ChainKey&) const = default;
+    };
+    bool ChainOf(Token token, ChainKey* key) const;
     // The markup to emit before the token, in order; false when none.
     bool AttachedMarkup(Token token, std::vector<Token>& markup) const;
     // Drops every end tag with the start tag it closed.
