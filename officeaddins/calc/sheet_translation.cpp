@@ -94,9 +94,12 @@ std::u16string MakeProgressString(Direction direction, bool bilingual) {
 }
 
 bool PiloExcel_XModule::TranslateCell(CellRange& cell, bool bilingual, Direction direction) {
-    // A formula keeps its formula: its result is no text of the user's.
+    // Only text is the user's words. A formula keeps its formula, and a
+    // number (dates, times and truth values are numbers too) stays a number
+    // the sheet computes with: its translation would turn it into text.
     if (cell.HasFormula()) return true;
     const office::CellValue value = cell.Value();
+    if (value.kind == office::CellValue::Kind::Number) return true;
     std::u16string translated;
     std::int32_t result;
     if (!value.empty()) {

@@ -34,6 +34,7 @@ struct FakeSheet {
     int activations = 0;
     bool open = true;
     int fail_writes_after = -1;
+    int writes = 0;
 
     void Set(std::int64_t row, std::int64_t column, std::u16string text) {
         cells[{row, column}].value = {CellValue::Kind::Text, 0, std::move(text)};
@@ -107,6 +108,7 @@ public:
         Check();
         if (sheet_.fail_writes_after == 0) throw OfficeError(OfficeErrorKind::Disposed, "the office went away");
         if (sheet_.fail_writes_after > 0) --sheet_.fail_writes_after;
+        ++sheet_.writes;
         sheet_.cells[TopLeft()] = {CellValue{CellValue::Kind::Text, 0, text}, u""};
     }
     void Activate() override {

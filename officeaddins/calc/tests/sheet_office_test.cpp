@@ -13,7 +13,13 @@
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/lang/Locale.hpp>
+#include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XNumberFormatTypes.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
 #include "officeaddins/calc/sheet_translation.h"
@@ -72,6 +78,23 @@ protected:
         return Reference<css::view::XSelectionSupplier>(
             Reference<css::frame::XModel>(document_, UNO_QUERY_THROW)->getCurrentController(), UNO_QUERY_THROW);
     }
+    // Gives the cell the standard format of a kind (css::util::NumberFormat).
+    void Format(const char* name, sal_Int16 kind) {
+        Reference<css::util::XNumberFormatsSupplier> supplier(document_, UNO_QUERY_THROW);
+        Reference<css::util::XNumberFormatTypes> types(supplier->getNumberFormats(), UNO_QUERY_THROW);
+        const sal_Int32 format = types->getStandardFormat(kind, css::lang::Locale());
+        Reference<css::beans::XPropertySet>(Cell(name), UNO_QUERY_THROW)
+            ->setPropertyValue(rtl::OUString::createFromAscii("NumberFormat"), css::uno::Any(format));
+    }
+    sal_Int16 FormatType(const char* name) {
+        sal_Int32 format = 0;
+        Reference<css::beans::XPropertySet>(Cell(name), UNO_QUERY_THROW)
+                ->getPropertyValue(rtl::OUString::createFromAscii("NumberFormat")) >>= format;
+        Reference<css::util::XNumberFormatsSupplier> supplier(document_, UNO_QUERY_THROW);
+        sal_Int16 type = 0;
+        supplier->getNumberFormats()->getByKey(format)->getPropertyValue(rtl::OUString::createFromAscii("Type")) >>= type;
+        return type;
+    }
     void Select(const char* name) {
         View()->select(css::uno::Any(Sheet()->getCellRangeByName(rtl::OUString::createFromAscii(name))));
     }
@@ -116,10 +139,15 @@ TEST_F(SheetInOffice, ColumnsInsideTheUsedAreaFormulasAndBilingual) {
             SetText(name.c_str(), u"cell " + ToU16(rtl::OUString::createFromAscii(name.c_str())));
         }
     }
-    Cell("C5")->setFormula(rtl::OUString::createFromAscii("=1+2"));
+    Cell("C5")->setFormula(rtl::OUString::createFromAscii("=C6*2+C9"));
     Cell("C6")->setValue(2.5);
     SetText("C7", u"");
+    Cell("C8")->setValue(46372);  // 2026-12-16
+    Format("C8", css::util::NumberFormat::DATE);
     Reopen("fixture.xlsx");
+    // A truth value comes back from the file as a formula: this one is typed.
+    Cell("C9")->setValue(1);
+    Format("C9", css::util::NumberFormat::LOGICAL);
     Select("B:D");
 
     window_.prefix = u"=";
@@ -127,20 +155,29 @@ TEST_F(SheetInOffice, ColumnsInsideTheUsedAreaFormulasAndBilingual) {
     EXPECT_EQ(window_.calls, (std::vector<std::string>{"Create 0", "Show -1", "SetRange 0 36", "SetStep 1",
                                                        "SetPos 36", "Release"}));
     EXPECT_EQ(window_.steps, 36);
-    // The formula costs no call; the empty cell costs the fixed sentence.
-    EXPECT_EQ(window_.texts.size(), 35u);
+    // The formula, the number, the date and the truth value cost no call;
+    // the empty cell costs the fixed sentence.
+    EXPECT_EQ(window_.texts.size(), 32u);
     EXPECT_EQ(window_.texts.at(0), u"cell B3");
     EXPECT_EQ(window_.texts.at(1), u"cell C3");
-    EXPECT_EQ(std::count(window_.texts.begin(), window_.texts.end(), u"2.5"), 1);
     EXPECT_EQ(std::count(window_.texts.begin(), window_.texts.end(), u"This is a pen."), 1);
     EXPECT_EQ(Selected(), u"C20");
     EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(Cell("C9")->getType(), css::table::CellContentType_VALUE);
+    EXPECT_EQ(Cell("C9")->getValue(), 1);
+    EXPECT_EQ(FormatType("C9"), css::util::NumberFormat::LOGICAL);
 
     Reopen("translated.xlsx");
     EXPECT_EQ(Text("B3"), u"=〔cell B3〕");  // text, never a formula
     EXPECT_EQ(Cell("B3")->getType(), css::table::CellContentType_TEXT);
     EXPECT_EQ(Text("C20"), u"=〔cell C20〕");
-    EXPECT_EQ(ToU16(Cell("C5")->getFormula()), u"=1+2");
+    EXPECT_EQ(ToU16(Cell("C5")->getFormula()), u"=C6*2+C9");
+    EXPECT_EQ(Cell("C5")->getValue(), 6);
+    EXPECT_EQ(Cell("C6")->getType(), css::table::CellContentType_VALUE);
+    EXPECT_EQ(Cell("C6")->getValue(), 2.5);
+    EXPECT_EQ(Cell("C8")->getType(), css::table::CellContentType_VALUE);
+    EXPECT_EQ(Cell("C8")->getValue(), 46372);
+    EXPECT_EQ(FormatType("C8") & css::util::NumberFormat::DATE, css::util::NumberFormat::DATE);
     EXPECT_EQ(Text("C7"), u"");
     EXPECT_EQ(Text("D3"), u"");
     EXPECT_EQ(Text("A3"), u"");
@@ -152,10 +189,12 @@ TEST_F(SheetInOffice, ColumnsInsideTheUsedAreaFormulasAndBilingual) {
     SetText("B3", u"りんご");
     Run(true, Direction::JapaneseToEnglish);
     EXPECT_EQ(Text("B3"), u"りんご\n〔りんご〕");
-    EXPECT_EQ(Text("B4"), u"7\n〔7〕");
+    EXPECT_EQ(Cell("B4")->getType(), css::table::CellContentType_VALUE);
+    EXPECT_EQ(Cell("B4")->getValue(), 7);
+    EXPECT_EQ(window_.texts, std::vector<std::u16string>{u"りんご"});
 
-    // A translation that reads as a number is stored as a number.
-    Select("C6");
+    // A text whose translation reads as a number is stored as a number.
+    Select("B3");
     window_ = testing::RecordingWindow();
     struct Numeric : testing::RecordingWindow {
         std::int32_t TranslateByTransWindow(const std::u16string&, std::u16string& translated) override {
@@ -165,8 +204,8 @@ TEST_F(SheetInOffice, ColumnsInsideTheUsedAreaFormulasAndBilingual) {
     } numeric;
     auto application = office::MakeUnoSpreadsheetApplication(document_);
     PiloExcel_XModule(*application, numeric, messages_).TranslateSheetSelection(false, Direction::EnglishToJapanese);
-    EXPECT_EQ(Cell("C6")->getType(), css::table::CellContentType_VALUE);
-    EXPECT_EQ(Cell("C6")->getValue(), 42);
+    EXPECT_EQ(Cell("B3")->getType(), css::table::CellContentType_VALUE);
+    EXPECT_EQ(Cell("B3")->getValue(), 42);
 }
 
 TEST_F(SheetInOffice, MessagesAndPanelText) {

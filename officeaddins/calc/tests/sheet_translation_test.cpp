@@ -89,21 +89,30 @@ TEST_F(SheetRun, TheAcceptanceBlock) {
     EXPECT_EQ(sheet_.activations, 36);
 }
 
-TEST_F(SheetRun, BilingualEmptyCellsAndFormulas) {
+TEST_F(SheetRun, BilingualEmptyCellsNumbersAndFormulas) {
     sheet_.Set(1, 1, u"Hello");
     sheet_.cells[{1, 2}] = {CellValue{CellValue::Kind::Number, 12.5, u""}, u""};
+    sheet_.cells[{1, 3}] = {CellValue{CellValue::Kind::Number, 46023, u""}, u""};  // a date
     sheet_.cells[{2, 1}] = {CellValue{CellValue::Kind::Number, 3, u""}, u"=1+2"};
     sheet_.cells[{2, 2}] = {};  // empty inside the used area
-    sheet_.selection = {{1, 1, 2, 2}};
+    sheet_.cells[{2, 3}] = {CellValue{CellValue::Kind::Text, 0, u"ab"}, u"=\"a\"&\"b\""};
+    sheet_.selection = {{1, 1, 2, 3}};
     Run(true, Direction::JapaneseToEnglish);
     EXPECT_EQ(window_.title_, u"和英翻訳中(対訳)");
     EXPECT_EQ(sheet_.Text(1, 1), u"Hello\n〔Hello〕");
-    EXPECT_EQ(sheet_.Text(1, 2), u"12.5\n〔12.5〕");
-    // The formula keeps its formula and costs no window call, but a step.
+    // Numbers and formulas (of either result) cost no window call and are
+    // never written, but each takes its step.
+    for (auto [column, number] : {std::pair{2, 12.5}, std::pair{3, 46023.0}}) {
+        const CellValue& kept = sheet_.cells[{1, column}].value;
+        EXPECT_EQ(kept.kind, CellValue::Kind::Number);
+        EXPECT_EQ(kept.number, number);
+    }
     EXPECT_EQ((sheet_.cells[{2, 1}].formula), u"=1+2");
-    EXPECT_EQ(window_.texts, (std::vector<std::u16string>{u"Hello", u"12.5", u"これはペンです。"}));
-    EXPECT_EQ(window_.steps, 4);
+    EXPECT_EQ((sheet_.cells[{2, 3}].formula), u"=\"a\"&\"b\"");
+    EXPECT_EQ(window_.texts, (std::vector<std::u16string>{u"Hello", u"これはペンです。"}));
+    EXPECT_EQ(window_.steps, 6);
     EXPECT_TRUE((sheet_.cells[{2, 2}].value.empty()));
+    EXPECT_EQ(sheet_.writes, 1);
 }
 
 TEST_F(SheetRun, Messages) {

@@ -1,47 +1,45 @@
 #include "platform/hosts/office/office_profile.h"
 
-#include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <com/sun/star/deployment/ExtensionManager.hpp>
+#include <com/sun/star/deployment/XExtensionManager.hpp>
+#include <com/sun/star/deployment/XPackage.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionApprove.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/task/XInteractionRequest.hpp>
+#include <com/sun/star/ucb/XCommandEnvironment.hpp>
+#include <cppuhelper/implbase2.hxx>
+#include <rtl/ref.hxx>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/hosts/office/file_url.h"
 #include "platform/hosts/office/office_error.h"
-
-extern char** environ;
+#include "platform/hosts/office/office_supervisor.h"
+#include "platform/hosts/office/uno_client.h"
+#include "platform/hosts/office/uno_errors.h"
 
 namespace mv::office {
 
 namespace {
 
-constexpr const char* kUnopkgProgram = MV_OFFICE_PROGRAM_DIR "/unopkg";
+namespace css = com::sun::star;
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
 
-// Runs a program to its end with stdout and stderr in `log`; its exit status,
-// -1 when it could not start or ended by a signal.
-int RunToEnd(const std::vector<std::string>& args, const std::string& log) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t child = 0;
-    const int error = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return -1;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// A fresh profile's first start, under a busy machine.
+constexpr auto kOfficeStartLimit = std::chrono::seconds(180);
+const rtl::OUString kUserLayer = rtl::OUString::createFromAscii("user");
 
 // A read that fails ends the text instead of throwing: a process that exits
 // while /proc is scanned leaves a cmdline that cannot be read.
@@ -52,7 +50,6 @@ std::string ReadText(const std::filesystem::path& path) {
     return text.str();
 }
 
-
 std::string CommandLineOf(const std::filesystem::path& process) {
     std::string text = ReadText(process / "cmdline");
     for (char& c : text)
@@ -60,19 +57,152 @@ std::string CommandLineOf(const std::filesystem::path& process) {
     return text;
 }
 
-// unopkg's output.
-std::string RunUnopkg(const std::filesystem::path& profile, const std::vector<std::string>& command) {
-    if (OfficeRunsOnProfile(profile))
-        throw OfficeError(OfficeErrorKind::IO, "the office is running on " + profile.string() + "; close it first");
-    std::filesystem::create_directories(profile);
-    const std::filesystem::path log = profile / "unopkg.log";
-    std::vector<std::string> args = {kUnopkgProgram};
-    args.insert(args.end(), command.begin(), command.end());
-    for (std::string& option : ProfileOptions(profile)) args.push_back(std::move(option));
-    const int status = RunToEnd(args, log.string());
-    if (status != 0) throw OfficeError(OfficeErrorKind::IO, "unopkg " + command.front() + " failed: " + ReadText(log));
-    return ReadText(log);
-}
+std::string Utf8(const rtl::OUString& text) { return rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8).getStr(); }
+
+// Answers the extension manager's questions as an unattended install
+// should: a licence is accepted and an older copy replaced; anything that
+// offers no approval is aborted, and its text kept for the error.
+class UnattendedEnvironment
+    : public cppu::WeakImplHelper2<css::ucb::XCommandEnvironment, css::task::XInteractionHandler> {
+public:
+    Reference<css::task::XInteractionHandler> SAL_CALL getInteractionHandler() override { return this; }
+    Reference<css::ucb::XProgressHandler> SAL_CALL getProgressHandler() override { return {}; }
+    void SAL_CALL handle(const Reference<css::task::XInteractionRequest>& request) override {
+        Reference<css::task::XInteractionContinuation> abort;
+        for (const Reference<css::task::XInteractionContinuation>& choice : request->getContinuations()) {
+            if (Reference<css::task::XInteractionApprove>(choice, UNO_QUERY).is()) {
+                choice->select();
+                return;
+            }
+            if (Reference<css::task::XInteractionAbort>(choice, UNO_QUERY).is()) abort = choice;
+        }
+        css::uno::Exception reason;
+        if (request->getRequest() >>= reason) refused = Utf8(reason.Message);
+        if (abort.is()) abort->select();
+    }
+
+    std::string refused;
+};
+
+// A headless office of our own on the profile, for its extension manager:
+// the user layer it works on is the one every later start of the office
+// on that profile reads, and it serves root too (unopkg refuses root the
+// user layer).
+class ProfileOffice {
+public:
+    explicit ProfileOffice(const std::filesystem::path& profile) : office_(profile) {
+        if (OfficeRunsOnProfile(profile))
+            throw OfficeError(OfficeErrorKind::IO, "the office is running on " + profile.string() + "; close it first");
+        // The bridge writes to the office's socket without guarding against
+        // its end: an office that ends under a call must fail the call, not
+        // end this process.
+        struct sigaction current {};
+        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
+        office_.Start();
+        environment_ = new UnattendedEnvironment;
+    }
+    ~ProfileOffice() {
+        Detach();
+        office_.Stop();
+    }
+    ProfileOffice(const ProfileOffice&) = delete;
+    ProfileOffice& operator=(const ProfileOffice&) = delete;
+
+    // Runs `step` against the office's extension manager. A fresh profile's
+    // first start ends once after it took connections, and the office may
+    // crash: a step the office's end broke runs again on its next start.
+    template <typename Step>
+    auto Run(Step step) -> decltype(step()) {
+        const auto deadline = std::chrono::steady_clock::now() + kOfficeStartLimit;
+        for (;;) {
+            try {
+                if (!manager_.is()) Attach(deadline);
+                return step();
+            } catch (const OfficeError& e) {
+                const bool ended = e.kind() == OfficeErrorKind::NoConnect || e.kind() == OfficeErrorKind::Disposed;
+                if (!ended || std::chrono::steady_clock::now() >= deadline) throw;
+                Detach();
+            }
+        }
+    }
+
+    // The user layer's extensions.
+    std::vector<Reference<css::deployment::XPackage>> Deployed() {
+        return Guarded([&] {
+            const css::uno::Sequence<Reference<css::deployment::XPackage>> packages =
+                manager_->getDeployedExtensions(kUserLayer, {}, Environment());
+            return std::vector<Reference<css::deployment::XPackage>>(packages.begin(), packages.end());
+        });
+    }
+    Reference<css::deployment::XPackage> Find(const std::string& identifier) {
+        for (const Reference<css::deployment::XPackage>& package : Deployed()) {
+            if (package.is() && IdentifierOf(package) == identifier) return package;
+        }
+        return {};
+    }
+    static std::string IdentifierOf(const Reference<css::deployment::XPackage>& package) {
+        return Guarded([&] { return Utf8(package->getIdentifier().Value); });
+    }
+
+    void Add(const std::filesystem::path& oxt) {
+        const rtl::OUString url = ToUrl(FileUrl(std::filesystem::absolute(oxt)));
+        Reference<css::deployment::XPackage> added;
+        try {
+            added = manager_->addExtension(url, {}, kUserLayer, {}, Environment());
+        } catch (const css::lang::DisposedException&) {
+            RethrowAsOfficeError();  // the office ended under the call
+        } catch (const css::uno::Exception& e) {
+            throw OfficeError(OfficeErrorKind::IO, "the office did not add " + oxt.string() + ": " + Reason(e));
+        }
+        // Only what the office lists as deployed counts as added.
+        if (!added.is() || !Find(IdentifierOf(added)).is())
+            throw OfficeError(OfficeErrorKind::IO, "the office did not add " + oxt.string() + ": " + Reason());
+    }
+    void Remove(const std::string& identifier) {
+        Reference<css::deployment::XPackage> package = Find(identifier);
+        if (!package.is()) throw OfficeError(OfficeErrorKind::IO, "no extension " + identifier + " in the profile");
+        try {
+            manager_->removeExtension(ToUrl(identifier), package->getName(), kUserLayer, {}, Environment());
+        } catch (const css::lang::DisposedException&) {
+            RethrowAsOfficeError();  // the office ended under the call
+        } catch (const css::uno::Exception& e) {
+            throw OfficeError(OfficeErrorKind::IO, "the office did not remove " + identifier + ": " + Reason(e));
+        }
+        if (Find(identifier).is())
+            throw OfficeError(OfficeErrorKind::IO, "the office did not remove " + identifier + ": " + Reason());
+    }
+
+private:
+    void Attach(std::chrono::steady_clock::time_point deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        link_ = office_.Connect(std::max(left, std::chrono::milliseconds(0)));
+        context_ = ConnectUnoContext(office_.port());
+        Guarded([&] { manager_ = css::deployment::ExtensionManager::get(context_); });
+    }
+    void Detach() {
+        manager_.clear();
+        context_.clear();
+        link_.reset();
+    }
+    Reference<css::ucb::XCommandEnvironment> Environment() const { return environment_.get(); }
+    static rtl::OUString ToUrl(const std::string& text) {
+        return rtl::OUString(text.c_str(), static_cast<sal_Int32>(text.size()), RTL_TEXTENCODING_UTF8);
+    }
+    std::string Reason(const css::uno::Exception& e) const {
+        const std::string message = Utf8(e.Message);
+        if (environment_->refused.empty()) return message;
+        return message.empty() ? environment_->refused : environment_->refused + " (" + message + ")";
+    }
+    std::string Reason() const {
+        return environment_->refused.empty() ? "it is not listed as deployed" : environment_->refused;
+    }
+
+    OfficeSupervisor office_;
+    std::unique_ptr<OfficeConnection> link_;
+    Reference<css::uno::XComponentContext> context_;
+    Reference<css::deployment::XExtensionManager> manager_;
+    rtl::Reference<UnattendedEnvironment> environment_;
+};
 
 }  // namespace
 
@@ -108,34 +238,25 @@ bool OfficeRunsOnProfile(const std::filesystem::path& profile) {
     return false;
 }
 
-std::vector<std::string> SharedLayerOptions(const std::filesystem::path& profile) {
-    const std::string packages = FileUrl(profile / "uno_packages");
-    return {"-env:UNO_SHARED_PACKAGES=" + packages, "-env:UNO_SHARED_PACKAGES_CACHE=" + packages + "/cache"};
-}
-
-std::vector<std::string> ProfileOptions(const std::filesystem::path& profile) {
-    std::vector<std::string> options = {"-env:UserInstallation=" + FileUrl(profile)};
-    if (::geteuid() == 0) {
-        options.push_back("--shared");
-        for (std::string& option : SharedLayerOptions(profile)) options.push_back(std::move(option));
-    }
-    return options;
-}
-
 void AddExtensionToProfile(const std::filesystem::path& profile, const std::filesystem::path& oxt) {
-    RunUnopkg(profile, {"add", "--suppress-license", std::filesystem::absolute(oxt).string()});
+    ProfileOffice office(profile);
+    office.Run([&] { office.Add(oxt); });
 }
 
 void RemoveExtensionFromProfile(const std::filesystem::path& profile, const std::string& identifier) {
-    RunUnopkg(profile, {"remove", identifier});
+    ProfileOffice office(profile);
+    // A removal the office's end interrupted may have finished before it.
+    bool tried = false;
+    office.Run([&] {
+        if (tried && !office.Find(identifier).is()) return;
+        tried = true;
+        office.Remove(identifier);
+    });
 }
 
-}  // namespace mv::office
-
-namespace mv::office {
-
 bool ExtensionInProfile(const std::filesystem::path& profile, const std::string& identifier) {
-    return RunUnopkg(profile, {"list"}).find("Identifier: " + identifier + "\n") != std::string::npos;
+    ProfileOffice office(profile);
+    return office.Run([&] { return office.Find(identifier).is(); });
 }
 
 }  // namespace mv::office

@@ -67,7 +67,6 @@ pid_t OfficeSupervisor::Spawn() {
         "-env:UserInstallation=" + FileUrl(profile_),
         "--accept=socket,host=127.0.0.1,port=" + std::to_string(port_) + ";urp;StarOffice.ComponentContext",
     };
-    for (std::string& arg : SharedLayerOptions(profile_)) args.push_back(std::move(arg));
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

@@ -27,8 +27,8 @@ public:
     OfficeSupervisor(const OfficeSupervisor&) = delete;
     OfficeSupervisor& operator=(const OfficeSupervisor&) = delete;
 
-    // Adds an extension (.oxt) to the profile with unopkg; the office must be
-    // stopped. Throws OfficeError with unopkg's output when it fails.
+    // Adds an extension (.oxt) to the profile's user layer; the office must be
+    // stopped. Throws OfficeError with the office's text when it fails.
     void AddExtension(const std::filesystem::path& oxt);
     // Starts the office and its watch; throws OfficeError when it cannot be started.
     void Start();

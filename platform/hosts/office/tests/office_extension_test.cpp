@@ -71,17 +71,34 @@ TEST(OfficeExtension, AnOfficeKilledDuringACommandGivesAnErrorNotAHang) {
     EXPECT_EQ(document->Text(), u"an [TQTrans:apple]");
 }
 
-TEST(OfficeExtension, AFailedAddCarriesUnopkgsText) {
+// The package lands in the profile's user layer, which a plain start of the
+// office reads (the first test's office is such a start), whoever runs it;
+// it is listed, removed and no longer listed.
+TEST(OfficeExtension, APackageGoesToTheUserLayerAndComesOutAgain) {
+    mv::testing::TempDir temp;
+    const std::filesystem::path profile = temp / "profile";
+    AddExtensionToProfile(profile, MV_OFFICE_PROBE_OXT);
+    EXPECT_TRUE(std::filesystem::is_directory(profile / "user" / "uno_packages" / "cache" / "uno_packages"));
+    EXPECT_FALSE(std::filesystem::exists(profile / "uno_packages"));
+    EXPECT_TRUE(ExtensionInProfile(profile, "mv.test.selectionprobe"));
+    RemoveExtensionFromProfile(profile, "mv.test.selectionprobe");
+    EXPECT_FALSE(ExtensionInProfile(profile, "mv.test.selectionprobe"));
+    EXPECT_THROW(RemoveExtensionFromProfile(profile, "mv.test.selectionprobe"), OfficeError);
+}
+
+TEST(OfficeExtension, AFailedAddCarriesTheOfficesText) {
     mv::testing::TempDir temp;
     mv::testing::WriteFile(temp / "broken.oxt", "not a zip");
     OfficeSupervisor office(temp / "profile");
+    const std::string prefix = "the office did not add " + (temp / "broken.oxt").string() + ": ";
     try {
         office.AddExtension(temp / "broken.oxt");
         FAIL() << "a broken package was added";
     } catch (const OfficeError& e) {
-        EXPECT_NE(std::string(e.what()).find("unopkg add failed: "), std::string::npos);
-        EXPECT_GT(std::string(e.what()).size(), std::string("unopkg add failed: ").size());
+        EXPECT_EQ(std::string(e.what()).rfind(prefix, 0), 0u) << e.what();
+        EXPECT_GT(std::string(e.what()).size(), prefix.size());
     }
+    EXPECT_FALSE(ExtensionInProfile(temp / "profile", "mv.test.selectionprobe"));
 }
 
 // An office without a profile of its own runs on the default one, but a
