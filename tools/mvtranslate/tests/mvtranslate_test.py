@@ -152,6 +152,11 @@ class EveryCharacterSurvives(unittest.TestCase):
         "The name \U00020BB7\u91CE is rare.",
         "He said \ud55c\uad6d\uc5b4 and \u0420\u0443\u0441\u0441\u043a\u0438\u0439 to me.",
         "The word \u30c6\u30b9\u30c8 means test.",
+        # Marks the engine renames as words: dashes, a minus, a bullet.
+        "He said\u2014quietly\u2014that it was fine.",
+        "The price is 5 \u20ac \u2014 cheap.",
+        "Pages 10\u201320 and the range A \u2013 B.",
+        "\u2022 Buy milk.",
     ]
     # Text without English comes back as it went in.
     UNCHANGED = [
