@@ -187,6 +187,15 @@ class EveryCharacterSurvives(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout.decode("utf-8"), text + "\n")
 
+    def test_the_parse_trace_shows_the_characters(self):
+        text = "I drank a caf\u00e9 in Z\u00fcrich and \u65e5\u672c."
+        result = run(("--trace-parse", text))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        trace = result.stderr.decode("utf-8")
+        for piece in foreign_runs(text):
+            # In the parse tree, the generation tree's texts and its entry keys.
+            self.assertGreaterEqual(trace.count(piece), 3, "%r in %s" % (piece, trace))
+
     def test_a_page_keeps_its_characters(self):
         page = "<html><body><p>%s</p><p>%s</p></body></html>" % (self.MIXED[0], self.UNCHANGED[1])
         result = run(("--html",), page.encode("utf-8"))
