@@ -139,10 +139,8 @@ bool MailCoder::EncodeTextParts(EMail2& mail) const {
             const std::string charset =
                 WrittenCharset(DeclaredCharset(mail.m_headers), mail.m_textCharset, lines, changed);
             const std::string type = FirstContentType(mail.m_headers);
-            if (changed) {
-                mail.SetHeader("Content-Type", WithCharset(type, charset));
-                if (IsHtml(type)) RenameMetaCharsets(lines, charset);
-            }
+            if (changed) mail.SetHeader("Content-Type", WithCharset(type, charset));
+            if (charset != mail.m_textCharset && IsHtml(type)) RenameMetaCharsets(lines, charset);
             if (!EncodeText(*this, mail.m_encoding, lines, charset, mail.m_textCharset, mail.m_sourceLines, encoded))
                 return false;
             const std::string label = EightBitLabel(mail.m_headers, mail.m_encoding, mail.m_sourceLines, encoded);
@@ -166,11 +164,9 @@ bool MailCoder::EncodeTextParts(EMail2& mail) const {
             mail.GetPart(i, part);
             const bool own = !FirstContentType(part.m_headers).empty() || mail.m_head.m_multipart;
             const std::vector<MailHeader>& headers = own ? part.m_headers : mail.m_head.m_headers;
-            if (changed) {
-                const std::string type = FirstContentType(headers);
-                mail.SetHeader(own ? i : -1, "Content-Type", WithCharset(type, charset));
-                if (mail.GetPartKind(i) == kKindTextHtml) RenameMetaCharsets(lines, charset);
-            }
+            if (changed) mail.SetHeader(own ? i : -1, "Content-Type", WithCharset(FirstContentType(headers), charset));
+            // Whoever named the new charset in the header, the markup must agree.
+            if (charset != sourceCharset && mail.GetPartKind(i) == kKindTextHtml) RenameMetaCharsets(lines, charset);
             if (!EncodeText(*this, mail.GetPartEncoding(i), lines, charset, sourceCharset, source, encoded))
                 return false;
             const std::string label = EightBitLabel(headers, mail.GetPartEncoding(i), source, encoded);
