@@ -44,7 +44,7 @@ void Pop3Script(LineSocket& client) {
 
 }  // namespace
 
-bool FetchAll(unsigned port, const std::string& user) {
+bool FetchAll(unsigned port, const std::string& user, int mails) {
     LineSocket client = LineSocket::Connect(port);
     if (client.ReadLine().rfind("+OK", 0) != 0) return false;
     client.SendLine("USER " + user);
@@ -52,7 +52,7 @@ bool FetchAll(unsigned port, const std::string& user) {
     client.SendLine("PASS secret");
     client.ReadLine();
     bool all = true;
-    for (int i = 1; i <= kMails; ++i) {
+    for (int i = 1; i <= mails; ++i) {
         client.SendLine("RETR " + std::to_string(i));
         if (client.ReadUntilDot().back() != ".") all = false;
     }

@@ -14,8 +14,9 @@ namespace mv::mail::bench {
 
 constexpr int kMails = 50;
 
-// A session fetching every mail as the user; false when one was missing.
-bool FetchAll(unsigned port, const std::string& user);
+// A session fetching every mail (the first `mails`) as the user with the
+// password "secret"; false when one was missing.
+bool FetchAll(unsigned port, const std::string& user, int mails = kMails);
 
 // The registry in its own folder and the fake engine; StartProxy puts the
 // proxy in front of a mail server.

@@ -6,6 +6,8 @@
 #include "engine/analysis/grammar_tables.h"
 #include "engine/analysis/pos_names.h"
 #include "engine/analysis/sentence_analysis.h"
+#include "engine/base/escaped_cp932_text.h"
+#include "platform/win32/codepage.h"
 
 namespace mv {
 
@@ -35,7 +37,7 @@ void Write(const SentenceAnalysis& analysis, const GrammarTables& grammar, const
         const std::size_t first = node.record.FirstWord();
         for (std::size_t w = first; w <= node.record.spanEnd && w < analysis.words.size(); ++w) {
             out += ' ';
-            out += analysis.words[w].text;
+            out += ToNarrow(WideFromEscapedCp932(analysis.words[w].text), CP_UTF8);
         }
         if (node.record.finePOS) {
             if (const char* pos = POSName(node.record.finePOS->POSCode()); pos && name != pos) {

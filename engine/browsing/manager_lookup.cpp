@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/base/escaped_cp932_text.h"
 #include "engine/base/string_conversions.h"
 #include "engine/browsing/browsing_conversions.h"
 #include "engine/browsing/browsing_pos_names.h"
@@ -155,7 +156,8 @@ static std::u16string DropLastWord(const std::u16string& text) {
 
 void LookupRequest::SearchSourceText(bool exact) {
     for (std::u16string t = text_; !t.empty(); t = DropLastWord(t)) {
-        const std::string narrow = WideToNarrowString(t.c_str());
+        // As the translator looks words up: characters code page 932 lacks escaped, never '?'.
+        const std::string narrow = EscapedCp932FromWide(t);
         for (const Dictionary_EX& dictionary : dictionaries_) {
             ForwardIterator<Entry_EX> it =
                 exact ? dictionary.LookupCString(narrow.c_str()) : dictionary.LookupPrefix(narrow);
@@ -165,7 +167,7 @@ void LookupRequest::SearchSourceText(bool exact) {
 }
 
 void LookupRequest::SearchRough() {
-    const std::string narrow = WideToNarrowString(text_.c_str());
+    const std::string narrow = EscapedCp932FromWide(text_);
     const Dictionary_EX composite = Dictionary_EX::MakeRewritingComposite(dictionaries_);
     composite.SetEntrySourceTracking(true);
     for (ForwardIterator<Entry_EX> it = composite.Lookup(narrow); !it.AtEnd(); it.Next()) {

@@ -190,13 +190,24 @@ void GenerationTreeBuilder::ApplyParaphrase(GenerationNode* node, const Paraphra
         return;
     }
     if (StartsWith(translation, kSurfaceFormMarker)) {
-        const std::string_view word = analysis_.Word(node->lastWord).text;
-        translation = SurfaceFormText(word, std::string_view(translation).substr(kSurfaceFormMarker.size()));
+        translation = SurfaceFormText(SurfaceWord(node->lastWord),
+                                      std::string_view(translation).substr(kSurfaceFormMarker.size()));
     }
     node->text = std::move(translation);
     node->conjugationClass = node->baseConjugationClass = text.ConjugationClass();
     std::string rules = caseFrame.CaseFrameRules();
     if (!rules.empty()) node->caseFrameText = std::move(rules);
+}
+
+std::string GenerationTreeBuilder::SurfaceWord(std::uint16_t index) const {
+    const std::string_view word = analysis_.Word(index).text;
+    if (word != "zxjDASH" && word != "zxjMINUS" && word != "zxjPLUS" && word != "zxjBULLET") return std::string(word);
+    // A mark the preparer renamed (a dash, a minus sign, a bullet) is written as
+    // the source has it: its pseudo-word writes nothing.
+    const std::string braced = analysis_.BracedSourceText(index, index);
+    if (braced.size() > 2 && braced.front() == '{' && braced.back() == '}')
+        return braced.substr(1, braced.size() - 2);
+    return std::string(word);
 }
 
 void GenerationTreeBuilder::UntranslatedWordText(GenerationNode* node) {

@@ -36,6 +36,8 @@ public:
     void ChooseWord(GenerationNode* node, const FinePOS_EX& finePOS, const Paraphrase_EX& paraphrase);
     void ApplyParaphrase(GenerationNode* node, const Paraphrase_EX& text, const Paraphrase_EX& caseFrame);
     void UntranslatedWordText(GenerationNode* node);
+    // The text a surface-form translation repeats for the word.
+    std::string SurfaceWord(std::uint16_t index) const;
     void FinishKeepSourceSpans(GenerationNode* chain);
 
 private:

@@ -4,6 +4,7 @@
 
 #include "engine/analysis/feature_set.h"
 #include "engine/analysis/pos_setting.h"
+#include "engine/base/escaped_cp932_text.h"
 #include "engine/base/string_conversions.h"
 
 namespace mv {
@@ -110,7 +111,9 @@ std::string SentenceAnalysisView::BracedSourceText(std::uint16_t firstWord, std:
         const std::u16string text =
             analysis_.BracedSourceText(analysis_.words[firstWord].token, analysis_.words[lastWord].token);
         // Pseudo-words have no token of their own: their words' texts stand in.
-        if (text.size() > 2) return WideToNarrowString(text.c_str());
+        // The source text goes into the translation: characters code page 932
+        // lacks travel escaped, as in the words themselves.
+        if (text.size() > 2) return EscapedCp932FromWide(text);
     }
     std::string text = "{";
     for (std::uint16_t w = firstWord; w <= lastWord; ++w) {

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -287,6 +288,41 @@ bool EncodeTextLines(const Lines& utf8Lines, const std::string& charset, const s
         out.push_back(std::move(encoded));
     }
     return true;
+}
+
+std::string WithMetaCharset(const std::string& line, const std::string& charset) {
+    std::string out = line;
+    std::string lower = Lower(line);
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    const auto isValueChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':';
+    };
+    for (std::size_t at = lower.find("<meta"); at != std::string::npos; at = lower.find("<meta", at + 1)) {
+        for (std::size_t c = lower.find("charset", at); c != std::string::npos;) {
+            const std::size_t end = std::min(lower.find('>', at), lower.size());
+            if (c >= end) break;
+            std::size_t j = c + 7;
+            while (j < end && isBlank(lower[j])) ++j;
+            if (j < end && lower[j] == '=') {
+                ++j;
+                while (j < end && (isBlank(lower[j]) || lower[j] == '"' || lower[j] == '\'')) ++j;
+                std::size_t v = j;
+                while (v < end && isValueChar(lower[v])) ++v;
+                if (v > j) {
+                    out.replace(j, v - j, charset);
+                    lower.replace(j, v - j, charset);
+                }
+            }
+            c = lower.find("charset", c + 7);
+        }
+    }
+    return out;
+}
+
+bool HasEightBitBytes(const Lines& lines) {
+    for (const std::string& line : lines)
+        if (!IsSevenBit(line)) return true;
+    return false;
 }
 
 std::size_t ShiftJisWidth(std::string_view utf8) {

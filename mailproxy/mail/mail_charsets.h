@@ -44,6 +44,14 @@ std::string OutputCharset(const std::string& source, const Lines& utf8Lines);
 bool EncodeTextLines(const Lines& utf8Lines, const std::string& charset, const std::string& sourceCharset,
                      const Lines& decoded, const Lines& source, Lines& out);
 
+// The line with the charset its <meta> tags declare (charset="..." or a
+// content="text/html; charset=...") renamed to `charset`, so that an HTML
+// part reads as it is written after its Content-Type changed.
+std::string WithMetaCharset(const std::string& line, const std::string& charset);
+
+// Whether any line holds a byte outside 7-bit ASCII.
+bool HasEightBitBytes(const Lines& lines);
+
 // The number of bytes the text takes in Shift_JIS; characters Shift_JIS
 // lacks count 2 when they are wide, else 1. Lines of translation are cut by
 // this width, as they were when the text was Shift_JIS.

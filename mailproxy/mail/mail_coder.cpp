@@ -60,6 +60,37 @@ std::string FirstContentType(const std::vector<MailHeader>& headers) {
     return FindHeaderIn(headers, "Content-Type", values) ? values.front() : std::string();
 }
 
+bool IsHtml(const std::string& contentType) {
+    std::string lower = contentType;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower.find("text/html") != std::string::npos;
+}
+
+// An HTML text's own declaration follows the charset it is written in now:
+// a reader trusts the markup over the header.
+void RenameMetaCharsets(Lines& lines, const std::string& charset) {
+    for (std::string& line : lines) line = WithMetaCharset(line, charset);
+}
+
+// The Content-Transfer-Encoding a plain (unencoded) text must declare once
+// the translation made it 8-bit: a 7-bit label (or none, which means 7-bit)
+// would let a server or reader strip or mangle the high bytes. Empty when the
+// header may stay; a text that comes back as it came keeps the sender's label.
+std::string EightBitLabel(const std::vector<MailHeader>& headers, int encoding, const Lines& source,
+                          const Lines& encoded) {
+    if (encoding == kEncodingBase64 || encoding == kEncodingQuotedPrintable) return {};
+    if (encoded == source || !HasEightBitBytes(encoded)) return {};
+    std::vector<std::string> values;
+    if (FindHeaderIn(headers, "Content-Transfer-Encoding", values)) {
+        std::string value = values.front();
+        for (char& c : value)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (value.find("7bit") == std::string::npos) return {};
+    }
+    return "8bit";
+}
+
 }  // namespace
 
 bool MailCoder::DecodeTextParts(EMail2& mail) const {
@@ -107,9 +138,13 @@ bool MailCoder::EncodeTextParts(EMail2& mail) const {
             bool changed = false;
             const std::string charset =
                 WrittenCharset(DeclaredCharset(mail.m_headers), mail.m_textCharset, lines, changed);
-            if (changed) mail.SetHeader("Content-Type", WithCharset(FirstContentType(mail.m_headers), charset));
+            const std::string type = FirstContentType(mail.m_headers);
+            if (changed) mail.SetHeader("Content-Type", WithCharset(type, charset));
+            if (charset != mail.m_textCharset && IsHtml(type)) RenameMetaCharsets(lines, charset);
             if (!EncodeText(*this, mail.m_encoding, lines, charset, mail.m_textCharset, mail.m_sourceLines, encoded))
                 return false;
+            const std::string label = EightBitLabel(mail.m_headers, mail.m_encoding, mail.m_sourceLines, encoded);
+            if (!label.empty()) mail.SetHeader("Content-Transfer-Encoding", label);
             return mail.SetBodyLines(encoded);
         }
         const int count = mail.GetPartCount();
@@ -125,16 +160,18 @@ bool MailCoder::EncodeTextParts(EMail2& mail) const {
             bool changed = false;
             const std::string charset =
                 WrittenCharset(mail.GetPartDeclaredCharset(i), sourceCharset, lines, changed);
-            if (changed) {
-                MailPart part;
-                mail.GetPart(i, part);
-                const bool own = !FirstContentType(part.m_headers).empty() || mail.m_head.m_multipart;
-                const std::string type = FirstContentType(own ? part.m_headers : mail.m_head.m_headers);
-                mail.SetHeader(own ? i : -1, "Content-Type", WithCharset(type, charset));
-            }
-            if (!EncodeText(*this, mail.GetPartEncoding(i), lines, charset, sourceCharset, source, encoded) ||
-                !mail.SetPartLines(i, encoded))
+            MailPart part;
+            mail.GetPart(i, part);
+            const bool own = !FirstContentType(part.m_headers).empty() || mail.m_head.m_multipart;
+            const std::vector<MailHeader>& headers = own ? part.m_headers : mail.m_head.m_headers;
+            if (changed) mail.SetHeader(own ? i : -1, "Content-Type", WithCharset(FirstContentType(headers), charset));
+            // Whoever named the new charset in the header, the markup must agree.
+            if (charset != sourceCharset && mail.GetPartKind(i) == kKindTextHtml) RenameMetaCharsets(lines, charset);
+            if (!EncodeText(*this, mail.GetPartEncoding(i), lines, charset, sourceCharset, source, encoded))
                 return false;
+            const std::string label = EightBitLabel(headers, mail.GetPartEncoding(i), source, encoded);
+            if (!label.empty()) mail.SetHeader(own ? i : -1, "Content-Transfer-Encoding", label);
+            if (!mail.SetPartLines(i, encoded)) return false;
         }
         return true;
     } catch (...) {

@@ -165,6 +165,28 @@ TEST_F(QuickRealEngineTest, AnEngineProcessThatDiesMidRunEndsTheRunWithAnAlert) 
     EXPECT_EQ(1u, alerts.size());
 }
 
+// Characters the engine does not translate come back exactly, in place;
+// text without English comes back as it stands.
+TEST_F(QuickRealEngineTest, EveryCharacterOutsideEnglishComesBackExactly) {
+    const std::u16string foreign[] = {u"caf\u00e9", u"Z\u00fcrich", u"Stra\u00dfe", u"Espa\u00f1a", u"\u00a9",
+                                      u"\u20ac", u"\u2014", u"\U0001F600", u"\U00020BB7", u"\ud55c\uad6d\uc5b4",
+                                      u"\u0420\u0443\u0441\u0441\u043a\u0438\u0439"};
+    window->SetSourceText(u"I drank a caf\u00e9 in Z\u00fcrich. The Stra\u00dfe in Espa\u00f1a is \u00a9 2024. "
+                          u"It costs 5 \u20ac \u2014 cheap. I like \U0001F600 and \U00020BB7. "
+                          u"He said \ud55c\uad6d\uc5b4 and \u0420\u0443\u0441\u0441\u043a\u0438\u0439 to me. "
+                          u"\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3067\u3059\u3002");
+    window->TranslateNow();
+    ASSERT_TRUE(PumpUntilDone());
+    window->OnIdle();
+    const std::u16string translated = window->GetTranslatedText();
+    for (const std::u16string& piece : foreign)
+        EXPECT_NE(translated.find(piece), std::u16string::npos) << QString::fromStdU16String(piece).toStdString()
+                                                               << " in " << QString::fromStdU16String(translated).toStdString();
+    EXPECT_NE(translated.find(u"\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3067\u3059\u3002"), std::u16string::npos)
+        << QString::fromStdU16String(translated).toStdString();
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
 std::u16string PreferenceOf(IDispatch* preferences, const char16_t* name) {
     Bstr value;
     ComPtr<IDispatch>(preferences).As<ITranslationPreferences2>()->get_Preference(Bstr(name).Get(),

@@ -28,7 +28,14 @@ PAGES = {
                    "<frame src='left.html'><frame src='right.html'></frameset></html>",
     "left.html": "<!DOCTYPE html><html><body><p id='text'>The cat sleeps.</p></body></html>",
     "right.html": "<!DOCTYPE html><html><body><p id='text'>I like apples.</p></body></html>",
+    "chars.html": "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body><p id='text'>"
+                  "I drank a caf\u00e9 in Z\u00fcrich for 5\u00a0\u20ac \u2014 with \U0001F600, \U00020BB7,"
+                  " \ud55c\uad6d\uc5b4 and \u0420\u0443\u0441\u0441\u043a\u0438\u0439.</p></body></html>",
 }
+
+# What the engine does not translate comes back exactly in the bar.
+FOREIGN = ["caf\u00e9", "Z\u00fcrich", "\u20ac", "\u2014", "\U0001F600", "\U00020BB7", "\ud55c\uad6d\uc5b4",
+           "\u0420\u0443\u0441\u0441\u043a\u0438\u0439"]
 
 # Where the pop-up's screenshot goes (set by main).
 POPUP_SHOT = None
@@ -230,6 +237,14 @@ def check_markup(browser, panel):
     assert browser.evaluate(panel, "document.querySelectorAll('#result img, #result b').length") == 0
 
 
+def check_characters(browser, panel):
+    cells = rows_of(browser, panel, 2)
+    targets = "".join(c[2:] for c in cells if c.startswith("J:"))
+    sources = "".join(c[2:] for c in cells if c.startswith("E:"))
+    for piece in FOREIGN:
+        assert piece in targets and piece in sources, (piece, cells)
+
+
 def check_frames(browser, panel):
     cells = rows_of(browser, panel, 2)
     assert any(c == "E:I like apples." for c in cells), cells
@@ -291,6 +306,7 @@ def main():
                      os.path.join(shots, "browserbar_side_panel.png"))
             run_case(chromium, host, folder, pages.url("plain.html"), "window", plain)
             run_case(chromium, host, folder, pages.url("markup.html"), "window", check_markup)
+            run_case(chromium, host, folder, pages.url("chars.html"), "window", check_characters)
             run_case(chromium, host, folder, pages.url("frames.html"), "window.frames[1]", check_frames)
             run_case(chromium, host, folder, pages.url("plain.html"), "window", check_bottom_page,
                      os.path.join(shots, "browserbar_bottom_page.png"), bar="horizontal")

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/base/escaped_cp932_text.h"
 #include "engine/base/string_conversions.h"
 #include "engine/generation/generation_node.h"
 #include "engine/generation/transfer/node_names.h"
@@ -34,12 +35,12 @@ std::string GenerationTreeText(const GenerationNode* root) {
         }
         if (node->text) {
             out += " \"";
-            out += ToNarrow(MultiByteToWideString(node->text->c_str()), CP_UTF8);
+            out += ToNarrow(WideFromEscapedCp932(*node->text), CP_UTF8);
             out += '"';
         }
         if (const std::optional<std::string> key = EntryKeyOf(*node)) {
             out += " <";
-            out += *key;
+            out += ToNarrow(WideFromEscapedCp932(*key), CP_UTF8);
             out += '>';
         }
         out += '\n';

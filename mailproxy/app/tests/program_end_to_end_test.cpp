@@ -7,14 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/server/tests/program_test_support.h"
 #include "interfaces/mailproxy.h"
 #include "mailproxy/app/tests/loopback_probe.h"
 #include "mailproxy/server/tests/dovecot_server.h"
+#include "mailproxy/server/tests/pop3_peers.h"
 #include "mailproxy/translate/mail_proxy_prefs.h"
 #include "mailproxy/translate/testing/fake_engine.h"
 #include "platform/com/activation.h"
@@ -77,6 +82,21 @@ protected:
         proxy_.Reset();
         com::SetLocalServersRunApart(false);
         CoUninitialize();
+    }
+
+    // Reaches the running program's proxy object and waits (in steps of
+    // 10 ms) until no translation runs and translated mails wait.
+    void WaitForTranslations(int steps, LONG& waiting) {
+        ComPtr<IUnknown> active;
+        ASSERT_EQ(S_OK, GetActiveObject(CLSID_ComPiloMailProxy, nullptr, active.ReleaseAndGetAddressOf()));
+        ASSERT_EQ(S_OK, active->QueryInterface(IID_IPiloMailProxy, proxy_.ReleaseAndGetVoidAddressOf()));
+        LONG translating = 1;
+        waiting = 0;
+        for (int i = 0; i < steps && (translating || !waiting); ++i) {
+            ASSERT_EQ(S_OK, proxy_->IsTranslating(&translating));
+            ASSERT_EQ(S_OK, proxy_->HaveTranslateMail(&waiting));
+            if (translating || !waiting) std::this_thread::sleep_for(10ms);
+        }
     }
 
     std::uint16_t port_ = 0;
@@ -155,17 +175,8 @@ TEST_F(MailProxyProcessTest, StartedWithStartupItRelaysThenServesTheTranslatedMa
 
     std::string output;
     EXPECT_TRUE(dovecot.RunPhase("one", port_, "", output)) << output;
-    ComPtr<IUnknown> active;
-    ASSERT_EQ(S_OK, GetActiveObject(CLSID_ComPiloMailProxy, nullptr, active.ReleaseAndGetAddressOf()));
-    ASSERT_EQ(S_OK, active->QueryInterface(IID_IPiloMailProxy, proxy_.ReleaseAndGetVoidAddressOf()));
-    active.Reset();
-    LONG translating = 1;
     LONG waiting = 0;
-    for (int i = 0; i < 1000 && (translating || !waiting); ++i) {
-        ASSERT_EQ(S_OK, proxy_->IsTranslating(&translating));
-        ASSERT_EQ(S_OK, proxy_->HaveTranslateMail(&waiting));
-        if (translating || !waiting) std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_NO_FATAL_FAILURE(WaitForTranslations(1000, waiting));
     ASSERT_EQ(1, waiting);
     EXPECT_TRUE(dovecot.RunPhase("two", port_, "5", output)) << output;
     ASSERT_EQ(S_OK, proxy_->HaveTranslateMail(&waiting));
@@ -174,6 +185,150 @@ TEST_F(MailProxyProcessTest, StartedWithStartupItRelaysThenServesTheTranslatedMa
 
     ASSERT_EQ(S_OK, proxy_->put_Running(0));
     proxy_.Reset();
+    EXPECT_EQ(0, EndOf(child));
+}
+
+// A POP3 server on loopback holding `mails` (CR LF lines, no final dot) for
+// any user: enough of the protocol for the proxy and a mail program.
+void ServeMails(testing::LineSocket& client, const std::vector<std::string>& mails) {
+    const auto number = [&](const std::string& line, std::size_t at) -> std::size_t {
+        const std::size_t n = static_cast<std::size_t>(std::atoi(line.c_str() + std::min(at, line.size())));
+        return n >= 1 && n <= mails.size() ? n : 0;
+    };
+    const auto stuffed = [](const std::string& mail) {
+        std::string out;
+        std::size_t start = 0;
+        while (start < mail.size()) {
+            const std::size_t end = mail.find("\r\n", start);
+            const std::string line = mail.substr(start, end - start);
+            out += (line.rfind(".", 0) == 0 ? "." : "") + line + "\r\n";
+            if (end == std::string::npos) break;
+            start = end + 2;
+        }
+        return out + ".\r\n";
+    };
+    std::size_t total = 0;
+    for (const std::string& mail : mails) total += mail.size();
+    client.SendLine("+OK ready");
+    for (;;) {
+        const std::string line = client.ReadLine();
+        if (line.rfind("<", 0) == 0) return;
+        if (line == "QUIT") {
+            client.SendLine("+OK bye");
+            return;
+        }
+        if (line == "STAT") {
+            client.SendLine("+OK " + std::to_string(mails.size()) + " " + std::to_string(total));
+        } else if (line == "LIST" || line == "UIDL") {
+            std::string reply = "+OK\r\n";
+            for (std::size_t i = 1; i <= mails.size(); ++i)
+                reply += std::to_string(i) + " " +
+                         (line == "LIST" ? std::to_string(mails[i - 1].size()) : "uid" + std::to_string(i)) + "\r\n";
+            client.Send(reply + ".\r\n");
+        } else if ((line.rfind("LIST ", 0) == 0 || line.rfind("UIDL ", 0) == 0) && number(line, 5)) {
+            const std::size_t n = number(line, 5);
+            client.SendLine("+OK " + std::to_string(n) + " " +
+                            (line[0] == 'L' ? std::to_string(mails[n - 1].size()) : "uid" + std::to_string(n)));
+        } else if (line.rfind("RETR ", 0) == 0 && number(line, 5)) {
+            client.Send("+OK\r\n" + stuffed(mails[number(line, 5) - 1]));
+        } else if (line.rfind("USER", 0) == 0 || line.rfind("PASS", 0) == 0 || line == "NOOP" || line == "RSET" ||
+                   line.rfind("DELE", 0) == 0) {
+            client.SendLine("+OK");
+        } else {
+            client.SendLine("-ERR unknown command");
+        }
+    }
+}
+
+// A session of a mail program: every mail of the box, each reply whole.
+std::vector<std::string> FetchBox(std::uint16_t port) {
+    testing::LineSocket client = testing::LineSocket::Connect(port);
+    std::vector<std::string> mails;
+    if (client.ReadLine().rfind("+OK", 0) != 0) return mails;
+    client.SendLine("USER alice");
+    client.ReadLine();
+    client.SendLine("PASS secret");
+    client.ReadLine();
+    client.SendLine("STAT");
+    const std::string stat = client.ReadLine();
+    const int count = stat.rfind("+OK ", 0) == 0 ? std::atoi(stat.c_str() + 4) : 0;
+    for (int i = 1; i <= count; ++i) {
+        client.SendLine("RETR " + std::to_string(i));
+        const std::vector<std::string> lines = client.ReadUntilDot();
+        std::string mail;
+        for (std::size_t k = 1; k + 1 < lines.size(); ++k) mail += lines[k] + "\r\n";
+        mails.push_back(lines.back() == "." ? mail : "<cut>");
+    }
+    client.SendLine("QUIT");
+    client.ReadLine();
+    return mails;
+}
+
+// The program's own server hands out translated mails far larger than the
+// sockets' buffers whole, and a Latin-1 HTML part that now needs UTF-8 says
+// so in its header, its <meta> and its transfer label, its text intact.
+TEST_F(MailProxyProcessTest, LargeTranslatedMailsAndChangedCharsetsAreServedWhole) {
+    testing::RegisterFakeEngineLibrary(mv::testing::BuiltProgramPath("libmv_fake_mail_engine.so"));
+    std::string large = "From: sender@example.com\r\nSubject: Large report\r\nMessage-ID: <large@example.com>\r\n"
+                        "Content-Type: text/plain; charset=us-ascii\r\n\r\n";
+    // Paragraphs of a few lines, as a long report has them.
+    while (large.size() < 6 * 1024 * 1024)
+        large += "The figures for this week are in the table below, as usual.\r\nThe team meets on Monday.\r\n\r\n";
+    const std::string html =
+        "From: sender@example.com\r\nSubject: Zurich\r\nMessage-ID: <html@example.com>\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n--b\r\n"
+        "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+        "I visited the old town of Z\xfcrich last week.\r\n--b\r\n"
+        "Content-Type: text/html; charset=iso-8859-1\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
+        "<html><head><meta charset=\"iso-8859-1\"></head><body>\r\n"
+        "<p>I visited the old town of Z\xfcrich last week.</p>\r\n</body></html>\r\n--b--\r\n";
+    const std::vector<std::string> box = {large, html};
+    testing::ScriptedServer server([&](testing::LineSocket& client) { ServeMails(client, box); });
+    ProxyServerPrefs prefs;
+    prefs.WriteString(kMailServerAddressValue, "127.0.0.1");
+    prefs.WriteInt(kMailServerPortValue, static_cast<LONG>(server.Port()));
+    MailerRulePrefs rules;
+    rules.WriteInt(kMailLimitSizeValue, 64 * 1024);
+
+    const pid_t child = mv::testing::StartProgram(ProgramPath(), {"/Startup"});
+    ASSERT_NE(0, child);
+    // A failed assertion leaves no program behind.
+    struct Ender {
+        pid_t child;
+        ~Ender() {
+            if (child > 0) EndOf(child);
+        }
+    } ender{child};
+    bool listening = false;
+    // A busy machine may take its time to start the program.
+    for (int i = 0; i < 3000 && !(listening = testing::Accepts(port_)); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(listening);
+
+    // Relayed as the server has them.
+    EXPECT_EQ(box, FetchBox(port_));
+    LONG waiting = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitForTranslations(12000, waiting));
+    ASSERT_EQ(1, waiting);
+
+    const std::vector<std::string> served = FetchBox(port_);
+    ASSERT_EQ(2u, served.size()) << (served.empty() ? std::string() : served[0].substr(0, 400));
+    const auto has = [](const std::string& mail, const std::string& piece) {
+        return mail.find(piece) != std::string::npos;
+    };
+    const std::string* big = has(served[0], "Large report") ? &served[0] : &served[1];
+    const std::string* part = big == &served[0] ? &served[1] : &served[0];
+    EXPECT_GT(big->size(), large.size()) << big->substr(0, 600);
+    EXPECT_TRUE(has(*big, "The figures for this week are in the table below, as usual.\r\n"));
+    // The fake engine's mark of a translation, in the mail's ISO-2022-JP.
+    EXPECT_TRUE(has(*big, "|\x1b$BLu\x1b(B The figures")) << big->substr(0, 1200);
+    for (const char* piece : {"charset=utf-8", "<meta charset=\"utf-8\">", "Content-Transfer-Encoding: 8bit",
+                              "<p>I visited the old town of Z\xc3\xbcrich last week.</p>", "\xe8\xa8\xb3"})
+        EXPECT_TRUE(has(*part, piece)) << piece << "\n" << *part;
+    EXPECT_FALSE(has(*part, "iso-8859-1")) << *part;
+
+    ASSERT_EQ(S_OK, proxy_->put_Running(0));
+    proxy_.Reset();
+    ender.child = 0;
     EXPECT_EQ(0, EndOf(child));
 }
 

@@ -50,9 +50,13 @@ std::string MakeBoundary(Choices& choices, int depth) {
 // multiparts, text parts and attachments.
 void GenerateMultipart(Choices& choices, int depth, const std::string& boundary, Lines& lines) {
     static const char* const kTypes[] = {"text/plain; charset=iso-2022-jp", "text/html; charset=us-ascii",
-                                         "application/octet-stream", "image/png"};
+                                         "application/octet-stream", "image/png", "text/plain; charset=utf-8",
+                                         "text/html; charset=iso-8859-1"};
     static const char* const kEncodings[] = {"7bit", "base64", "quoted-printable", "BASE64"};
-    static const char* const kBodies[] = {"plain text", ".", ".x", "", "=3D qp=", "\x1b$B4A;z\x1b(B", "QUJD", ">"};
+    static const char* const kBodies[] = {"plain text", ".", ".x", "", "=3D qp=", "\x1b$B4A;z\x1b(B", "QUJD", ">",
+                                          "caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80 \xed\x95\x9c",
+                                          "Z\xfcrich \xa3 5\xa0\x80",
+                                          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=us-ascii\">"};
     for (unsigned c = 0, n = choices.Next(3); c < n; ++c) lines.push_back("preamble " + std::to_string(c));
     for (unsigned child = 0, children = choices.Next(4); child < children; ++child) {
         lines.push_back("--" + boundary);
@@ -64,11 +68,11 @@ void GenerateMultipart(Choices& choices, int depth, const std::string& boundary,
             GenerateMultipart(choices, depth + 1, inner, lines);
             continue;
         }
-        if (choices.Next(2)) lines.push_back("Content-Type: " + std::string(kTypes[choices.Next(4)]));
+        if (choices.Next(2)) lines.push_back("Content-Type: " + std::string(kTypes[choices.Next(6)]));
         if (choices.Next(2)) lines.push_back("Content-Transfer-Encoding: " + std::string(kEncodings[choices.Next(4)]));
         if (choices.Next(3) == 0) lines.push_back("Content-Disposition: attachment; filename=\"f.bin\"");
         lines.push_back("");
-        for (unsigned line = 0, n = choices.Next(6); line < n; ++line) lines.push_back(kBodies[choices.Next(8)]);
+        for (unsigned line = 0, n = choices.Next(6); line < n; ++line) lines.push_back(kBodies[choices.Next(11)]);
     }
     lines.push_back("--" + boundary + "--");
     for (unsigned e = 0, n = choices.Next(3); e < n; ++e) lines.push_back(e ? "epilogue" : "");
@@ -107,6 +111,16 @@ void FuzzMailLines(const Lines& lines, unsigned limit) {
     std::vector<Lines> before(static_cast<std::size_t>(parts));
     for (int i = 0; i < parts; ++i) mail.GetPartLines(i, before[static_cast<std::size_t>(i)]);
     coder.DecodeTextParts(mail);
+    // A translation the mail's own charset may not hold: the part is written
+    // in another, and says so.
+    if (limit % 2 == 1) {
+        for (int i = 0; i < parts; ++i) {
+            Lines text;
+            if (!mail.IsTextPart(i) || !mail.GetPartLines(i, text)) continue;
+            text.push_back("\xe8\xa8\xb3 Z\xc3\xbcrich \xe2\x80\x94 \xf0\xa0\xae\xb7");
+            mail.SetPartLines(i, text);
+        }
+    }
     coder.EncodeTextParts(mail);
     for (int i = 0; i < parts; ++i) {
         if (mail.IsTextPart(i)) continue;

@@ -117,6 +117,25 @@ TEST(MailCharsetsTest, AKeptJisLineLeftInTheTwoByteSetGetsItsReturnToAscii) {
     EXPECT_EQ((Lines{"\x1b$B$3$s$K$A$O!#\x1b(B", "|\x1b$BLu\x1b(B"}), out);
 }
 
+TEST(MailCharsetsTest, MetaCharsetsAreRenamed) {
+    const struct {
+        const char* line;
+        const char* renamed;
+    } cases[] = {
+        {"<meta charset=\"iso-8859-1\">", "<meta charset=\"utf-8\">"},
+        {"<META CHARSET=ISO-8859-1 />", "<META CHARSET=utf-8 />"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=us-ascii\">",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"},
+        {"<meta charset='x'><p>a charset=latin1 outside</p><meta charset = \"y\">",
+         "<meta charset='utf-8'><p>a charset=latin1 outside</p><meta charset = \"utf-8\">"},
+        {"<p>charset=iso-8859-1</p>", "<p>charset=iso-8859-1</p>"},
+        {"<meta name=\"x\" content=\"charset\">", "<meta name=\"x\" content=\"charset\">"},
+        {"<meta charset=", "<meta charset="},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithMetaCharset(c.line, "utf-8"), c.renamed) << c.line;
+}
+
 TEST(MailCharsetsTest, ShiftJisWidths) {
     EXPECT_EQ(5u, ShiftJisWidth("abc日"));
     EXPECT_EQ(1u, ShiftJisWidth("\uFF71"));

@@ -243,6 +243,56 @@ TEST(MailCoderTest, TranslatedTextPartsStayWellFormed) {
     EXPECT_EQ(mail.m_size, static_cast<int>(text.size()));
 }
 
+// A translated text written in another charset or in 8-bit says so: its
+// Content-Type, an HTML part's <meta> and a 7-bit transfer label follow.
+TEST(MailCoderTest, ATranslatedPartDeclaresWhatItIsWrittenIn) {
+    const struct {
+        const char* name;
+        std::string head;   // the part's headers
+        std::string body;   // its wire lines
+        std::string added;  // the translation appended (UTF-8)
+        std::vector<std::string> expected;   // found in the written part
+        std::vector<std::string> forbidden;  // not found there
+    } cases[] = {
+        {"Latin-1 HTML to UTF-8",
+         "Content-Type: text/html; charset=iso-8859-1\r\nContent-Transfer-Encoding: 7bit\r\n",
+         "<html><head><meta charset=\"iso-8859-1\"></head><body>Z\xfcrich</body></html>\r\n", "チューリッヒ",
+         {"charset=utf-8", "<meta charset=\"utf-8\">", "Content-Transfer-Encoding: 8bit", "Z\xc3\xbcrich",
+          "チューリッヒ"},
+         {"iso-8859-1", "7bit"}},
+        {"UTF-8 ASCII text labelled 7bit", "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 7bit\r\n",
+         "I have a book.\r\n", "私は本を持っています。",
+         {"Content-Transfer-Encoding: 8bit", "I have a book.\r\n", "私は本を持っています。"}, {"7bit"}},
+        {"no label at all", "Content-Type: text/plain; charset=utf-8\r\n", "A pen.\r\n", "ペン。",
+         {"Content-Transfer-Encoding: 8bit", "ペン。"}, {}},
+        {"ISO-2022-JP stays 7-bit", "Content-Type: text/plain; charset=iso-2022-jp\r\nContent-Transfer-Encoding: 7bit\r\n",
+         "A pen.\r\n", "ペン。", {"Content-Transfer-Encoding: 7bit", "charset=iso-2022-jp"}, {"8bit"}},
+        {"base64 keeps its label", "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n",
+         "QSBwZW4u\r\n", "ペン。", {"Content-Transfer-Encoding: base64"}, {"8bit"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EMail2 mail;
+        mail.SetMail(WireLines("MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n" +
+                               c.head + "\r\n" + c.body + "--b--\r\n"));
+        MailCoder coder;
+        ASSERT_TRUE(coder.DecodeTextParts(mail));
+        int text = 0;
+        while (text < mail.GetPartCount() && !mail.IsTextPart(text)) ++text;
+        Lines lines;
+        ASSERT_TRUE(mail.GetPartLines(text, lines));
+        lines.push_back(c.added);
+        ASSERT_TRUE(mail.SetPartLines(text, lines));
+        ASSERT_TRUE(coder.EncodeTextParts(mail));
+        LineQueue out;
+        mail.GetMail(out);
+        const std::string written = WireText(out);
+        const std::string part = written.substr(written.find("--b\r\n"));
+        for (const std::string& piece : c.expected) EXPECT_NE(part.find(piece), std::string::npos) << piece << "\n" << part;
+        for (const std::string& piece : c.forbidden) EXPECT_EQ(part.find(piece), std::string::npos) << piece << "\n" << part;
+    }
+}
+
 TEST(MailCoderTest, FlatModeCodesTheFlatBody) {
     EMail2 mail;
     mail.SetMail(WireLines("Content-Type: text/plain; charset=iso-2022-jp\r\n\r\n\x1b$B4A;z\x1b(B\r\n"));

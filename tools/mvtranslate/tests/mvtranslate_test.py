@@ -152,6 +152,11 @@ class EveryCharacterSurvives(unittest.TestCase):
         "The name \U00020BB7\u91CE is rare.",
         "He said \ud55c\uad6d\uc5b4 and \u0420\u0443\u0441\u0441\u043a\u0438\u0439 to me.",
         "The word \u30c6\u30b9\u30c8 means test.",
+        # Marks the engine renames as words: dashes, a minus, a bullet.
+        "He said\u2014quietly\u2014that it was fine.",
+        "The price is 5 \u20ac \u2014 cheap.",
+        "Pages 10\u201320 and the range A \u2013 B.",
+        "\u2022 Buy milk.",
     ]
     # Text without English comes back as it went in.
     UNCHANGED = [
@@ -181,6 +186,15 @@ class EveryCharacterSurvives(unittest.TestCase):
                 result = run((), text.encode("utf-8"))
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout.decode("utf-8"), text + "\n")
+
+    def test_the_parse_trace_shows_the_characters(self):
+        text = "I drank a caf\u00e9 in Z\u00fcrich and \u65e5\u672c."
+        result = run(("--trace-parse", text))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        trace = result.stderr.decode("utf-8")
+        for piece in foreign_runs(text):
+            # In the parse tree, the generation tree's texts and its entry keys.
+            self.assertGreaterEqual(trace.count(piece), 3, "%r in %s" % (piece, trace))
 
     def test_a_page_keeps_its_characters(self):
         page = "<html><body><p>%s</p><p>%s</p></body></html>" % (self.MIXED[0], self.UNCHANGED[1])
