@@ -174,16 +174,27 @@ TEST_F(QuickProcessTest, StartupStates) {
 }
 
 // Closing through the window system, as its close button does: a plain
-// window ends the program, a resident one only hides.
+// window ends the program, a resident one only hides, and so does one whose
+// hot key is bound (no tray icon needed to bring it back).
 TEST_F(QuickProcessTest, ClosingThePlainWindowEndsTheProgramAndTheResidentOneHides) {
     testing::VirtualDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    for (bool resident : {false, true}) {
-        SCOPED_TRACE(resident ? "resident" : "plain");
-        ViderAvovoPrefFile().Write(kResidentCommand, resident ? 1 : 0);
-        const std::string report = ReportFile(resident ? "close_resident" : "close_plain");
+    const struct {
+        const char* name;
+        DWORD resident;
+        DWORD useHotKey;
+    } cases[] = {{"plain", 0, 0}, {"resident", 1, 0}, {"hot key", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool resident = c.resident != 0 || c.useHotKey != 0;
+        ViderAvovoPrefFile prefs;
+        prefs.Write(kResidentCommand, c.resident);
+        prefs.Write(kUseHotKey, c.useHotKey);
+        prefs.Write(kTaskBarIcon, false);
+        const std::string report = ReportFile(std::string("close_") + std::to_string(c.resident) +
+                                              std::to_string(c.useHotKey));
         Process program({}, report, display.Name());
-        ASSERT_TRUE(WaitForLine(report, "window shown, icon")) << ReadReport(report);
+        ASSERT_TRUE(WaitForLine(report, "window shown, no icon")) << ReadReport(report);
         const unsigned long window = testing::WaitForShownWindow(display.Name(), program.Pid(), 20s);
         ASSERT_NE(window, 0u);
         ASSERT_TRUE(testing::RequestWindowClose(display.Name(), window));
