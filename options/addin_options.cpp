@@ -46,8 +46,8 @@ struct RunningTest {
     const char* message;
 };
 constexpr RunningTest kRunningTests[] = {
-    {"LibreOffice Writer", "soffice.bin", "Microsoft Office 2003 アプリケーションをすべて終了してください。"},
-    {"LibreOffice", "soffice.bin", "Microsoft Office XP アプリケーションをすべて終了してください。"},
+    {"LibreOffice Writer", "soffice.bin", "LibreOffice Writer を終了してください。"},
+    {"LibreOffice", "soffice.bin", "LibreOffice のアプリケーションをすべて終了してください。"},
 };
 
 // HKEY_CURRENT_USER\Software\Merovance\TenzoMulti\TenzoOptions\Installed
@@ -123,9 +123,9 @@ void ShowQtBox(const std::string& text, const std::string& caption, UINT style) 
 
 const std::array<WordVersion, 3>& WordVersions() {
     static const std::array<WordVersion, 3> versions = {{
-        {"Word2003", "Microsoft Word 2003", "Software\\Microsoft\\Office\\11.0\\Word\\InstallRoot", 21},
-        {"Word2002", "Microsoft Word 2002", "Software\\Microsoft\\Office\\10.0\\Word\\InstallRoot", 11},
-        {"Word2000", "Microsoft Word 2000", "Software\\Microsoft\\Office\\9.0\\Word\\InstallRoot", 1},
+        {"Word2003", "LibreOffice Writer 7", "Software\\Microsoft\\Office\\11.0\\Word\\InstallRoot", 21},
+        {"Word2002", "LibreOffice Writer 6", "Software\\Microsoft\\Office\\10.0\\Word\\InstallRoot", 11},
+        {"Word2000", "LibreOffice Writer 5", "Software\\Microsoft\\Office\\9.0\\Word\\InstallRoot", 1},
     }};
     return versions;
 }

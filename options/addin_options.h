@@ -37,7 +37,7 @@ inline constexpr DWORD kAddinServerPresent = 4;
 // One word-processor version and its values.
 struct WordVersion {
     const char* name;          // "Word2003": marker, file value, ProgID values' prefix
-    const char* displayName;   // "Microsoft Word 2003"
+    const char* displayName;   // "LibreOffice Writer 7"
     const char* installKey;    // HKLM
     int code;                  // the wait dialog's version code: 21, 11, 1
 };

@@ -99,7 +99,7 @@ CAboutDlg::CAboutDlg(const std::string& productName, QWidget* parent) : AddinDia
 // Dialog 139.
 CIEContextMenuDlg::CIEContextMenuDlg(CIEMenuExtList& entries, QWidget* parent)
     : AddinDialogBase(parent), entries_(entries) {
-    setWindowTitle(Text("ＩＥコンテキストメニューのカスタマイズ"));
+    setWindowTitle(Text("Chromium コンテキストメニューのカスタマイズ"));
     auto* layout = new QVBoxLayout(this);
     auto* lists = new QHBoxLayout;
     auto* left = new QVBoxLayout;

@@ -277,8 +277,8 @@ void CPiloAddinSetupView::ShowSettingsPage() {
     SetText(1024, WindowString(21008));
     SetText(1030, WindowString(21009));
     SetText(1035, WindowString(21010));
-    SetText(1071, "Internet Explorer");
-    SetText(1072, "Netscape");
+    SetText(1071, "Chromium");
+    SetText(1072, "Firefox");
     for (int id : {1004, 1006, 1008, 1010, 1012, 1014, 1031, 1036}) SetText(id, WindowString(21102));
     web_ = commands_.GetWebTranslationState();
     mail_ = commands_.GetMailTranslationState();

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Writes the example-sentence files (code page 932, CR LF line ends).
 
-    generate_example_files.py <examples.txt> <system> <user> <memo>
+    generate_example_files.py <examples.txt> <system> <user> <memo> [<collection.tsv>...]
     generate_example_files.py --count N [--one-category] <system>
 
 The first form turns the readable source into the system, user and memo
-files; the second writes a system file of N made-up examples, filed under
+files, with the examples of each collection among the system ones; the second writes a system file of N made-up examples, filed under
 every tab (or all in one subcategory), for measurements.
 """
 import sys
@@ -64,7 +64,28 @@ def category_line(tab, main, sub, title_e, title_j, ident):
     return "\t".join(("カテゴリー", tab, main, sub, title_e, title_j, ident))
 
 
-def from_source(source, system_path, user_path, memo_path):
+def collection(path, ids):
+    """System examples and their category lines from a collection file."""
+    examples, rows = [], []
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.rstrip("\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) != 3 or not all(field.strip() for field in fields):
+                fail(f"{path}:{number}: 'tab / main / sub<TAB>English<TAB>Japanese' expected")
+            place, english, japanese = (field.strip() for field in fields)
+            ident = f"C{len(examples) + 1:04d}"
+            if ident in ids:
+                fail(f"{path}:{number}: the id {ident} is taken")
+            ids.add(ident)
+            examples.append("\t".join(("事例文", "System", ident, english, japanese, english, japanese)))
+            rows.append(category_line(*filing(path, number, place), english, japanese, ident))
+    return examples, rows
+
+
+def from_source(source, system_path, user_path, memo_path, *collections):
     system_examples, system_rows, user_examples, user_rows, memos = [], [], [], [], []
     ids = set()
     for number, block in blocks(source):
@@ -99,6 +120,10 @@ def from_source(source, system_path, user_path, memo_path):
         (system_rows if kind == "System" else user_rows).extend(rows)
         if "memo" in values:
             memos.append(ident + "\t" + escape(text_value(one("memo"))))
+    for path in collections:
+        examples, rows = collection(path, ids)
+        system_examples.extend(examples)
+        system_rows.extend(rows)
     write(system_path, system_examples + system_rows)
     write(user_path, user_examples + user_rows)
     write(memo_path, memos)
@@ -124,7 +149,7 @@ def main(argv):
         made_up(int(argv[1]), argv[2])
     elif len(argv) == 4 and argv[0] == "--count" and argv[2] == "--one-category":
         made_up(int(argv[1]), argv[3], one_category=True)
-    elif len(argv) == 4:
+    elif len(argv) >= 4 and not argv[0].startswith("--"):
         from_source(*argv)
     else:
         fail(__doc__.strip())

@@ -4,6 +4,9 @@
 #include <QTextCursor>
 #include <QUrl>
 
+#include <string_view>
+#include <utility>
+
 namespace mv::dictviewer {
 
 namespace {
@@ -19,6 +22,24 @@ QString WordLink(const std::u16string& word, const char* style) {
     const QString text = FromU16(word);
     return QString("<a href=\"word:%1\" style=\"%2\">%3</a>")
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(text)), QString::fromLatin1(style), text.toHtmlEscaped());
+}
+
+// The engine's part-of-speech names as the viewer's Japanese shows them;
+// a name not listed is shown as it came.
+QString PartOfSpeechText(const std::u16string& name) {
+    static const std::pair<std::u16string_view, const char*> kNames[] = {
+        {u"Noun", "名詞"},           {u"Verb", "動詞"},
+        {u"Adjective", "形容詞"},    {u"Adverb", "副詞"},
+        {u"Auxiliary", "助動詞"},    {u"Conjunction", "接続詞"},
+        {u"Preposition", "前置詞"},  {u"Pronoun", "代名詞"},
+        {u"Interjection", "間投詞"}, {u"Article", "冠詞"},
+        {u"Determiner", "限定詞"},   {u"Noun Phrase", "名詞句"},
+        {u"Verb Phrase", "動詞句"},  {u"Prepositional Phrase", "前置詞句"},
+        {u"Adjective Phrase", "形容詞句"}, {u"Adverb Phrase", "副詞句"},
+    };
+    for (const auto& [english, japanese] : kNames)
+        if (english == name) return QString::fromUtf8(japanese);
+    return FromU16(name);
 }
 
 }  // namespace
@@ -51,7 +72,7 @@ void DictResultView::ShowEntries(const std::u16string& text, const std::vector<D
         }
         html += "&nbsp;&nbsp;";
         if (!entry.partOfSpeech.empty())
-            html += QString("<span style=\"color:#806000\">[%1]</span> ").arg(FromU16(entry.partOfSpeech).toHtmlEscaped());
+            html += QString("<span style=\"color:#806000\">[%1]</span> ").arg(PartOfSpeechText(entry.partOfSpeech).toHtmlEscaped());
         html += WordLink(entry.translation, "color:black;text-decoration:none") + "<br>";
     }
     html += "</p>";

@@ -1,5 +1,6 @@
 #include "dictviewer/control/dictionary_lookup.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -64,7 +65,14 @@ public:
         if (done_) return E_ABORT;
         if (nextItem) {
             DictEntry entry;
-            if (ReadEntry(nextItem, entry)) entries_.push_back(std::move(entry));
+            // One sense reached through two dictionaries or two word forms
+            // is shown once.
+            if (ReadEntry(nextItem, entry) &&
+                std::none_of(entries_.begin(), entries_.end(), [&](const DictEntry& kept) {
+                    return kept.headWord == entry.headWord && kept.partOfSpeech == entry.partOfSpeech &&
+                           kept.translation == entry.translation;
+                }))
+                entries_.push_back(std::move(entry));
             return S_OK;
         }
         done_ = true;

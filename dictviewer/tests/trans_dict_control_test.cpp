@@ -132,7 +132,7 @@ TEST_F(TransDictControlTest, AWordIsLookedUpInTheEnginesDictionaries) {
     ASSERT_TRUE(WaitFinished(1));
     EXPECT_NE(Shown().find("dog"), std::string::npos) << Shown();
     EXPECT_NE(Shown().find("犬"), std::string::npos) << Shown();
-    EXPECT_NE(Shown().find("Noun"), std::string::npos) << Shown();
+    EXPECT_NE(Shown().find("[名詞]"), std::string::npos) << Shown();
     for (std::thread::id id : callback->threads) EXPECT_EQ(id, std::this_thread::get_id());
     host->show();
     client::testing::SaveScreenshot(host.get(), "dictviewer_control_dog");

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -72,6 +76,29 @@ TEST_F(ViewerRealEngineTest, ACommandShowsTheEntryAndADoubleClickLooksTheWordUpN
 
     app.MainFrame()->SelectEnginePair("Japanese to English", false);
     client::testing::SaveScreenshot(app.MainFrame(), "dictviewer_viewer_after_click");
+}
+
+// A sense that the dictionaries give twice is listed once, with its part of
+// speech in Japanese.
+TEST_F(ViewerRealEngineTest, EachSenseIsListedOnce) {
+    Bstr park(u"park");
+    Bstr pair(u"English to Japanese");
+    ASSERT_EQ(S_OK, static_cast<ITenzoDictViewer*>(applet.Get())->Command(0, park.Get(), pair.Get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.MainFrame()));
+    ASSERT_TRUE(WaitIdle());
+    const std::string shown = Shown();
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < shown.size();) {
+        const std::size_t end = std::min(shown.find('\n', start), shown.size());
+        if (end > start) lines.push_back(shown.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_GT(lines.size(), 1u) << shown;
+    // Parts of speech in the viewer's Japanese.
+    EXPECT_NE(shown.find("[名詞] 公園"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("[Noun]"), std::string::npos) << shown;
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << shown;
 }
 
 }  // namespace

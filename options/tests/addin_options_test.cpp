@@ -346,8 +346,8 @@ TEST_F(AddinOptionsTest, TheRemovalComponentLivesWithThePage) {
 // A window with the word processor's title blocks only when its program runs
 // or the processes cannot be listed; a blocked click puts the box back.
 TEST_F(AddinOptionsTest, ARunningWordProcessorBlocksTheChange) {
-    const std::string office2003 = "Microsoft Office 2003 アプリケーションをすべて終了してください。";
-    const std::string officeXP = "Microsoft Office XP アプリケーションをすべて終了してください。";
+    const std::string office2003 = "LibreOffice Writer を終了してください。";
+    const std::string officeXP = "LibreOffice のアプリケーションをすべて終了してください。";
     const std::string program = "/usr/lib/libreoffice/program/soffice.bin";
     struct Case {
         const char* name;
@@ -444,9 +444,9 @@ TEST_F(AddinOptionsTest, TheApplicationListShowsTheConfiguredVersions) {
     });
     Page().ApplicationsButton()->click();
     EXPECT_EQ(caption, "対応アプリケーション一覧");
-    EXPECT_EQ(rows, (std::vector<std::vector<QString>>{{"Microsoft Word 2003", "検出", "登録済"},
-                                                       {"Microsoft Word 2002", "検出", "----"},
-                                                       {"Microsoft Word 2000", "----", "----"}}));
+    EXPECT_EQ(rows, (std::vector<std::vector<QString>>{{"LibreOffice Writer 7", "検出", "登録済"},
+                                                       {"LibreOffice Writer 6", "検出", "----"},
+                                                       {"LibreOffice Writer 5", "----", "----"}}));
 }
 
 TEST_F(AddinOptionsTest, WithNothingConfiguredTheBoxIsOffAndTheListEmpty) {

@@ -231,7 +231,7 @@ TEST_F(ConfigDialogTest, TheAddinPageIsTheSecondPage) {
         EXPECT_TRUE(page.UseBox()->isEnabled());
         EXPECT_FALSE(page.UseBox()->isChecked());
         EXPECT_EQ(page.UseBox()->text(),
-                  language == 1 ? "Microsoft Word アドインを使用する" : "Microsoft Word 2000/2002 Addin");
+                  language == 1 ? "LibreOffice Writer アドインを使用する" : "LibreOffice Writer Add-in");
         client::testing::SaveScreenshot(&sheet, language == 1 ? "options_sheet_addins_ja" : "options_sheet_addins_en");
         sheet.Button(2)->click();
         Preferences pages("PropertyPage");

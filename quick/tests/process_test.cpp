@@ -174,25 +174,37 @@ TEST_F(QuickProcessTest, StartupStates) {
 }
 
 // Closing through the window system, as its close button does: a plain
-// window ends the program, a resident one only hides.
+// window ends the program, a resident one only hides, and so does one whose
+// hot key is bound (no tray icon needed to bring it back). Deadlines allow
+// for a busy machine.
 TEST_F(QuickProcessTest, ClosingThePlainWindowEndsTheProgramAndTheResidentOneHides) {
     testing::VirtualDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    for (bool resident : {false, true}) {
-        SCOPED_TRACE(resident ? "resident" : "plain");
-        ViderAvovoPrefFile().Write(kResidentCommand, resident ? 1 : 0);
-        const std::string report = ReportFile(resident ? "close_resident" : "close_plain");
+    const struct {
+        const char* name;
+        DWORD resident;
+        DWORD useHotKey;
+    } cases[] = {{"plain", 0, 0}, {"resident", 1, 0}, {"hot key", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool resident = c.resident != 0 || c.useHotKey != 0;
+        ViderAvovoPrefFile prefs;
+        prefs.Write(kResidentCommand, c.resident);
+        prefs.Write(kUseHotKey, c.useHotKey);
+        prefs.Write(kTaskBarIcon, false);
+        const std::string report = ReportFile(std::string("close_") + std::to_string(c.resident) +
+                                              std::to_string(c.useHotKey));
         Process program({}, report, display.Name());
-        ASSERT_TRUE(WaitForLine(report, "window shown, icon")) << ReadReport(report);
-        const unsigned long window = testing::WaitForShownWindow(display.Name(), program.Pid(), 20s);
+        ASSERT_TRUE(WaitForLine(report, "window shown, no icon", 60s)) << ReadReport(report);
+        const unsigned long window = testing::WaitForShownWindow(display.Name(), program.Pid(), 60s);
         ASSERT_NE(window, 0u);
         ASSERT_TRUE(testing::RequestWindowClose(display.Name(), window));
         if (!resident) {
-            EXPECT_EQ(program.Wait(20s), 0);
+            EXPECT_EQ(program.Wait(60s), 0);
             EXPECT_NE(ReadReport(report).find("ended\n"), std::string::npos) << ReadReport(report);
             continue;
         }
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (testing::WindowShown(display.Name(), window) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(20ms);
         }

@@ -711,6 +711,14 @@ void MainWindow::UpdateHotKey() {
     }
     const HotKeyBinding binding = HotKeyFromPreferences(prefs_.Read(kUseHotKey), prefs_.Read(kHotKey));
     if (binding.virtualKey != 0) hotKeyBound_ = hotKeys_->Register(kHotKeyId, binding);
+    if (hotKeyBound_ != hotKeyReference_) {
+        hotKeyReference_ = hotKeyBound_;
+        if (hotKeyBound_) {
+            references_.TakeReference();
+        } else {
+            references_.DropReference();
+        }
+    }
 }
 
 void MainWindow::SetSourceText(const std::u16string& text) {

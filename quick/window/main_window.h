@@ -373,6 +373,10 @@ private:
     bool sideBySideInUse_ = true;
     bool changingFlags_ = false;
     bool hotKeyBound_ = false;
+    // A reference held while the hot key is bound: the program keeps running
+    // with its window closed, as the hot-key page tells, on a desktop with
+    // no tray icon too.
+    bool hotKeyReference_ = false;
     client::ScreenRect rect_;
     std::string sourceLanguage_;
     std::string targetLanguage_;

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "touch/sender/desktop_accessibility.h"
 
 namespace mv::touch::sender {
 namespace {
@@ -110,13 +113,33 @@ std::optional<PointedText> TextAt(AtspiAccessible* accessible, int x, int y) {
     return PointedTextAt(around.substr(start, end - start), position - start);
 }
 
+bool HasDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
 }  // namespace
 
+AtspiPointerText::AtspiPointerText(std::function<QPoint()> pointer) : pointer_(std::move(pointer)) {
+    using namespace std::chrono_literals;
+    if (HasDisplay() && TurnOnDesktopAccessibility() == AccessibilitySwitch::kTurnedOn)
+        publishingUntil_ = std::chrono::steady_clock::now() + 5s;
+}
+
 std::optional<PointedText> AtspiPointerText::Read() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return std::nullopt;
+    using namespace std::chrono_literals;
+    if (!HasDisplay()) return std::nullopt;
     static const bool started = atspi_init() <= 1;  // 1: started before
     if (!started) return std::nullopt;
+    std::optional<PointedText> text = ReadOnce();
+    while (!text && std::chrono::steady_clock::now() < publishingUntil_) {
+        std::this_thread::sleep_for(100ms);
+        text = ReadOnce();
+    }
+    return text;
+}
+
+std::optional<PointedText> AtspiPointerText::ReadOnce() {
     atspi_set_timeout(1000, 5000);
     const QPoint pointer = pointer_();
     const int x = pointer.x(), y = pointer.y();

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "examples/applet/tests/applet_test_support.h"
 #include "testsupport/built_programs.h"
 #include "testsupport/process_tools.h"
 #include "testsupport/temp_dir.h"
+#include "touch/main_frame.h"
 #include "touch/sender/tests/accessible_desktop.h"
 #include "touch/tests/touch_process_support.h"
 
@@ -32,12 +34,16 @@ bool StartsWith(const std::string& text, const std::string& start) { return text
 // reporting what it shows; ended with the test.
 class TouchWindowOnDisplay {
 public:
-    TouchWindowOnDisplay() : report_((mv::testing::ProcessTempDir() / "shown.txt").string()) {
+    explicit TouchWindowOnDisplay(bool translationMode = false) : report_((mv::testing::ProcessTempDir() / "shown.txt").string()) {
         std::filesystem::remove(report_);
         setenv("PILOTOUCH_REPORT", report_.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        for (const char* program : {"PiloTouch", "PiloEngine"})
+        for (const char* program : {"PiloTouch", "PiloEngine", "PiloEJTransPref", "PiloJETransEngine"})
             EXPECT_EQ(0, mv::testing::RunBuiltProgram(program, {"/RegServer"})) << program;
+        // Translation mode asks both engines where the sentences end.
+        EXPECT_EQ(0, mv::testing::RunBuiltProgram("mvregsvr", {mv::testing::BuiltFile("libPiloJETransPref.so")}));
+        applet::testing::WriteDword(HKEY_CURRENT_USER, std::string(kTouchProfileKey) + "\\MainFrame", "AutoTrans",
+                                    translationMode ? 1 : 0);
         program_ = mv::testing::SpawnProgram({mv::testing::BuiltFile("PiloTouch")});
     }
     ~TouchWindowOnDisplay() {
@@ -47,7 +53,8 @@ public:
         }
         unsetenv("PILOTOUCH_REPORT");
     }
-    bool Serving() const { return program_ > 0 && testing::WaitUntilServing(30s); }
+    // A start on a busy machine can take long.
+    bool Serving() const { return program_ > 0 && testing::WaitUntilServing(120s); }
     // The first entry shown from now on that `found` accepts, or "".
     std::string WaitForEntry(const std::function<bool(const std::string&)>& found,
                              std::chrono::milliseconds limit, const std::function<void()>& meanwhile = {}) {
@@ -73,14 +80,18 @@ int Xdotool(const std::vector<std::string>& arguments) {
     return mv::testing::RunProgram(argv);
 }
 
-// A third program's window of known text, the screen points of the words asked for.
+// A third program's window of known text, the screen points of the words
+// asked for. It publishes its text only once the sender turns the desktop's
+// accessibility on, as on a user's desktop.
 std::vector<mv::testing::ScreenPoint> ShowTextWindow(std::unique_ptr<StartedProgram>& window, const std::string& text,
                                                      const std::vector<int>& characters) {
     const auto pointFile = mv::testing::ProcessTempDir() / "points";
+    // A file of an earlier window is not this window's.
+    std::filesystem::remove(pointFile);
     std::vector<std::string> arguments = {mv::testing::BuiltFile("mv_touch_sender_test_window"), pointFile.string(),
                                           text};
     for (int character : characters) arguments.push_back(std::to_string(character));
-    window = std::make_unique<StartedProgram>(arguments, std::vector<std::string>{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
+    window = std::make_unique<StartedProgram>(arguments);
     if (!mv::testing::WaitForFile(pointFile, 30s)) return {};
     return mv::testing::ReadScreenPoints(pointFile);
 }
@@ -117,6 +128,26 @@ TEST(TouchDesktopTest, TheHotKeyAndASingleRunLookUpTheWordUnderThePointerInAnoth
     EXPECT_TRUE(StartsWith(entry, "book\t\n")) << entry;
     EXPECT_NE(entry.find("本"), std::string::npos) << entry;
     EXPECT_TRUE(window->Running());
+}
+
+TEST(TouchDesktopTest, InTranslationModeTheSentenceUnderThePointerInAnotherProgramIsTranslated) {
+    if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is missing (tools/setup installs it)";
+    mv::testing::AccessibleDesktop desktop;
+    if (!desktop.Problem().empty()) GTEST_SKIP() << desktop.Problem();
+    TouchWindowOnDisplay touch(/*translationMode=*/true);
+    ASSERT_TRUE(touch.Serving());
+    std::unique_ptr<StartedProgram> window;
+    // The pointer on "book" of the first sentence.
+    const auto points = ShowTextWindow(window, "I have a book. The train was late.", {10});
+    ASSERT_EQ(points.size(), 1u);
+    ASSERT_EQ(0, Xdotool({"mousemove", std::to_string(points[0].x), std::to_string(points[0].y)}));
+    ASSERT_EQ(0, mv::testing::RunBuiltProgram("PiloTouchSend", {}));
+    // Placeholders first, then the translation of that sentence alone.
+    const std::string shown =
+        touch.WaitForEntry([](const std::string& text) { return text.find("本") != std::string::npos; }, 150s);
+    EXPECT_NE(shown.find("本"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("電車"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("列車"), std::string::npos) << shown;
 }
 
 // The primary selection that another program (xclip) owns, where no

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -406,6 +407,34 @@ TEST_F(AddinWindowTest, VersionDialogSortsFilesIntoItsLists) {
     EXPECT_EQ(dialog.Upper()->topLevelItem(0)->text(2), QString::fromUtf8("不明"));
     EXPECT_EQ(dialog.Upper()->topLevelItem(0)->text(3), QString::fromUtf8("不明"));
     client::testing::SaveScreenshot(&dialog, "addinsetup_dialog138");
+}
+
+// The hosts here are Chromium, LibreOffice and Thunderbird: no page, menu
+// or button names a program of another system.
+TEST_F(AddinWindowTest, NoTextNamesAHostOfAnotherSystem) {
+    commands_.web = 0x83;
+    commands_.mail = 1;
+    commands_.prefs = 1;
+    commands_.extras = 1;
+    Open();
+    frame_->show();
+    const auto expectNone = [&](const char* page) {
+        SCOPED_TRACE(page);
+        QStringList texts;
+        for (const QAbstractButton* button : frame_->findChildren<QAbstractButton*>()) texts << button->text();
+        for (const QLabel* label : frame_->findChildren<QLabel*>()) texts << label->text();
+        for (const QAction* action : frame_->findChildren<QAction*>()) texts << action->text() << action->statusTip();
+        for (const QString& text : texts)
+            for (const char* name : {"Internet Explorer", "Netscape", "ＩＥ", "Microsoft", "Outlook", "Word "})
+                EXPECT_FALSE(text.contains(QString::fromUtf8(name))) << text.toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Chromium")) || std::string(page) != "settings");
+    };
+    View().ShowSettingsPage();
+    expectNone("settings");
+    View().ShowAddinPage();
+    expectNone("add-ins");
+    View().ShowDictionaryPage();
+    expectNone("dictionary");
 }
 
 TEST_F(AddinWindowTest, ScreenshotsOfThePages) {

@@ -19,13 +19,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The window starts as on a user's desktop, where programs publish their text
+// only once an assistive program has turned the desktop's accessibility on.
 TEST(SenderAccessibilityTest, TheWordUnderThePointerIsReadFromAQtWindowOfKnownText) {
     mv::testing::AccessibleDesktop desktop;
     if (!desktop.Problem().empty()) GTEST_SKIP() << desktop.Problem();
 
     const auto pointFile = mv::testing::ProcessTempDir() / "point";
     mv::testing::StartedProgram window({mv::testing::BuiltFile("mv_touch_sender_test_window"), pointFile.string()},
-                                       {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"});
+                                       {"QT_QPA_PLATFORM=xcb"});
     ASSERT_TRUE(mv::testing::WaitForFile(pointFile, 30s));
     const auto points = mv::testing::ReadScreenPoints(pointFile);
     ASSERT_EQ(points.size(), 1u);
