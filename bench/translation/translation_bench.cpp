@@ -97,10 +97,11 @@ void WithEngine(benchmark::State& state, Body&& body) {
     std::filesystem::remove_all(folder);
 }
 
-// Words/s of a release build on a lightly loaded machine before the speed
-// work: the ratio printed is to these.
-constexpr double kBaselineProseWordsPerSecond = 0.0;
-constexpr double kBaselineLicenceWordsPerSecond = 0.0;
+// Words/s of mvtranslate in a release build on a lightly loaded machine before
+// the speed work, on real prose and on the licence texts: the ratio printed is
+// to these. Replace them with this benchmark's own figures from such a machine.
+constexpr double kBaselineProseWordsPerSecond = 7300.0;
+constexpr double kBaselineLicenceWordsPerSecond = 3800.0;
 
 struct Sentence {
     std::u16string text;
