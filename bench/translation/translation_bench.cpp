@@ -1,13 +1,22 @@
-// Words per second of the whole engine: sentence ends, look-up, parse, transfer and
-// Japanese generation, on running everyday English; and, on the same text,
-// characters per second of finding its sentence ends alone next to
-// characters per second of translating it.
+// Words per second of the whole engine (sentence ends, look-up, parse, transfer
+// and Japanese generation) on real prose: the documentation segments of the
+// shared development set and the licence texts every Debian system carries.
+// Each sentence is timed by wall clock, so the figures hold whatever threads
+// the engine uses; they are given for the whole run and per sentence-length
+// bucket, with the ratio to the figure recorded before the engine's speed work.
+// And characters per second of finding sentence ends alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "interfaces/engine.h"
 #include "interfaces/engine_dispatch.h"
@@ -15,6 +24,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
+#include "platform/win32/codepage.h"
 #include "platform/win32/module.h"
 
 using namespace mv;
@@ -23,24 +33,13 @@ namespace {
 
 using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
 
-// Everyday English of the kinds the grammar covers, repeated into a text.
+// Everyday English, repeated into a text, for the sentence-end search.
 constexpr const char16_t* kParagraph =
     u"My sister works in a small bookshop near the station. She opens the shop at nine every morning. "
     u"Yesterday a young man bought three old maps there. He did not have enough money, so she gave him "
     u"a discount. Do you like reading? I am reading a long novel about a family in the mountains. "
     u"The story is sad but beautiful. We will visit the museum when the weather is good. "
     u"Please close the door. There are many birds in the garden. ";
-
-int WordsOf(const std::u16string& text) {
-    int words = 0;
-    bool inWord = false;
-    for (char16_t c : text) {
-        const bool letter = c != u' ';
-        if (letter && !inWord) ++words;
-        inWord = letter;
-    }
-    return words;
-}
 
 ComPtr<ITranslationEngine2> MakeEngine() {
     HMODULE module = LoadLibraryA(MV_ENGINE_LIBRARY);
@@ -98,25 +97,159 @@ void WithEngine(benchmark::State& state, Body&& body) {
     std::filesystem::remove_all(folder);
 }
 
-void TranslateRunningText(benchmark::State& state) {
-    WithEngine(state, [&](ITranslationEngine2* engine) {
-        const std::u16string text = RunningText();
-        const Bstr source{std::u16string_view(text)};
-        for (auto _ : state) {
-            Bstr translated;
-            if (FAILED(engine->Translate(source.Get(), translated.ReleaseAndGetAddressOf()))) {
-                state.SkipWithError("translation failed");
-                break;
+// Words/s of mvtranslate in a release build on a lightly loaded machine before
+// the speed work, on real prose and on the licence texts: the ratio printed is
+// to these. Replace them with this benchmark's own figures from such a machine.
+constexpr double kBaselineProseWordsPerSecond = 7300.0;
+constexpr double kBaselineLicenceWordsPerSecond = 3800.0;
+
+struct Sentence {
+    std::u16string text;
+    int words = 0;
+};
+
+int WordsOf(std::string_view text) {
+    int words = 0;
+    bool inWord = false;
+    for (char c : text) {
+        const bool letter = c != ' ' && c != '\t' && c != '\n' && c != '\r';
+        if (letter && !inWord) ++words;
+        inWord = letter;
+    }
+    return words;
+}
+
+void AddSentence(std::vector<Sentence>& out, const std::string& text) {
+    const int words = WordsOf(text);
+    if (words > 0) out.push_back({ToWide(text, CP_UTF8), words});
+}
+
+// The English column of the shared real-prose development set.
+std::vector<Sentence> ProseSentences() {
+    std::vector<Sentence> out;
+    std::ifstream file(std::string(MV_SOURCE_DIR) + "/../shared/eval/dev-prose.tsv");
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        AddSentence(out, line.substr(0, line.find('\t')));
+    }
+    return out;
+}
+
+// The licence texts, paragraph lines joined and cut after ". ", "? ", "! ",
+// "; " and ": " (where a reader's tool would hand the engine a sentence).
+std::vector<Sentence> LicenceSentences() {
+    std::vector<Sentence> out;
+    for (const char* name : {"GPL-3", "Apache-2.0", "MPL-2.0", "BSD"}) {
+        std::ifstream file(std::string("/usr/share/common-licenses/") + name);
+        std::string paragraph;
+        auto flush = [&] {
+            std::string sentence;
+            for (std::size_t i = 0; i < paragraph.size(); ++i) {
+                sentence += paragraph[i];
+                const bool end = std::string_view(".?!;:").find(paragraph[i]) != std::string_view::npos;
+                if (end && (i + 1 == paragraph.size() || paragraph[i + 1] == ' ')) {
+                    AddSentence(out, sentence);
+                    sentence.clear();
+                }
             }
-            benchmark::DoNotOptimize(translated.Get());
+            AddSentence(out, sentence);
+            paragraph.clear();
+        };
+        for (std::string line; std::getline(file, line);) {
+            if (line.find_first_not_of(" \t") == std::string::npos) {
+                flush();
+                continue;
+            }
+            const std::size_t first = line.find_first_not_of(" \t");
+            if (!paragraph.empty()) paragraph += ' ';
+            paragraph += line.substr(first);
         }
-        state.counters["words/s"] = benchmark::Counter(static_cast<double>(WordsOf(text)) * state.iterations(),
-                                                       benchmark::Counter::kIsRate);
-        state.counters["characters/s"] = benchmark::Counter(static_cast<double>(text.size()) * state.iterations(),
-                                                            benchmark::Counter::kIsRate);
+        flush();
+    }
+    return out;
+}
+
+struct Bucket {
+    int low;
+    int high;
+    const char* name;
+};
+constexpr std::array<Bucket, 7> kBuckets{{{1, 3, "1-3"},
+                                          {4, 6, "4-6"},
+                                          {7, 10, "7-10"},
+                                          {11, 17, "11-17"},
+                                          {18, 25, "18-25"},
+                                          {26, 34, "26-34"},
+                                          {35, 1000000, "35+"}}};
+
+std::size_t BucketOf(int words) {
+    for (std::size_t b = 0; b < kBuckets.size(); ++b)
+        if (words >= kBuckets[b].low && words <= kBuckets[b].high) return b;
+    return kBuckets.size() - 1;
+}
+
+// Translates every sentence once per iteration, each in its own call.
+void TranslateSentences(benchmark::State& state, const std::vector<Sentence>& sentences, double baseline) {
+    if (sentences.empty()) {
+        state.SkipWithError("no text to translate");
+        return;
+    }
+    WithEngine(state, [&](ITranslationEngine2* engine) {
+        using Clock = std::chrono::steady_clock;
+        std::vector<Bstr> sources;
+        for (const Sentence& sentence : sentences) sources.emplace_back(std::u16string_view(sentence.text));
+        std::array<double, kBuckets.size()> seconds{};
+        std::array<double, kBuckets.size()> words{};
+        double totalSeconds = 0.0, totalWords = 0.0;
+        {
+            // The first sentence loads the dictionaries and tables: not timed.
+            Bstr warmUp;
+            engine->Translate(sources[0].Get(), warmUp.ReleaseAndGetAddressOf());
+        }
+        for (auto _ : state) {
+            const Clock::time_point runStart = Clock::now();
+            for (std::size_t k = 0; k < sentences.size(); ++k) {
+                const Clock::time_point start = Clock::now();
+                Bstr translated;
+                if (FAILED(engine->Translate(sources[k].Get(), translated.ReleaseAndGetAddressOf()))) {
+                    state.SkipWithError("translation failed");
+                    return;
+                }
+                benchmark::DoNotOptimize(translated.Get());
+                const std::size_t b = BucketOf(sentences[k].words);
+                seconds[b] += std::chrono::duration<double>(Clock::now() - start).count();
+                words[b] += sentences[k].words;
+            }
+            totalSeconds += std::chrono::duration<double>(Clock::now() - runStart).count();
+            for (const Sentence& sentence : sentences) totalWords += sentence.words;
+        }
+        const double rate = totalWords / totalSeconds;
+        state.counters["words/s"] = rate;
+        if (baseline > 0.0) state.counters["x_baseline"] = rate / baseline;
+        // Microseconds per word in each bucket, and the worst bucket against 4-6 words.
+        const double shortPerWord = words[1] > 0 ? seconds[1] / words[1] : 0.0;
+        double worst = 0.0;
+        for (std::size_t b = 0; b < kBuckets.size(); ++b) {
+            if (words[b] == 0) continue;
+            const double perWord = seconds[b] / words[b];
+            state.counters[std::string("us/word ") + kBuckets[b].name] = perWord * 1e6;
+            if (shortPerWord > 0.0) worst = std::max(worst, perWord / shortPerWord);
+        }
+        state.counters["worst/4-6"] = worst;
     });
 }
-BENCHMARK(TranslateRunningText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void TranslateRealProse(benchmark::State& state) {
+    static const std::vector<Sentence> sentences = ProseSentences();
+    TranslateSentences(state, sentences, kBaselineProseWordsPerSecond);
+}
+BENCHMARK(TranslateRealProse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void TranslateLicenceTexts(benchmark::State& state) {
+    static const std::vector<Sentence> sentences = LicenceSentences();
+    TranslateSentences(state, sentences, kBaselineLicenceWordsPerSecond);
+}
+BENCHMARK(TranslateLicenceTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Every sentence end of the same text in one timed search.
 void FindSentenceEnds(benchmark::State& state) {

@@ -395,39 +395,11 @@ std::uint32_t CompiledDictionaryRep<Format>::LowerBound(const std::string& text)
 }
 
 template <class Format>
-std::uint32_t CompiledDictionaryRep<Format>::SearchIndex(const std::string& text) {
-    std::lock_guard guard(cacheLock_);
-    const std::uint32_t end = header_.rowCount;
-    // The word look-up asks for a span, then for the span one word longer:
-    // go on from where the shorter text's search ended.
-    if (cacheValid_ && cachedText_.size() > 3 &&
-        CompareRangesNoCaseSJIS(cachedText_.data(), cachedText_.data() + cachedText_.size(), text.data(),
-                                text.data() + text.size()) <= 0 &&
-        StrNICmpSJIS(text.c_str(), cachedText_.c_str(), cachedText_.size()) == 0) {
-        for (std::uint32_t row = cachedRow_; row < end; ++row) {
-            int order = StrNICmpSJIS(RowHeadword(row), text.c_str(), text.size());
-            if (order >= 0) {
-                std::uint32_t result = (order > 0 && row != cachedRow_) ? row - 1 : row;
-                cachedText_ = text;
-                cachedRow_ = result;
-                return result;
-            }
-        }
-        return end;
-    }
-    std::uint32_t result = LowerBound(text);
-    cacheValid_ = true;
-    cachedText_ = text;
-    cachedRow_ = result;
-    return result;
-}
-
-template <class Format>
 ForwardIterator<Entry_EX> CompiledDictionaryRep<Format>::Lookup(const char* text, unsigned length,
                                                                 MaybeAnyLongerCallback* callback) {
     if (length >= kLookupBufferSize) return ForwardIterator<Entry_EX>();
     std::string word(text, ::strnlen(text, length));
-    std::uint32_t row = SearchIndex(word);
+    std::uint32_t row = LowerBound(word);
     if (row >= header_.rowCount) return ForwardIterator<Entry_EX>();
 
     std::vector<Entry_EX> found;
@@ -448,7 +420,7 @@ template <class Format>
 ForwardIterator<Entry_EX> CompiledDictionaryRep<Format>::LookupByPrefix(const std::string& prefix) {
     if (prefix.size() >= kLookupBufferSize) return ForwardIterator<Entry_EX>();
     std::string text(prefix.c_str());
-    std::uint32_t row = SearchIndex(text);
+    std::uint32_t row = LowerBound(text);
     if (row >= header_.rowCount) return ForwardIterator<Entry_EX>();
     return ForwardIterator<Entry_EX>(new LookupByPrefixOnDemandIteratorRep<Format>(this, std::move(text), row));
 }

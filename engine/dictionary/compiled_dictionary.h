@@ -63,8 +63,9 @@ public:
 
 private:
     [[noreturn]] void ThrowReadOnly();
-    // The first row whose headword, over the text's length, is not below it.
-    std::uint32_t SearchIndex(const std::string& text);
+    // The first row whose headword, over the text's length, is not below it:
+    // a binary search with no shared cursor, so callers on many threads never
+    // wait for each other.
     std::uint32_t LowerBound(const std::string& text) const;
 
     UniqueFd file_;
@@ -72,11 +73,6 @@ private:
     std::unique_ptr<MappedFile> mapping_;
     CompiledView view_{nullptr, 0};
     CompiledHeader header_;
-
-    std::mutex cacheLock_;
-    bool cacheValid_ = false;
-    std::string cachedText_;
-    std::uint32_t cachedRow_ = 0;
 
     std::mutex interfacesLock_;
     std::map<std::string, std::unique_ptr<DictionaryInterface_>> interfaces_;
