@@ -306,10 +306,13 @@ TEST_F(SchemeFileTest, VariantSchemeDropsFontFaces) {
     LoadMarkupScheme(reader, plain, "builtin://HTMLMarkup", &store, &errors);
     LoadMarkupScheme(reader, variant, "builtin://HTMLMarkupJ", &store, &errors);
     EXPECT_EQ(variant.Tags().at(u"FONT").DontCopyAttributes, std::set<std::u16string>{u"FACE"});
-    for (const char16_t* name : {u"B", u"I", u"STYLE", u"BASEFONT"}) {
+    for (const char16_t* name : {u"B", u"I", u"BASEFONT"}) {
         EXPECT_TRUE(variant.Tags().at(name).DontCopy) << testing::Narrow(name);
         EXPECT_FALSE(plain.Tags().at(name).DontCopy) << testing::Narrow(name);
     }
+    // The page's own style sheet stays in both.
+    EXPECT_FALSE(variant.Tags().at(u"STYLE").DontCopy);
+    EXPECT_FALSE(plain.Tags().at(u"STYLE").DontCopy);
     EXPECT_EQ(variant.Characters(), plain.Characters());
 }
 

@@ -308,14 +308,16 @@ TEST_F(MainViewTest, TheStoredConditionsChooseTheDatabasesAndHitsShowTheirExampl
         const char* firstTitle;
     };
     ASSERT_EQ(view_->Databases()[1]->keyText, "場面別");
+    // Words of the sample examples that the shipped collection does not use.
     const Case cases[] = {
         {"all databases", 0, "打ち合わせ", {"場面別", "メール", "表現別"}, "打ち合わせの依頼"},
-        {"not in the second database", 2, "注文", {}, nullptr},
+        {"not in the second database", 2, "ご注文、", {}, nullptr},
         {"in the second database, listed at every location", 2, "打ち合わせ", {"場面別", "メール", "表現別"},
          "打ち合わせの依頼"},
-        {"not in the second database, searched everywhere", 0, "注文", {"ひな形", "メール", "表現別"}, "注文へのお礼"},
+        {"not in the second database, searched everywhere", 0, "ご注文、", {"ひな形", "メール", "表現別"},
+         "注文へのお礼"},
         {"a target past the list searches all", 99, "打ち合わせ", {"場面別", "メール", "表現別"}, "打ち合わせの依頼"},
-        {"a switch-type database by English title", 0, "締め切り", {"重要語"}, "Deadline"},
+        {"a switch-type database by English title", 0, "金曜日です", {"重要語"}, "Deadline"},
         {"no hits", 0, "zzzqqq", {}, nullptr},
     };
     view_->ShowSearchTab();
