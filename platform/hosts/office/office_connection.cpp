@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/hosts/office/broken_pipes.h"
 #include "platform/hosts/office/uno_application.h"
 #include "platform/hosts/office/uno_connection.h"
 #include "platform/hosts/office/uno_errors.h"
@@ -52,6 +53,7 @@ struct OfficeConnection::Impl {
 
 std::unique_ptr<OfficeConnection> OfficeConnection::Connect(int port) {
     auto impl = std::make_unique<Impl>();
+    IgnoreBrokenPipes();
     const std::string url =
         "uno:socket,host=127.0.0.1,port=" + std::to_string(port) + ";urp;StarOffice.ComponentContext";
     Guarded([&] {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/hosts/office/broken_pipes.h"
 #include "platform/hosts/office/file_url.h"
 #include "platform/hosts/office/office_error.h"
 #include "platform/hosts/office/office_supervisor.h"
@@ -93,11 +94,7 @@ public:
     explicit ProfileOffice(const std::filesystem::path& profile) : office_(profile) {
         if (OfficeRunsOnProfile(profile))
             throw OfficeError(OfficeErrorKind::IO, "the office is running on " + profile.string() + "; close it first");
-        // The bridge writes to the office's socket without guarding against
-        // its end: an office that ends under a call must fail the call, not
-        // end this process.
-        struct sigaction current {};
-        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
+        IgnoreBrokenPipes();
         office_.Start();
         environment_ = new UnattendedEnvironment;
     }

@@ -7,6 +7,7 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <rtl/ustring.hxx>
 
+#include "platform/hosts/office/broken_pipes.h"
 #include "platform/hosts/office/file_url.h"
 #include "platform/hosts/office/uno_connection.h"
 #include "platform/hosts/office/uno_errors.h"
@@ -33,6 +34,7 @@ css::beans::PropertyValue Property(const char* name, const css::uno::Any& value)
 }  // namespace
 
 Reference<css::uno::XComponentContext> ConnectUnoContext(int port) {
+    IgnoreBrokenPipes();
     const std::string url =
         "uno:socket,host=127.0.0.1,port=" + std::to_string(port) + ";urp;StarOffice.ComponentContext";
     return Guarded([&] {
