@@ -124,6 +124,33 @@ TEST_F(RealEngineInOffice, WriterImpressAndCalcGetJapaneseThatStaysAfterReopenin
     });
 }
 
+// Characters the engine does not translate come back in the document
+// exactly, in place; a sentence without English comes back as it stands.
+TEST_F(RealEngineInOffice, EveryCharacterOutsideEnglishComesBackInWriter) {
+    const std::u16string foreign[] = {u"caf\u00e9", u"Z\u00fcrich", u"Stra\u00dfe", u"Espa\u00f1a", u"\u00a9",
+                                      u"\u20ac", u"\u2014", u"\U0001F600", u"\U00020BB7", u"\ud55c\uad6d\uc5b4",
+                                      u"\u0420\u0443\u0441\u0441\u043a\u0438\u0439",
+                                      u"\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3067\u3059\u3002"};
+    Checked([&] {
+        Reference<css::text::XTextDocument> document(Shown("private:factory/swriter"), UNO_QUERY_THROW);
+        document->getText()->setString(office::ToOUString(
+            u"I drank a caf\u00e9 in Z\u00fcrich. The Stra\u00dfe in Espa\u00f1a is \u00a9 2024. "
+            u"It costs 5 \u20ac \u2014 cheap. I like \U0001F600 and \U00020BB7. "
+            u"He said \ud55c\uad6d\uc5b4 and \u0420\u0443\u0441\u0441\u043a\u0438\u0439 to me. "
+            u"\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3067\u3059\u3002"));
+        auto all = document->getText()->createTextCursor();
+        all->gotoEnd(true);
+        Select(Any(Reference<css::text::XTextRange>(all, UNO_QUERY_THROW)));
+        EXPECT_EQ(Click(u"PiloWord.PiloTXWordDesigner", u"V4_TXOutputMode=訳のみ"), "");
+        EXPECT_EQ(Click(u"PiloWord.PiloTXWordDesigner", u"V4_EJTrans"), "");
+        const std::u16string text = ToU16(document->getText()->getString());
+        EXPECT_TRUE(HasJapanese(text)) << ToNarrow(text, CP_UTF8);
+        EXPECT_EQ(text.find(u"drank"), std::u16string::npos) << ToNarrow(text, CP_UTF8);
+        for (const std::u16string& piece : foreign)
+            EXPECT_NE(text.find(piece), std::u16string::npos) << ToNarrow(piece, CP_UTF8) << " in " << ToNarrow(text, CP_UTF8);
+    });
+}
+
 // The office is killed while the window program translates a long Writer
 // selection: the program's run ends with its client, the supervisor starts
 // the office again with the toolbar, the file saved before the run opens
