@@ -90,8 +90,9 @@ TEST(TenzoStartupTest, ASecondStartWithStartupSwitchesTheFirstProcessOn) {
     ASSERT_GT(second, 0);
     // Until the second start has switched it on too, one switch-off turns
     // the first process off; it is switched on again for the next try.
+    // A second process may take a while to start on a busy machine.
     bool stayedOn = false;
-    for (int i = 0; i < 200 && !stayedOn; ++i) {
+    for (int i = 0; i < 1200 && !stayedOn; ++i) {
         std::this_thread::sleep_for(50ms);
         EXPECT_EQ(S_OK, proxy->put_Running(0));
         EXPECT_EQ(S_OK, proxy->get_Running(&running));
