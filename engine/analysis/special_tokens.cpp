@@ -211,8 +211,12 @@ bool WordLookup::AddPhoneNumberReading(const WordRecord& word, std::size_t index
 
 bool WordLookup::AddIdentifierReading(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary) {
     if (!ContainsDigit(word.text)) return false;
-    PlaceReading(AddSpecialTokenReading(dictionary, word.text, kUseSurfaceForm, "N_IDENTIFIER"), index);
+    PlaceIdentifierReading(word, index, dictionary);
     return true;
+}
+
+void WordLookup::PlaceIdentifierReading(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary) {
+    PlaceReading(AddSpecialTokenReading(dictionary, word.text, kUseSurfaceForm, "N_IDENTIFIER"), index);
 }
 
 void WordLookup::AddAllCapsWordReadings(Dictionary_EX& specialTokenDictionary) {
@@ -220,7 +224,7 @@ void WordLookup::AddAllCapsWordReadings(Dictionary_EX& specialTokenDictionary) {
     const auto capitals = [&](std::size_t i) { return (words[i].wordFlags & WordRecord::kAllCapitals) != 0; };
     const bool lowerCaseText = std::any_of(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(n_),
                                            [](const WordRecord& w) {
-                                               // The engine's own zxj words are no text.
+                                               // Pseudo-words standing for marks are not text.
                                                return w.text.compare(0, 3, "zxj") != 0 &&
                                                       std::any_of(w.text.begin(), w.text.end(), IsAsciiLower);
                                            });
@@ -242,15 +246,14 @@ void WordLookup::AddAllCapsWordReadings(Dictionary_EX& specialTokenDictionary) {
         if (!CoversWord(i)) ReportUndefined(word);
         PlaceReading(paraphrase, i);
         word.wordFlags |= WordRecord::kAllCapitalsReading;
-        // Amid lower-case text, a capitals word that the dictionaries know only under a
-        // lower-case key, or not at all, is a name or an acronym (GNU, not the animal): it
-        // loses the lower-case readings and is a noun written as it stands, one that can
-        // stand before another noun (the ZIP archives). A line in capitals keeps them.
+        // Amid lower-case text, a word in capitals known only in lower case (or not at
+        // all) is a name or an acronym: it keeps only a noun reading written as it
+        // stands, which may come before another noun. A line all in capitals keeps
+        // the ordinary readings.
         if (!(word.wordFlags & WordRecord::kUpperCaseKeyMatched) && lowerCaseText) {
             SpanCell& cell = analysis_.Cell(i, i);
             for (std::size_t k = cell.count - 1; k-- > 0;) cell.RemoveDerivation(k);
-            PlaceReading(AddSpecialTokenReading(specialTokenDictionary, word.text, kUseSurfaceForm, "N_IDENTIFIER"),
-                         i);
+            PlaceIdentifierReading(word, i, specialTokenDictionary);
         }
     }
 }

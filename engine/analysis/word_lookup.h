@@ -84,6 +84,8 @@ public:
     bool AddInternetAddressReading(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary);
     bool AddPhoneNumberReading(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary);
     bool AddIdentifierReading(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary);
+    // A noun written as it stands (codes, names, acronyms).
+    void PlaceIdentifierReading(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary);
     void AddCapitalisedWordReadings(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary);
     void AddAllCapsWordReadings(Dictionary_EX& specialTokenDictionary);
     void FindHyphenGroups();
