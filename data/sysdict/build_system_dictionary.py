@@ -200,6 +200,7 @@ class Dictionary:
     def __init__(self):
         self.entries = collections.OrderedDict()
         self.irregular_participles = set()
+        self.participle_of = {}     # past participle -> the lexicon verb it is a form of
         self.dropped = collections.Counter()
         self.added = collections.Counter()
         self.headword_source = {}
@@ -382,6 +383,19 @@ def irregular_participles(lexicon):
     for item in lexicon:
         if item.klass == "v" and " " not in item.headword and "pp" in item.options:
             forms.update(f for f in item.options["pp"].split(",") if f and f != english_forms.past(item.headword))
+    return forms
+
+
+def participles_of(lexicon):
+    """The past participles of the lexicon's one-word verbs (used, required, taken), each with
+    its verb."""
+    forms = {}
+    for item in lexicon:
+        if item.klass == "v" and " " not in item.headword:
+            given = item.options.get("pp") or item.options.get("past") or english_forms.past(item.headword)
+            for form in given.split(","):
+                if form:
+                    forms.setdefault(form, item.headword)
     return forms
 
 
@@ -734,6 +748,14 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if klass in ("adj", "n") and headword in dictionary.irregular_participles:
         dictionary.drop("%s: an adjective namesake of a participle" % source)
         return
+    # used, required: another source's adjective or noun for the participle of a verb used far
+    # more often as a verb (by WordNet's tagged counts) takes the passive apart (it is used:
+    # 中古です); the lexicon lists the adjectives in use (interested, tired)
+    verb = dictionary.participle_of.get(headword)
+    if klass in ("adj", "n") and source != "core" and verb and \
+            wordnet.frequency.get((verb, "v"), 0) >= 10 * max(1, wordnet.frequency.get((headword, klass[0]), 0)):
+        dictionary.drop("%s: a namesake of a frequent verb's participle" % source)
+        return
     # so, and: an adjective namesake of a conjunction only takes clauses apart (..., so we swam)
     if klass == "adj" and any(r.source == "core" and r.pos.startswith("CONJ") for r in dictionary.readings(headword)):
         dictionary.drop("%s: an adjective namesake of a conjunction" % source)
@@ -1068,6 +1090,7 @@ def main(argv):
         lexicon = list(read_lexicon(files))
         add_core(dictionary, lexicon, categories, guide, wordnet, domain_names)
         dictionary.irregular_participles = irregular_participles(lexicon)
+        dictionary.participle_of = participles_of(lexicon)
         order_core_readings(dictionary, wordnet)
         idioms = read_idioms(args.idioms)
     except LexiconError as error:

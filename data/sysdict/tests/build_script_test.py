@@ -32,6 +32,8 @@ happy | adj | 幸せな:na
 quick | adj | 速い
 tree | n | 木
 number | n | 数
+use | v:t | 用いる:v1
+tire | v:t | 疲れさせる:v1
 parcel | n | 小包 / パーセル[computers]
 Snake | pn | =
 """
@@ -72,6 +74,8 @@ FREEDICT_ENTRIES = [
     ("in", "in //ɪn// <n>\nイン\ninning\n"),
     ("sewn", "sewn //səʊn// <adj>\n縫製の\nstitched\n"),
     ("numb", "numb //nʌm// <adj>\n無感覚な\nwithout feeling\n"),
+    ("used", "used //juːzd// <adj>\n中古の\nsecond-hand\n"),
+    ("tired", "tired //taɪəd// <adj>\n疲れた\nweary\n"),
 ]
 
 WORDNET = {
@@ -81,7 +85,8 @@ WORDNET = {
     "index.adj": "quiet a 1 0 1 0 00000001  \n",
     "index.adv": "quickly r 1 0 1 0 00000002  \n",
     "noun.exc": "", "verb.exc": "ate eat\neaten eat\nsewn sew\nswam swim\nswum swim\nwrought work\n", "adj.exc": "", "adv.exc": "",
-    "cntlist.rev": "dog%1:05:00:: 1 40\n",
+    "cntlist.rev": "dog%1:05:00:: 1 40\nuse%2:34:01:: 1 600\nused%3:00:00:: 1 6\n"
+                   "tire%2:29:00:: 1 6\ntired%3:00:00:: 1 9\n",
     "data.verb": "01168468 34 v 01 eat 0 000 01 + 08 00 | take in food\n",
 }
 
@@ -282,6 +287,14 @@ class BuildScript(unittest.TestCase):
         result, output = self.run_script()
         self.assertNotIn("ADJ", [f[1] for f in self.entry(output, "sewn") if f[0] == "pos"])
         self.assertIn("freedict: an adjective namesake of a participle", result.stdout)
+
+    def test_a_frequent_verbs_participle_gets_no_adjective_namesake(self):
+        # it is used: the passive of use, never the adjective 中古の; tired, a participle used
+        # as an adjective about as often as its verb, keeps the adjective
+        result, output = self.run_script()
+        self.assertNotIn("ADJ", [f[1] for f in self.entry(output, "used") if f[0] == "pos"])
+        self.assertIn("ADJ", [f[1] for f in self.entry(output, "tired") if f[0] == "pos"])
+        self.assertIn("freedict: a namesake of a frequent verb's participle", result.stdout)
 
     def test_a_word_of_the_lexicon_stands_before_a_compared_form(self):
         # the number: the lexicon's noun, not numb + er
