@@ -18,6 +18,10 @@ using namespace tokentype;
 
 constexpr std::uint16_t kSentenceLevel = 10;
 constexpr std::uint16_t kHighestLevel = 19;
+// Words of a line without a final mark that make it a heading: any line this short, and a
+// line this long in title case.
+constexpr std::size_t kShortTitleWords = 3;
+constexpr std::size_t kLongTitleWords = 8;
 
 bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -79,6 +83,7 @@ void TokenPreparer::Run(std::vector<WordRecord>& words, std::vector<WordGroup>& 
     AppendFinalLineBreak();
     SubstitutePseudoWords();
     RemoveTrailingTabs();
+    MarkTitleLineEnd();
     SplitTimeSuffixes();
     MergeAttachedPeriods();
     MarkSentenceFinalPunctuation();
@@ -242,6 +247,25 @@ void TokenPreparer::RemoveTrailingTabs() {
         words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
         if (i == 0) return;
         --i;
+    }
+}
+
+void TokenPreparer::MarkTitleLineEnd() {
+    std::vector<WordRecord>& words = *words_;
+    if (words.empty() || words.back().text != "zxjCR") return;
+    std::size_t count = 0;
+    bool titleCase = true;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        const std::string& text = words[i].text;
+        if (IsPseudoWordText(text) || std::none_of(text.begin(), text.end(), IsAsciiLower)) continue;
+        ++count;
+        // small words stay small in a title (Report a Bug, Quirks and Gotchas)
+        if (text.size() >= 4 && !BeginsWithUpper(text)) titleCase = false;
+    }
+    // A line without a final mark that is short or written in title case is a heading, a
+    // link or a menu item: it names what follows and asks nothing of the reader.
+    if (count > 0 && (count <= kShortTitleWords || (titleCase && count <= kLongTitleWords))) {
+        words.back().text = "zxjTITLE";
     }
 }
 

@@ -43,6 +43,8 @@ public:
     void AppendFinalLineBreak();
     void SubstitutePseudoWords();
     void RemoveTrailingTabs();
+    // The line end of a heading (short, or in title case) becomes zxjTITLE.
+    void MarkTitleLineEnd();
     void SplitTimeSuffixes();
     void MergeAttachedPeriods();
     void MarkSentenceFinalPunctuation();

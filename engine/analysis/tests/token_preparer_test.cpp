@@ -49,20 +49,20 @@ TEST(TokenPreparation, WordsAndPseudoWords) {
     };
     const Case cases[] = {
         {"a run of periods", {W("Wait"), Pd(), Pd(), Pd()}, "Wait|zxjDOTDOT|."},
-        {"two periods between words", {W("a"), Pd(), Pd(), W("b")}, "a|zxjDOTDOT|.|b|zxjCR@"},
+        {"two periods between words", {W("a"), Pd(), Pd(), W("b")}, "a|zxjDOTDOT|.|b|zxjTITLE@"},
         {"attached period of an abbreviation", {W("Mr"), Pd(), Sp(), W("Smith"), Pd()}, "Mr.|Smith|."},
         {"period after a space", {W("Mr"), Sp(), Pd(), Sp(), W("Smith"), Pd()}, "Mr|.|Smith|."},
-        {"time suffix", {W("at"), Sp(), W("10AM")}, "at|10|a.m@|zxjCR@"},
+        {"time suffix", {W("at"), Sp(), W("10AM")}, "at|10|a.m@|zxjTITLE@"},
         {"time suffix and period", {W("at"), Sp(), W("10p.m"), Pd(), Sp(), W("Go"), Pd()}, "at|10|p.m.|Go|."},
         {"quote-final period",
          {W("He"), Sp(), W("said"), Sp(), T(OpenQuote, "\""), W("go"), Pd(), T(CloseQuote, "\"")},
          "He|said|zxjOPENQ|go|zxjPRDor0|zxjCLOSEQ|.@"},
         {"quote-final question mark", {W("Why"), T(QuestionMark, "?"), T(CloseQuote, "\"")},
          "Why|zxjQMARKor0|zxjCLOSEQ|zxjQMARKorPRD@"},
-        {"no terminator", {W("Hello"), Sp(), W("there")}, "Hello|there|zxjCR@"},
+        {"no terminator", {W("Hello"), Sp(), W("there")}, "Hello|there|zxjTITLE@"},
         {"question mark ends it", {W("Why"), T(QuestionMark, "?")}, "Why|?"},
         {"tabs at the end", {W("a"), T(Tab, "\t"), W("b"), T(Tab, "\t"), T(Tab, "\t"), W("c"), T(Tab, "\t")},
-         "a|zxjTAB|b|zxjTAB|zxjTAB|c|zxjCR@"},
+         "a|zxjTAB|b|zxjTAB|zxjTAB|c|zxjTITLE@"},
         {"tab after a comma", {W("a"), W(","), T(Tab, "\t"), W("b"), Pd()}, "a|,|b|."},
         {"comma before a closing quote", {T(OpenQuote, "\""), W("Yes"), W(","), T(CloseQuote, "\""), W("he"), Pd()},
          "zxjOPENQ|Yes|zxjCLOSEQ|,|he|."},
@@ -73,6 +73,42 @@ TEST(TokenPreparation, WordsAndPseudoWords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Prepare(c.tokens).Texts(), c.words);
+    }
+}
+
+std::vector<TypedText> Line(const std::string& text) {
+    std::vector<TypedText> parts;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t space = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, space - at);
+        if (!parts.empty()) parts.push_back(Sp());
+        if (word == ".") {
+            parts.back() = Pd();
+        } else {
+            parts.push_back(W(word));
+        }
+        at = space + 1;
+    }
+    return parts;
+}
+
+TEST(TokenPreparation, AHeadingEndsWithItsOwnLineEnd) {
+    // words separated by blanks; a "." ends the line with a period
+    const std::pair<const char*, const char*> cases[] = {
+        {"Report a Bug", "zxjTITLE"},
+        {"Previous topic", "zxjTITLE"},
+        {"Paid Professional Support For Your Company", "zxjTITLE"},
+        {"Installation", "zxjTITLE"},
+        {"Acid transactions , even after power loss", "zxjCR"},
+        {"The Quick Brown Fox Jumps Over The Lazy Dog Again", "zxjCR"},
+        {"Report a Bug .", "."},
+    };
+    for (const auto& [line, end] : cases) {
+        SCOPED_TRACE(line);
+        const Prepared p = Prepare(Line(line));
+        ASSERT_FALSE(p.words.empty());
+        EXPECT_EQ(p.words.back().text, end);
     }
 }
 
@@ -100,8 +136,8 @@ TEST(TokenPreparation, TimeNumbersCarryTheirFlags) {
     EXPECT_EQ(am.words[0].readingFlags, WordRecord::kTimeNumber | WordRecord::kHourNumber);
     const Prepared pm = Prepare({N("30pm")});
     EXPECT_EQ(pm.words[0].readingFlags, WordRecord::kTimeNumber);
-    EXPECT_EQ(Prepare({W("am")}).Texts(), "am|zxjCR@");
-    EXPECT_EQ(Prepare({W("Ram")}).Texts(), "Ram|zxjCR@");
+    EXPECT_EQ(Prepare({W("am")}).Texts(), "am|zxjTITLE@");
+    EXPECT_EQ(Prepare({W("Ram")}).Texts(), "Ram|zxjTITLE@");
 
     const Prepared quoted = Prepare({W("go"), Pd(), T(CloseQuote, "\"")});
     EXPECT_EQ(quoted.words[1].readingFlags, WordRecord::kSentenceFinalAlternative);
