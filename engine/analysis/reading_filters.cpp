@@ -21,6 +21,36 @@ namespace {
 constexpr int kNounCode = 22;
 
 bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The computing domain, and how strongly an unknown identifier points to it: two such
+// words, or one beside a word of the field, make the sentence technical.
+constexpr int kComputersDomain = 20;
+constexpr std::int32_t kIdentifierEvidence = 2;
+
+// SQLite, GnuPG, eSpeak, avx2, e2fsprogs: a word no dictionary knows that mixes small and
+// capital letters, or letters and digits, is the name of a program, a format or a command.
+bool LooksLikeIdentifier(const std::string& text) {
+    std::size_t upper = 0, lower = 0, digits = 0;
+    bool upperAfterLower = false;
+    for (char c : text) {
+        if (IsAsciiUpper(c)) {
+            upperAfterLower = upperAfterLower || lower > 0;
+            ++upper;
+        } else if (IsAsciiLower(c)) {
+            ++lower;
+        } else if (IsAsciiDigit(c)) {
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    if (lower == 0) return false;
+    // McDonald, MacLeod: a family name
+    if (text.rfind("Mc", 0) == 0 || text.rfind("Mac", 0) == 0) return false;
+    return upperAfterLower || upper >= 2 || (digits > 0 && upper + lower >= 2);
+}
 
 bool IsGeneralDictionary(unsigned number) { return number >= 1 && number <= 99; }
 bool IsTechnicalDictionary(unsigned number) { return number >= 100 && number <= 997; }
@@ -424,6 +454,11 @@ void WordLookup::CountSubjectDomains() {
                 if (counters[d]) analysis_.domainCounts.Add(d + 1, counters[d]);
             }
         }
+    }
+    for (std::size_t i = 0; i < n_; ++i) {
+        const WordRecord& word = analysis_.words[i];
+        const bool known = word.wordFlags & (WordRecord::kUpperCaseKeyMatched | WordRecord::kLowerCaseKeyMatched);
+        if (!known && LooksLikeIdentifier(word.text)) analysis_.domainCounts.Add(kComputersDomain, kIdentifierEvidence);
     }
 }
 
