@@ -756,8 +756,9 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
             wordnet.frequency.get((verb, "v"), 0) >= 10 * max(1, wordnet.frequency.get((headword, klass[0]), 0)):
         dictionary.drop("%s: a namesake of a frequent verb's participle" % source)
         return
-    # so, and: an adjective namesake of a conjunction only takes clauses apart (..., so we swam)
-    if klass == "adj" and any(r.source == "core" and r.pos.startswith("CONJ") for r in dictionary.readings(headword)):
+    # so, and: an adjective or noun namesake of a conjunction only takes clauses apart (..., so
+    # we swam; precious and: アンド)
+    if klass in ("adj", "n") and any(r.source == "core" and r.pos.startswith("CONJ") for r in dictionary.readings(headword)):
         dictionary.drop("%s: an adjective namesake of a conjunction" % source)
         return
     # "in", "for", "behind": a noun, verb or adjective namesake of a preposition
@@ -871,6 +872,10 @@ def add_inflections(dictionary, wordnet):
             # "is" is no plural of "i", nor "does" of "doe" here: a noun reading there
             # only competes with the function word
             if dictionary.is_function_word_form(plural):
+                continue
+            # as, us: no plural of a letter where the lexicon has a function word of that spelling
+            if any(r.source == "core" and r.base is None and r.klass not in ("n", "v", "adj", "adv")
+                   and r.pos != "N" for r in stored or ()):
                 continue
             # the lexicon's own nouns always: a capitalised plural that starts a sentence
             # (Dogs bark, Students must ...) is only looked up as a stored word

@@ -22,6 +22,8 @@ book | n | 本
 book | v:t | 予約する
 quickly | adv | 速く | kind=M
 the | art | その:det | art=D,C cannotEnd
+and | conj | と
+as | prep | として
 sew | v:t | 縫い付ける:v1 | pp=sewn
 in | prep | で
 come back | v:ipart | 戻る:v5r
@@ -76,6 +78,8 @@ FREEDICT_ENTRIES = [
     ("numb", "numb //nʌm// <adj>\n無感覚な\nwithout feeling\n"),
     ("used", "used //juːzd// <adj>\n中古の\nsecond-hand\n"),
     ("tired", "tired //taɪəd// <adj>\n疲れた\nweary\n"),
+    ("and", "and //ænd// <n>\nアンド\nthe word and\n"),
+    ("a", "a //eɪ// <n>\nエー\nthe letter a\n"),
 ]
 
 WORDNET = {
@@ -295,6 +299,13 @@ class BuildScript(unittest.TestCase):
         self.assertNotIn("ADJ", [f[1] for f in self.entry(output, "used") if f[0] == "pos"])
         self.assertIn("ADJ", [f[1] for f in self.entry(output, "tired") if f[0] == "pos"])
         self.assertIn("freedict: a namesake of a frequent verb's participle", result.stdout)
+
+    def test_a_conjunction_or_preposition_gets_no_noun_namesake_nor_plural(self):
+        # precious and: never アンド; as: never the plural of the letter a (エー)
+        result, output = self.run_script()
+        self.assertEqual([f[1] for f in self.entry(output, "and") if f[0] == "pos"], ["CONJ"])
+        self.assertEqual([f[1] for f in self.entry(output, "as") if f[0] == "pos"], ["PREP"])
+        self.assertIn("N", [f[1] for f in self.entry(output, "a") if f[0] == "pos"])
 
     def test_a_word_of_the_lexicon_stands_before_a_compared_form(self):
         # the number: the lexicon's noun, not numb + er
