@@ -54,7 +54,7 @@ def comparative(word):
 
 def takes_er(word):
     """Whether a plain adjective compares with -er/-est (one syllable, or two
-    ending in y)."""
+    ending in y or in a consonant and le: simpler, gentler)."""
     groups = 0
     previous = False
     for c in word:
@@ -64,7 +64,8 @@ def takes_er(word):
         previous = vowel
     if word.endswith("e") and groups > 1 and not word.endswith(("le", "ee")):
         groups -= 1
-    return groups <= 1 or (groups == 2 and word.endswith("y"))
+    return groups <= 1 or (groups == 2 and (word.endswith("y") or
+                                            (word.endswith("le") and len(word) > 3 and word[-3] not in VOWELS)))
 
 
 def split_verb(headword):

@@ -32,6 +32,7 @@ ready | adj | 準備ができた:no | pred prep=for
 beautiful | adj | 美しい
 happy | adj | 幸せな:na
 quick | adj | 速い
+simple | adj | 簡単な:na
 tree | n | 木
 number | n | 数
 use | v:t | 用いる:v1
@@ -313,6 +314,12 @@ class BuildScript(unittest.TestCase):
         self.assertEqual([f[1] for f in self.entry(output, "number") if f[0] == "pos"], ["N"])
         self.assertIn("freedict: a compared form spelt like a word of the lexicon", result.stdout)
         self.assertTrue(self.entry(output, "numbest"))
+
+    def test_two_syllables_in_consonant_and_le_compare_with_er(self):
+        # simpler, simplest; never "simpleer"
+        _, output = self.run_script()
+        self.assertTrue(self.entry(output, "simpler"))
+        self.assertTrue(self.entry(output, "simplest"))
 
     def test_lists_idioms_and_grammatical_forms(self):
         _, output = self.run_script()
