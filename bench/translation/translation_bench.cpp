@@ -97,11 +97,12 @@ void WithEngine(benchmark::State& state, Body&& body) {
     std::filesystem::remove_all(folder);
 }
 
-// Words/s of mvtranslate in a release build on a lightly loaded machine before
-// the speed work, on real prose and on the licence texts: the ratio printed is
-// to these. Replace them with this benchmark's own figures from such a machine.
-constexpr double kBaselineProseWordsPerSecond = 7300.0;
-constexpr double kBaselineLicenceWordsPerSecond = 3800.0;
+// This benchmark's own words/s in a release build on a quiet machine before
+// the speed work on transfer, parsing and look-up (worst bucket against 4-6
+// words then: 2.01 on real prose, 2.38 on the licence texts): the ratio
+// printed is to these.
+constexpr double kBaselineProseWordsPerSecond = 4530.0;
+constexpr double kBaselineLicenceWordsPerSecond = 4030.0;
 
 struct Sentence {
     std::u16string text;
