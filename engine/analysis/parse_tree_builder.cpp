@@ -244,6 +244,8 @@ void ParseTreeBuilder::Prune(int x, std::vector<ParseTreeNode*>& nodes) {
     nodes.swap(kept);
 }
 
+// Each derivation's nodes are stored once and never replaced, and the map keeps
+// its values in place, so callers hold on to the vectors returned.
 const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, int i) {
     static const std::vector<ParseTreeNode*> none;
     const std::uint64_t key = Key(x, e, i);
@@ -300,7 +302,7 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
                 AddAlternative(Intern(table, r), nullptr, nullptr, 0xFFFF, s);
             }
         } else if (d.link == Derivation::kUnary) {
-            const std::vector<ParseTreeNode*> daughters = BuildNodes(x, e, d.firstLink);
+            const std::vector<ParseTreeNode*>& daughters = BuildNodes(x, e, d.firstLink);
             for (ParseTreeNode* daughter : daughters) {
                 ScoringRecord r = RecordFor(x, e, d);
                 r.wordCount = daughter->record.wordCount;
@@ -310,8 +312,8 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
         } else {
             CommaCheck(x, e, d);
             const int s = d.link;
-            const std::vector<ParseTreeNode*> lefts = BuildNodes(x - s - 1, e - s - 1, d.firstLink);
-            const std::vector<ParseTreeNode*> rights = BuildNodes(s, e, d.secondLink);
+            const std::vector<ParseTreeNode*>& lefts = BuildNodes(x - s - 1, e - s - 1, d.firstLink);
+            const std::vector<ParseTreeNode*>& rights = BuildNodes(s, e, d.secondLink);
             for (ParseTreeNode* left : lefts)
                 for (ParseTreeNode* right : rights) {
                     ScoringRecord r = RecordFor(x, e, cell.derivations[at]);
