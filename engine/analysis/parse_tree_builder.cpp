@@ -228,7 +228,8 @@ void ParseTreeBuilder::Prune(int x, std::vector<ParseTreeNode*>& nodes) {
         for (const NodeAlternative* a = node->alternatives; a != nullptr; a = a->next) best = std::max(best, a->score);
     const float margin = analysis_.pruningMargin;
     const float threshold = m > 24 ? best - margin : best - std::sqrt(static_cast<float>(m)) * margin * 0.2f;
-    std::vector<ParseTreeNode*> kept;
+    std::vector<ParseTreeNode*>& kept = pruneKept_;
+    kept.clear();
     for (ParseTreeNode* node : nodes) {
         if ((node->record.flags & ScoringRecord::kLexical) == 0) {
             NodeAlternative** link = &node->alternatives;
@@ -253,7 +254,12 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
     // A unary cycle inside one cell stops at the derivation in progress.
     if (!inProgress_.insert(key).second) return none;
     SpanCell& cell = analysis_.cells[CellIndex(x, e)];
+    // A table of this call's own (the calls nest), from those emptied before.
     std::vector<Interned> table;
+    if (!spareTables_.empty()) {
+        table = std::move(spareTables_.back());
+        spareTables_.pop_back();
+    }
     const bool wordByWord = (analysis_.analysisFlags & SentenceAnalysis::kWordByWordBuilt) != 0;
     for (int at = i; at < cell.count; ++at) {
         Derivation& d = cell.derivations[at];
@@ -328,7 +334,10 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
         return a.bucket != b.bucket ? a.bucket < b.bucket : a.order > b.order;
     });
     std::vector<ParseTreeNode*> nodes;
+    nodes.reserve(table.size());
     for (const Interned& entry : table) nodes.push_back(entry.node);
+    table.clear();
+    spareTables_.push_back(std::move(table));
     if (PreferMarked()) Prune(x, nodes);
     inProgress_.erase(key);
     return built_[key] = std::move(nodes);

@@ -60,6 +60,9 @@ private:
     int words_ = 0;
     std::unordered_map<std::uint64_t, std::vector<ParseTreeNode*>> built_;
     std::unordered_set<std::uint64_t> inProgress_;
+    // Emptied working vectors, kept for the next calls.
+    std::vector<std::vector<Interned>> spareTables_;
+    std::vector<ParseTreeNode*> pruneKept_;
 };
 
 }  // namespace mv
