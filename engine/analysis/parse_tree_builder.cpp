@@ -252,7 +252,8 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
     const std::uint64_t key = Key(x, e, i);
     if (const auto found = built_.find(key); found != built_.end()) return found->second;
     // A unary cycle inside one cell stops at the derivation in progress.
-    if (!inProgress_.insert(key).second) return none;
+    if (std::find(inProgress_.begin(), inProgress_.end(), key) != inProgress_.end()) return none;
+    inProgress_.push_back(key);
     SpanCell& cell = analysis_.cells[CellIndex(x, e)];
     // A table of this call's own (the calls nest), from those emptied before.
     std::vector<Interned> table;
@@ -339,7 +340,7 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
     table.clear();
     spareTables_.push_back(std::move(table));
     if (PreferMarked()) Prune(x, nodes);
-    inProgress_.erase(key);
+    inProgress_.erase(std::find(inProgress_.rbegin(), inProgress_.rend(), key).base() - 1);
     return built_[key] = std::move(nodes);
 }
 
