@@ -4,18 +4,25 @@
 // Each sentence is timed by wall clock, so the figures hold whatever threads
 // the engine uses; they are given for the whole run and per sentence-length
 // bucket, with the ratio to the figure recorded before the engine's speed work.
-// And characters per second of finding sentence ends alone.
+// Then eight runs of the real prose at once, in one engine against eight
+// separate processes, and characters per second of finding sentence ends alone.
 #include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "interfaces/engine.h"
@@ -26,6 +33,7 @@
 #include "platform/com/bstr.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/module.h"
+#include "testsupport/process_tools.h"
 
 using namespace mv;
 
@@ -97,11 +105,12 @@ void WithEngine(benchmark::State& state, Body&& body) {
     std::filesystem::remove_all(folder);
 }
 
-// Words/s of mvtranslate in a release build on a lightly loaded machine before
-// the speed work, on real prose and on the licence texts: the ratio printed is
-// to these. Replace them with this benchmark's own figures from such a machine.
-constexpr double kBaselineProseWordsPerSecond = 7300.0;
-constexpr double kBaselineLicenceWordsPerSecond = 3800.0;
+// This benchmark's own words/s in a release build on a quiet machine before
+// the speed work on transfer, parsing and look-up (worst bucket against 4-6
+// words then: 2.01 on real prose, 2.38 on the licence texts): the ratio
+// printed is to these.
+constexpr double kBaselineProseWordsPerSecond = 4530.0;
+constexpr double kBaselineLicenceWordsPerSecond = 4030.0;
 
 struct Sentence {
     std::u16string text;
@@ -251,6 +260,150 @@ void TranslateLicenceTexts(benchmark::State& state) {
 }
 BENCHMARK(TranslateLicenceTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// Eight runs of the real prose at the same time: on eight threads of one
+// engine, and in eight processes of this program with an engine each (started
+// and warmed up first, then let go together); words/s of each by wall clock
+// and the ratio of the one engine to the processes.
+constexpr int kConcurrentRuns = 8;
+constexpr const char* kWorkerOption = "--translation-worker";
+
+bool TranslateOne(ITranslationEngine2* engine, const Bstr& source) {
+    Bstr translated;
+    if (FAILED(engine->Translate(source.Get(), translated.ReleaseAndGetAddressOf()))) return false;
+    benchmark::DoNotOptimize(translated.Get());
+    return true;
+}
+
+bool TranslateAll(ITranslationEngine2* engine, const std::vector<Bstr>& sources) {
+    for (const Bstr& source : sources) {
+        if (!TranslateOne(engine, source)) return false;
+    }
+    return true;
+}
+
+std::vector<Bstr> ProseSources() {
+    std::vector<Bstr> sources;
+    for (const Sentence& sentence : ProseSentences()) sources.emplace_back(std::u16string_view(sentence.text));
+    return sources;
+}
+
+double ProseWords() {
+    double words = 0.0;
+    for (const Sentence& sentence : ProseSentences()) words += sentence.words;
+    return words;
+}
+
+// Writes a file whole under its name, so that whoever waits for the name reads it all.
+void Publish(const std::filesystem::path& file, const std::string& text) {
+    const std::filesystem::path part = file.string() + ".part";
+    std::ofstream(part) << text;
+    std::filesystem::rename(part, file);
+}
+
+// The process side, in the folder given: "ready-N" once warmed up ("failed"
+// when it could not be), then waits for "go", translates, and writes its
+// steady-clock time at the end into "done-N".
+int RunAsWorker(const std::filesystem::path& folder, const std::string& number) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    int status = 1;
+    {
+        ComPtr<ITranslationEngine2> engine = MakeEngine();
+        const std::vector<Bstr> sources = ProseSources();
+        const bool ready = engine && !sources.empty() && TranslateOne(engine.Get(), sources.front());
+        Publish(folder / ("ready-" + number), ready ? "ready" : "failed");
+        if (ready) {
+            while (!std::filesystem::exists(folder / "go")) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (TranslateAll(engine.Get(), sources)) {
+                const auto end = std::chrono::steady_clock::now().time_since_epoch();
+                Publish(folder / ("done-" + number), std::to_string(std::chrono::duration<double>(end).count()));
+                status = 0;
+            }
+        }
+    }
+    CoUninitialize();
+    return status;
+}
+
+// Seconds from letting the workers go until the last is done; negative on a failure.
+double RunWorkerProcesses(const std::filesystem::path& folder) {
+    std::vector<pid_t> workers;
+    for (int k = 0; k < kConcurrentRuns; ++k) {
+        const std::string number = std::to_string(k);
+        const std::filesystem::path registry = folder / ("registry-" + number);
+        std::filesystem::create_directories(registry);
+        const pid_t pid = testing::SpawnProgram({"/proc/self/exe", kWorkerOption, folder.string(), number},
+                                                registry.string());
+        if (pid > 0) workers.push_back(pid);
+    }
+    bool ok = static_cast<int>(workers.size()) == kConcurrentRuns;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    for (int k = 0; ok && k < kConcurrentRuns; ++k) {
+        const std::filesystem::path ready = folder / ("ready-" + std::to_string(k));
+        while (!std::filesystem::exists(ready) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::string text;
+        ok = (std::ifstream(ready) >> text) && text == "ready";
+    }
+    const double start = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    Publish(folder / "go", "go");  // also lets the ready ones end when another failed
+    double end = start;
+    for (pid_t pid : workers) {
+        if (testing::WaitForExit(pid, std::chrono::minutes(10)) != 0) ok = false;
+    }
+    for (int k = 0; ok && k < kConcurrentRuns; ++k) {
+        double done = 0.0;
+        if (!(std::ifstream(folder / ("done-" + std::to_string(k))) >> done)) ok = false;
+        end = std::max(end, done);
+    }
+    return ok ? end - start : -1.0;
+}
+
+void ConcurrentRunsOneEngineAgainstProcesses(benchmark::State& state) {
+    const std::vector<Bstr> sources = ProseSources();
+    const double words = ProseWords() * kConcurrentRuns;
+    if (sources.empty()) {
+        state.SkipWithError("no text to translate");
+        return;
+    }
+    WithEngine(state, [&](ITranslationEngine2* engine) {
+        if (!TranslateOne(engine, sources.front())) {
+            state.SkipWithError("translation failed");
+            return;
+        }
+        double engineSeconds = 0.0, processSeconds = 0.0;
+        for (auto _ : state) {
+            std::latch ready(kConcurrentRuns + 1);
+            std::atomic<bool> failed{false};
+            std::vector<std::thread> runs;
+            for (int k = 0; k < kConcurrentRuns; ++k) {
+                runs.emplace_back([&] {
+                    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+                    ready.arrive_and_wait();
+                    if (!TranslateAll(engine, sources)) failed = true;
+                    CoUninitialize();
+                });
+            }
+            ready.arrive_and_wait();
+            const auto start = std::chrono::steady_clock::now();
+            for (std::thread& run : runs) run.join();
+            engineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            char folder[] = "/tmp/mv_translation_workers_XXXXXX";
+            const double seconds = mkdtemp(folder) ? RunWorkerProcesses(folder) : -1.0;
+            std::filesystem::remove_all(folder);
+            if (failed || seconds < 0.0) {
+                state.SkipWithError("a concurrent run failed");
+                return;
+            }
+            processSeconds += seconds;
+        }
+        const double iterations = static_cast<double>(state.iterations());
+        state.counters["engine words/s"] = words * iterations / engineSeconds;
+        state.counters["processes words/s"] = words * iterations / processSeconds;
+        state.counters["engine/processes"] = processSeconds / engineSeconds;
+    });
+}
+BENCHMARK(ConcurrentRunsOneEngineAgainstProcesses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
 // Every sentence end of the same text in one timed search.
 void FindSentenceEnds(benchmark::State& state) {
     WithEngine(state, [&](ITranslationEngine2* engine) {
@@ -279,4 +432,11 @@ BENCHMARK(FindSentenceEnds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == kWorkerOption) return RunAsWorker(argv[2], argv[3]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

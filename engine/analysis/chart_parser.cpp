@@ -172,6 +172,15 @@ void ChartParser::BuildCell(int x, int e) {
 }
 
 void ChartParser::ReleaseWorkingMemory() {
+    // The emptied vectors are kept for the next cells of the sentence.
+    for (CategoryItem& item : items_) {
+        for (PackedEntry& entry : item.entries) {
+            entry.derivations.clear();
+            spareDerivations_.push_back(std::move(entry.derivations));
+        }
+        item.entries.clear();
+        spareEntries_.push_back(std::move(item.entries));
+    }
     items_.clear();
     best_.clear();
     closureDepth_ = -1;
@@ -314,6 +323,10 @@ void ChartParser::AddDerivation(std::uint32_t key, Derivation derivation, const 
     int item = FindItem(key);
     if (item == static_cast<int>(items_.size()) || items_[item].key != key) {
         CategoryItem fresh;
+        if (!spareEntries_.empty()) {
+            fresh.entries = std::move(spareEntries_.back());
+            spareEntries_.pop_back();
+        }
         fresh.key = key;
         fresh.unionLength = FeatureString::Length(features);
         if (features != nullptr) std::copy(features, features + fresh.unionLength, fresh.unionString.begin());
@@ -358,6 +371,12 @@ void ChartParser::NewEntry(int item, int index, Derivation derivation, const std
             entry.state |= kMarkedForRemoval;
         }
     }
+    // Room for the few derivations most entries get merged in.
+    if (entry.derivations.capacity() == 0 && !spareDerivations_.empty()) {
+        entry.derivations = std::move(spareDerivations_.back());
+        spareDerivations_.pop_back();
+    }
+    entry.derivations.reserve(4);
     entry.derivations.assign(1, derivation);
     lastCreated_ = {item, index};
     RankEntry(item, index, false);
@@ -548,13 +567,17 @@ bool ChartParser::AcceptSetPOSIsland() {
 void ChartParser::WriteCell() {
     // An entry is written when it is not marked and has a live derivation;
     // a unary derivation whose daughter entry is not written is dropped.
-    std::vector<std::vector<int>> start(items_.size());
+    // Where each written entry starts in the cell, -1 for an entry not
+    // written: entry k of item i at writeStarts_[writeOffsets_[i] + k].
+    writeOffsets_.assign(items_.size() + 1, 0);
+    for (std::size_t i = 0; i < items_.size(); ++i) writeOffsets_[i + 1] = writeOffsets_[i] + items_[i].entries.size();
+    auto start = [this](std::size_t i) { return writeStarts_.data() + writeOffsets_[i]; };
     std::size_t total = 0;
     for (bool changed = true; changed;) {
         changed = false;
         total = 0;
+        writeStarts_.assign(writeOffsets_.back(), -1);
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            start[i].assign(items_[i].entries.size(), -1);
             for (std::size_t k = 0; k < items_[i].entries.size(); ++k) {
                 const PackedEntry& entry = items_[i].entries[k];
                 if ((entry.state & kMarkedForRemoval) != 0) continue;
@@ -562,13 +585,13 @@ void ChartParser::WriteCell() {
                 for (const Derivation& d : entry.derivations)
                     if ((d.flags & kDead) == 0) ++live;
                 if (live == 0) continue;
-                start[i][k] = static_cast<int>(total);
+                start(i)[k] = static_cast<int>(total);
                 total += live;
             }
         }
         for (std::size_t i = 0; i < items_.size(); ++i)
             for (std::size_t k = 0; k < items_[i].entries.size(); ++k) {
-                if (start[i][k] < 0) continue;
+                if (start(i)[k] < 0) continue;
                 for (Derivation& d : items_[i].entries[k].derivations) {
                     if ((d.flags & kDead) != 0 || d.link != Derivation::kUnary) continue;
                     const int daughterItem = FindItem(d.firstLink);
@@ -577,7 +600,7 @@ void ChartParser::WriteCell() {
                         const auto& entries = items_[daughterItem].entries;
                         for (std::size_t j = 0; j < entries.size(); ++j)
                             if (entries[j].serial == d.secondLink) {
-                                written = start[daughterItem][j] >= 0;
+                                written = start(daughterItem)[j] >= 0;
                                 break;
                             }
                     }
@@ -591,14 +614,15 @@ void ChartParser::WriteCell() {
     if (total > kMaxDerivationsPerCell) throw HitLimitException();
 
     Derivation* array = total > 0 ? analysis_.cellPool.AllocateArray<Derivation>(total) : nullptr;
-    std::vector<CategoryGroup> groups;
+    std::vector<CategoryGroup>& groups = writeGroups_;
+    groups.clear();
     const bool island = IsSetPOSIsland();
     std::size_t at = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const std::size_t groupStart = at;
         bool accepted = false;
         for (std::size_t k = 0; k < items_[i].entries.size(); ++k) {
-            if (start[i][k] < 0) continue;
+            if (start(i)[k] < 0) continue;
             const auto& derivations = items_[i].entries[k].derivations;
             std::size_t last = 0;
             for (std::size_t j = 0; j < derivations.size(); ++j)
@@ -616,7 +640,7 @@ void ChartParser::WriteCell() {
                     const auto& entries = items_[daughterItem].entries;
                     for (std::size_t m = 0; m < entries.size(); ++m)
                         if (entries[m].serial == d.secondLink) {
-                            d.firstLink = static_cast<std::uint16_t>(start[daughterItem][m]);
+                            d.firstLink = static_cast<std::uint16_t>(start(daughterItem)[m]);
                             break;
                         }
                     d.secondLink = Derivation::kNoLink;
@@ -652,13 +676,16 @@ void ChartParser::SuppressUnpreferred() {
     Derivation* d = target_->derivations;
     const int count = target_->count;
     // Entry starts: a derivation whose predecessor has no more-follow flag.
-    std::vector<int> entryOf(count);
-    std::vector<int> firstOf;
+    std::vector<int>& entryOf = suppressEntryOf_;
+    std::vector<int>& firstOf = suppressFirstOf_;
+    entryOf.assign(count, 0);
+    firstOf.clear();
     for (int i = 0; i < count; ++i) {
         if (i == 0 || (d[i - 1].flags & Derivation::kMoreFollow) == 0) firstOf.push_back(i);
         entryOf[i] = static_cast<int>(firstOf.size()) - 1;
     }
-    std::vector<bool> suppressed(firstOf.size(), false);
+    std::vector<bool>& suppressed = suppressed_;
+    suppressed.assign(firstOf.size(), false);
     for (int i = 0; i < count; ++i) {
         const Derivation& preferring = d[i];
         if ((preferring.flags & Derivation::kMarkPreferred) == 0 || preferring.category >= 14999) continue;

@@ -113,6 +113,17 @@ private:
     Position lastCreated_;
     std::vector<BestRecord> best_;
     std::uint16_t serial_ = 0;
+    // Vectors of cells already written, emptied, for the next cells.
+    std::vector<std::vector<Derivation>> spareDerivations_;
+    std::vector<std::vector<PackedEntry>> spareEntries_;
+    // Working space of WriteCell, kept from cell to cell.
+    std::vector<std::size_t> writeOffsets_;
+    std::vector<int> writeStarts_;
+    std::vector<CategoryGroup> writeGroups_;
+    // Working space of SuppressUnpreferred.
+    std::vector<int> suppressEntryOf_;
+    std::vector<int> suppressFirstOf_;
+    std::vector<bool> suppressed_;
 };
 
 }  // namespace mv

@@ -1,7 +1,6 @@
 #include "engine/analysis/edge_score.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -180,7 +179,9 @@ float EdgeScore::Balance(ScoringRecord& node, const ParseTreeNode* first, const 
 
     // Members left to right, descending into the first alternative of
     // intermediate daughters.
-    std::vector<Member> members;
+    // Kept per thread: this runs for every binary node the trees are built from.
+    thread_local std::vector<Member> members;
+    members.clear();
     auto add = [&](const ParseTreeNode* n, std::uint16_t joining, auto&& self) -> void {
         if (members.size() >= kMaxMembers || n == nullptr) return;
         if (isIntermediate(n)) {

@@ -3,16 +3,16 @@
 namespace mv {
 
 ParseTreeNode* ParseForest::NewNode() {
-    ParseTreeNode& node = nodes_.emplace_back();
-    node.id = NextId();
-    return &node;
+    ParseTreeNode* node = nodes_.Make();
+    node->id = NextId();
+    return node;
 }
 
-NodeAlternative* ParseForest::NewAlternative() { return &alternatives_.emplace_back(); }
+NodeAlternative* ParseForest::NewAlternative() { return alternatives_.Make(); }
 
 void ParseForest::Reset() {
-    nodes_.clear();
-    alternatives_.clear();
+    nodes_.Clear();
+    alternatives_.Clear();
     roots_ = nullptr;
     treeCountSum_ = 0.0f;
     fragmentary_ = false;

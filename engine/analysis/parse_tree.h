@@ -6,9 +6,9 @@
 // and generation read it.
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 
+#include "engine/base/block_arena.h"
 #include "engine/dictionary/dictionary_ex.h"
 #include "engine/dictionary/semantic_slot.h"
 
@@ -89,11 +89,11 @@ public:
     void SetFragmentary(bool on) { fragmentary_ = on; }
     // Ids handed out so far (nodes and alternatives).
     std::uint32_t Counter() const { return counter_; }
-    std::size_t NodeCount() const { return nodes_.size(); }
+    std::size_t NodeCount() const { return nodes_.Size(); }
 
 private:
-    std::deque<ParseTreeNode> nodes_;
-    std::deque<NodeAlternative> alternatives_;
+    BlockArena<ParseTreeNode> nodes_;
+    BlockArena<NodeAlternative> alternatives_;
     ParseTreeNode* roots_ = nullptr;
     float treeCountSum_ = 0.0f;
     bool fragmentary_ = false;

@@ -228,7 +228,8 @@ void ParseTreeBuilder::Prune(int x, std::vector<ParseTreeNode*>& nodes) {
         for (const NodeAlternative* a = node->alternatives; a != nullptr; a = a->next) best = std::max(best, a->score);
     const float margin = analysis_.pruningMargin;
     const float threshold = m > 24 ? best - margin : best - std::sqrt(static_cast<float>(m)) * margin * 0.2f;
-    std::vector<ParseTreeNode*> kept;
+    std::vector<ParseTreeNode*>& kept = pruneKept_;
+    kept.clear();
     for (ParseTreeNode* node : nodes) {
         if ((node->record.flags & ScoringRecord::kLexical) == 0) {
             NodeAlternative** link = &node->alternatives;
@@ -244,14 +245,22 @@ void ParseTreeBuilder::Prune(int x, std::vector<ParseTreeNode*>& nodes) {
     nodes.swap(kept);
 }
 
+// Each derivation's nodes are stored once and never replaced, and the map keeps
+// its values in place, so callers hold on to the vectors returned.
 const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, int i) {
     static const std::vector<ParseTreeNode*> none;
     const std::uint64_t key = Key(x, e, i);
     if (const auto found = built_.find(key); found != built_.end()) return found->second;
     // A unary cycle inside one cell stops at the derivation in progress.
-    if (!inProgress_.insert(key).second) return none;
+    if (std::find(inProgress_.begin(), inProgress_.end(), key) != inProgress_.end()) return none;
+    inProgress_.push_back(key);
     SpanCell& cell = analysis_.cells[CellIndex(x, e)];
+    // A table of this call's own (the calls nest), from those emptied before.
     std::vector<Interned> table;
+    if (!spareTables_.empty()) {
+        table = std::move(spareTables_.back());
+        spareTables_.pop_back();
+    }
     const bool wordByWord = (analysis_.analysisFlags & SentenceAnalysis::kWordByWordBuilt) != 0;
     for (int at = i; at < cell.count; ++at) {
         Derivation& d = cell.derivations[at];
@@ -300,7 +309,7 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
                 AddAlternative(Intern(table, r), nullptr, nullptr, 0xFFFF, s);
             }
         } else if (d.link == Derivation::kUnary) {
-            const std::vector<ParseTreeNode*> daughters = BuildNodes(x, e, d.firstLink);
+            const std::vector<ParseTreeNode*>& daughters = BuildNodes(x, e, d.firstLink);
             for (ParseTreeNode* daughter : daughters) {
                 ScoringRecord r = RecordFor(x, e, d);
                 r.wordCount = daughter->record.wordCount;
@@ -310,8 +319,8 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
         } else {
             CommaCheck(x, e, d);
             const int s = d.link;
-            const std::vector<ParseTreeNode*> lefts = BuildNodes(x - s - 1, e - s - 1, d.firstLink);
-            const std::vector<ParseTreeNode*> rights = BuildNodes(s, e, d.secondLink);
+            const std::vector<ParseTreeNode*>& lefts = BuildNodes(x - s - 1, e - s - 1, d.firstLink);
+            const std::vector<ParseTreeNode*>& rights = BuildNodes(s, e, d.secondLink);
             for (ParseTreeNode* left : lefts)
                 for (ParseTreeNode* right : rights) {
                     ScoringRecord r = RecordFor(x, e, cell.derivations[at]);
@@ -326,9 +335,12 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
         return a.bucket != b.bucket ? a.bucket < b.bucket : a.order > b.order;
     });
     std::vector<ParseTreeNode*> nodes;
+    nodes.reserve(table.size());
     for (const Interned& entry : table) nodes.push_back(entry.node);
+    table.clear();
+    spareTables_.push_back(std::move(table));
     if (PreferMarked()) Prune(x, nodes);
-    inProgress_.erase(key);
+    inProgress_.erase(std::find(inProgress_.rbegin(), inProgress_.rend(), key).base() - 1);
     return built_[key] = std::move(nodes);
 }
 

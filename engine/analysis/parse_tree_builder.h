@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/analysis/parse_tree.h"
@@ -59,7 +58,12 @@ private:
     const std::vector<bool>& comma_;
     int words_ = 0;
     std::unordered_map<std::uint64_t, std::vector<ParseTreeNode*>> built_;
-    std::unordered_set<std::uint64_t> inProgress_;
+    // The derivations being built, innermost last: as deep as the tree, so a
+    // scan beats hashing.
+    std::vector<std::uint64_t> inProgress_;
+    // Emptied working vectors, kept for the next calls.
+    std::vector<std::vector<Interned>> spareTables_;
+    std::vector<ParseTreeNode*> pruneKept_;
 };
 
 }  // namespace mv

@@ -302,7 +302,7 @@ CompiledDictionaryRep<Format>::CompiledDictionaryRep(int fd) : file_(fd) {
     off_t end = ::lseek(fd, 0, SEEK_END);
     if (end < static_cast<off_t>(Format::kHeaderSize)) CompiledView::Corrupt();
     fileSize_ = static_cast<std::size_t>(end);
-    mapping_ = std::make_unique<MappedFile>(fd, fileSize_);
+    mapping_ = SharedMapping(fd, fileSize_);
     view_ = CompiledView(mapping_->Data(), mapping_->Size());
 
     using namespace compiled_header;

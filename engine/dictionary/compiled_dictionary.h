@@ -70,7 +70,7 @@ private:
 
     UniqueFd file_;
     std::size_t fileSize_ = 0;
-    std::unique_ptr<MappedFile> mapping_;
+    std::shared_ptr<const MappedFile> mapping_;  // shared with every dictionary on the file
     CompiledView view_{nullptr, 0};
     CompiledHeader header_;
 

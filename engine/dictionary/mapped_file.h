@@ -1,8 +1,10 @@
 #pragma once
 // A whole file mapped read-only, and the descriptor it came from. Both are
-// released by the destructor.
+// released by the destructor. A file that many dictionaries open in one
+// process (every engine object opens the system dictionary) is mapped once.
 
 #include <cstddef>
+#include <memory>
 
 namespace mv {
 
@@ -36,5 +38,10 @@ private:
     const unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
 };
+
+// The process's mapping of size bytes of the file behind fd: the one already
+// made for the same file (device, inode, size and time of last change) while
+// anyone still holds it, else a new one. Throws as MappedFile does.
+std::shared_ptr<const MappedFile> SharedMapping(int fd, std::size_t size);
 
 }  // namespace mv

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/generation/transfer/compiled_table_reader.h"
+#include "engine/generation/transfer/transfer_rule_index.h"
 
 namespace mv {
 
@@ -144,6 +145,7 @@ TransferRuleTable TransferRuleTable::Load(std::span<const unsigned char> bytes) 
         item.text = PoolText(reader, pool, textOffsets[i]);
         if (UsesSecondText(item)) item.secondText = PoolText(reader, pool, item.secondValue);
     }
+    table.index = std::make_shared<const TransferRuleIndex>(table);
     return table;
 }
 

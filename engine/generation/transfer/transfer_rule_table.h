@@ -14,6 +14,8 @@
 
 namespace mv {
 
+class TransferRuleIndex;
+
 // Rule flags.
 inline constexpr std::uint8_t kRuleDesu = 0x01;
 inline constexpr std::uint8_t kRuleDa = 0x02;
@@ -92,6 +94,8 @@ public:
     std::vector<RuleElement> elements;
     std::vector<RuleItem> items;
     std::array<AffixTrieSet, kTrieSetCount> tries;
+    // Built by Load; a table put together by hand has none.
+    std::shared_ptr<const TransferRuleIndex> index;
 };
 
 // The rules compiled into the program from data/transfer.

@@ -1,6 +1,7 @@
 #include "engine/generation/transfer/transfer_rules.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/analysis/pos_classes.h"
@@ -9,6 +10,7 @@
 #include "engine/generation/word_endings.h"
 #include "engine/generation/transfer/node_names.h"
 #include "engine/generation/transfer/semantic_tests.h"
+#include "engine/generation/transfer/transfer_rule_index.h"
 #include "engine/generation/transfer/tree_edits.h"
 
 namespace mv {
@@ -189,7 +191,10 @@ public:
 
     void FillFeatureSet(GenerationNode* root);
     bool RuleApplies(const TransferRule& rule) const;
-    void Run(GenerationNode* root, const TransferRule& rule);
+    // Whether a node of one of the categories occurs in the tree as it stands.
+    bool TreeHasCategory(GenerationNode* root, const CategorySet& categories);
+    // Searches for the rule at every node (of the first categories, when given).
+    void Run(GenerationNode* root, const TransferRule& rule, const CategorySet* firstCategories);
 
     void AddWord(TransferTrieSet set, std::string_view word) { features_.AddWord(table_.tries[set], word); }
     const TransferOptions& Options() const { return options_; }
@@ -200,6 +205,19 @@ private:
     const TransferRuleTable& table_;
     const TransferOptions& options_;
     SentenceFeatureSet features_;
+    struct GatheredNode {
+        GatheredNode(GenerationNode* n, std::size_t s) : node(n), slot(s) {}
+        GenerationNode* node;
+        std::size_t slot;
+    };
+    // The tree's nodes in both search orders, and their categories, gathered
+    // again after each change of the tree.
+    void Gather(GenerationNode* root);
+
+    CategorySet treeCategories_;
+    std::vector<GatheredNode> preOrder_;
+    std::vector<GatheredNode> postOrder_;
+    bool treeChanged_ = true;
 };
 
 RuleMatcher::RuleMatcher(const TransferRuleTable& table, const TransferRule& rule, RuleScan& scan)
@@ -613,19 +631,58 @@ bool RuleScan::RuleApplies(const TransferRule& rule) const {
     return OptionsHold(rule);
 }
 
-void RuleScan::Run(GenerationNode* root, const TransferRule& rule) {
-    RuleMatcher matcher(table_, rule, *this);
-    bool postOrder = (rule.ruleFlags & kRulePostOrder) != 0;
+void RuleScan::Gather(GenerationNode* root) {
+    if (!treeChanged_) return;
+    treeCategories_.Clear();
+    preOrder_.clear();
+    postOrder_.clear();
+    for (GenerationNode* node = root; node != nullptr; node = NextInPreOrder(node)) {
+        const std::size_t slot = CategorySet::SlotOf(node->categoryCode);
+        treeCategories_.Add(slot);
+        preOrder_.emplace_back(node, slot);
+    }
+    for (GenerationNode* node = DeepestFirst(root); node != nullptr; node = NextPostOrder(node, root))
+        postOrder_.emplace_back(node, CategorySet::SlotOf(node->categoryCode));
+    treeChanged_ = false;
+}
+
+bool RuleScan::TreeHasCategory(GenerationNode* root, const CategorySet& categories) {
+    Gather(root);
+    return treeCategories_.Intersects(categories);
+}
+
+void RuleScan::Run(GenerationNode* root, const TransferRule& rule, const CategorySet* firstCategories) {
+    // Made at the first node that may start a match: most rules find none.
+    std::optional<RuleMatcher> matcher;
+    const bool postOrder = (rule.ruleFlags & kRulePostOrder) != 0;
     int applications = 0;
-    GenerationNode* candidate = postOrder ? DeepestFirst(root) : root;
-    while (candidate != nullptr) {
-        if (matcher.MatchAt(candidate)) {
-            GenerationNode* resume = candidate;
-            matcher.Apply(resume);
-            candidate = resume;
-            if (++applications >= kMaxApplicationsPerRule) return;
-        }
-        candidate = postOrder ? NextPostOrder(candidate, root) : NextInPreOrder(candidate);
+    auto next = [&](GenerationNode* node) { return postOrder ? NextPostOrder(node, root) : NextInPreOrder(node); };
+    auto mayStart = [&](std::size_t slot) { return firstCategories == nullptr || firstCategories->Has(slot); };
+    // Applies the rule where it matches; the search goes on after the node it leaves in candidate.
+    auto applied = [&](GenerationNode*& candidate) {
+        if (!matcher) matcher.emplace(table_, rule, *this);
+        if (!matcher->MatchAt(candidate)) return false;
+        GenerationNode* resume = candidate;
+        treeChanged_ = true;
+        matcher->Apply(resume);
+        candidate = resume;
+        ++applications;
+        return true;
+    };
+    // Until the rule first changes the tree, the nodes gathered in order are the nodes to try.
+    Gather(root);
+    GenerationNode* candidate = nullptr;
+    const std::vector<GatheredNode>& order = postOrder ? postOrder_ : preOrder_;
+    std::size_t j = 0;
+    for (; j < order.size(); ++j) {
+        if (!mayStart(order[j].slot)) continue;
+        candidate = order[j].node;
+        if (applied(candidate)) break;
+    }
+    if (j == order.size() || applications >= kMaxApplicationsPerRule) return;
+    for (candidate = next(candidate); candidate != nullptr; candidate = next(candidate)) {
+        if (!mayStart(CategorySet::SlotOf(candidate->categoryCode))) continue;
+        if (applied(candidate) && applications >= kMaxApplicationsPerRule) return;
     }
 }
 
@@ -694,6 +751,9 @@ std::size_t SelectRulesFromTable(GenerationNode* root, bool singleElementOnly, c
     if (root == nullptr) return 0;
     recordCount = std::min(recordCount, table.rules.size());
     bool scanAll = TreeHasNumberCategory(root);
+    std::optional<TransferRuleIndex> ownIndex;
+    if (table.index == nullptr) ownIndex.emplace(table);
+    const TransferRuleIndex& index = table.index != nullptr ? *table.index : *ownIndex;
     RuleScan scan(table, options);
     scan.FillFeatureSet(root);
     std::size_t i = 0;
@@ -701,7 +761,9 @@ std::size_t SelectRulesFromTable(GenerationNode* root, bool singleElementOnly, c
         const TransferRule& rule = table.rules[i];
         if (singleElementOnly && rule.elementCount > 1) continue;
         if (!scan.RuleApplies(rule)) continue;
-        scan.Run(root, rule);
+        const CategorySet* first = index.FirstCategories(i);
+        if (first != nullptr && !scan.TreeHasCategory(root, *first)) continue;
+        scan.Run(root, rule, first);
     }
     return i;
 }

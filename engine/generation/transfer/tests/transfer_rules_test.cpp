@@ -111,6 +111,16 @@ TEST_F(TransferRulesTest, ActionsChangeTheTree) {
     EXPECT_EQ(marked->firstChild->FeatureString(0), "121");
 }
 
+// Rules are only searched for where their first node's category occurs, and
+// that has to follow every change the rules before (or the rule itself) make.
+TEST_F(TransferRulesTest, FirstNodesMadeByTheRulesAreFound) {
+    EXPECT_EQ(Run("S(ADV VPI)", "first_node"), "S(ADVP:seen VPI:verbal)");
+    EXPECT_EQ(Run("S(N:a N:b N:a)", "first_node"), "S(NP:again N:b NP:again)");
+    EXPECT_EQ(Run("S(NP(N:b))", "first_node"), "S(NP(N:b))");
+    // Post-order: the parent turned by its child is visited after it, and turns its own parent.
+    EXPECT_EQ(Run("VPI(NP(PRN))", "first_node"), "PRN:verbal(PRN(PRN))");
+}
+
 TEST_F(TransferRulesTest, GlomMarkIsWrittenOnlyWhenShown) {
     EXPECT_EQ(Run("S(GLOM)", "actions"), "S(GLOM)");
     options.showGloms = 1;

@@ -1,0 +1,45 @@
+#pragma once
+// Objects of one type made in blocks and destroyed all together: what an
+// analysis makes by the thousand per sentence costs one allocation per block
+// instead of one per object, and a cleared arena reuses its blocks.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace mv {
+
+template <class T, std::size_t kBlockSize = 64>
+class BlockArena {
+public:
+    BlockArena() = default;
+    BlockArena(const BlockArena&) = delete;
+    BlockArena& operator=(const BlockArena&) = delete;
+    ~BlockArena() {
+        Clear();
+        for (T* block : blocks_) std::allocator<T>().deallocate(block, kBlockSize);
+    }
+
+    // A value-initialised object that stays where it is until Clear.
+    T* Make() {
+        const std::size_t block = size_ / kBlockSize;
+        if (block == blocks_.size()) blocks_.push_back(std::allocator<T>().allocate(kBlockSize));
+        T* object = std::construct_at(blocks_[block] + size_ % kBlockSize);
+        ++size_;
+        return object;
+    }
+
+    // Destroys every object made; the blocks stay for the next ones.
+    void Clear() {
+        for (std::size_t i = 0; i < size_; ++i) std::destroy_at(blocks_[i / kBlockSize] + i % kBlockSize);
+        size_ = 0;
+    }
+
+    std::size_t Size() const { return size_; }
+
+private:
+    std::vector<T*> blocks_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace mv

@@ -1,0 +1,48 @@
+#include "engine/base/block_arena.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mv {
+namespace {
+
+// Counts the live objects, so that every object made is destroyed exactly once.
+struct Tracked {
+    static inline int live = 0;
+    Tracked() { ++live; }
+    ~Tracked() { --live; }
+    Tracked(const Tracked&) = delete;
+    Tracked& operator=(const Tracked&) = delete;
+    int value = 7;
+    std::string text = std::string(40, 'x');  // owns memory of its own
+};
+
+TEST(BlockArenaTest, ObjectsStayInPlaceAcrossBlocksAndAreDestroyedOnClearAndAtTheEnd) {
+    {
+        BlockArena<Tracked, 4> arena;
+        for (int round = 0; round < 2; ++round) {
+            std::vector<Tracked*> made;
+            for (int i = 0; i < 11; ++i) {  // three blocks, the last one partly used
+                Tracked* object = arena.Make();
+                EXPECT_EQ(object->value, 7) << "a cleared place is made afresh";
+                object->value = i;
+                made.push_back(object);
+            }
+            EXPECT_EQ(arena.Size(), 11u);
+            EXPECT_EQ(Tracked::live, 11);
+            for (int i = 0; i < 11; ++i) EXPECT_EQ(made[i]->value, i);
+            arena.Clear();
+            EXPECT_EQ(arena.Size(), 0u);
+            EXPECT_EQ(Tracked::live, 0);
+        }
+        arena.Make();
+        arena.Make();
+        EXPECT_EQ(Tracked::live, 2);
+    }
+    EXPECT_EQ(Tracked::live, 0);
+}
+
+}  // namespace
+}  // namespace mv

@@ -1,0 +1,105 @@
+#include "engine/generation/transfer/transfer_rule_index.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/analysis/pos_names.h"
+#include "engine/generation/transfer/node_names.h"
+#include "engine/generation/transfer/transfer_rule_table.h"
+#include "engine/generation/transfer/transfer_rules.h"
+
+namespace mv {
+namespace {
+
+constexpr std::uint8_t kCategoryTest = 1;
+// Collects the nodes it passes on its way up: a side effect that later items
+// of the rule read, so tests after it are left to the full match.
+constexpr std::uint8_t kCollectTest = 25;
+
+std::size_t NamedSlots() {
+    return static_cast<std::size_t>(std::clamp<int>(POSNameCount(), 0, kFirstInternalCategory));
+}
+
+// The name each slot's codes read as.
+const std::vector<std::string_view>& SlotNames() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> out;
+        for (std::size_t slot = 0; slot < NamedSlots(); ++slot) out.push_back(CategoryNameOf(static_cast<std::int32_t>(slot)));
+        out.push_back(CategoryNameOf(-1));
+        return out;
+    }();
+    return names;
+}
+
+// Slots by name, for the tests that name one category exactly.
+const std::unordered_multimap<std::string_view, std::size_t>& SlotsByName() {
+    static const std::unordered_multimap<std::string_view, std::size_t> slots = [] {
+        std::unordered_multimap<std::string_view, std::size_t> out;
+        const std::vector<std::string_view>& names = SlotNames();
+        for (std::size_t slot = 0; slot < names.size(); ++slot) out.emplace(names[slot], slot);
+        return out;
+    }();
+    return slots;
+}
+
+// The slots whose name the pattern accepts.
+CategorySet SlotsMatching(std::string_view pattern) {
+    CategorySet set;
+    if (pattern.find('*') == std::string_view::npos) {
+        auto [first, last] = SlotsByName().equal_range(pattern);
+        for (auto it = first; it != last; ++it) set.Add(it->second);
+        return set;
+    }
+    const std::vector<std::string_view>& names = SlotNames();
+    for (std::size_t slot = 0; slot < names.size(); ++slot) {
+        if (MatchesNamePattern(pattern, names[slot])) set.Add(slot);
+    }
+    return set;
+}
+
+}  // namespace
+
+const std::vector<std::uint16_t>& CategorySet::CodeSlots() {
+    static const std::vector<std::uint16_t> slots = [] {
+        const std::size_t named = NamedSlots();
+        std::vector<std::uint16_t> out(named);
+        for (std::size_t code = 0; code < named; ++code)
+            out[code] = static_cast<std::uint16_t>(POSName(static_cast<int>(code)) != nullptr ? code : named);
+        return out;
+    }();
+    return slots;
+}
+
+bool CategorySet::Intersects(const CategorySet& other) const {
+    for (std::size_t i = 0; i < words_.size() && i < other.words_.size(); ++i) {
+        if ((words_[i] & other.words_[i]) != 0) return true;
+    }
+    return false;
+}
+
+TransferRuleIndex::TransferRuleIndex(const TransferRuleTable& table) {
+    first_.resize(table.rules.size());
+    for (std::size_t r = 0; r < table.rules.size(); ++r) {
+        std::span<const RuleElement> elements = table.Elements(table.rules[r]);
+        if (elements.empty()) continue;
+        std::optional<CategorySet>& first = first_[r];
+        for (const RuleItem& item : table.Items(elements.front())) {
+            if (item.IsAction()) continue;
+            if (item.kind == kCollectTest) break;
+            if (item.kind != kCategoryTest) continue;
+            CategorySet matching = SlotsMatching(item.text);
+            if (!first) {
+                first = std::move(matching);
+            } else {
+                CategorySet both;
+                for (std::size_t slot = 0; slot < CategorySet::SlotCount(); ++slot) {
+                    if (first->Has(slot) && matching.Has(slot)) both.Add(slot);
+                }
+                first = std::move(both);
+            }
+        }
+    }
+}
+
+}  // namespace mv

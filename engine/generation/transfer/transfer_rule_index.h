@@ -1,0 +1,54 @@
+#pragma once
+// Which categories the first node of each transfer rule can have, worked out
+// once per table from the rule's category tests, so that a sentence searches
+// only for the rules whose first node can occur in its tree, and only at the
+// nodes that can be that first node. The rules still run in table order.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace mv {
+
+class TransferRuleTable;
+
+// A set of categories, by slot: each named category has its own slot, every
+// code without a name (they all read as "<<BAD>>") shares the last one.
+class CategorySet {
+public:
+    static std::size_t SlotCount() { return CodeSlots().size() + 1; }
+    static std::size_t SlotOf(std::int32_t code) {
+        const std::vector<std::uint16_t>& slots = CodeSlots();
+        return code >= 0 && static_cast<std::size_t>(code) < slots.size() ? slots[static_cast<std::size_t>(code)]
+                                                                            : slots.size();
+    }
+
+    CategorySet() : words_((SlotCount() + 63) / 64, 0) {}
+
+    void Clear() { std::fill(words_.begin(), words_.end(), 0); }
+    void Add(std::size_t slot) { words_[slot / 64] |= std::uint64_t{1} << (slot % 64); }
+    bool Has(std::size_t slot) const { return (words_[slot / 64] >> (slot % 64)) & 1u; }
+    bool Intersects(const CategorySet& other) const;
+
+private:
+    // Per code of the name table: its own slot, or the shared one when it has no name.
+    static const std::vector<std::uint16_t>& CodeSlots();
+
+    std::vector<std::uint64_t> words_;
+};
+
+class TransferRuleIndex {
+public:
+    explicit TransferRuleIndex(const TransferRuleTable& table);
+
+    // The categories the rule's first node may have; null when any will do.
+    const CategorySet* FirstCategories(std::size_t rule) const {
+        return rule < first_.size() && first_[rule] ? &*first_[rule] : nullptr;
+    }
+
+private:
+    std::vector<std::optional<CategorySet>> first_;
+};
+
+}  // namespace mv
