@@ -152,10 +152,13 @@ void EtoJTranslator::ProduceNextSentence() {
     const Token closing = sentence.tokens.back();
     std::vector<Token> output;
     std::vector<WordCorrespondence> correspondences;
-    const bool whole = sentence.acceptable && sentence.words <= kWholeSentenceWords;
+    const bool joined = sentence.acceptable && JoinsClausesWithSemicolons(sentence.tokens);
+    const bool whole = sentence.acceptable && sentence.words <= kWholeSentenceWords && !joined;
     bool translated = whole && TranslateSentence(sentence, output, correspondences);
-    // Too long to analyse whole: piece by piece, never the English back.
-    if (!translated && !analysisOnly_ && (sentence.tooManyWords || (sentence.acceptable && sentence.words > kPieceWords)) &&
+    // Too long to analyse whole, or clauses a semicolon joins: piece by piece,
+    // never the English back.
+    if (!translated && !analysisOnly_ &&
+        (sentence.tooManyWords || joined || (sentence.acceptable && sentence.words > kPieceWords)) &&
         HoldsEnglish(sentence.tokens)) {
         TranslateInPieces(sentence, output, correspondences);
         translated = true;
@@ -227,15 +230,34 @@ void EtoJTranslator::TranslateInPieces(const Sentence& sentence, std::vector<Tok
     while (first < sentence.tokens.size() && IsBlank(sentence.tokens[first])) ++first;
     std::vector<Token> body(sentence.tokens.begin() + static_cast<std::ptrdiff_t>(first), sentence.tokens.end());
     if (!body.empty()) body.pop_back();
-    TranslatePiece(body, kPieceWords, output, correspondences);
+    // Each clause a semicolon ends reads as a sentence of its own (。).
+    const std::vector<SentencePiece> clauses = CutAtSemicolons(PieceView(body));
+    for (const SentencePiece& clause : clauses) {
+        const std::vector<Token> tokens(body.begin() + static_cast<std::ptrdiff_t>(clause.begin),
+                                        body.begin() + static_cast<std::ptrdiff_t>(clause.end));
+        TranslatePiece(tokens, clauses.size() > 1 ? kWholeSentenceWords : kPieceWords, output, correspondences);
+        if (!clause.separator.empty()) {
+            const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
+            tokenTextStore_->SetText(token, u"\u3002", 1);
+            output.push_back(token);
+        }
+    }
+}
+
+std::vector<PieceToken> EtoJTranslator::PieceView(const std::vector<Token>& tokens) const {
+    std::vector<PieceToken> view;
+    view.reserve(tokens.size());
+    for (Token token : tokens) view.push_back({TextOf(token), IsCountedWord(TokenTypeOf(token)), IsBlank(token)});
+    return view;
+}
+
+bool EtoJTranslator::JoinsClausesWithSemicolons(const std::vector<Token>& tokens) const {
+    return CutAtSemicolons(PieceView(tokens)).size() > 1;
 }
 
 void EtoJTranslator::TranslatePiece(const std::vector<Token>& tokens, std::size_t maxWords, std::vector<Token>& output,
                                     std::vector<WordCorrespondence>& correspondences) {
-    std::vector<PieceToken> view;
-    view.reserve(tokens.size());
-    for (Token token : tokens)
-        view.push_back({TextOf(token), IsCountedWord(TokenTypeOf(token)), IsBlank(token)});
+    const std::vector<PieceToken> view = PieceView(tokens);
     const std::vector<SentencePiece> pieces = CutIntoPieces(view, maxWords);
     const auto append = [&](std::u16string_view text) {
         const Token token = tokenIdGenerator_->NewToken(tokentype::Word);

@@ -22,6 +22,7 @@
 #include "engine/pipeline/word_correspondence.h"
 #include "engine/translator/analysis_services.h"
 #include "engine/translator/generation_services.h"
+#include "engine/translator/sentence_pieces.h"
 #include "engine/translator/translation_options.h"
 #include "engine/translator/translation_services.h"
 
@@ -124,6 +125,8 @@ protected:
                            std::vector<WordCorrespondence>& correspondences);
     void TranslatePiece(const std::vector<Token>& tokens, std::size_t maxWords, std::vector<Token>& output,
                         std::vector<WordCorrespondence>& correspondences);
+    std::vector<PieceToken> PieceView(const std::vector<Token>& tokens) const;
+    bool JoinsClausesWithSemicolons(const std::vector<Token>& tokens) const;
     bool TranslateOnce(const Sentence& sentence, std::vector<Token>& output,
                        std::vector<WordCorrespondence>& correspondences);
     bool LookUpInArchives(const std::vector<Token>& sentence, std::vector<Token>& output,

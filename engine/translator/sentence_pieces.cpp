@@ -133,4 +133,25 @@ std::vector<SentencePiece> CutIntoPieces(const std::vector<PieceToken>& tokens, 
     return Cutter(tokens, maxWords).Run();
 }
 
+std::vector<SentencePiece> CutAtSemicolons(const std::vector<PieceToken>& tokens) {
+    std::vector<SentencePiece> pieces;
+    std::size_t begin = 0;
+    bool words = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].text == u";" && words) {
+            const bool more = std::any_of(tokens.begin() + static_cast<std::ptrdiff_t>(i) + 1, tokens.end(),
+                                          [](const PieceToken& token) { return token.counted && !IsSeparator(token.text); });
+            if (more) {
+                pieces.push_back({begin, i, tokens[i].text});
+                begin = i + 1;
+                words = false;
+                continue;
+            }
+        }
+        if (tokens[i].counted && !IsSeparator(tokens[i].text)) words = true;
+    }
+    pieces.push_back({begin, tokens.size(), {}});
+    return pieces;
+}
+
 }  // namespace mv

@@ -33,4 +33,8 @@ struct SentencePiece {
 // preposition, else between any two words. Pieces cover every token, in order.
 std::vector<SentencePiece> CutIntoPieces(const std::vector<PieceToken>& tokens, std::size_t maxWords);
 
+// Cuts after every semicolon that has words on both sides: the clauses it
+// joins read as sentences of their own. One piece when there is none.
+std::vector<SentencePiece> CutAtSemicolons(const std::vector<PieceToken>& tokens);
+
 }  // namespace mv

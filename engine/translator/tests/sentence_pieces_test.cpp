@@ -74,6 +74,31 @@ TEST(SentencePieces, CutAtTheStrongestBoundaryFirst) {
     }
 }
 
+TEST(SentencePieces, SemicolonsBetweenClausesEndPiecesWhateverTheLength) {
+    struct Case {
+        const char16_t* sentence;
+        const char16_t* pieces;
+    };
+    const Case cases[] = {
+        {u"the shop was closed ; we went home", u"the shop was closed [;]| we went home"},
+        {u"one ; two ; three", u"one [;]| two [;]| three"},
+        // No words on one side: nothing to cut.
+        {u"; we went home", u"; we went home"},
+        {u"we went home ;", u"we went home ;"},
+        {u"we went home", u"we went home"},
+    };
+    for (const Case& c : cases) {
+        const Tokens tokens(c.sentence);
+        std::u16string out;
+        for (const SentencePiece& piece : CutAtSemicolons(tokens.view)) {
+            if (!out.empty()) out += u"|";
+            for (std::size_t i = piece.begin; i < piece.end; ++i) out += tokens.texts[i];
+            if (!piece.separator.empty()) out += u"[" + std::u16string(piece.separator) + u"]";
+        }
+        EXPECT_EQ(std::u16string(c.pieces), out);
+    }
+}
+
 TEST(SentencePieces, EveryTokenInOnePieceInOrderAndNoPieceTooLong) {
     std::u16string sentence;
     for (int k = 0; k < 60; ++k) sentence += u"the workers repaired the road behind the school , and ";
