@@ -404,6 +404,86 @@ void ConcurrentRunsOneEngineAgainstProcesses(benchmark::State& state) {
 }
 BENCHMARK(ConcurrentRunsOneEngineAgainstProcesses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// One English sentence of exactly `words` words: clauses joined by "and",
+// "but", "because" ... with commas, as long letters and reports run on.
+std::u16string LongSentence(int words) {
+    static const char* const kClauses[] = {
+        "the engineers checked the old bridge near the station on Monday",
+        "the workers repaired the narrow road behind the new school",
+        "the children watched the large trucks from the window of the library",
+        "the manager sent a short report to the office in the city",
+        "my sister bought fresh bread at the small bakery on the corner",
+        "the farmers sold their apples at the market every Saturday morning"};
+    static const char* const kJoints[] = {", and", ", but", " because", ", so", ", while", " and"};
+    std::string text;
+    int count = 0;
+    for (int k = 0; count < words; ++k) {
+        std::string clause = k == 0 ? "" : kJoints[k % 6];
+        clause += (k == 0 ? "" : " ") + std::string(kClauses[k % 6]);
+        std::istringstream in(clause);
+        for (std::string word; in >> word && count < words; ++count) {
+            if (!text.empty()) text += ' ';
+            text += word;
+        }
+    }
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    if (text.back() == ',') text.pop_back();
+    return ToWide(text + ".", CP_UTF8);
+}
+
+// Latin letters left in a translation: the English the engine gave back.
+int EnglishWordsLeft(std::u16string_view text) {
+    int left = 0;
+    bool inWord = false;
+    for (char16_t c : text) {
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (letter && !inWord) ++left;
+        inWord = letter;
+    }
+    return left;
+}
+
+// A sentence too long to analyse whole is translated piece by piece: the time
+// of 50, 100, 200 and 300 words, and each against the 50-word time per word
+// (1.0 is linear in the length); and the English words left (none).
+void TranslateLongSentences(benchmark::State& state) {
+    WithEngine(state, [&](ITranslationEngine2* engine) {
+        using Clock = std::chrono::steady_clock;
+        constexpr std::array<int, 4> kLengths{50, 100, 200, 300};
+        std::vector<Bstr> sources;
+        for (int words : kLengths) sources.emplace_back(std::u16string_view(LongSentence(words)));
+        {
+            Bstr warmUp;
+            engine->Translate(sources[0].Get(), warmUp.ReleaseAndGetAddressOf());
+        }
+        std::array<double, kLengths.size()> seconds{};
+        int english = 0;
+        for (auto _ : state) {
+            for (std::size_t k = 0; k < kLengths.size(); ++k) {
+                const Clock::time_point start = Clock::now();
+                Bstr translated;
+                if (FAILED(engine->Translate(sources[k].Get(), translated.ReleaseAndGetAddressOf()))) {
+                    state.SkipWithError("translation failed");
+                    return;
+                }
+                seconds[k] += std::chrono::duration<double>(Clock::now() - start).count();
+                english += EnglishWordsLeft(std::u16string_view(translated.Get(), SysStringLen(translated.Get())));
+            }
+        }
+        const double iterations = static_cast<double>(state.iterations());
+        for (std::size_t k = 0; k < kLengths.size(); ++k) {
+            const std::string words = std::to_string(kLengths[k]);
+            state.counters["ms " + words] = seconds[k] / iterations * 1e3;
+            state.counters["ratio " + words + "/50"] =
+                (seconds[k] / kLengths[k]) / (seconds[0] / kLengths[0]);
+            std::printf("%3d words: %8.1f ms, %.2f x the 50-word time per word\n", kLengths[k],
+                        seconds[k] / iterations * 1e3, (seconds[k] / kLengths[k]) / (seconds[0] / kLengths[0]));
+        }
+        state.counters["english words left"] = english / iterations;
+    });
+}
+BENCHMARK(TranslateLongSentences)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // Every sentence end of the same text in one timed search.
 void FindSentenceEnds(benchmark::State& state) {
     WithEngine(state, [&](ITranslationEngine2* engine) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "engine/analysis/clause_splitter.h"
 #include "engine/analysis/edge_score.h"
@@ -23,6 +24,25 @@ constexpr std::uint32_t kFirstUnprunedKey = 30000;
 
 const char* const kBoundaryCategories[] = {"CMA",   "PRD",   "ETC",       "QMARK", "EXMRK",
                                            "CRPERIOD", "COLON", "SEMICOLON", "DASH",  "CLOSEPAREN"};
+
+// Clauses: a cell holds few of them, and a clause the beam drops early (the second clause
+// of "..., and officials warned ...") cannot come back, so the beam never drops them;
+// it thins the many phrase readings only.
+const char* const kClauseCategories[] = {"S0", "S0b", "S1", "CS", "CSREQ", "S02", "NCOMP", "RC1", "Q0", "Q1", "PC", "VPAND"};
+
+bool IsClauseCategory(int category) {
+    static const std::vector<int> codes = [] {
+        std::vector<int> list;
+        for (const char* name : kClauseCategories)
+            if (const int code = POSCodeOfName(name); code >= 0) list.push_back(code);
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    return std::binary_search(codes.begin(), codes.end(), category);
+}
+
+// Intermediate categories and clauses are never pruned.
+bool Unpruned(std::uint32_t key) { return key >= kFirstUnprunedKey || IsClauseCategory(static_cast<int>(key >> 1)); }
 
 int CategoryOf(const FinePOS_EX& finePOS) { return finePOS.POSCode(); }
 
@@ -416,7 +436,7 @@ void ChartParser::MergeIntoEntry(int item, int index, Derivation derivation, boo
 
 void ChartParser::RankEntry(int item, int index, bool raise) {
     const std::uint32_t key = items_[item].key;
-    if (!beamActive_ || key >= kFirstUnprunedKey) return;
+    if (!beamActive_ || Unpruned(key)) return;
     PackedEntry& entry = items_[item].entries[index];
     entry.state |= kMarkedForRemoval;
     const std::size_t width = std::min<std::size_t>(analysis_.beamWidth, kBestListSize);

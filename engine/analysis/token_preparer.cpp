@@ -87,6 +87,7 @@ void TokenPreparer::Run(std::vector<WordRecord>& words, std::vector<WordGroup>& 
     SplitTimeSuffixes();
     MergeAttachedPeriods();
     MarkSentenceFinalPunctuation();
+    CapitaliseFirstPersonI();
     MarkCapitalisedWordsInBrackets();
     MarkAllCapitalWords();
     CollectCapitalSequences();
@@ -364,6 +365,19 @@ void TokenPreparer::MarkSentenceFinalPunctuation() {
         std::swap(comma.entries, quote.entries);
         std::swap(comma.hyphenCompoundStarts, quote.hyphenCompoundStarts);
         std::swap(comma.hyphenCompoundEnds, quote.hyphenCompoundEnds);
+    }
+}
+
+// Informal text writes the pronoun "I" in lower case ("i think i'm late"); a lone "i" is that
+// pronoun, except a list mark in brackets, "(i)".
+void TokenPreparer::CapitaliseFirstPersonI() {
+    std::vector<WordRecord>& words = *words_;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        WordRecord& word = words[i];
+        if (word.TokenType() != Word || word.text != "i") continue;
+        const bool bracketed = i > 0 && i + 1 < words.size() && words[i - 1].TokenType() == OpenParen &&
+                               words[i + 1].TokenType() == CloseParen;
+        if (!bracketed) word.text = "I";
     }
 }
 

@@ -48,6 +48,7 @@ public:
     void SplitTimeSuffixes();
     void MergeAttachedPeriods();
     void MarkSentenceFinalPunctuation();
+    void CapitaliseFirstPersonI();
     void MarkCapitalisedWordsInBrackets();
     void MarkAllCapitalWords();
     void CollectCapitalSequences();

@@ -39,6 +39,11 @@ std::string Formatted(std::string_view format, std::string_view a, std::string_v
 
 }  // namespace
 
+std::string_view AfterCharacters(std::string_view text, std::size_t characters) {
+    const std::vector<std::size_t> starts = CharacterStarts(text);
+    return characters < starts.size() ? text.substr(starts[characters]) : std::string_view();
+}
+
 std::size_t EndingStart(std::string_view word, std::string_view ending, std::uint16_t& count) {
     const std::vector<std::size_t> wordStarts = CharacterStarts(word);
     const std::vector<std::size_t> endingStarts = CharacterStarts(ending);

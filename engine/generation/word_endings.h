@@ -18,6 +18,11 @@ namespace mv {
 // many of the ending's characters did not fit.
 std::size_t EndingStart(std::string_view word, std::string_view ending, std::uint16_t& count);
 
+// What follows the first `characters` characters of a Shift-JIS text (empty
+// when it has no more): the part of a replacement ending that a word gets
+// when that many of the expected ending's characters were not there.
+std::string_view AfterCharacters(std::string_view text, std::size_t characters);
+
 // Width modes of letters and digits.
 inline constexpr int kWidthModeHalf = 1;
 inline constexpr int kWidthModeFull = 2;

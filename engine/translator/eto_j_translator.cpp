@@ -7,6 +7,7 @@
 #include "engine/pipeline/token_text_store.h"
 #include "engine/pipeline/token_type_helpers.h"
 #include "engine/translator/file_lock_set.h"
+#include "engine/translator/sentence_pieces.h"
 #include "engine/translator/tbe_archive_set.h"
 
 namespace mv {
@@ -129,8 +130,10 @@ EtoJTranslator::Sentence EtoJTranslator::CollectSentence() {
     }
     const auto words = std::count_if(sentence.tokens.begin(), sentence.tokens.end(),
                                      [](Token token) { return IsCountedWord(TokenTypeOf(token)); });
+    sentence.words = static_cast<std::size_t>(words);
     if (words > wordLimit_) {
         NoteRejection(kTooManyWords);
+        sentence.tooManyWords = sentence.acceptable;
         sentence.acceptable = false;
     } else if (sentence.tokens.size() <= 1) {
         sentence.acceptable = false;
@@ -149,7 +152,18 @@ void EtoJTranslator::ProduceNextSentence() {
     const Token closing = sentence.tokens.back();
     std::vector<Token> output;
     std::vector<WordCorrespondence> correspondences;
-    if (sentence.acceptable && TranslateSentence(sentence, output, correspondences)) {
+    const bool joined = sentence.acceptable && JoinsClausesWithSemicolons(sentence.tokens);
+    const bool whole = sentence.acceptable && sentence.words <= kWholeSentenceWords && !joined;
+    bool translated = whole && TranslateSentence(sentence, output, correspondences);
+    // Too long to analyse whole, or clauses a semicolon joins: piece by piece,
+    // never the English back.
+    if (!translated && !analysisOnly_ &&
+        (sentence.tooManyWords || joined || (sentence.acceptable && sentence.words > kPieceWords)) &&
+        HoldsEnglish(sentence.tokens)) {
+        TranslateInPieces(sentence, output, correspondences);
+        translated = true;
+    }
+    if (translated) {
         RecordUndefinedWords(sentence.tokens);
         if (correspondences_) (*correspondences_)[TokenSerialOf(closing)] = std::move(correspondences);
         for (Token token : sentence.tokens) {
@@ -204,6 +218,82 @@ bool EtoJTranslator::TranslateSentence(const Sentence& sentence, std::vector<Tok
         throw;
     } catch (...) {
         return false;
+    }
+}
+
+void EtoJTranslator::TranslateInPieces(const Sentence& sentence, std::vector<Token>& output,
+                                       std::vector<WordCorrespondence>& correspondences) {
+    output.clear();
+    correspondences.clear();
+    // The leading blanks go before the translation, the closing token after it.
+    std::size_t first = 0;
+    while (first < sentence.tokens.size() && IsBlank(sentence.tokens[first])) ++first;
+    std::vector<Token> body(sentence.tokens.begin() + static_cast<std::ptrdiff_t>(first), sentence.tokens.end());
+    if (!body.empty()) body.pop_back();
+    // Each clause a semicolon ends reads as a sentence of its own (。).
+    const std::vector<SentencePiece> clauses = CutAtSemicolons(PieceView(body));
+    for (const SentencePiece& clause : clauses) {
+        const std::vector<Token> tokens(body.begin() + static_cast<std::ptrdiff_t>(clause.begin),
+                                        body.begin() + static_cast<std::ptrdiff_t>(clause.end));
+        TranslatePiece(tokens, clauses.size() > 1 ? kWholeSentenceWords : kPieceWords, output, correspondences);
+        if (!clause.separator.empty()) {
+            const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
+            tokenTextStore_->SetText(token, u"\u3002", 1);
+            output.push_back(token);
+        }
+    }
+}
+
+std::vector<PieceToken> EtoJTranslator::PieceView(const std::vector<Token>& tokens) const {
+    std::vector<PieceToken> view;
+    view.reserve(tokens.size());
+    for (Token token : tokens) view.push_back({TextOf(token), IsCountedWord(TokenTypeOf(token)), IsBlank(token)});
+    return view;
+}
+
+bool EtoJTranslator::JoinsClausesWithSemicolons(const std::vector<Token>& tokens) const {
+    return CutAtSemicolons(PieceView(tokens)).size() > 1;
+}
+
+void EtoJTranslator::TranslatePiece(const std::vector<Token>& tokens, std::size_t maxWords, std::vector<Token>& output,
+                                    std::vector<WordCorrespondence>& correspondences) {
+    const std::vector<PieceToken> view = PieceView(tokens);
+    const std::vector<SentencePiece> pieces = CutIntoPieces(view, maxWords);
+    const auto append = [&](std::u16string_view text) {
+        const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
+        tokenTextStore_->SetText(token, text.data(), text.size());
+        output.push_back(token);
+    };
+    for (const SentencePiece& piece : pieces) {
+        Sentence part;
+        part.tokens.assign(tokens.begin() + static_cast<std::ptrdiff_t>(piece.begin),
+                           tokens.begin() + static_cast<std::ptrdiff_t>(piece.end));
+        const auto words = static_cast<std::size_t>(
+            std::count_if(view.begin() + static_cast<std::ptrdiff_t>(piece.begin),
+                          view.begin() + static_cast<std::ptrdiff_t>(piece.end),
+                          [](const PieceToken& token) { return token.counted; }));
+        std::vector<Token> partOutput;
+        std::vector<WordCorrespondence> partCorrespondences;
+        if (words == 0 || !HoldsEnglish(part.tokens)) {
+            partOutput = part.tokens;
+        } else if (TranslateSentence(part, partOutput, partCorrespondences)) {
+            // The piece's line breaks follow its Japanese, so that the text keeps its lines.
+            for (Token token : part.tokens)
+                if (TokenTypeOf(token) == tokentype::Newline) partOutput.push_back(token);
+        } else {
+            partOutput.clear();
+            partCorrespondences.clear();
+            if (words > 1)
+                TranslatePiece(part.tokens, std::max<std::size_t>(words / 2, 1), output, correspondences);
+            else
+                partOutput = part.tokens;
+        }
+        output.insert(output.end(), partOutput.begin(), partOutput.end());
+        for (WordCorrespondence& c : partCorrespondences) correspondences.push_back(std::move(c));
+        if (piece.separator == u",")
+            append(u"\u3001");
+        else if (!piece.separator.empty())
+            append(u"\u3002");
     }
 }
 

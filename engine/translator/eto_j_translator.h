@@ -22,6 +22,7 @@
 #include "engine/pipeline/word_correspondence.h"
 #include "engine/translator/analysis_services.h"
 #include "engine/translator/generation_services.h"
+#include "engine/translator/sentence_pieces.h"
 #include "engine/translator/translation_options.h"
 #include "engine/translator/translation_services.h"
 
@@ -43,6 +44,12 @@ public:
     static constexpr std::uint16_t kLongSentenceThreshold = 120;
     static constexpr std::size_t kLongestToken = 80;
     static constexpr std::uint16_t kRetryParseEffort = 25;
+    // A sentence over the word limit, or a long one that fails whole, is
+    // translated in pieces of at most this many words.
+    static constexpr std::size_t kPieceWords = 40;
+    // Longer sentences go in pieces at once: analysing them whole costs
+    // more than their length, and rarely gives one reading.
+    static constexpr std::size_t kWholeSentenceWords = 60;
 
     // Rejection reasons.
     static constexpr int kTooManyWords = 2;
@@ -86,6 +93,9 @@ protected:
         std::vector<Token> tokens;
         bool acceptable = true;
         bool longSentence = false;
+        // Rejected for its length only: it can be translated in pieces.
+        bool tooManyWords = false;
+        std::size_t words = 0;
     };
 
     // Whether the sentence holds English to translate: an ASCII letter, or
@@ -108,6 +118,15 @@ protected:
     Sentence CollectSentence();
     bool TranslateSentence(const Sentence& sentence, std::vector<Token>& output,
                            std::vector<WordCorrespondence>& correspondences);
+    // Cuts the sentence at its clause and phrase boundaries and translates
+    // each piece; a piece that fails is cut again, a single word that fails
+    // keeps its English.
+    void TranslateInPieces(const Sentence& sentence, std::vector<Token>& output,
+                           std::vector<WordCorrespondence>& correspondences);
+    void TranslatePiece(const std::vector<Token>& tokens, std::size_t maxWords, std::vector<Token>& output,
+                        std::vector<WordCorrespondence>& correspondences);
+    std::vector<PieceToken> PieceView(const std::vector<Token>& tokens) const;
+    bool JoinsClausesWithSemicolons(const std::vector<Token>& tokens) const;
     bool TranslateOnce(const Sentence& sentence, std::vector<Token>& output,
                        std::vector<WordCorrespondence>& correspondences);
     bool LookUpInArchives(const std::vector<Token>& sentence, std::vector<Token>& output,

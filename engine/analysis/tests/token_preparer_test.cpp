@@ -171,6 +171,13 @@ TEST(TokenPreparation, CapitalSequences) {
     }
 }
 
+TEST(TokenPreparation, LowerCaseIIsThePronounExceptAsABracketedListMark) {
+    EXPECT_EQ(Prepare({W("i"), Sp(), W("think"), Sp(), W("i"), W("'m"), Sp(), W("late")}).Texts(), "I|think|I|'m|late|zxjCR@");
+    EXPECT_EQ(Prepare({W("see"), Sp(), T(OpenParen, "("), W("i"), T(CloseParen, ")")}).Texts(), "see|(|i|)|zxjCR@");
+    // Only the lone letter: words that begin with it keep their case.
+    EXPECT_EQ(Prepare({W("it"), Sp(), W("is"), Sp(), W("iron")}).Texts(), "it|is|iron|zxjCR@");
+}
+
 TEST(TokenPreparation, CapitalsAmidLowerCaseAndAllCapitals) {
     const Prepared p = Prepare({W("The"), Sp(), W("old"), Sp(), W("NASA"), Sp(), W("Report"), Sp(),
                                 T(OpenParen, "("), W("Draft"), T(CloseParen, ")"), Pd()});

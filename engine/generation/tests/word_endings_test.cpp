@@ -41,6 +41,23 @@ TEST(EndingStart, AMismatchLeavesTheDiagnosticTextsAndReturnsTheEnd) {
     EXPECT_EQ(CurrentDiagnosticTexts().shortForm, "%s%s, ru, %s");
 }
 
+TEST(AfterCharacters, CountsDoubleByteCharactersWhole) {
+    struct Case {
+        const char* text;
+        std::size_t characters;
+        const char* after;
+    };
+    for (const Case& c : {
+             Case{"ru", 1, "u"},
+             Case{"\x82\xc5}", 1, "}"},  // で}: one character, not one byte
+             Case{"\x82\xc5}", 2, ""},   // a word that ended otherwise gets none of it
+             Case{"}\x8d\xce", 1, "\x8d\xce"},
+             Case{"ab", 5, ""},
+         }) {
+        EXPECT_EQ(AfterCharacters(c.text, c.characters), c.after) << c.text << " / " << c.characters;
+    }
+}
+
 TEST(ApplyWidthMode, ConvertsLettersAndDigitsBothWays) {
     std::u16string text = u"A1\uff22\uff12\u3042";
     EXPECT_TRUE(ApplyWidthMode(kWidthModeHalf, text));

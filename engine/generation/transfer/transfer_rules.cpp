@@ -498,7 +498,9 @@ void RuleMatcher::ApplyAction(std::size_t k, const RuleItem& item, std::vector<G
             std::string word = a->text.value_or("");
             std::uint16_t missing = 0;
             std::size_t place = EndingStart(word, text, missing);
-            std::string replacement = item.secondText.substr(std::min<std::size_t>(missing, item.secondText.size()));
+            // The count is in characters: a double-byte replacement is never cut inside
+            // a character, and a word that ends otherwise gets nothing of it.
+            std::string replacement(AfterCharacters(item.secondText, missing));
             word = word.substr(0, place) + replacement;
             scan_.AddWord(kTrieTexts, word);
             SetBufferText(a->text, word);

@@ -64,12 +64,14 @@ protected:
     RejectionCountingTranslator translator;
 };
 
-TEST_F(EtoJTranslatorTest, WordLimitDecidesWhetherASentenceIsAnalysed) {
+TEST_F(EtoJTranslatorTest, LongSentencesAreTranslatedInPiecesNeverPassedThrough) {
     struct Case {
         int words;
-        bool analysed;
+        int analyses;  // 1: whole; more: one per piece
+        bool overLimit;
     };
-    for (const Case c : {Case{120, true}, Case{121, false}, Case{1, true}}) {
+    for (const Case c : {Case{1, 1, false}, Case{60, 1, false}, Case{61, 2, false}, Case{120, 4, false},
+                         Case{121, 4, true}, Case{300, 8, true}}) {
         SCOPED_TRACE(c.words);
         ToyServices services;
         TokenIdGenerator g;
@@ -84,9 +86,12 @@ TEST_F(EtoJTranslatorTest, WordLimitDecidesWhetherASentenceIsAnalysed) {
         stage.SetArchiveSet(nullptr);
         std::u16string out;
         for (Token t = stage.NextToken(); TokenTypeOf(t) != EndOfFile; t = stage.NextToken()) out += s.TextOf(t);
-        EXPECT_EQ(c.analysed ? 1 : 0, services.recorder.analyses);
-        EXPECT_EQ(c.analysed ? u'<' : u'x', out.front());
-        EXPECT_EQ(c.analysed ? std::vector<int>{} : std::vector<int>{EtoJTranslator::kTooManyWords},
+        EXPECT_EQ(c.analyses, services.recorder.analyses);
+        // Every word translated, in order.
+        std::u16string all;
+        for (int i = 0; i < c.words; ++i) all += u"<x>";
+        EXPECT_EQ(all, out);
+        EXPECT_EQ(c.overLimit ? std::vector<int>{EtoJTranslator::kTooManyWords} : std::vector<int>{},
                   stage.rejections);
     }
 }

@@ -7,8 +7,8 @@ Usage: long_document.py PATH/TO/mvtranslate [--megabytes N] [--limit-mb M] [--fa
 Two runs: 1 MB, then N MB (default 16: more tokens than 24-bit serials can
 number at once). Each must exit 0 and give every line of the document back. The long run's peak memory must stay under the limit and within
 a fixed margin of the short run's, so that nothing grows with the document.
-With --fast the sentences are too long for the analysis, which keeps a run
-short enough for every test run.
+With --fast every sentence holds a word too long for the analysis, which keeps
+a run short enough for every test run.
 """
 import argparse
 import os
@@ -36,14 +36,18 @@ SENTENCES = [
 ]
 
 
-# Words of sentences too long for the analysis (more than 120 words): they
-# pass untranslated at once, so a long document runs fast and still goes
-# through every stage, with the tokens stages make and drop on the way.
+# Words of sentences the analysis turns down at once: each holds a word longer
+# than any the engine translates, so it passes untranslated, a long document
+# runs fast and still goes through every stage, with the tokens stages make
+# and drop on the way.
 WORDS = ("the", "team's", "10km", "run", "isn't", "over,", "and", "J.", "Smith's", "12.5%", "of", "it", "ran")
+OVERLONG = "x" * 81
 
 
 def long_sentence(rng):
-    return " ".join(rng.choice(WORDS) for _ in range(130)) + "."
+    words = [rng.choice(WORDS) for _ in range(130)]
+    words.insert(rng.randrange(len(words)), OVERLONG)
+    return " ".join(words) + "."
 
 
 def document(megabytes, seed=1, fast=False):
@@ -110,7 +114,7 @@ def main():
     parser.add_argument("--megabytes", type=int, default=16)
     parser.add_argument("--limit-mb", type=int, default=300)
     parser.add_argument("--margin-mb", type=int, default=32)
-    parser.add_argument("--fast", action="store_true", help="sentences too long to analyse")
+    parser.add_argument("--fast", action="store_true", help="sentences the analysis turns down")
     parser.add_argument("--one", type=int, help=argparse.SUPPRESS)
     arguments = parser.parse_args()
 
