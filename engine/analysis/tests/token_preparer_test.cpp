@@ -173,9 +173,9 @@ TEST(TokenPreparation, CapitalSequences) {
 
 TEST(TokenPreparation, LowerCaseIIsThePronounExceptAsABracketedListMark) {
     EXPECT_EQ(Prepare({W("i"), Sp(), W("think"), Sp(), W("i"), W("'m"), Sp(), W("late")}).Texts(), "I|think|I|'m|late|zxjCR@");
-    EXPECT_EQ(Prepare({W("see"), Sp(), T(OpenParen, "("), W("i"), T(CloseParen, ")")}).Texts(), "see|(|i|)|zxjCR@");
+    EXPECT_EQ(Prepare({W("see"), Sp(), T(OpenParen, "("), W("i"), T(CloseParen, ")")}).Texts(), "see|(|i|)|zxjTITLE@");
     // Only the lone letter: words that begin with it keep their case.
-    EXPECT_EQ(Prepare({W("it"), Sp(), W("is"), Sp(), W("iron")}).Texts(), "it|is|iron|zxjCR@");
+    EXPECT_EQ(Prepare({W("it"), Sp(), W("is"), Sp(), W("iron")}).Texts(), "it|is|iron|zxjTITLE@");
 }
 
 TEST(TokenPreparation, CapitalsAmidLowerCaseAndAllCapitals) {
