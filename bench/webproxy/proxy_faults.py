@@ -148,6 +148,13 @@ def memory_mb(pid, field):
     return 0.0
 
 
+def cpu_seconds(pid):
+    """User and system time the process has used."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def reset_peak(pid):
     # Writing 5 to clear_refs resets VmHWM to the present size.
     try:
@@ -301,13 +308,16 @@ def crowd(proxy, origin, seconds=20):
 def nested(proxy, origin):
     exchange(proxy.port, proxy.request(origin, "/small"))  # the engine is up
     started = time.monotonic()
+    cpu = cpu_seconds(proxy.process.pid)
     answer = exchange(proxy.port, proxy.request(origin, "/nested"), limit=120)
     took = time.monotonic() - started
+    cpu = cpu_seconds(proxy.process.pid) - cpu
     body = answer.split(b"\r\n\r\n", 1)[-1]
     whole = answer.startswith(b"HTTP/1.0 200") and has_japanese(body) and body.count(b"</div>") + \
         body.count(b"</DIV>") >= 50000
-    print(f"  nested: 50,000 nested <div> translated in {took:.2f} s, {len(body)} bytes, "
-          f"{'whole' if whole else 'NOT whole'} (target < 5 s)")
+    # A busy machine stretches the wall clock: the processor time is shown beside it.
+    print(f"  nested: 50,000 nested <div> translated in {took:.2f} s ({cpu:.2f} s of the proxy's processor time), "
+          f"{len(body)} bytes, {'whole' if whole else 'NOT whole'} (target < 5 s)")
     return whole and took < 5
 
 
