@@ -40,6 +40,27 @@ TextRange CoveringSpan(const std::vector<Token>& tokens, const std::unordered_ma
     return any ? TextRange{first, last - first} : TextRange{};
 }
 
+// Held markup goes out once it is this long, words or not.
+constexpr std::size_t kHeldMarkupLimit = 8192;
+
+// Whether the sentence is markup and blanks only: nothing a reader waits for.
+bool IsMarkupOnly(const std::vector<Token>& sentence) {
+    for (Token token : sentence) {
+        switch (TokenTypeOf(token)) {
+            case tokentype::MarkupStartTag:
+            case tokentype::MarkupEndTag:
+            case tokentype::Space:
+            case tokentype::Tab:
+            case tokentype::Newline:
+            case tokentype::EndOfSentence:
+                continue;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
 // Owner of the ten word-entry arrays handed to the sink.
 struct WordEntryVariants {
     Variant values[10];
@@ -89,7 +110,10 @@ bool TerminalConsumerFromITranslationSink::Pump() {
         const Token token = Source()->NextToken();
         sentence.push_back(token);
         const std::uint32_t type = TokenTypeOf(token);
-        if (type == tokentype::EndOfFile) return false;
+        if (type == tokentype::EndOfFile) {
+            WriteHeldMarkup();
+            return false;
+        }
         if (type == tokentype::EndOfSentence) {
             WriteSentence(sentence);
             sentence.clear();
@@ -171,7 +195,15 @@ std::u16string TerminalConsumerFromITranslationSink::SourceText(Token closing, O
 }
 
 void TerminalConsumerFromITranslationSink::PlainOutput(const std::vector<Token>& sentence) {
-    Bstr text(std::u16string_view(SentenceText(sentence, nullptr)));
+    heldMarkup_ += SentenceText(sentence, nullptr);
+    if (IsMarkupOnly(sentence) && heldMarkup_.size() < kHeldMarkupLimit) return;
+    WriteHeldMarkup();
+}
+
+void TerminalConsumerFromITranslationSink::WriteHeldMarkup() {
+    if (heldMarkup_.empty() || !plainSink_) return;
+    Bstr text{std::u16string_view(heldMarkup_)};
+    heldMarkup_.clear();
     const HRESULT hr = plainSink_->WriteCharacters(text.Get());
     if (FAILED(hr)) throw hr;
 }

@@ -76,6 +76,8 @@ private:
     using OffsetRecord = std::unordered_map<std::uint32_t, TextRange>;
 
     void PlainOutput(const std::vector<Token>& sentence);
+    // Writes the held markup, if any, to the plain sink.
+    void WriteHeldMarkup();
     void FancyOutput(const std::vector<Token>& sentence);
     void ReportProgress();
     void DropProgress();
@@ -86,6 +88,11 @@ private:
     DictionaryListSource dictionaries_;
     std::uint32_t charactersProcessed_ = 0;
     ComPtr<ITranslationSink> plainSink_;
+    // Sentences of markup alone wait to go out with the next sentence that
+    // has words (or the end): a page of deeply nested elements would cost
+    // one call of the sink per element, a round trip when the sink is in
+    // another process.
+    std::u16string heldMarkup_;
     ComPtr<IFancyTranslationSink> fancySink_;
     const CompoundTokenDatabase* references_ = nullptr;
     const CompoundTokenDatabase* noTranslate_ = nullptr;

@@ -63,6 +63,35 @@ TEST(SinkConsumer, PlainSinkGetsEachSentenceWithLFAndNothingAfterTheLast) {
     EXPECT_EQ(sink->written, (std::vector<std::u16string>{u"a\nb", u"c"}));
 }
 
+// Sentences of markup alone (nested elements) go out with the next sentence
+// that has words, or at the end, or once they pile up: one write, not one
+// per element, each a round trip to a sink in another process.
+TEST(SinkConsumer, PlainSinkGetsMarkupOnlySentencesWithTheNextWords) {
+    ScriptRig rig;
+    for (int k = 0; k < 3; ++k)
+        rig.script.Text(u"<div>", tokentype::MarkupStartTag).Text(u" ", tokentype::Space).Bare(tokentype::EndOfSentence);
+    rig.script.Text(u"Hi").Bare(tokentype::EndOfSentence);
+    rig.script.Text(u"</div>", tokentype::MarkupEndTag).Bare(tokentype::EndOfSentence);
+    rig.script.Text(u"</div>", tokentype::MarkupEndTag).Bare(tokentype::EndOfSentence);
+    auto sink = MakeComObject<PlainSink>();
+    EXPECT_FALSE(rig.Consumer(sink.Get())->Pump());
+    EXPECT_EQ(sink->written, (std::vector<std::u16string>{u"<div> <div> <div> Hi", u"</div></div>"}));
+
+    // A long run of markup leaves in pieces of a few thousand characters.
+    ScriptRig deep;
+    for (int k = 0; k < 5000; ++k) deep.script.Text(u"<div>", tokentype::MarkupStartTag).Bare(tokentype::EndOfSentence);
+    auto deepSink = MakeComObject<PlainSink>();
+    EXPECT_FALSE(deep.Consumer(deepSink.Get())->Pump());
+    std::u16string all;
+    for (const std::u16string& piece : deepSink->written) {
+        EXPECT_LE(piece.size(), 8192u + 5u);
+        all += piece;
+    }
+    EXPECT_EQ(all.size(), 5000u * 5u);
+    EXPECT_GE(deepSink->written.size(), 3u);
+    EXPECT_LE(deepSink->written.size(), 4u);
+}
+
 // Source "Red\ncat" and translation "赤い\n猫", with one dictionary word
 // each way and one archive word.
 TEST(SinkConsumer, FancySinkGetsCRLFTextsWithRangesAndClientNumbers) {
