@@ -44,24 +44,18 @@ desktop_start() {
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
   MV_BUILD_DIR=$build "$root/tools/register" >"$work/register.log" 2>&1 || {
     echo "tools/register failed:"; cat "$work/register.log"; exit 1; }
-  # The first free display number from 120; a display taken by another run
-  # in the meantime fails to start, and the next number is tried.
-  local display=120 started=
-  while [ -z "$started" ] && [ $display -lt 400 ]; do
-    if [ ! -e "/tmp/.X11-unix/X$display" ] && [ ! -e "/tmp/.X$display-lock" ]; then
-      Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-      local xvfb=$!
-      local _
-      for _ in $(seq 600); do
-        [ -e "/tmp/.X11-unix/X$display" ] && { started=1; break; }
-        kill -0 $xvfb 2>/dev/null || break
-        sleep 0.1
-      done
-      if [ -n "$started" ]; then desktop_pids+=($xvfb); else kill $xvfb 2>/dev/null || true; fi
-    fi
-    [ -n "$started" ] || display=$((display + 1))
+  # Xvfb takes a free display number itself and names it, so that runs side
+  # by side never share one.
+  local display= _
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  desktop_pids+=($!)
+  for _ in $(seq 600); do
+    display=$(tr -dc 0-9 <"$work/display")
+    [ -n "$display" ] && break
+    kill -0 "${desktop_pids[-1]}" 2>/dev/null || break
+    sleep 0.1
   done
-  [ -n "$started" ] || { echo "no display could be started"; exit 1; }
+  [ -n "$display" ] || { echo "no display could be started"; exit 1; }
   export DISPLAY=":$display"
   desktop_spawn openbox
 }
