@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "interfaces/engine.h"
 #include "interfaces/engine_dispatch.h"
@@ -43,18 +44,29 @@ bool ReadEntry(IDispatch* item, DictEntry& entry) {
     return !entry.headWord.empty() || !entry.translation.empty();
 }
 
-// Receives the manager's results of one pass; at the end of an exact pass
-// without results it starts the rough pass, else it completes the look-up.
+struct Pass {
+    const char16_t* on;
+    const char16_t* mode;
+};
+
+constexpr Pass kHeadwordPasses[] = {{u"SourceText", u"ExactMatch"}, {u"SourceText", u"RoughMatch"}};
+constexpr Pass kJapanesePasses[] = {{u"SourceText", u"ExactMatch"},
+                                    {u"SourceText", u"RoughMatch"},
+                                    {u"TranslationText", u"ExactMatch"},
+                                    {u"TranslationText", u"StartsWith"}};
+
+// Receives the manager's results of one pass; at the end of a pass without
+// results it starts the next one, else it completes the look-up.
 class LookupPass final : public atl::DispatchObject<atl::DispatchImpl<IDictionaryBrowsingLookupResultCallback>> {
 public:
-    LookupPass(ComPtr<IDictionaryBrowsing_Lookup> manager, std::u16string text, bool exact,
+    LookupPass(ComPtr<IDictionaryBrowsing_Lookup> manager, std::u16string text, std::span<const Pass> passes,
                DictLookupCompletion completion)
-        : manager_(std::move(manager)), text_(std::move(text)), exact_(exact), completion_(std::move(completion)) {}
+        : manager_(std::move(manager)), text_(std::move(text)), passes_(passes), completion_(std::move(completion)) {}
 
     HRESULT Start() {
         Bstr text{std::u16string_view(text_)};
-        Bstr on{std::u16string_view(u"SourceText")};
-        Bstr mode{std::u16string_view(exact_ ? u"ExactMatch" : u"RoughMatch")};
+        Bstr on{std::u16string_view(passes_.front().on)};
+        Bstr mode{std::u16string_view(passes_.front().mode)};
         Bstr pos{std::u16string_view(u"AnyPOS")};
         return manager_->Lookup(text.Get(), on.Get(), mode.Get(), pos.Get(),
                                 static_cast<IDictionaryBrowsingLookupResultCallback*>(this));
@@ -64,6 +76,8 @@ public:
         std::unique_lock<std::mutex> hold(lock_);
         if (done_) return E_ABORT;
         if (nextItem) {
+            // Enough: the manager stops and ends the list.
+            if (entries_.size() >= kMaxLookupEntries) return E_ABORT;
             DictEntry entry;
             // One sense reached through two dictionaries or two word forms
             // is shown once.
@@ -78,9 +92,9 @@ public:
         done_ = true;
         std::vector<DictEntry> entries = std::move(entries_);
         hold.unlock();
-        if (exact_ && entries.empty()) {
-            auto rough = MakeComObject<LookupPass>(manager_, text_, false, completion_);
-            const HRESULT started = rough->Start();
+        if (entries.empty() && passes_.size() > 1) {
+            auto next = MakeComObject<LookupPass>(manager_, text_, passes_.subspan(1), completion_);
+            const HRESULT started = next->Start();
             if (SUCCEEDED(started)) return S_OK;
             completion_(DictLookupOutcome{started, {}});
             return S_OK;
@@ -92,7 +106,7 @@ public:
 private:
     ComPtr<IDictionaryBrowsing_Lookup> manager_;
     const std::u16string text_;
-    const bool exact_;
+    const std::span<const Pass> passes_;
     DictLookupCompletion completion_;
     std::mutex lock_;
     bool done_ = false;
@@ -119,6 +133,14 @@ HRESULT LookupManager(IDispatch* engine, ComPtr<IDictionaryBrowsing_Lookup>& man
 
 }  // namespace
 
+bool HasJapaneseLetters(std::u16string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char16_t c) {
+        return (c >= 0x3040 && c <= 0x30FF) ||  // hiragana, katakana
+               (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||  // kanji
+               (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF66 && c <= 0xFF9F);   // compatibility kanji, half-width kana
+    });
+}
+
 void StartDictionaryLookup(IDispatch* engine, const std::u16string& text, DictLookupCompletion completion) {
     if (text.empty()) {
         completion(DictLookupOutcome{S_OK, {}});
@@ -127,7 +149,9 @@ void StartDictionaryLookup(IDispatch* engine, const std::u16string& text, DictLo
     ComPtr<IDictionaryBrowsing_Lookup> manager;
     HRESULT result = LookupManager(engine, manager);
     if (SUCCEEDED(result)) {
-        auto pass = MakeComObject<LookupPass>(manager, text, true, completion);
+        const std::span<const Pass> passes =
+            HasJapaneseLetters(text) ? std::span<const Pass>(kJapanesePasses) : std::span<const Pass>(kHeadwordPasses);
+        auto pass = MakeComObject<LookupPass>(manager, text, passes, completion);
         result = pass->Start();
     }
     if (FAILED(result)) completion(DictLookupOutcome{result, {}});

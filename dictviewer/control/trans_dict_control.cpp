@@ -42,6 +42,7 @@ TransDictControl::TransDictControl() : mailbox_(std::make_shared<Mailbox>()) { m
 TransDictControl::~TransDictControl() {
     mailbox_->owner = nullptr;
     delete view_.data();
+    delete input_.data();
 }
 
 HRESULT TransDictControl::QueryInterface(REFIID riid, void** out) {
@@ -65,6 +66,7 @@ HRESULT TransDictControl::LookupText(BSTR text) {
     running_ = true;
     text_ = std::u16string(BstrView(text));
     if (view_) view_->ShowLookingUp(text_);
+    if (input_ && !text_.empty()) input_->setText(QString::fromStdU16String(text_));
 
     std::weak_ptr<Mailbox> mailbox = mailbox_;
     auto deliver = [mailbox, generation](DictLookupOutcome outcome) {
@@ -127,11 +129,24 @@ HRESULT TransDictControl::CreateInHost(BSTR hostName) {
         layout = new QVBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
     }
+    // The field where a user who started the viewer alone types a word.
+    input_ = new QLineEdit(host);
+    input_->setObjectName("TransDictControlInput");
+    input_->setPlaceholderText(QString::fromUtf8("調べる語句を入力して Enter"));
+    input_->setClearButtonEnabled(true);
+    QObject::connect(input_, &QLineEdit::returnPressed, input_, [this] {
+        const std::u16string word = input_->text().trimmed().toStdU16String();
+        if (!word.empty()) RequestLookup(word);
+    });
+    layout->addWidget(input_);
+    host->setFocusProxy(input_);
     view_ = new DictResultView(host);
     view_->setObjectName("TransDictControlView");
     view_->SetWordRequest([this](const std::u16string& word) { RequestLookup(word); });
     layout->addWidget(view_);
+    input_->show();
     view_->show();
+    input_->setFocus();
     return S_OK;
 }
 

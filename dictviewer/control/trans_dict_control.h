@@ -4,13 +4,15 @@
 // LookupText hands it in that engine's dictionaries (asynchronously), shows
 // the entries in its window and calls LookupFinished exactly once per
 // accepted text: when its look-up ends, fails, or is replaced by a newer
-// text. A double click on a word of the result calls RequestLookup with it.
+// text. A double click on a word of the result, and a word typed into the
+// control's field followed by Enter, call RequestLookup with it.
 // The object lives on its host's main (Qt) thread; results come back there
 // through the Qt event loop, and every call of the callback is made there.
 
 #include <memory>
 #include <string>
 
+#include <QLineEdit>
 #include <QPointer>
 
 #include "dictviewer/control/dict_result_view.h"
@@ -36,6 +38,7 @@ public:
     HRESULT CreateInHost(BSTR hostName) override;
 
     DictResultView* View() const { return view_; }
+    QLineEdit* Input() const { return input_; }
     bool LookupRunning() const { return running_; }
 
 private:
@@ -47,6 +50,7 @@ private:
     ComPtr<IDispatch> engine_;
     ComPtr<ITransDictCallback> callback_;
     QPointer<DictResultView> view_;
+    QPointer<QLineEdit> input_;
     std::shared_ptr<Mailbox> mailbox_;
     unsigned generation_ = 0;
     bool running_ = false;

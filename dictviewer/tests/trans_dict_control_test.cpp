@@ -1,12 +1,15 @@
 // The dictionary control and the helper stand-in, registered as the build
 // makes them and driven with the real engine: the helper's engine of a pair,
 // and the control's look-ups, each ending in exactly one LookupFinished on
-// the main thread, with double clicks asking for the next look-up.
+// the main thread, with double clicks and typed words asking for the next
+// look-up.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
+#include <QLineEdit>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -181,6 +184,79 @@ TEST_F(TransDictControlTest, ADoubleClickOnAWordOfTheResultAsksForItsLookUp) {
     ASSERT_FALSE(callback->requests.empty());
     EXPECT_EQ(Bstr(std::u16string_view(callback->requests.back())).Utf8().find("犬"), 0u)
         << Bstr(std::u16string_view(callback->requests.back())).Utf8();
+}
+
+
+// The headwords a look-up shows: the lines that do not start with a blank.
+std::vector<std::string> Headwords(const std::string& shown) {
+    std::vector<std::string> heads;
+    for (std::size_t start = 0; start < shown.size();) {
+        const std::size_t end = std::min(shown.find('\n', start), shown.size());
+        if (end > start && shown[start] != ' ' && shown[start] != '\xc2') heads.push_back(shown.substr(start, end - start));
+        start = end + 1;
+    }
+    return heads;
+}
+
+// An inflected form leads to its base word, a phrase reads as itself, and a
+// Japanese word (of a result, say) to the English headwords it translates;
+// each headword is shown once.
+TEST_F(TransDictControlTest, EachTextFindsItsHeadwordsOnce) {
+    struct Case {
+        const char16_t* text;
+        const char* headword;
+        const char* translation;
+    };
+    const Case cases[] = {
+        {u"looked", "look", "見る"},
+        {u"look at", "look at", "眺める"},
+        {u"犬", "dog", "犬"},
+        {u"駐車する", "park", "駐車する"},
+        {u"駐車", "parking", "駐車"},
+    };
+    MakeControl(true);
+    int looked = 0;
+    for (const Case& c : cases) {
+        const std::string text = Bstr(std::u16string_view(c.text)).Utf8();
+        ASSERT_EQ(S_OK, LookupText(c.text));
+        ASSERT_TRUE(WaitFinished(++looked)) << text;
+        const std::string shown = Shown();
+        std::vector<std::string> heads = Headwords(shown);
+        EXPECT_NE(std::find(heads.begin(), heads.end(), c.headword), heads.end()) << text << ":\n" << shown;
+        EXPECT_NE(shown.find(c.translation), std::string::npos) << text << ":\n" << shown;
+        EXPECT_EQ(shown.find("見つかりませんでした"), std::string::npos) << text << ":\n" << shown;
+        std::sort(heads.begin(), heads.end());
+        EXPECT_EQ(std::adjacent_find(heads.begin(), heads.end()), heads.end()) << text << ":\n" << shown;
+        for (const std::string& head : heads) {
+            const std::size_t blank = head.rfind(' ');
+            if (blank == std::string::npos) continue;
+            const std::string last = head.substr(blank);
+            EXPECT_FALSE(head.size() > 2 * last.size() && head.ends_with(last + last)) << "a word twice: " << head;
+        }
+    }
+}
+
+TEST_F(TransDictControlTest, AWordTypedIntoTheFieldAsksForItsLookUp) {
+    MakeControl(true);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    auto* input = host->findChild<QLineEdit*>("TransDictControlInput");
+    ASSERT_NE(nullptr, input);
+    EXPECT_TRUE(input->hasFocus()) << "a user can type at once";
+    QTest::keyClicks(input, "  walked ");
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_EQ(callback->requests.size(), 1u);
+    EXPECT_EQ(callback->requests.back(), u"walked");
+    input->clear();
+    QTest::keyClicks(input, "   ");
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(callback->requests.size(), 1u) << "blanks ask for nothing";
+
+    // A text handed to the control shows in the field.
+    ASSERT_EQ(S_OK, LookupText(u"cat"));
+    EXPECT_EQ(input->text().toStdString(), "cat");
+    ASSERT_TRUE(WaitFinished(1));
+    client::testing::SaveScreenshot(host.get(), "dictviewer_control_typed");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -72,7 +74,10 @@ TEST_F(ViewerRealEngineTest, ACommandShowsTheEntryAndADoubleClickLooksTheWordUpN
     at.setPosition(found.selectionStart() + 1);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(at).center() - QPoint(4, 0));
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Shown().rfind("犬", 0), 0u) << "the clicked word was looked up: " << Shown();
+    // The Japanese word leads to the English words it translates.
+    EXPECT_EQ(Shown().rfind("dog\n", 0), 0u) << "the clicked word was looked up: " << Shown();
+    EXPECT_EQ(Shown().find("見つかりませんでした"), std::string::npos) << Shown();
+    EXPECT_EQ(Result()->parentWidget()->findChild<QLineEdit*>("TransDictControlInput")->text().toStdString(), "犬");
 
     app.MainFrame()->SelectEnginePair("Japanese to English", false);
     client::testing::SaveScreenshot(app.MainFrame(), "dictviewer_viewer_after_click");
@@ -99,6 +104,24 @@ TEST_F(ViewerRealEngineTest, EachSenseIsListedOnce) {
     EXPECT_EQ(shown.find("[Noun]"), std::string::npos) << shown;
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << shown;
+}
+
+// Started by the user, the viewer waits for a word typed into its field.
+TEST_F(ViewerRealEngineTest, AUserStartedViewerLooksUpAWordTypedIntoIt) {
+    app.SetCreateControlWithView(true);
+    app.EnsureMainWindow();
+    app.ActivateMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.MainFrame()));
+    auto* input = app.MainFrame()->findChild<QLineEdit*>("TransDictControlInput");
+    ASSERT_NE(nullptr, input);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasFocus(); }, 10000)) << "typing goes to the field at once";
+    QTest::keyClicks(QApplication::focusWidget(), "looked");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown().find("見る") != std::string::npos; }, 30000)) << Shown();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Shown().rfind("look\n", 0), 0u) << "the base word: " << Shown();
+    EXPECT_EQ(Shown().find("look\n", 1), std::string::npos) << "once: " << Shown();
+    client::testing::SaveScreenshot(app.MainFrame(), "dictviewer_viewer_typed");
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ std::u16string SourceTextOfFinePOS(const FinePOS_EX& finePOS) {
         for (char16_t& c : words) {
             if (c == u'_') c = u' ';
         }
+        // A headword stored as the whole phrase ("look at") already reads so.
+        if (text.size() > words.size() && text.ends_with(words) && text[text.size() - words.size() - 1] == u' ')
+            continue;
         text += u' ';
         text += words;
     }

@@ -58,6 +58,10 @@ DictionarySource FormsDictionary() {
     const std::size_t go = add("go", Reading("VI01"), "iku");
     add("went", Reading("VI01", {"X2"}, FinePOSRef{go, 0}));
     add("look", Reading("VT01", {"", "on_to", ""}), "mikudasu");
+    add("look at", Reading("VT01", {"", "at", ""}), "miru");
+    add("set out on", Reading("VT01", {"", "out_on", ""}), "hajimeru");
+    add("get at", Reading("VT01", {"", "by", ""}), "tassuru");
+    add("chat", Reading("VT01", {"", "at", ""}), "hanasu");
     add("swift", Reading("ADJ"), "hayai");
     return source;
 }
@@ -117,6 +121,12 @@ TEST_F(ResultEntryTest, EnglishFormsByInflectionName) {
 TEST_F(ResultEntryTest, AVerbReadsWithTheWordsOfItsCodes) {
     EXPECT_EQ(u"look on to", SourceTextOfFinePOS(ReadingOf("look")));
     EXPECT_EQ(u"go", SourceTextOfFinePOS(ReadingOf("go")));
+    // A phrase stored whole is not read with its words twice.
+    EXPECT_EQ(u"look at", SourceTextOfFinePOS(ReadingOf("look at")));
+    EXPECT_EQ(u"set out on", SourceTextOfFinePOS(ReadingOf("set out on")));
+    EXPECT_EQ(u"get at by", SourceTextOfFinePOS(ReadingOf("get at")));
+    EXPECT_EQ(u"chat at", SourceTextOfFinePOS(ReadingOf("chat"))) << "a word that merely ends like the code";
+    EXPECT_EQ((Names{u"look at"}), Source(ResultOf("look at").Get(), u"Match Any Inflection"));
     EXPECT_EQ((Names{u"look on to"}), Source(ResultOf("look").Get(), u"Match Any Inflection"));
     EXPECT_TRUE(Source(ResultOf("look").Get(), u"Past").empty());
 }

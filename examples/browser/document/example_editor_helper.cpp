@@ -45,25 +45,36 @@ bool CPiloExampleEditorHelper::Start() {
 }
 
 template <class Call>
-bool CPiloExampleEditorHelper::Run(const char* operation, Call&& call) {
-    HRESULT result = E_FAIL;
-    try {
-        result = call();
-    } catch (...) {
-        result = E_FAIL;
+bool CPiloExampleEditorHelper::Run(const char* operation, Call&& call, OnLost onLost) {
+    const auto attempt = [&] {
+        try {
+            return call();
+        } catch (...) {
+            return HRESULT{E_FAIL};
+        }
+    };
+    HRESULT result = attempt();
+    if (LostEditor(result)) {
+        // The editor ended (closed under us, crashed, killed): it is
+        // forgotten, and a call that opens the editor starts a new one.
+        editor_.Reset();
+        if (onLost == OnLost::kQuiet) return false;
+        if (onLost == OnLost::kRestart) {
+            if (!Start()) return false;
+            result = attempt();
+            if (LostEditor(result)) editor_.Reset();
+        }
     }
     if (FAILED(result)) {
         static_cast<void>(operation);
         EditorErrorBox(kEditorCallFailedText, result);
-        // A new editor is started the next time one is needed.
-        if (LostEditor(result)) editor_.Reset();
         return false;
     }
     return true;
 }
 
 bool CPiloExampleEditorHelper::Show() {
-    return Start() && Run("Show", [&] { return editor_->Show(); });
+    return Start() && Run("Show", [&] { return editor_->Show(); }, OnLost::kRestart);
 }
 
 bool CPiloExampleEditorHelper::GetHwnd(LONG& window) {
@@ -76,7 +87,7 @@ bool CPiloExampleEditorHelper::CommandEx(LONG command, const std::string& text, 
 
 bool CPiloExampleEditorHelper::Quit() {
     LONG answer = 0;
-    return Start() && Run("Quit", [&] { return editor_->Quit(&answer); });
+    return Start() && Run("Quit", [&] { return editor_->Quit(&answer); }, OnLost::kQuiet);
 }
 
 bool CPiloExampleEditorHelper::SetModifyObject(LONG create, LONG system, const std::string& id,
@@ -96,7 +107,7 @@ bool CPiloExampleEditorHelper::SetModifiedID(const std::string& oldId, const std
                                              const std::string& memo) {
     return editor_ && Run("SetModifiedID", [&] {
                return editor_->SetModifiedID(Wide(oldId).Get(), Wide(newId).Get(), Wide(memo).Get());
-           });
+           }, OnLost::kQuiet);
 }
 
 bool CPiloExampleEditorHelper::SetDeletedID(const std::string& database, const std::string& mainCategory,
@@ -104,18 +115,18 @@ bool CPiloExampleEditorHelper::SetDeletedID(const std::string& database, const s
     return editor_ && Run("SetDeletedID", [&] {
                return editor_->SetDeletedID(Wide(database).Get(), Wide(mainCategory).Get(),
                                             Wide(subCategory).Get(), Wide(id).Get());
-           });
+           }, OnLost::kQuiet);
 }
 
 LONG CPiloExampleEditorHelper::IsDirty() {
     LONG dirty = 0;
-    if (!editor_ || !Run("IsDirty", [&] { return editor_->IsDirty(&dirty); })) return 0;
+    if (!editor_ || !Run("IsDirty", [&] { return editor_->IsDirty(&dirty); }, OnLost::kQuiet)) return 0;
     return dirty;
 }
 
 LONG CPiloExampleEditorHelper::IsDialog() {
     LONG dialog = 0;
-    if (!editor_ || !Run("IsDialog", [&] { return editor_->IsDialog(&dialog); })) return 0;
+    if (!editor_ || !Run("IsDialog", [&] { return editor_->IsDialog(&dialog); }, OnLost::kQuiet)) return 0;
     return dialog;
 }
 

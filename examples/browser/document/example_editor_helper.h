@@ -1,8 +1,9 @@
 #pragma once
 // The browser's client of the example editor: holds at most one editor,
 // started by ProgID by the operations that need it; the rest do nothing
-// without one. A failed start or call shows one box in the user's language;
-// every operation answers whether it succeeded.
+// without one. An editor that has ended is replaced by a new one when the
+// editor is opened. A failed start or call shows one box in the user's
+// language; every operation answers whether it succeeded.
 
 #include <string>
 
@@ -49,9 +50,14 @@ public:
     LONG IsDialog();
 
 private:
+    // What a call does when it finds the editor gone: tell the user, stay
+    // quiet (a query, or news for an editor that is no more), or start a new
+    // editor and call it instead.
+    enum class OnLost { kReport, kQuiet, kRestart };
+
     bool Start();
     template <class Call>
-    bool Run(const char* operation, Call&& call);
+    bool Run(const char* operation, Call&& call, OnLost onLost = OnLost::kReport);
 
     ComPtr<IPiloExampleEditor> editor_;
 };

@@ -220,12 +220,14 @@ private:
     }
 };
 
-// Records every call as a line; answers IsDialog and IsDirty as told.
+// Records every call as a line; answers IsDialog and IsDirty as told; once
+// `gone`, every call fails as a proxy of an ended process does.
 class RecordingEditor final : public atl::DispatchObject<atl::DispatchImpl<IPiloExampleEditor>> {
 public:
     std::vector<std::string> calls;
     LONG dialog = 0;
     LONG dirty = 0;
+    bool gone = false;
 
     HRESULT GetVersion(BSTR*, BSTR*, BSTR*) override { return S_OK; }
     HRESULT Show() override { return Record("Show"); }
@@ -262,17 +264,17 @@ public:
     }
     HRESULT IsDirty(LONG* value) override {
         *value = dirty;
-        return S_OK;
+        return gone ? RPC_E_DISCONNECTED : S_OK;
     }
     HRESULT IsDialog(LONG* value) override {
         *value = dialog;
-        return S_OK;
+        return gone ? RPC_E_DISCONNECTED : S_OK;
     }
 
 private:
     HRESULT Record(std::string call) {
         calls.push_back(std::move(call));
-        return S_OK;
+        return gone ? RPC_E_DISCONNECTED : S_OK;
     }
 };
 

@@ -147,6 +147,28 @@ TEST_F(BrowserEditTest, ABusyEditorIsWarnedAboutAndGetsNoCall) {
     EXPECT_TRUE(document_->IsEditorDirty());
 }
 
+// An editor whose process has ended is forgotten without a word; opening the
+// editor then starts a new one (here none is registered: one box says so).
+TEST_F(BrowserEditTest, AnEndedEditorIsReplacedWhenTheEditorIsOpened) {
+    editor_->gone = true;
+    EXPECT_FALSE(document_->EditorClient().SetDeletedID("T0", "M", "S", "A"));
+    EXPECT_FALSE(document_->IsEditorBusy());
+    EXPECT_TRUE(reporter_.messages.empty()) << reporter_.messages[0].text;
+    EXPECT_FALSE(document_->EditorClient().HasEditor());
+
+    document_->EditorClient().SetEditor(ComPtr<IPiloExampleEditor>(editor_.Get()));
+    EXPECT_FALSE(document_->CreateExample());
+    ASSERT_EQ(reporter_.messages.size(), 1u);
+    EXPECT_EQ(reporter_.messages[0].text.rfind(kEditorStartFailedText, 0), 0u) << reporter_.messages[0].text;
+    EXPECT_FALSE(document_->EditorClient().HasEditor());
+
+    // Found gone by the opening call itself.
+    document_->EditorClient().SetEditor(ComPtr<IPiloExampleEditor>(editor_.Get()));
+    EXPECT_FALSE(document_->EditorClient().Show());
+    ASSERT_EQ(reporter_.messages.size(), 2u);
+    EXPECT_EQ(reporter_.messages[1].text.rfind(kEditorStartFailedText, 0), 0u) << reporter_.messages[1].text;
+}
+
 TEST_F(BrowserEditTest, EditingAndCreatingHandTheEditorTheEngineTheCallbackAndTheExample) {
     SelectExample("A");
     EXPECT_TRUE(document_->EditSelectedExample());
