@@ -21,7 +21,7 @@ DEVELOPMENT = None
 
 # A negated predicate: ない/なく/なかっ/なけれ after a verb or adjective stem, ません, ず(に).
 # Words spelt with な + い that are no negation are left out first.
-NOT_NEGATION = re.compile(r"少な[いくかけ]|危な[いくかけ]|間もなく|ずっと|必ず|まず|わずか|いずれ|たずね|はず|ず[つっ]")
+NOT_NEGATION = re.compile(r"少な[いくかけ]|なく[さしすせ]|危な[いくかけ]|間もなく|ずっと|必ず|まず|わずか|いずれ|たずね|はず|ず[つっ]")
 NEGATION = re.compile(r"な(?:い|く|かっ|けれ)|ません|ず(?:に|、|。|$)")
 
 
@@ -57,7 +57,7 @@ class NegationPolarity(unittest.TestCase):
     def test_counting_sees_negated_predicates_only(self):
         for japanese, count in [("食べません。", 1), ("少ないです。", 0), ("行かなければなりません。", 2),
                                 ("ずっと待っていました。", 0), ("言わずに出ました。", 1), ("見なかった。", 1),
-                                ("行くわけではありません。", 1), ("まだ来ていない。", 1)]:
+                                ("行くわけではありません。", 1), ("まだ来ていない。", 1), ("鍵をなくしました。", 0)]:
             with self.subTest(japanese=japanese):
                 self.assertEqual(negations(japanese), count)
 
