@@ -492,7 +492,7 @@ def default_tag(item, word, guide):
         return "adv"
     if pos.startswith("PREP"):
         return "prt"
-    if pos.startswith(("CONJ", "IF", "XCONJ")) or item.klass == "conj":
+    if pos.startswith(("CONJ", "SCONJ", "IF", "XCONJ")) or item.klass == "conj":
         return "conj"
     if pos in ("ART", "DET", "NPPOS1", "THIS", "EVERY", "ALL", "NEG-DET", "WHQART", "PREDET"):
         return "det"
@@ -763,7 +763,7 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
         return
     # so, and: an adjective or noun namesake of a conjunction only takes clauses apart (..., so
     # we swam; precious and: アンド)
-    if klass in ("adj", "n") and any(r.source == "core" and r.pos.startswith("CONJ") for r in dictionary.readings(headword)):
+    if klass in ("adj", "n") and any(r.source == "core" and r.pos.startswith(("CONJ", "SCONJ")) for r in dictionary.readings(headword)):
         dictionary.drop("%s: an adjective namesake of a conjunction" % source)
         return
     # "in", "for", "behind": a noun, verb or adjective namesake of a preposition
@@ -1008,7 +1008,7 @@ def write_source(dictionary, idioms, path):
                 out.append("\t".join(fields))
     # Prepositions, articles and conjunctions make the grammatical-form list.
     for headword in order:
-        if any(r.pos.startswith(("PREP", "ART", "CONJ")) for r in dictionary.entries[headword]):
+        if any(r.pos.startswith(("PREP", "ART", "CONJ", "SCONJ")) for r in dictionary.entries[headword]):
             out.append("gramform\t" + headword)
     for kind, value, text in idioms:
         out.append("idiom\t%d\t%d\t%s" % (kind, value, text))
