@@ -169,6 +169,21 @@ int CPiloAddinSetupDoc::InstallTaroAddin() {
     return 1;
 }
 
+int CPiloAddinSetupDoc::InstallAll() {
+    if (!CheckRegistryWritable(kRegistryNotWritable)) return 0;
+    // Every step runs; a host that runs is skipped as the commands skip it, a failed step fails the whole.
+    int result = 1;
+    for (int column : kColumns) {
+        for (Application application : kApplications) result &= InstallVersionAddin(application, column);
+    }
+    result &= InstallWord98Addin();
+    result &= InstallExcel97Addin();
+    result &= InstallPowerPoint97Addin();
+    if (taroVersion_ > 0) result &= InstallTaroAddin();
+    result &= InstallBrowserBar();
+    return result;
+}
+
 int CPiloAddinSetupDoc::RemoveAll(int messages, int unregister, int callOffice) {
     const int kept = interactive_;
     SetInteractive(messages);
@@ -181,6 +196,7 @@ int CPiloAddinSetupDoc::RemoveAll(int messages, int unregister, int callOffice) 
     RemoveWord98Addin();
     RemoveExcel97Addin();
     RemovePowerPoint97Addin();
+    RemoveBrowserBar();
     // Taro's macro is not run here, so its add-in stays in Taro: the record
     // is kept (and counted below) instead of being cleared.
     // Every row counts, not only Taro's: a host that ran keeps its add-in and fails the whole.
@@ -195,6 +211,7 @@ int CPiloAddinSetupDoc::RemoveAll(int messages, int unregister, int callOffice) 
         kAddinRegistered) {
         left = true;
     }
+    if (IsBrowserBarInstalled()) left = true;
     SetInteractive(kept);
     return left ? 0 : 1;
 }
