@@ -88,7 +88,10 @@ std::string BesideProgram(const std::string& name) {
 using ServerEntry = long (*)();
 
 int CallServerEntry(const std::string& path, const char* entry) {
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The library stays mapped after the call: an office add-in's entry talks
+    // to the office over UNO, whose bridge threads release the library's
+    // objects later, after the entry has returned.
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!library) return 0;
     int result = 0;
     if (auto function = reinterpret_cast<ServerEntry>(dlsym(library, entry))) {
