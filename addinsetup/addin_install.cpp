@@ -3,6 +3,7 @@
 // add-in has gone, and the supported-applications list.
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -22,6 +23,16 @@ constexpr UINT kRegistryNotWritable = 20009;
 constexpr UINT kRegistryAccessFailed = 20026;
 constexpr UINT kRegistryOpenFailed = 20024;
 constexpr UINT kTaroMissing = 20003;
+constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr UINT kMailNeverStarted = 20070;
+constexpr UINT kMailPromptAhead = 20071;
+
+// The mail program makes its profile at its first start; the add-in goes into that profile.
+bool MailProfileExists() {
+    const char* home = std::getenv("HOME");
+    std::error_code error;
+    return home && *home && std::filesystem::exists(std::filesystem::path(home) / ".thunderbird/profiles.ini", error);
+}
 
 // Taro's data and save files of one version: version 9 in the add-in folder,
 // 10 to 13 in the local folder, none otherwise.
@@ -56,6 +67,11 @@ int CPiloAddinSetupDoc::InstallVersionAddin(Application application, int column)
     const DWORD status = detection_.GetVersionStatus(row);
     if (!(status & kHostInstalled) || (status & kAddinRegistered)) return 1;
     if (running_.IsRowRunning(RowRunning(application, column))) return 1;
+    const bool mail = application == Application::kOutlook;
+    if (mail && !MailProfileExists()) {
+        ShowMessage(kMailNeverStarted, MB_ICONEXCLAMATION);
+        return 0;
+    }
     errno = 0;
     if (!RegisterServer(AddinFolderPath(installation_.File(row.name)))) {
         ShowSystemError(static_cast<DWORD>(errno != 0 ? errno : ENOENT), kRegisterFailed, MB_ICONEXCLAMATION);
@@ -63,6 +79,8 @@ int CPiloAddinSetupDoc::InstallVersionAddin(Application application, int column)
     }
     SetAddinLoadValues(row.addinsKey, installation_.Value(row.addinProgIDValue));
     MarkInstalled(row.name, 1);
+    // The mail program enables a side-loaded add-in only once the user accepts its prompt.
+    if (mail) ShowMessage(kMailPromptAhead, MB_ICONINFORMATION);
     return 1;
 }
 
@@ -169,6 +187,21 @@ int CPiloAddinSetupDoc::InstallTaroAddin() {
     return 1;
 }
 
+int CPiloAddinSetupDoc::InstallAll() {
+    if (!CheckRegistryWritable(kRegistryNotWritable)) return 0;
+    // Every step runs; a host that runs is skipped as the commands skip it, a failed step fails the whole.
+    int result = 1;
+    for (int column : kColumns) {
+        for (Application application : kApplications) result &= InstallVersionAddin(application, column);
+    }
+    result &= InstallWord98Addin();
+    result &= InstallExcel97Addin();
+    result &= InstallPowerPoint97Addin();
+    if (taroVersion_ > 0) result &= InstallTaroAddin();
+    result &= InstallBrowserBar();
+    return result;
+}
+
 int CPiloAddinSetupDoc::RemoveAll(int messages, int unregister, int callOffice) {
     const int kept = interactive_;
     SetInteractive(messages);
@@ -181,6 +214,7 @@ int CPiloAddinSetupDoc::RemoveAll(int messages, int unregister, int callOffice) 
     RemoveWord98Addin();
     RemoveExcel97Addin();
     RemovePowerPoint97Addin();
+    RemoveBrowserBar();
     // Taro's macro is not run here, so its add-in stays in Taro: the record
     // is kept (and counted below) instead of being cleared.
     // Every row counts, not only Taro's: a host that ran keeps its add-in and fails the whole.
@@ -195,6 +229,7 @@ int CPiloAddinSetupDoc::RemoveAll(int messages, int unregister, int callOffice) 
         kAddinRegistered) {
         left = true;
     }
+    if (IsBrowserBarInstalled()) left = true;
     SetInteractive(kept);
     return left ? 0 : 1;
 }

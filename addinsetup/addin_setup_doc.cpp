@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "addinsetup/app_profile.h"
@@ -73,20 +75,23 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
     return words;
 }
 
-// The removal object's library in the folder of the running program.
-std::string RemovalObjectBesideProgram() {
+// A file in the folder of the running program.
+std::string BesideProgram(const std::string& name) {
     char path[4096];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     if (length == 0 || length >= sizeof path) return {};
     std::string folder(path, length);
     folder.erase(folder.find_last_of('/') + 1);
-    return folder + "libOfficeAddinRemover.so";
+    return folder + name;
 }
 
 using ServerEntry = long (*)();
 
 int CallServerEntry(const std::string& path, const char* entry) {
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The library stays mapped after the call: an office add-in's entry talks
+    // to the office over UNO, whose bridge threads release the library's
+    // objects later, after the entry has returned.
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!library) return 0;
     int result = 0;
     if (auto function = reinterpret_cast<ServerEntry>(dlsym(library, entry))) {
@@ -131,7 +136,9 @@ CPiloAddinSetupDoc::CPiloAddinSetupDoc(Setup setup)
                    }
                },
                false) {
-    removalObjectFile_ = setup.removalObjectFile.empty() ? RemovalObjectBesideProgram() : setup.removalObjectFile;
+    removalObjectFile_ =
+        setup.removalObjectFile.empty() ? BesideProgram("libOfficeAddinRemover.so") : setup.removalObjectFile;
+    browserBarHost_ = setup.browserBarHost.empty() ? BesideProgram("PiloBrowserBarHost") : setup.browserBarHost;
     // The hosts first: the installation data's classes must be current before they are read.
     hosts_ = HostDiscovery(std::move(setup.places)).Run();
     installation_.Load();
@@ -218,6 +225,8 @@ void CPiloAddinSetupDoc::ReadBrowserType() {
 int CPiloAddinSetupDoc::ShowMessage(UINT id, UINT flags) { return ShowMessageText(LoadAddinString(id), flags); }
 
 int CPiloAddinSetupDoc::ShowMessageText(const std::string& text, UINT flags) {
+    // A silent document (remove-all and install-all for a caller without a window) shows nothing.
+    if (interactive_ != 1) return 0;
     return mv::applet::ShowAppletMessage(text, LoadAddinString(kTitleString), flags | MB_TASKMODAL);
 }
 
@@ -283,6 +292,28 @@ int CPiloAddinSetupDoc::StartProgram(const std::string& path, const std::string*
         return 0;
     }
     return 1;
+}
+
+int CPiloAddinSetupDoc::RunProgram(const std::string& path, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t child = 0;
+    const int result = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
+        errno = result;
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string CPiloAddinSetupDoc::AddinFolderPath(const std::string& name) const {

@@ -44,6 +44,8 @@ public:
         std::string removalObjectFile;
         // Makes the speech agent; none without it.
         SpeechAgentFactory speechAgent;
+        // The bar's host program; empty: the one beside the running program.
+        std::string browserBarHost;
     };
 
     CPiloAddinSetupDoc() : CPiloAddinSetupDoc(Setup{}) {}
@@ -66,6 +68,8 @@ public:
     int UnregisterServer(const std::string& path);
     // Starts the program in a new process group with only the standard streams; 1 when it started.
     int StartProgram(const std::string& path, const std::string* options, const std::string* file);
+    // Runs the program with the arguments to its end: its exit code, -1 when it did not run or end.
+    static int RunProgram(const std::string& path, const std::vector<std::string>& arguments);
 
     std::string AddinFolderPath(const std::string& name) const;
     std::string LocalFolderPath(const std::string& name) const;
@@ -142,7 +146,9 @@ public:
     int InstallExcel97Addin();
     int InstallPowerPoint97Addin();
     int InstallTaroAddin();
-    int InstallAll() { return 1; }
+    // Every application's add-ins and the browser bar; 1 when no step failed
+    // (a running host is skipped, as the per-application commands skip it).
+    int InstallAll();
     // 1 when no row keeps its add-in registered afterwards.
     int RemoveAll(int messages, int unregister, int callOffice);
     // Clears the records of add-ins whose host or add-in has gone; no message.
@@ -178,6 +184,14 @@ public:
     int IsMailConfigureRunning();
     DWORD GetBrowserExtrasState();
     int RemoveIEContextMenu();
+    // The browser bar in the user's Chromium (browser_bar_install.cpp):
+    // installed through its host program's registration, never while
+    // Chromium runs; nothing to do without a Chromium that can take it.
+    int IsBarChromiumFound() const;
+    int IsBrowserBarInstalled() const;
+    int InstallBrowserBar();
+    int RemoveBrowserBar();
+    const std::string& browserBarHost() const { return browserBarHost_; }
     int IsPrefsEditorPresent();
     int IsSpeechAgentPresent();
     // Sends the speech agent a command with a text (CTAKernel::taCommand): 1
@@ -211,6 +225,7 @@ private:
 
     int initialised_ = 0;
     std::string removalObjectFile_;
+    std::string browserBarHost_;
     bool comJoined_ = false;
     std::vector<HostInstallation> hosts_;
     InstallationData installation_;

@@ -7,6 +7,8 @@
 // than kStartGrace: a proxy that takes a few seconds to start is not switched
 // off behind the user's back.
 
+#include <unistd.h>
+
 #include <chrono>
 
 #include "addinsetup/addin_setup_doc.h"
@@ -34,8 +36,6 @@ constexpr char kMailApplet[] = "PiloTQMailConfigure.Application";
 constexpr char kBarComponent[] = "TenzoIEAddin.PiloIEToolbar";
 constexpr char kPrefsEditor[] = "PiloTXPrefsEditor.Application";
 constexpr char kSpeechAgent[] = "TenzoAgent.TenzoSpeech";
-// The browser bar's extension needs this Chromium or later.
-constexpr int kBarChromiumMajor = 116;
 constexpr std::int64_t kStartGrace = 10000;
 
 std::int64_t NowMs() {
@@ -330,13 +330,10 @@ int CPiloAddinSetupDoc::DisableMailTranslation() {
 
 DWORD CPiloAddinSetupDoc::GetBrowserExtrasState() {
     DWORD state = 0;
-    if (IsProgIDServerPresent(std::string(kBarComponent))) {
-        for (const HostInstallation& host : hosts_) {
-            if (host.module == "Browser" && host.major >= kBarChromiumMajor) {
-                state |= 1;
-                break;
-            }
-        }
+    // The bar can be had: its component is registered or its host lies beside us to register it.
+    if (IsBarChromiumFound() &&
+        (IsProgIDServerPresent(std::string(kBarComponent)) || access(browserBarHost_.c_str(), X_OK) == 0)) {
+        state |= 1;
     }
     CIEMenuExtList entries;
     if (entries.HasRegisteredEntries()) state |= 2;
@@ -349,7 +346,8 @@ int CPiloAddinSetupDoc::RemoveIEContextMenu() {
     entries.LoadComponentEntries();
     entries.ReadRegisteredEntries();
     entries.RemoveRegisteredEntries();
-    return 1;
+    // The entries are the bar's: the bar goes with them.
+    return RemoveBrowserBar();
 }
 
 int CPiloAddinSetupDoc::IsPrefsEditorPresent() { return IsProgIDServerPresent(std::string(kPrefsEditor)) ? 1 : 0; }

@@ -1,6 +1,7 @@
 #include "addinsetup/running_check.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <xcb/xcb.h>
@@ -9,7 +10,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <filesystem>
 #include <memory>
+
+#include "browserbar/host/chromium_registration.h"
 
 namespace mv::addinsetup {
 
@@ -72,6 +76,47 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
+std::vector<std::string> CommandLineOf(const std::string& procEntry) {
+    std::ifstream file(procEntry + "/cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    std::string argument;
+    while (std::getline(file, argument, '\0')) arguments.push_back(argument);
+    return arguments;
+}
+
+const char* Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+// The office's default user installation, as the office itself finds it.
+std::filesystem::path DefaultOfficeProfile() {
+    if (const char* chosen = Variable("MV_OFFICE_PROFILE")) return chosen;
+    if (const char* xdg = Variable("XDG_CONFIG_HOME")) return std::filesystem::path(xdg) / "libreoffice/4";
+    if (const char* home = Variable("HOME")) return std::filesystem::path(home) / ".config/libreoffice/4";
+    return {};
+}
+
+// A file URL's path, %XX decoded.
+std::string UrlPath(const std::string& url) {
+    std::string path = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
+    std::string decoded;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size()) {
+            decoded.push_back(static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            decoded.push_back(path[i]);
+        }
+    }
+    return decoded;
+}
+
+bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return !a.empty() && !b.empty() && std::filesystem::absolute(a).lexically_normal() ==
+                                           std::filesystem::absolute(b).lexically_normal();
+}
+
 class SystemSources final : public RunningSources {
 public:
     Windows WindowTitles(std::vector<std::string>& titles, std::string& systemText) override {
@@ -129,7 +174,11 @@ public:
         while (const dirent* entry = readdir(proc.get())) {
             const std::string name = entry->d_name;
             if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::string image = ProcessImage("/proc/" + name);
+            const std::string path = "/proc/" + name;
+            struct stat owner {};
+            if (::stat(path.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) continue;
+            if (!UsesTheUsersProfile(CommandLineOf(path))) continue;
+            std::string image = ProcessImage(path);
             if (!image.empty()) images.push_back(std::move(image));
         }
         return true;
@@ -154,6 +203,20 @@ std::string ProcessImage(const std::string& procEntry) {
     std::string command((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::size_t end = command.find_first_of(std::string(" \0", 2));
     return command.substr(0, end);
+}
+
+bool UsesTheUsersProfile(const std::vector<std::string>& commandLine) {
+    for (std::size_t i = 1; i < commandLine.size(); ++i) {
+        const std::string& argument = commandLine[i];
+        if (argument.rfind("-env:UserInstallation=", 0) == 0) {
+            return SamePath(UrlPath(argument.substr(22)), DefaultOfficeProfile());
+        }
+        if (argument.rfind("--user-data-dir=", 0) == 0) {
+            return SamePath(argument.substr(16), mv::browserbar::host::UserChromiumDataFolder());
+        }
+        if (argument == "-profile" || argument == "--profile") return false;
+    }
+    return true;
 }
 
 RunningSources& SystemRunningSources() {

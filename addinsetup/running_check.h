@@ -23,12 +23,20 @@ public:
     virtual bool ProcessImages(std::vector<std::string>& images) = 0;
 };
 
-// The X11 client list of $DISPLAY and the processes of /proc.
+// The X11 client list of $DISPLAY and this user's processes of /proc that
+// can hold this user's profiles (another user's host never blocks this one).
 RunningSources& SystemRunningSources();
 
 // The image of one /proc entry: the target of `exe` (without " (deleted)"),
 // else the first word of `cmdline`; empty when neither can be read.
 std::string ProcessImage(const std::string& procEntry);
+
+// Whether a process with this command line (program, then its arguments)
+// can hold this user's profile of its host: an office, Chromium or mail
+// program that names a profile of its own counts only when it names the
+// user's default one (the office's user installation, Chromium's user data
+// folder); the mail program's default profile is the one it picks itself.
+bool UsesTheUsersProfile(const std::vector<std::string>& commandLine);
 
 // Shows a check's message: its string id and, for 20004, the system's text.
 using RunningMessage = std::function<void(int messageId, const std::string& systemText)>;

@@ -59,6 +59,8 @@ int CPiloAddinSetupDoc::ShowPreferencesEditor() {
 
 int CPiloAddinSetupDoc::EditIEContextMenu() {
     if (running_.IsRowRunning(running_rows::kBrowser)) return 1;
+    // The entries are the bar's: without the bar in Chromium they would show nothing.
+    if (!InstallBrowserBar()) return 0;
     CIEMenuExtList entries;
     entries.LoadComponentEntries();
     entries.ReadRegisteredEntries();

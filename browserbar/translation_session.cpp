@@ -28,6 +28,23 @@ std::u16string Normalized(std::u16string_view text) {
     return first < last ? std::u16string(first, last) : std::u16string();
 }
 
+// The text as the engine counts it: every line break (LF, CR or CR LF) as
+// CR LF, so that the characters each sentence consumed cut the text where
+// the engine cut it, line breaks included.
+std::u16string WithEngineLineBreaks(std::u16string_view text) {
+    std::u16string converted;
+    converted.reserve(text.size() + text.size() / 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            converted += u"\r\n";
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else {
+            converted.push_back(text[i]);
+        }
+    }
+    return converted;
+}
+
 }  // namespace
 
 TranslationSession::TranslationSession(IUnknown* bar) {
@@ -163,7 +180,7 @@ void TranslationSession::Prepare(const std::u16string& enginePair, const std::u1
     tableOpen_ = false;
     readPosition_ = 0;
     consumedPosition_ = 0;
-    text_ = sourceText;
+    text_ = WithEngineLineBreaks(sourceText);
     recordIndex_ = recordIndex;
     layout_ = layout;
 }

@@ -92,7 +92,13 @@ void QtAddinSetupHost::EndApplication() {
 
 int QtAddinSetupHost::InstallAll() {
     RecordCall("InstallAll", "1");
-    return 1;
+    if (!doc_) return 0;
+    // The window stays hidden for the caller: no message may wait for a click.
+    const int kept = doc_->interactive();
+    doc_->SetInteractive(0);
+    const int result = doc_->InstallAll();
+    doc_->SetInteractive(kept);
+    return result;
 }
 
 int QtAddinSetupHost::RemoveAll(int messages, int removeAddins, int removeSettings) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -126,6 +128,16 @@ TEST_F(AddinInstallTest, ARunningOfficeIsSkippedWithItsMessageOnlyWhenInteractiv
             EXPECT_EQ(reporter_.messages[0].text, LoadAddinString(20056));
         }
     }
+}
+
+// An add-in's registration talks to its office over UNO, whose bridge
+// threads release the library's objects after the entry has returned: the
+// library stays mapped.
+TEST_F(AddinInstallTest, ARegisteredLibraryStaysLoaded) {
+    const std::string library = (addins_ / "libPiloWord.so").string();
+    auto doc = MakeDoc();
+    ASSERT_EQ(doc->RegisterServer(library), 1);
+    EXPECT_NE(dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 TEST_F(AddinInstallTest, AFailingRegistrationIsReportedAndRecordsNothing) {

@@ -70,6 +70,11 @@ ComPtr<IPiloAddinSetup2> CreateRemote() {
 TEST(AddinSetupProgramTest, AutomationAcrossProcesses) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     unsetenv("DISPLAY");
+    // Install-all installs for real: into a home of the test's own.
+    mv::testing::TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    unsetenv("CHROME_CONFIG_HOME");
     ASSERT_EQ(mv::testing::RunBuiltProgram("PiloAddinSetup", {"/RegServer"}), 0);
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     com::SetLocalServersRunApart(true);

@@ -14,12 +14,14 @@
 #include "addinsetup/host_discovery.h"
 #include "addinsetup/office_detection.h"
 #include "addinsetup/tests/addinsetup_test_support.h"
+#include "examples/applet/applet_reporter.h"
 #include "testsupport/built_programs.h"
 
 namespace mv::addinsetup {
 namespace {
 
 using namespace mv::addinsetup::testing;
+using mv::applet::testing::RecordingReporter;
 namespace fs = std::filesystem;
 
 constexpr char kHostKey[] = "Software\\Microsoft\\Office\\Outlook\\Addins\\PiloTXOL2000AddIn.OutlookAddInDesigner";
@@ -52,7 +54,31 @@ protected:
     mv::testing::TempDir temp_;
     fs::path home_;
     ListedSources sources_;
+    RecordingReporter reporter_;
 };
+
+// Before the mail program's first start there is no profile to put the
+// add-in in: the user is told to start it once, not shown a system error;
+// after the install the user is told to accept the mail program's prompt.
+TEST_F(MailRowTest, TheUserIsToldWhatToDoBeforeAndAfter) {
+    fs::remove_all(home_ / ".thunderbird");
+    auto doc = MakeDoc();
+    EXPECT_EQ(doc->InstallVersionAddin(Application::kOutlook, 2003), 0);
+    ASSERT_EQ(reporter_.messages.size(), 1u);
+    EXPECT_EQ(reporter_.messages[0].text, LoadAddinString(20070));
+    EXPECT_NE(reporter_.messages[0].text.find("Thunderbird を一度起動"), std::string::npos);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kHostKey));
+    EXPECT_FALSE(ExtensionInProfile());
+
+    mv::testing::WriteFile(home_ / ".thunderbird/profiles.ini",
+                           "[Profile0]\nName=test\nIsRelative=0\nPath=" + (temp_ / "profile").string() + "\n");
+    reporter_.messages.clear();
+    EXPECT_EQ(doc->InstallVersionAddin(Application::kOutlook, 2003), 1);
+    EXPECT_TRUE(ExtensionInProfile());
+    ASSERT_EQ(reporter_.messages.size(), 1u);
+    EXPECT_EQ(reporter_.messages[0].text, LoadAddinString(20071));
+    EXPECT_NE(reporter_.messages[0].text.find("有効にする"), std::string::npos);
+}
 
 TEST_F(MailRowTest, TickingUntickingAndRemovingAll) {
     auto doc = MakeDoc();

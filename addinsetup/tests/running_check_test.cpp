@@ -130,6 +130,36 @@ TEST(RunningCheckTest, ProcessImageComesFromExeElseTheCommandLine) {
     EXPECT_EQ(ProcessImage("/proc/self").empty(), false);
 }
 
+// Hosts of tests and of other profiles do not hold the user's profile.
+TEST(RunningCheckTest, OnlyAHostOnTheUsersOwnProfileCounts) {
+    mv::testing::TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("MV_OFFICE_PROFILE");
+    unsetenv("CHROME_CONFIG_HOME");
+    const std::string office = "/usr/lib/libreoffice/program/soffice.bin";
+    const std::string ownOffice = "-env:UserInstallation=file://" + (home / ".config/libreoffice/4").string();
+    const std::string chromium = "/usr/lib/chromium/chromium";
+    const struct {
+        std::vector<std::string> commandLine;
+        bool counts;
+    } cases[] = {
+        {{office, "--writer"}, true},
+        {{office, ownOffice, "--headless"}, true},
+        {{office, "-env:UserInstallation=file:///tmp/test%20profile", "--headless"}, false},
+        {{chromium}, true},
+        {{chromium, "--user-data-dir=" + (home / ".config/chromium").string()}, true},
+        {{chromium, "--type=renderer", "--user-data-dir=/tmp/scratch"}, false},
+        {{"/usr/lib/thunderbird/thunderbird"}, true},
+        {{"/usr/lib/thunderbird/thunderbird", "--headless", "-profile", "/tmp/p"}, false},
+        {{}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine.empty() ? std::string() : c.commandLine.back());
+        EXPECT_EQ(UsesTheUsersProfile(c.commandLine), c.counts);
+    }
+}
+
 // The system's lists, keeping only the processes of one folder: other
 // engineers' offices may run on this machine.
 class ProcessesUnder final : public RunningSources {

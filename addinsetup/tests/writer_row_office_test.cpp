@@ -4,7 +4,7 @@
 // our toolbar where the row says; the removal object takes the toolbar out of
 // the office's configuration; the removal with unregistration takes the
 // package out again; while a real office runs on the machine, nothing is
-// touched.
+// touched (an office on another profile touches nothing).
 
 #include <gtest/gtest.h>
 
@@ -156,20 +156,32 @@ TEST_F(WriterRowOfficeTest, TheRemovalObjectTakesTheToolbarOutOfWriter) {
     }
 }
 
-TEST_F(WriterRowOfficeTest, ARunningOfficeIsLeftAloneWithTheRowsMessage) {
+// An office on the user's profile blocks the row; one on another profile
+// (a test's, another user's installation) does not.
+TEST_F(WriterRowOfficeTest, AnOfficeOnTheUsersProfileIsLeftAloneWithTheRowsMessage) {
     office::OfficeSupervisor office(temp_ / "running");
     office.Start();
     // Connected: past the fresh profile's first exit, the office stays up.
     const auto link = office.Connect(office::kOfficeStartLimit);
+    {
+        setenv("MV_OFFICE_PROFILE", (temp_ / "running").c_str(), 1);
+        auto doc = MakeDoc(true);
+        doc->SetInteractive(1);
+        EXPECT_EQ(doc->InstallWordAddins(), 1);
+        ASSERT_EQ(reporter_.messages.size(), 1u);
+        EXPECT_EQ(reporter_.messages[0].text, LoadAddinString(20056));
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kHostKey));
+        EXPECT_EQ(GetProfileInt(kInstalledSection, "Word2003", 0), 0);
+    }
+    reporter_.messages.clear();
+    setenv("MV_OFFICE_PROFILE", Profile().c_str(), 1);
     auto doc = MakeDoc(true);
     doc->SetInteractive(1);
     EXPECT_EQ(doc->InstallWordAddins(), 1);
+    EXPECT_TRUE(reporter_.messages.empty()) << reporter_.messages[0].text;
+    EXPECT_EQ(GetProfileInt(kInstalledSection, "Word2003", 0), 1);
     office.Stop();
-    ASSERT_EQ(reporter_.messages.size(), 1u);
-    EXPECT_EQ(reporter_.messages[0].text, LoadAddinString(20056));
-    EXPECT_FALSE(office::ExtensionInProfile(Profile(), kPackage));
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kHostKey));
-    EXPECT_EQ(GetProfileInt(kInstalledSection, "Word2003", 0), 0);
+    EXPECT_TRUE(office::ExtensionInProfile(Profile(), kPackage));
 }
 
 }  // namespace

@@ -15,12 +15,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kExtensionFolderName = "PiloBrowserBar";
-
-fs::path ExtensionLink(const ChromiumFolders& folders) { return folders.extensions / kExtensionFolderName; }
+fs::path ExternalEntry(const ChromiumFolders& folders) {
+    return folders.externalExtensions / (std::string(kExtensionId) + ".json");
+}
 
 fs::path HostManifest(const ChromiumFolders& folders) {
     return folders.nativeHosts / (std::string(kHostName) + ".json");
+}
+
+std::string JsonText(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "  ";
+    return Json::writeString(builder, value) + "\n";
 }
 
 // Writes beside the target and renames, so Chromium never reads half a file.
@@ -38,24 +44,34 @@ bool WriteFileAtomically(const fs::path& target, const std::string& text) {
     return !error;
 }
 
-bool LinkAtomically(const fs::path& link, const fs::path& target) {
-    fs::path temporary = link;
-    temporary += ".new";
-    std::error_code error;
-    fs::remove(temporary, error);
-    fs::create_directory_symlink(target, temporary, error);
-    if (error) return false;
-    fs::rename(temporary, link, error);
-    if (error) fs::remove(temporary, error);
-    return !error;
+const char* Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
 }
 
 }  // namespace
 
-ChromiumFolders SystemChromiumFolders() {
-    fs::path root = "/";
-    if (const char* chosen = std::getenv("MEROVANCE_CHROMIUM_ROOT"); chosen && *chosen) root = chosen;
-    return {root / "usr/share/chromium/extensions", root / "etc/chromium/native-messaging-hosts"};
+fs::path UserChromiumDataFolder() {
+    fs::path config;
+    if (const char* chosen = Variable("CHROME_CONFIG_HOME")) {
+        config = chosen;
+    } else if (const char* xdg = Variable("XDG_CONFIG_HOME")) {
+        config = xdg;
+    } else if (const char* home = Variable("HOME")) {
+        config = fs::path(home) / ".config";
+    } else {
+        return {};
+    }
+    return config / "chromium";
+}
+
+ChromiumFolders ChromiumFoldersOf(const fs::path& dataFolder) {
+    return {dataFolder / "External Extensions", dataFolder / "NativeMessagingHosts"};
+}
+
+ChromiumFolders UserChromiumFolders() {
+    const fs::path data = UserChromiumDataFolder();
+    return data.empty() ? ChromiumFolders{} : ChromiumFoldersOf(data);
 }
 
 std::string HostManifestText(const fs::path& hostProgram) {
@@ -65,31 +81,43 @@ std::string HostManifestText(const fs::path& hostProgram) {
     manifest["path"] = hostProgram.string();
     manifest["type"] = "stdio";
     manifest["allowed_origins"].append(std::string(kExtensionOrigin));
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "  ";
-    return Json::writeString(builder, manifest) + "\n";
+    return JsonText(manifest);
 }
 
-bool RegisterIntoChromium(const ChromiumFolders& folders, const fs::path& extension, const fs::path& hostProgram) {
-    if (!extension.is_absolute() || !hostProgram.is_absolute()) return false;
+std::string ExternalEntryText(const fs::path& packedExtension) {
+    Json::Value entry(Json::objectValue);
+    entry["external_crx"] = packedExtension.string();
+    entry["external_version"] = std::string(kExtensionVersion);
+    return JsonText(entry);
+}
+
+bool RegisterIntoChromium(const ChromiumFolders& folders, const fs::path& packedExtension, const fs::path& hostProgram) {
+    if (folders.externalExtensions.empty() || folders.nativeHosts.empty()) return false;
+    if (!packedExtension.is_absolute() || !hostProgram.is_absolute()) return false;
     std::error_code error;
-    fs::create_directories(folders.extensions, error);
+    if (!fs::is_regular_file(packedExtension, error)) return false;
+    fs::create_directories(folders.externalExtensions, error);
     if (error) return false;
     fs::create_directories(folders.nativeHosts, error);
     if (error) return false;
-    // A folder of that name that is not our link is someone else's: left alone.
-    fs::path link = ExtensionLink(folders);
-    if (fs::exists(fs::symlink_status(link)) && !fs::is_symlink(fs::symlink_status(link))) return false;
-    return LinkAtomically(link, extension) && WriteFileAtomically(HostManifest(folders), HostManifestText(hostProgram));
+    // The host first: an extension that starts finds it.
+    return WriteFileAtomically(HostManifest(folders), HostManifestText(hostProgram)) &&
+           WriteFileAtomically(ExternalEntry(folders), ExternalEntryText(packedExtension));
 }
 
 bool UnregisterFromChromium(const ChromiumFolders& folders) {
+    if (folders.externalExtensions.empty() || folders.nativeHosts.empty()) return false;
+    std::error_code entryError;
+    std::error_code manifestError;
+    fs::remove(ExternalEntry(folders), entryError);
+    fs::remove(HostManifest(folders), manifestError);
+    return !entryError && !manifestError;
+}
+
+bool IsRegisteredInChromium(const ChromiumFolders& folders) {
+    if (folders.externalExtensions.empty() || folders.nativeHosts.empty()) return false;
     std::error_code error;
-    bool removed = true;
-    fs::path link = ExtensionLink(folders);
-    if (fs::is_symlink(fs::symlink_status(link))) removed = fs::remove(link, error) && !error;
-    fs::remove(HostManifest(folders), error);
-    return removed && !error;
+    return fs::is_regular_file(ExternalEntry(folders), error) && fs::is_regular_file(HostManifest(folders), error);
 }
 
 }  // namespace mv::browserbar::host

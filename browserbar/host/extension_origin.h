@@ -6,8 +6,10 @@
 
 namespace mv::browserbar::host {
 
-inline constexpr std::string_view kExtensionId = "ifdphamhndlkdonlgcmfaglgnbhbhflg";
-inline constexpr std::string_view kExtensionOrigin = "chrome-extension://ifdphamhndlkdonlgcmfaglgnbhbhflg/";
+inline constexpr std::string_view kExtensionId = "iggnilgnpihiakigleieiefogjpbcjjb";
+inline constexpr std::string_view kExtensionOrigin = "chrome-extension://iggnilgnpihiakigleieiefogjpbcjjb/";
+// The manifest's version, which the external-extension entry names.
+inline constexpr std::string_view kExtensionVersion = "5.0";
 // The name Chromium looks the host up by.
 inline constexpr std::string_view kHostName = "pilo.browser_bar";
 

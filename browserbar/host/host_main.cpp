@@ -42,21 +42,21 @@ bool ApplyBarLibrary(const std::filesystem::path& host, bool registering) {
 
 int main(int argc, char** argv) {
     namespace bar = mv::browserbar::host;
-    // Setup registers the bar into Chromium through the host itself.
+    // The add-in manager registers the bar into the user's Chromium through the host itself.
     mv::ServerSwitch found = argc == 2 ? mv::FindServerSwitch(argv[1]) : mv::ServerSwitch::kNone;
     if (found == mv::ServerSwitch::kRegServer) {
         std::error_code error;
         std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
         if (error) return 1;
         if (!ApplyBarLibrary(self, true)) return 1;
-        return bar::RegisterIntoChromium(bar::SystemChromiumFolders(), MV_BAR_EXTENSION_DIR, self) ? 0 : 1;
+        return bar::RegisterIntoChromium(bar::UserChromiumFolders(), MV_BAR_EXTENSION_CRX, self) ? 0 : 1;
     }
     if (found == mv::ServerSwitch::kUnregServer) {
         // Removal goes on past a failure; what is already gone is none.
         std::error_code error;
         const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
         const bool suiteRemoved = !error && ApplyBarLibrary(self, false);
-        const bool chromiumRemoved = bar::UnregisterFromChromium(bar::SystemChromiumFolders());
+        const bool chromiumRemoved = bar::UnregisterFromChromium(bar::UserChromiumFolders());
         return suiteRemoved && chromiumRemoved ? 0 : 1;
     }
     // Only our extension may start the host; web pages never reach it.

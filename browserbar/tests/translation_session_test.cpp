@@ -164,6 +164,44 @@ TEST_F(SessionTest, SentencesThatAreKeptSkippedOrLost) {
     }
 }
 
+// The engine counts every line break it consumed as CR LF: the rows cut the
+// selection where the engine cut it, whatever breaks the page gave.
+TEST_F(SessionTest, SentencesAcrossParagraphsAreCutWhereTheEngineCutThem) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::vector<int> consumed;
+    };
+    const std::vector<Case> cases = {
+        {"LF", u"Come tomorrow.\nPlease bring the report.", {16, 24}},
+        {"LF LF", u"Come tomorrow.\n\nPlease bring the report.", {18, 24}},
+        {"CR", u"Come tomorrow.\rPlease bring the report.", {16, 24}},
+        {"CR LF", u"Come tomorrow.\r\nPlease bring the report.", {16, 24}},
+        {"three paragraphs", u"Come tomorrow.\nPlease bring the report.\nThanks.", {16, 26, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.text);
+        Bstr read;
+        ASSERT_EQ(S_OK, session->ReadCharacters(read.ReleaseAndGetAddressOf()));
+        int total = 0;
+        for (int consumed : c.consumed) {
+            EXPECT_EQ(S_OK, Write(consumed, u"訳。"));
+            total += consumed;
+        }
+        EXPECT_EQ(static_cast<std::size_t>(total), read.Length()) << "the engine read as many as it consumed";
+        std::vector<std::u16string> sources;
+        for (const SentenceRecord& record : session->Records()) {
+            std::u16string kept;
+            for (char16_t ch : record.source) if (ch != u'\r' && ch != u'\n') kept.push_back(ch);
+            sources.push_back(kept);
+        }
+        std::vector<std::u16string> wanted{u"Come tomorrow.", u"Please bring the report."};
+        if (c.consumed.size() == 3) wanted.push_back(u"Thanks.");
+        EXPECT_EQ(wanted, sources);
+    }
+}
+
 TEST_F(SessionTest, ASpanPastItsSentenceDropsItsLinkOnly) {
     Start(u"cat sleeps");
     const WordArrays arrays({{1, 1}, {2, 1}, {3, 1}},

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,49 +26,83 @@ namespace fs = std::filesystem;
 class ChromiumRegistration : public ::testing::Test {
 protected:
     ChromiumRegistration() {
-        setenv("MEROVANCE_CHROMIUM_ROOT", root_.path().c_str(), 1);
-        fs::create_directories(extension_);
-        testing::WriteFile(extension_ / "manifest.json", "{}");
+        setenv("CHROME_CONFIG_HOME", config_.path().c_str(), 1);
+        fs::create_directories(packed_.parent_path());
+        testing::WriteFile(packed_, "Cr24");
     }
-    ~ChromiumRegistration() override { unsetenv("MEROVANCE_CHROMIUM_ROOT"); }
+    ~ChromiumRegistration() override { unsetenv("CHROME_CONFIG_HOME"); }
 
     std::vector<std::string> Entries(const fs::path& folder) {
         std::vector<std::string> names;
         if (!fs::exists(folder)) return names;
         for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
         return names;
     }
 
-    testing::TempDir root_;
+    static Json::Value ReadJson(const fs::path& file) {
+        Json::Value value;
+        std::string errors;
+        const std::string text = testing::ReadFile(file);
+        Json::CharReaderBuilder builder;
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << errors;
+        return value;
+    }
+
+    std::string EntryName() const { return std::string(kExtensionId) + ".json"; }
+    std::string ManifestName() const { return std::string(kHostName) + ".json"; }
+
+    testing::TempDir config_;
     testing::TempDir install_;
-    fs::path extension_ = install_ / "extension";
+    fs::path packed_ = install_ / "extensions/PiloBrowserBar.crx";
     fs::path host_ = install_ / "bin/PiloBrowserBarHost";
 };
 
-TEST_F(ChromiumRegistration, TheVariableMovesBothFolders) {
-    ChromiumFolders folders = SystemChromiumFolders();
-    EXPECT_EQ(folders.extensions, root_.path() / "usr/share/chromium/extensions");
-    EXPECT_EQ(folders.nativeHosts, root_.path() / "etc/chromium/native-messaging-hosts");
-    unsetenv("MEROVANCE_CHROMIUM_ROOT");
-    EXPECT_EQ(SystemChromiumFolders().extensions, "/usr/share/chromium/extensions");
-    EXPECT_EQ(SystemChromiumFolders().nativeHosts, "/etc/chromium/native-messaging-hosts");
+// Chromium's own order: its variable, then the XDG configuration folder, then the home.
+TEST_F(ChromiumRegistration, TheFoldersAreTheUsersOwn) {
+    testing::TempDir home;
+    struct Case {
+        const char* chromeConfig;
+        const char* xdgConfig;
+        fs::path data;
+    } cases[] = {
+        {"/c", "/x", "/c/chromium"},
+        {nullptr, "/x", "/x/chromium"},
+        {"", "", home / ".config/chromium"},
+        {nullptr, nullptr, home / ".config/chromium"},
+    };
+    const std::string kept = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.path().c_str(), 1);
+    for (const Case& c : cases) {
+        if (c.chromeConfig) setenv("CHROME_CONFIG_HOME", c.chromeConfig, 1); else unsetenv("CHROME_CONFIG_HOME");
+        if (c.xdgConfig) setenv("XDG_CONFIG_HOME", c.xdgConfig, 1); else unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(UserChromiumDataFolder(), c.data) << c.data;
+        EXPECT_EQ(UserChromiumFolders().externalExtensions, c.data / "External Extensions");
+        EXPECT_EQ(UserChromiumFolders().nativeHosts, c.data / "NativeMessagingHosts");
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    EXPECT_TRUE(UserChromiumDataFolder().empty());
+    EXPECT_FALSE(RegisterIntoChromium(UserChromiumFolders(), packed_, host_));
+    setenv("HOME", kept.c_str(), 1);
 }
 
-TEST_F(ChromiumRegistration, RegisteringTwiceLeavesOneLinkAndOneManifest) {
-    ChromiumFolders folders = SystemChromiumFolders();
-    ASSERT_TRUE(RegisterIntoChromium(folders, extension_, host_));
-    ASSERT_TRUE(RegisterIntoChromium(folders, extension_, host_));
-    EXPECT_EQ(Entries(folders.extensions), std::vector<std::string>{"PiloBrowserBar"});
-    EXPECT_EQ(fs::read_symlink(folders.extensions / "PiloBrowserBar"), extension_);
-    EXPECT_TRUE(fs::exists(folders.extensions / "PiloBrowserBar/manifest.json"));
-    EXPECT_EQ(Entries(folders.nativeHosts), std::vector<std::string>{std::string(kHostName) + ".json"});
+TEST_F(ChromiumRegistration, RegisteringTwiceLeavesOneEntryAndOneManifest) {
+    ChromiumFolders folders = UserChromiumFolders();
+    EXPECT_FALSE(IsRegisteredInChromium(folders));
+    ASSERT_TRUE(RegisterIntoChromium(folders, packed_, host_));
+    ASSERT_TRUE(RegisterIntoChromium(folders, packed_, host_));
+    EXPECT_TRUE(IsRegisteredInChromium(folders));
+    EXPECT_EQ(Entries(folders.externalExtensions), std::vector<std::string>{EntryName()});
+    EXPECT_EQ(Entries(folders.nativeHosts), std::vector<std::string>{ManifestName()});
 
-    Json::Value manifest;
-    std::string errors;
-    std::string text = testing::ReadFile(folders.nativeHosts / (std::string(kHostName) + ".json"));
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    ASSERT_TRUE(reader->parse(text.data(), text.data() + text.size(), &manifest, &errors)) << errors;
+    const Json::Value entry = ReadJson(folders.externalExtensions / EntryName());
+    EXPECT_EQ(entry["external_crx"].asString(), packed_.string());
+    EXPECT_EQ(entry["external_version"].asString(), kExtensionVersion);
+    EXPECT_EQ(entry.size(), 2u);
+
+    const Json::Value manifest = ReadJson(folders.nativeHosts / ManifestName());
     EXPECT_EQ(manifest["name"].asString(), kHostName);
     EXPECT_EQ(manifest["path"].asString(), host_.string());
     EXPECT_EQ(manifest["type"].asString(), "stdio");
@@ -76,36 +111,40 @@ TEST_F(ChromiumRegistration, RegisteringTwiceLeavesOneLinkAndOneManifest) {
 }
 
 TEST_F(ChromiumRegistration, UnregisteringRemovesBothAndKeepsOthers) {
-    ChromiumFolders folders = SystemChromiumFolders();
-    ASSERT_TRUE(RegisterIntoChromium(folders, extension_, host_));
+    ChromiumFolders folders = UserChromiumFolders();
+    ASSERT_TRUE(RegisterIntoChromium(folders, packed_, host_));
     testing::WriteFile(folders.nativeHosts / "other.host.json", "{}");
-    fs::create_directories(folders.extensions / "OtherExtension");
+    testing::WriteFile(folders.externalExtensions / "abcdefghijklmnopabcdefghijklmnop.json", "{}");
     ASSERT_TRUE(UnregisterFromChromium(folders));
-    EXPECT_EQ(Entries(folders.extensions), std::vector<std::string>{"OtherExtension"});
+    EXPECT_FALSE(IsRegisteredInChromium(folders));
+    EXPECT_EQ(Entries(folders.externalExtensions), std::vector<std::string>{"abcdefghijklmnopabcdefghijklmnop.json"});
     EXPECT_EQ(Entries(folders.nativeHosts), std::vector<std::string>{"other.host.json"});
-    // The extension itself stays where it was installed.
-    EXPECT_TRUE(fs::exists(extension_ / "manifest.json"));
+    // The packed extension stays where it was installed.
+    EXPECT_TRUE(fs::exists(packed_));
     EXPECT_TRUE(UnregisterFromChromium(folders));
 }
 
-TEST_F(ChromiumRegistration, RefusesRelativePathsAndAForeignFolder) {
-    ChromiumFolders folders = SystemChromiumFolders();
-    EXPECT_FALSE(RegisterIntoChromium(folders, "extension", host_));
-    EXPECT_FALSE(RegisterIntoChromium(folders, extension_, "PiloBrowserBarHost"));
-    fs::create_directories(folders.extensions / "PiloBrowserBar");
-    EXPECT_FALSE(RegisterIntoChromium(folders, extension_, host_));
-    ASSERT_TRUE(UnregisterFromChromium(folders));
-    EXPECT_TRUE(fs::is_directory(folders.extensions / "PiloBrowserBar"));
+TEST_F(ChromiumRegistration, RefusesRelativePathsAndAMissingPackage) {
+    ChromiumFolders folders = UserChromiumFolders();
+    EXPECT_FALSE(RegisterIntoChromium(folders, "PiloBrowserBar.crx", host_));
+    EXPECT_FALSE(RegisterIntoChromium(folders, packed_, "PiloBrowserBarHost"));
+    EXPECT_FALSE(RegisterIntoChromium(folders, install_ / "missing.crx", host_));
+    EXPECT_TRUE(Entries(folders.externalExtensions).empty());
+    EXPECT_TRUE(Entries(folders.nativeHosts).empty());
 }
 
+// Nothing outside the user's Chromium folder is written.
 TEST_F(ChromiumRegistration, TheHostProgramRegistersAndUnregisters) {
-    ChromiumFolders folders = SystemChromiumFolders();
+    ChromiumFolders folders = UserChromiumFolders();
     ASSERT_EQ(testing::RunBuiltProgram("PiloBrowserBarHost", {"/RegServer"}), 0);
-    EXPECT_TRUE(fs::exists(folders.extensions / "PiloBrowserBar/manifest.json"));
-    std::string manifest = testing::ReadFile(folders.nativeHosts / (std::string(kHostName) + ".json"));
+    EXPECT_EQ(Entries(config_.path()), std::vector<std::string>{"chromium"});
+    EXPECT_EQ(Entries(config_ / "chromium"), (std::vector<std::string>{"External Extensions", "NativeMessagingHosts"}));
+    const Json::Value entry = ReadJson(folders.externalExtensions / EntryName());
+    EXPECT_TRUE(fs::is_regular_file(entry["external_crx"].asString())) << entry["external_crx"].asString();
+    std::string manifest = testing::ReadFile(folders.nativeHosts / ManifestName());
     EXPECT_NE(manifest.find(fs::canonical(testing::BuiltFile("PiloBrowserBarHost")).string()), std::string::npos);
     ASSERT_EQ(testing::RunBuiltProgram("PiloBrowserBarHost", {"-UnregServer"}), 0);
-    EXPECT_TRUE(Entries(folders.extensions).empty());
+    EXPECT_TRUE(Entries(folders.externalExtensions).empty());
     EXPECT_TRUE(Entries(folders.nativeHosts).empty());
 }
 

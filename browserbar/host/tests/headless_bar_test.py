@@ -24,6 +24,8 @@ PAGES = {
                   "<p>Not this one.</p></body></html>",
     "markup.html": "<!DOCTYPE html><html><body>"
                    "<p id='text'>&lt;img src=x onerror=alert(1)&gt; and &lt;b&gt;x&lt;/b&gt;</p></body></html>",
+    "paragraphs.html": "<!DOCTYPE html><html><body><div id='text'><p>We will meet tomorrow.</p>"
+                       "<p>Please bring the report.</p></div></body></html>",
     "frames.html": "<!DOCTYPE html><html><frameset cols='50%,50%'>"
                    "<frame src='left.html'><frame src='right.html'></frameset></html>",
     "left.html": "<!DOCTYPE html><html><body><p id='text'>The cat sleeps.</p></body></html>",
@@ -245,6 +247,13 @@ def check_characters(browser, panel):
         assert piece in targets and piece in sources, (piece, cells)
 
 
+def check_paragraphs(browser, panel):
+    # Each row holds its own sentence, whatever the paragraph break between them.
+    cells = rows_of(browser, panel, 4)
+    sources = [c[2:].strip() for c in cells if c.startswith("E:")]
+    assert sources == ["We will meet tomorrow.", "Please bring the report."], cells
+
+
 def check_frames(browser, panel):
     cells = rows_of(browser, panel, 2)
     assert any(c == "E:I like apples." for c in cells), cells
@@ -307,6 +316,8 @@ def main():
             run_case(chromium, host, folder, pages.url("plain.html"), "window", plain)
             run_case(chromium, host, folder, pages.url("markup.html"), "window", check_markup)
             run_case(chromium, host, folder, pages.url("chars.html"), "window", check_characters)
+            run_case(chromium, host, folder, pages.url("paragraphs.html"), "window", check_paragraphs,
+                     os.path.join(shots, "browserbar_paragraphs.png"))
             run_case(chromium, host, folder, pages.url("frames.html"), "window.frames[1]", check_frames)
             run_case(chromium, host, folder, pages.url("plain.html"), "window", check_bottom_page,
                      os.path.join(shots, "browserbar_bottom_page.png"), bar="horizontal")

@@ -12,7 +12,7 @@ import time
 
 from devtools_pipe import Browser
 
-EXTENSION_ID = "ifdphamhndlkdonlgcmfaglgnbhbhflg"
+EXTENSION_ID = "iggnilgnpihiakigleieiefogjpbcjjb"
 HOST_NAME = "pilo.browser_bar"
 UNAVAILABLE = "***このページでは処理できません。"
 
@@ -25,15 +25,16 @@ def start(chromium, extension, profile, log):
 
 
 def register_host(profile, host):
-    """Registers the bar as setup does, into scratch system folders; a fresh
-    profile reads host manifests from its own folder, so the manifest is
-    copied there. The linked extension folder is the one to load."""
-    root = os.path.join(profile, "root")
-    subprocess.run([host, "/RegServer"], check=True, env={**os.environ, "MEROVANCE_CHROMIUM_ROOT": root})
+    """Registers the bar as the add-in manager does, into a scratch user's
+    Chromium folder; this test's profile reads host manifests from its own
+    folder, so the manifest is copied there. The packed extension's folder
+    is the one to load."""
+    config = os.path.join(profile, "config")
+    subprocess.run([host, "/RegServer"], check=True, env={**os.environ, "CHROME_CONFIG_HOME": config})
     folder = os.path.join(profile, "NativeMessagingHosts")
     os.makedirs(folder, exist_ok=True)
-    shutil.copy(os.path.join(root, "etc/chromium/native-messaging-hosts", HOST_NAME + ".json"), folder)
-    return os.path.join(root, "usr/share/chromium/extensions/PiloBrowserBar")
+    shutil.copy(os.path.join(config, "chromium/NativeMessagingHosts", HOST_NAME + ".json"), folder)
+    return os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(host))), "extensions", "PiloBrowserBar")
 
 
 def show_log_end(log):

@@ -12,6 +12,7 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/lang/Locale.hpp>
@@ -94,6 +95,15 @@ protected:
         sal_Int16 type = 0;
         supplier->getNumberFormats()->getByKey(format)->getPropertyValue(rtl::OUString::createFromAscii("Type")) >>= type;
         return type;
+    }
+    // A row's height in 1/100 mm.
+    sal_Int32 RowHeight(sal_Int32 row) {
+        Reference<css::table::XColumnRowRange> lines(Sheet(), UNO_QUERY_THROW);
+        Reference<css::container::XIndexAccess> rows(lines->getRows(), UNO_QUERY_THROW);
+        sal_Int32 height = 0;
+        Reference<css::beans::XPropertySet>(rows->getByIndex(row), UNO_QUERY_THROW)
+                ->getPropertyValue(rtl::OUString::createFromAscii("Height")) >>= height;
+        return height;
     }
     void Select(const char* name) {
         View()->select(css::uno::Any(Sheet()->getCellRangeByName(rtl::OUString::createFromAscii(name))));
@@ -189,6 +199,8 @@ TEST_F(SheetInOffice, ColumnsInsideTheUsedAreaFormulasAndBilingual) {
     SetText("B3", u"りんご");
     Run(true, Direction::JapaneseToEnglish);
     EXPECT_EQ(Text("B3"), u"りんご\n〔りんご〕");
+    // Its row grew to show both lines.
+    EXPECT_GT(RowHeight(2), RowHeight(9) * 3 / 2);
     EXPECT_EQ(Cell("B4")->getType(), css::table::CellContentType_VALUE);
     EXPECT_EQ(Cell("B4")->getValue(), 7);
     EXPECT_EQ(window_.texts, std::vector<std::u16string>{u"りんご"});

@@ -5,6 +5,7 @@
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/container/XContentEnumerationAccess.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
@@ -339,6 +340,14 @@ TEST_F(WriterInOffice, TranslationOnlyTypesOverAndKeepsFieldsNotesAndObjects) {
         css::awt::FontSlant slant = css::awt::FontSlant_NONE;
         CharacterProperty(7, 0, "CharPosture") >>= slant;
         EXPECT_EQ(slant, css::awt::FontSlant_ITALIC);
+        // The Japanese is tagged Japanese, in a Japanese face.
+        css::lang::Locale locale;
+        CharacterProperty(0, 0, "CharLocaleAsian") >>= locale;
+        EXPECT_EQ(rtl::OUStringToOString(locale.Language + "-" + locale.Country, RTL_TEXTENCODING_UTF8).getStr(),
+                  std::string("ja-JP"));
+        OUString face;
+        CharacterProperty(0, 0, "CharFontNameAsian") >>= face;
+        EXPECT_TRUE(face.indexOf(" JP") >= 0) << rtl::OUStringToOString(face, RTL_TEXTENCODING_UTF8).getStr();
     });
 }
 

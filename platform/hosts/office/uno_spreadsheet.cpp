@@ -161,6 +161,12 @@ public:
                 cell->setValue(number);
             } else {
                 Reference<css::text::XTextRange>(cell, UNO_QUERY_THROW)->setString(ToOUString(text));
+                // Text of several lines: the row grows to show them all, as typing them would make it.
+                if (text.find_first_of(u"\r\n") != std::u16string::npos) {
+                    Reference<css::table::XColumnRowRange> lines(cell, UNO_QUERY_THROW);
+                    Reference<css::beans::XPropertySet>(lines->getRows(), UNO_QUERY_THROW)
+                        ->setPropertyValue(rtl::OUString::createFromAscii("OptimalHeight"), css::uno::Any(true));
+                }
             }
         });
     }

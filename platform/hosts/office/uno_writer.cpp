@@ -16,6 +16,7 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/text/XText.hpp>
@@ -176,6 +177,26 @@ OUString Typed(const std::u16string& text) {
         typed += text[i] == u'\v' || text[i] == u'\r' ? u'\n' : text[i];
     }
     return ToOUString(typed);
+}
+
+// Japanese text typed in takes the neighbour's format, whose Asian locale
+// and face follow the office's defaults (often Chinese): the Asian half of
+// a range whose text has Asian characters is tagged Japanese, in the
+// Japanese sibling of a CJK face (another face the user chose stays).
+void TagJapanese(const Reference<css::text::XTextCursor>& range, const std::u16string& text) {
+    bool asian = false;
+    for (char16_t c : text) asian = asian || ScriptOf(c) == 1;
+    if (!asian) return;
+    Reference<css::beans::XPropertySet> properties(range, UNO_QUERY_THROW);
+    properties->setPropertyValue("CharLocaleAsian", Any(css::lang::Locale("ja", "JP", OUString())));
+    OUString face;
+    properties->getPropertyValue("CharFontNameAsian") >>= face;
+    const bool japanese = face.indexOf(" JP") >= 0 || face.indexOf("Mincho") >= 0 || face.indexOf("Gothic") >= 0;
+    if (face.isEmpty() || (!japanese && face.indexOf("CJK") >= 0)) {
+        const bool serif = face.isEmpty() || face.indexOf("Serif") >= 0;
+        properties->setPropertyValue("CharFontNameAsian",
+                                     Any(OUString::createFromAscii(serif ? "Noto Serif CJK JP" : "Noto Sans CJK JP")));
+    }
 }
 
 // A stretch of one paragraph as the walk read it.
@@ -498,6 +519,7 @@ public:
             if (collapsed ? model->goLeft(1, true) : model->goRight(1, true)) format.emplace(model);
             range->setString(Typed(text));
             if (format) format->ApplyTo(range);
+            TagJapanese(range, text);
         });
     }
 
@@ -513,6 +535,7 @@ public:
             const Reference<css::text::XTextCursor> inserted = story->createTextCursorByRange(range->getStart());
             inserted->setString(Typed(text));
             if (format) format->ApplyTo(inserted);
+            TagJapanese(inserted, text);
             cursor_ = story->createTextCursorByRange(inserted->getStart());
             if (!range->isCollapsed()) cursor_->gotoRange(end->getEnd(), true);
             else cursor_->gotoRange(inserted->getEnd(), true);
