@@ -24,9 +24,11 @@ def start(chromium, data, log):
 def worker(browser, timeout=60):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        for target in browser.send("Target.getTargets")["targetInfos"]:
+        # A busy machine's first start, which installs the extension, may be slow to answer.
+        for target in browser.send("Target.getTargets", timeout=60)["targetInfos"]:
             if target["type"] == "service_worker" and EXTENSION_ID in target["url"]:
-                return browser.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True})["sessionId"]
+                return browser.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True},
+                                    timeout=60)["sessionId"]
         time.sleep(0.1)
     raise TimeoutError("the extension's worker never ran")
 
@@ -38,7 +40,9 @@ def files_under(folder):
 
 def main():
     chromium, host = sys.argv[1:3]
-    with tempfile.TemporaryDirectory() as scratch, open(os.path.join(scratch, "chromium.log"), "w") as log:
+    # Chromium's last helper processes may still write into the profile while it goes.
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as scratch, \
+            open(os.path.join(scratch, "chromium.log"), "w") as log:
         config = os.path.join(scratch, "config")
         data = os.path.join(config, "chromium")
         environment = {**os.environ, "CHROME_CONFIG_HOME": config,
@@ -72,7 +76,7 @@ def main():
             installed = os.path.join(data, "Default", "Extensions", EXTENSION_ID)
 
             def ours():
-                return [t for t in browser.send("Target.getTargets")["targetInfos"] if EXTENSION_ID in t["url"]]
+                return [t for t in browser.send("Target.getTargets", timeout=60)["targetInfos"] if EXTENSION_ID in t["url"]]
 
             deadline = time.monotonic() + 60
             while (os.path.exists(installed) or ours()) and time.monotonic() < deadline:
