@@ -3,7 +3,7 @@
 
 Chromium installs an extension that a user's "External Extensions" folder
 names only from a packed file; its id is derived from the signing key, which
-is the key whose public half the manifest carries.
+is the key whose public half the manifest carries (see bar_key.py).
 
 usage: make_bar_crx.py <extension folder> <private key (PEM)> <output.crx>
 """
@@ -15,8 +15,8 @@ import struct
 import sys
 import zipfile
 
-from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import padding
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bar_key  # noqa: E402
 
 
 def varint(value):
@@ -56,14 +56,11 @@ def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
     folder, key_file, output = sys.argv[1:]
-    with open(key_file, "rb") as f:
-        key = serialization.load_pem_private_key(f.read(), password=None)
-    public = key.public_key().public_bytes(serialization.Encoding.DER,
-                                           serialization.PublicFormat.SubjectPublicKeyInfo)
+    public = bar_key.public_der(key_file)
     signed_data = field(1, hashlib.sha256(public).digest()[:16])
     zipped = archive(folder)
     message = b"CRX3 SignedData\x00" + struct.pack("<I", len(signed_data)) + signed_data + zipped
-    signature = key.sign(message, padding.PKCS1v15(), hashes.SHA256())
+    signature = bar_key.sign_sha256(key_file, message)
     header = field(2, field(1, public) + field(2, signature)) + field(10000, signed_data)
     temporary = output + ".new"
     with open(temporary, "wb") as f:

@@ -13,6 +13,7 @@
 #include "addinsetup/host_discovery.h"
 #include "addinsetup/tests/addinsetup_test_support.h"
 #include "browserbar/host/chromium_registration.h"
+#include "browserbar/host/extension_origin.h"
 #include "examples/applet/applet_reporter.h"
 #include "testsupport/built_programs.h"
 
@@ -48,7 +49,8 @@ protected:
         return files;
     }
 
-    const std::vector<std::string> kBarFiles{"chromium/External Extensions/iggnilgnpihiakigleieiefogjpbcjjb.json",
+    const std::vector<std::string> kBarFiles{"chromium/External Extensions/" +
+                                                 std::string(mv::browserbar::host::kExtensionId) + ".json",
                                              "chromium/NativeMessagingHosts/pilo.browser_bar.json"};
     mv::testing::TempDir temp_;
     ListedSources sources_;

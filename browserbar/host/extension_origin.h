@@ -4,10 +4,10 @@
 
 #include <string_view>
 
+#include "browserbar/host/bar_extension_id.h"
+
 namespace mv::browserbar::host {
 
-inline constexpr std::string_view kExtensionId = "iggnilgnpihiakigleieiefogjpbcjjb";
-inline constexpr std::string_view kExtensionOrigin = "chrome-extension://iggnilgnpihiakigleieiefogjpbcjjb/";
 // The manifest's version, which the external-extension entry names.
 inline constexpr std::string_view kExtensionVersion = "5.0";
 // The name Chromium looks the host up by.

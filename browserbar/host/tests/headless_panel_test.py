@@ -12,7 +12,8 @@ import time
 
 from devtools_pipe import Browser
 
-EXTENSION_ID = "iggnilgnpihiakigleieiefogjpbcjjb"
+# The build's signing key gives the id (the build names it to its tests).
+EXTENSION_ID = os.environ["MV_BAR_EXTENSION_ID"]
 HOST_NAME = "pilo.browser_bar"
 UNAVAILABLE = "***このページでは処理できません。"
 
