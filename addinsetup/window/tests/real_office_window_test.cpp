@@ -98,7 +98,8 @@ TEST_F(RealOfficeWindowTest, TickingWriterRegistersTheAddinAndTheBoxStaysTicked)
 }
 
 TEST_F(RealOfficeWindowTest, TickingWhileTheOfficeRunsShowsTheRowsMessageAndTheMarkGoesBack) {
-    office::OfficeSupervisor office(temp_ / "running");
+    // Only an office on the user's own profile holds the row.
+    office::OfficeSupervisor office(temp_ / "profile");
     office.Start();
     const auto link = office.Connect(office::kOfficeStartLimit);
     Open(true);
