@@ -443,7 +443,7 @@ int EnglishWordsLeft(std::u16string_view text) {
     return left;
 }
 
-// A sentence too long to analyse whole is translated piece by piece: the time
+// A sentence too long to analyse whole is translated chunk by chunk: the time
 // of 50, 100, 200 and 300 words, and each against the 50-word time per word
 // (1.0 is linear in the length); and the English words left (none).
 void TranslateLongSentences(benchmark::State& state) {

@@ -219,7 +219,7 @@ void WordLookup::PlaceIdentifierReading(const WordRecord& word, std::size_t inde
     PlaceReading(AddSpecialTokenReading(dictionary, word.text, kUseSurfaceForm, "N_IDENTIFIER"), index);
 }
 
-void WordLookup::AddAllCapsWordReadings(Dictionary_EX& specialTokenDictionary) {
+void WordLookup::AddAllCapsWordReadings(Dictionary_EX& tokenDictionary) {
     std::vector<WordRecord>& words = analysis_.words;
     const auto capitals = [&](std::size_t i) { return (words[i].wordFlags & WordRecord::kAllCapitals) != 0; };
     const bool lowerCaseText = std::any_of(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(n_),
@@ -242,7 +242,7 @@ void WordLookup::AddAllCapsWordReadings(Dictionary_EX& specialTokenDictionary) {
         WordRecord& word = words[i];
         const std::u16string braced = analysis_.BracedSourceText(word.token, word.token);
         const Paraphrase_EX paraphrase =
-            AddSpecialTokenReading(specialTokenDictionary, word.text, NarrowWordText(braced), "N_ALLCAPWORD");
+            AddSpecialTokenReading(tokenDictionary, word.text, NarrowWordText(braced), "N_ALLCAPWORD");
         if (!CoversWord(i)) ReportUndefined(word);
         PlaceReading(paraphrase, i);
         word.wordFlags |= WordRecord::kAllCapitalsReading;
@@ -253,7 +253,7 @@ void WordLookup::AddAllCapsWordReadings(Dictionary_EX& specialTokenDictionary) {
         if (!(word.wordFlags & WordRecord::kUpperCaseKeyMatched) && lowerCaseText) {
             SpanCell& cell = analysis_.Cell(i, i);
             for (std::size_t k = cell.count - 1; k-- > 0;) cell.RemoveDerivation(k);
-            PlaceIdentifierReading(word, i, specialTokenDictionary);
+            PlaceIdentifierReading(word, i, tokenDictionary);
         }
     }
 }

@@ -87,7 +87,7 @@ public:
     // A noun written as it stands (codes, names, acronyms).
     void PlaceIdentifierReading(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary);
     void AddCapitalisedWordReadings(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary);
-    void AddAllCapsWordReadings(Dictionary_EX& specialTokenDictionary);
+    void AddAllCapsWordReadings(Dictionary_EX& tokenDictionary);
     void FindHyphenGroups();
     void AddWordGroupReadings(Dictionary_EX& specialTokenDictionary);
     void ApplySetPOSSpan(Dictionary_EX& dictionary, std::size_t first, std::size_t last, std::uint16_t type);

@@ -7,7 +7,7 @@
 #include "engine/pipeline/token_text_store.h"
 #include "engine/pipeline/token_type_helpers.h"
 #include "engine/translator/file_lock_set.h"
-#include "engine/translator/sentence_pieces.h"
+#include "engine/translator/sentence_chunks.h"
 #include "engine/translator/tbe_archive_set.h"
 
 namespace mv {
@@ -155,12 +155,12 @@ void EtoJTranslator::ProduceNextSentence() {
     const bool joined = sentence.acceptable && JoinsClausesWithSemicolons(sentence.tokens);
     const bool whole = sentence.acceptable && sentence.words <= kWholeSentenceWords && !joined;
     bool translated = whole && TranslateSentence(sentence, output, correspondences);
-    // Too long to analyse whole, or clauses a semicolon joins: piece by piece,
+    // Too long to analyse whole, or clauses a semicolon joins: chunk by chunk,
     // never the English back.
     if (!translated && !analysisOnly_ &&
-        (sentence.tooManyWords || joined || (sentence.acceptable && sentence.words > kPieceWords)) &&
+        (sentence.tooManyWords || joined || (sentence.acceptable && sentence.words > kChunkWords)) &&
         HoldsEnglish(sentence.tokens)) {
-        TranslateInPieces(sentence, output, correspondences);
+        TranslateInChunks(sentence, output, correspondences);
         translated = true;
     }
     if (translated) {
@@ -221,7 +221,7 @@ bool EtoJTranslator::TranslateSentence(const Sentence& sentence, std::vector<Tok
     }
 }
 
-void EtoJTranslator::TranslateInPieces(const Sentence& sentence, std::vector<Token>& output,
+void EtoJTranslator::TranslateInChunks(const Sentence& sentence, std::vector<Token>& output,
                                        std::vector<WordCorrespondence>& correspondences) {
     output.clear();
     correspondences.clear();
@@ -231,11 +231,11 @@ void EtoJTranslator::TranslateInPieces(const Sentence& sentence, std::vector<Tok
     std::vector<Token> body(sentence.tokens.begin() + static_cast<std::ptrdiff_t>(first), sentence.tokens.end());
     if (!body.empty()) body.pop_back();
     // Each clause a semicolon ends reads as a sentence of its own (。).
-    const std::vector<SentencePiece> clauses = CutAtSemicolons(PieceView(body));
-    for (const SentencePiece& clause : clauses) {
+    const std::vector<SentenceChunk> clauses = CutAtSemicolons(ChunkView(body));
+    for (const SentenceChunk& clause : clauses) {
         const std::vector<Token> tokens(body.begin() + static_cast<std::ptrdiff_t>(clause.begin),
                                         body.begin() + static_cast<std::ptrdiff_t>(clause.end));
-        TranslatePiece(tokens, clauses.size() > 1 ? kWholeSentenceWords : kPieceWords, output, correspondences);
+        TranslateChunk(tokens, clauses.size() > 1 ? kWholeSentenceWords : kChunkWords, output, correspondences);
         if (!clause.separator.empty()) {
             const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
             tokenTextStore_->SetText(token, u"\u3002", 1);
@@ -244,55 +244,55 @@ void EtoJTranslator::TranslateInPieces(const Sentence& sentence, std::vector<Tok
     }
 }
 
-std::vector<PieceToken> EtoJTranslator::PieceView(const std::vector<Token>& tokens) const {
-    std::vector<PieceToken> view;
+std::vector<ChunkToken> EtoJTranslator::ChunkView(const std::vector<Token>& tokens) const {
+    std::vector<ChunkToken> view;
     view.reserve(tokens.size());
     for (Token token : tokens) view.push_back({TextOf(token), IsCountedWord(TokenTypeOf(token)), IsBlank(token)});
     return view;
 }
 
 bool EtoJTranslator::JoinsClausesWithSemicolons(const std::vector<Token>& tokens) const {
-    return CutAtSemicolons(PieceView(tokens)).size() > 1;
+    return CutAtSemicolons(ChunkView(tokens)).size() > 1;
 }
 
-void EtoJTranslator::TranslatePiece(const std::vector<Token>& tokens, std::size_t maxWords, std::vector<Token>& output,
+void EtoJTranslator::TranslateChunk(const std::vector<Token>& tokens, std::size_t maxWords, std::vector<Token>& output,
                                     std::vector<WordCorrespondence>& correspondences) {
-    const std::vector<PieceToken> view = PieceView(tokens);
-    const std::vector<SentencePiece> pieces = CutIntoPieces(view, maxWords);
+    const std::vector<ChunkToken> view = ChunkView(tokens);
+    const std::vector<SentenceChunk> chunks = CutIntoChunks(view, maxWords);
     const auto append = [&](std::u16string_view text) {
         const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
         tokenTextStore_->SetText(token, text.data(), text.size());
         output.push_back(token);
     };
-    for (const SentencePiece& piece : pieces) {
-        Sentence part;
-        part.tokens.assign(tokens.begin() + static_cast<std::ptrdiff_t>(piece.begin),
-                           tokens.begin() + static_cast<std::ptrdiff_t>(piece.end));
+    for (const SentenceChunk& chunk : chunks) {
+        Sentence chunkSentence;
+        chunkSentence.tokens.assign(tokens.begin() + static_cast<std::ptrdiff_t>(chunk.begin),
+                                    tokens.begin() + static_cast<std::ptrdiff_t>(chunk.end));
         const auto words = static_cast<std::size_t>(
-            std::count_if(view.begin() + static_cast<std::ptrdiff_t>(piece.begin),
-                          view.begin() + static_cast<std::ptrdiff_t>(piece.end),
-                          [](const PieceToken& token) { return token.counted; }));
-        std::vector<Token> partOutput;
-        std::vector<WordCorrespondence> partCorrespondences;
-        if (words == 0 || !HoldsEnglish(part.tokens)) {
-            partOutput = part.tokens;
-        } else if (TranslateSentence(part, partOutput, partCorrespondences)) {
-            // The piece's line breaks follow its Japanese, so that the text keeps its lines.
-            for (Token token : part.tokens)
-                if (TokenTypeOf(token) == tokentype::Newline) partOutput.push_back(token);
+            std::count_if(view.begin() + static_cast<std::ptrdiff_t>(chunk.begin),
+                          view.begin() + static_cast<std::ptrdiff_t>(chunk.end),
+                          [](const ChunkToken& token) { return token.counted; }));
+        std::vector<Token> chunkOutput;
+        std::vector<WordCorrespondence> chunkCorrespondences;
+        if (words == 0 || !HoldsEnglish(chunkSentence.tokens)) {
+            chunkOutput = chunkSentence.tokens;
+        } else if (TranslateSentence(chunkSentence, chunkOutput, chunkCorrespondences)) {
+            // The chunk's line breaks follow its Japanese, so that the text keeps its lines.
+            for (Token token : chunkSentence.tokens)
+                if (TokenTypeOf(token) == tokentype::Newline) chunkOutput.push_back(token);
         } else {
-            partOutput.clear();
-            partCorrespondences.clear();
+            chunkOutput.clear();
+            chunkCorrespondences.clear();
             if (words > 1)
-                TranslatePiece(part.tokens, std::max<std::size_t>(words / 2, 1), output, correspondences);
+                TranslateChunk(chunkSentence.tokens, std::max<std::size_t>(words / 2, 1), output, correspondences);
             else
-                partOutput = part.tokens;
+                chunkOutput = chunkSentence.tokens;
         }
-        output.insert(output.end(), partOutput.begin(), partOutput.end());
-        for (WordCorrespondence& c : partCorrespondences) correspondences.push_back(std::move(c));
-        if (piece.separator == u",")
+        output.insert(output.end(), chunkOutput.begin(), chunkOutput.end());
+        for (WordCorrespondence& c : chunkCorrespondences) correspondences.push_back(std::move(c));
+        if (chunk.separator == u",")
             append(u"\u3001");
-        else if (!piece.separator.empty())
+        else if (!chunk.separator.empty())
             append(u"\u3002");
     }
 }

@@ -22,7 +22,7 @@
 #include "engine/pipeline/word_correspondence.h"
 #include "engine/translator/analysis_services.h"
 #include "engine/translator/generation_services.h"
-#include "engine/translator/sentence_pieces.h"
+#include "engine/translator/sentence_chunks.h"
 #include "engine/translator/translation_options.h"
 #include "engine/translator/translation_services.h"
 
@@ -45,9 +45,9 @@ public:
     static constexpr std::size_t kLongestToken = 80;
     static constexpr std::uint16_t kRetryParseEffort = 25;
     // A sentence over the word limit, or a long one that fails whole, is
-    // translated in pieces of at most this many words.
-    static constexpr std::size_t kPieceWords = 40;
-    // Longer sentences go in pieces at once: analysing them whole costs
+    // translated in chunks of at most this many words.
+    static constexpr std::size_t kChunkWords = 40;
+    // Longer sentences go in chunks at once: analysing them whole costs
     // more than their length, and rarely gives one reading.
     static constexpr std::size_t kWholeSentenceWords = 60;
 
@@ -93,7 +93,7 @@ protected:
         std::vector<Token> tokens;
         bool acceptable = true;
         bool longSentence = false;
-        // Rejected for its length only: it can be translated in pieces.
+        // Rejected for its length only: it can be translated in chunks.
         bool tooManyWords = false;
         std::size_t words = 0;
     };
@@ -119,13 +119,13 @@ protected:
     bool TranslateSentence(const Sentence& sentence, std::vector<Token>& output,
                            std::vector<WordCorrespondence>& correspondences);
     // Cuts the sentence at its clause and phrase boundaries and translates
-    // each piece; a piece that fails is cut again, a single word that fails
+    // each chunk; a chunk that fails is cut again, a single word that fails
     // keeps its English.
-    void TranslateInPieces(const Sentence& sentence, std::vector<Token>& output,
+    void TranslateInChunks(const Sentence& sentence, std::vector<Token>& output,
                            std::vector<WordCorrespondence>& correspondences);
-    void TranslatePiece(const std::vector<Token>& tokens, std::size_t maxWords, std::vector<Token>& output,
+    void TranslateChunk(const std::vector<Token>& tokens, std::size_t maxWords, std::vector<Token>& output,
                         std::vector<WordCorrespondence>& correspondences);
-    std::vector<PieceToken> PieceView(const std::vector<Token>& tokens) const;
+    std::vector<ChunkToken> ChunkView(const std::vector<Token>& tokens) const;
     bool JoinsClausesWithSemicolons(const std::vector<Token>& tokens) const;
     bool TranslateOnce(const Sentence& sentence, std::vector<Token>& output,
                        std::vector<WordCorrespondence>& correspondences);

@@ -64,7 +64,7 @@ protected:
     RejectionCountingTranslator translator;
 };
 
-TEST_F(EtoJTranslatorTest, LongSentencesAreTranslatedInPiecesNeverPassedThrough) {
+TEST_F(EtoJTranslatorTest, LongSentencesAreTranslatedInChunksNeverPassedThrough) {
     struct Case {
         int words;
         int analyses;  // 1: whole; more: one per piece

@@ -1,4 +1,4 @@
-#include "engine/translator/sentence_pieces.h"
+#include "engine/translator/sentence_chunks.h"
 
 #include <algorithm>
 #include <array>
@@ -39,16 +39,16 @@ bool IsSeparator(std::u16string_view text) { return text == u"," || text == u";"
 
 class Cutter {
 public:
-    Cutter(const std::vector<PieceToken>& tokens, std::size_t maxWords)
+    Cutter(const std::vector<ChunkToken>& tokens, std::size_t maxWords)
         : tokens_(tokens), maxWords_(std::max<std::size_t>(maxWords, 1)) {
         wordsBefore_.assign(tokens.size() + 1, 0);
         for (std::size_t i = 0; i < tokens.size(); ++i)
             wordsBefore_[i + 1] = wordsBefore_[i] + (tokens[i].counted ? 1 : 0);
     }
 
-    std::vector<SentencePiece> Run() {
+    std::vector<SentenceChunk> Run() {
         Cut(0, tokens_.size());
-        return std::move(pieces_);
+        return std::move(chunks_);
     }
 
 private:
@@ -63,7 +63,7 @@ private:
 
     // How strong a boundary before token `at` is (0 none: `at` opens no word).
     int Strength(std::size_t begin, std::size_t at) const {
-        const PieceToken& token = tokens_[at];
+        const ChunkToken& token = tokens_[at];
         if (token.blank || !token.counted || IsSeparator(token.text)) return 0;
         const std::size_t previous = PreviousText(begin, at);
         const std::u16string_view before = previous < at ? tokens_[previous].text : std::u16string_view();
@@ -82,7 +82,7 @@ private:
             Add(begin, end);
             return;
         }
-        // The strongest boundary, nearest the middle; pieces of a few words
+        // The strongest boundary, nearest the middle; chunks of a few words
         // only when nothing else cuts the span.
         const std::size_t floor = std::min<std::size_t>(4, words / 4);
         std::size_t best = end;
@@ -111,38 +111,38 @@ private:
     }
 
     void Add(std::size_t begin, std::size_t end) {
-        SentencePiece piece{begin, end, {}};
-        // The punctuation that closed the piece is the joint's, not the piece's.
+        SentenceChunk chunk{begin, end, {}};
+        // The punctuation that closed the chunk is the joint's, not the chunk's.
         const std::size_t last = PreviousText(begin, end);
         if (last < end && last > begin && IsSeparator(tokens_[last].text)) {
-            piece.separator = tokens_[last].text;
-            piece.end = last;
+            chunk.separator = tokens_[last].text;
+            chunk.end = last;
         }
-        pieces_.push_back(piece);
+        chunks_.push_back(chunk);
     }
 
-    const std::vector<PieceToken>& tokens_;
+    const std::vector<ChunkToken>& tokens_;
     std::size_t maxWords_;
     std::vector<std::size_t> wordsBefore_;
-    std::vector<SentencePiece> pieces_;
+    std::vector<SentenceChunk> chunks_;
 };
 
 }  // namespace
 
-std::vector<SentencePiece> CutIntoPieces(const std::vector<PieceToken>& tokens, std::size_t maxWords) {
+std::vector<SentenceChunk> CutIntoChunks(const std::vector<ChunkToken>& tokens, std::size_t maxWords) {
     return Cutter(tokens, maxWords).Run();
 }
 
-std::vector<SentencePiece> CutAtSemicolons(const std::vector<PieceToken>& tokens) {
-    std::vector<SentencePiece> pieces;
+std::vector<SentenceChunk> CutAtSemicolons(const std::vector<ChunkToken>& tokens) {
+    std::vector<SentenceChunk> chunks;
     std::size_t begin = 0;
     bool words = false;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].text == u";" && words) {
             const bool more = std::any_of(tokens.begin() + static_cast<std::ptrdiff_t>(i) + 1, tokens.end(),
-                                          [](const PieceToken& token) { return token.counted && !IsSeparator(token.text); });
+                                          [](const ChunkToken& token) { return token.counted && !IsSeparator(token.text); });
             if (more) {
-                pieces.push_back({begin, i, tokens[i].text});
+                chunks.push_back({begin, i, tokens[i].text});
                 begin = i + 1;
                 words = false;
                 continue;
@@ -150,8 +150,8 @@ std::vector<SentencePiece> CutAtSemicolons(const std::vector<PieceToken>& tokens
         }
         if (tokens[i].counted && !IsSeparator(tokens[i].text)) words = true;
     }
-    pieces.push_back({begin, tokens.size(), {}});
-    return pieces;
+    chunks.push_back({begin, tokens.size(), {}});
+    return chunks;
 }
 
 }  // namespace mv

@@ -1,4 +1,4 @@
-#include "engine/translator/sentence_pieces.h"
+#include "engine/translator/sentence_chunks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@ namespace mv {
 namespace {
 
 // The sentence as tokens: words and punctuation (counted as words, as the translator
-// counts them), a blank between words; a piece keeps the blanks that end it.
+// counts them), a blank between words; a chunk keeps the blanks that end it.
 struct Tokens {
     std::vector<std::u16string> texts;
-    std::vector<PieceToken> view;
+    std::vector<ChunkToken> view;
 
     explicit Tokens(const std::u16string& sentence) {
         std::u16string word;
@@ -35,26 +35,26 @@ struct Tokens {
         for (const std::u16string& text : texts) view.push_back({text, text != u" ", text == u" "});
     }
 
-    // The pieces as text joined by "|", each followed by its separator in brackets.
+    // The chunks as text joined by "|", each followed by its separator in brackets.
     std::u16string Cut(std::size_t maxWords) const {
         std::u16string out;
-        for (const SentencePiece& piece : CutIntoPieces(view, maxWords)) {
+        for (const SentenceChunk& chunk : CutIntoChunks(view, maxWords)) {
             if (!out.empty()) out += u"|";
-            for (std::size_t i = piece.begin; i < piece.end; ++i) out += texts[i];
-            if (!piece.separator.empty()) out += u"[" + std::u16string(piece.separator) + u"]";
+            for (std::size_t i = chunk.begin; i < chunk.end; ++i) out += texts[i];
+            if (!chunk.separator.empty()) out += u"[" + std::u16string(chunk.separator) + u"]";
         }
         return out;
     }
 };
 
-TEST(SentencePieces, CutAtTheStrongestBoundaryFirst) {
+TEST(SentenceChunks, CutAtTheStrongestBoundaryFirst) {
     struct Case {
         const char16_t* sentence;
         std::size_t maxWords;
-        const char16_t* pieces;
+        const char16_t* chunks;
     };
     const Case cases[] = {
-        // Short enough: one piece.
+        // Short enough: one chunk.
         {u"the dog ran home", 4, u"the dog ran home"},
         // A semicolon before a comma, a comma before a clause word before a bare comma.
         {u"we left early , the bus was late ; it rained all day", 9,
@@ -70,14 +70,14 @@ TEST(SentencePieces, CutAtTheStrongestBoundaryFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.maxWords);
-        EXPECT_EQ(std::u16string(c.pieces), Tokens(c.sentence).Cut(c.maxWords));
+        EXPECT_EQ(std::u16string(c.chunks), Tokens(c.sentence).Cut(c.maxWords));
     }
 }
 
-TEST(SentencePieces, SemicolonsBetweenClausesEndPiecesWhateverTheLength) {
+TEST(SentenceChunks, SemicolonsBetweenClausesEndChunksWhateverTheLength) {
     struct Case {
         const char16_t* sentence;
-        const char16_t* pieces;
+        const char16_t* chunks;
     };
     const Case cases[] = {
         {u"the shop was closed ; we went home", u"the shop was closed [;]| we went home"},
@@ -90,38 +90,38 @@ TEST(SentencePieces, SemicolonsBetweenClausesEndPiecesWhateverTheLength) {
     for (const Case& c : cases) {
         const Tokens tokens(c.sentence);
         std::u16string out;
-        for (const SentencePiece& piece : CutAtSemicolons(tokens.view)) {
+        for (const SentenceChunk& chunk : CutAtSemicolons(tokens.view)) {
             if (!out.empty()) out += u"|";
-            for (std::size_t i = piece.begin; i < piece.end; ++i) out += tokens.texts[i];
-            if (!piece.separator.empty()) out += u"[" + std::u16string(piece.separator) + u"]";
+            for (std::size_t i = chunk.begin; i < chunk.end; ++i) out += tokens.texts[i];
+            if (!chunk.separator.empty()) out += u"[" + std::u16string(chunk.separator) + u"]";
         }
-        EXPECT_EQ(std::u16string(c.pieces), out);
+        EXPECT_EQ(std::u16string(c.chunks), out);
     }
 }
 
-TEST(SentencePieces, EveryTokenInOnePieceInOrderAndNoPieceTooLong) {
+TEST(SentenceChunks, EveryTokenInOneChunkInOrderAndNoChunkTooLong) {
     std::u16string sentence;
     for (int k = 0; k < 60; ++k) sentence += u"the workers repaired the road behind the school , and ";
     sentence += u"they went home";
     const Tokens tokens(sentence);
-    const std::vector<SentencePiece> pieces = CutIntoPieces(tokens.view, 40);
+    const std::vector<SentenceChunk> chunks = CutIntoChunks(tokens.view, 40);
     std::size_t next = 0;
-    for (const SentencePiece& piece : pieces) {
-        EXPECT_EQ(next, piece.begin);
+    for (const SentenceChunk& chunk : chunks) {
+        EXPECT_EQ(next, chunk.begin);
         std::size_t words = 0;
-        for (std::size_t i = piece.begin; i < piece.end; ++i) words += tokens.view[i].counted ? 1 : 0;
+        for (std::size_t i = chunk.begin; i < chunk.end; ++i) words += tokens.view[i].counted ? 1 : 0;
         EXPECT_LE(words, 40u);
         EXPECT_GT(words, 0u);
-        next = piece.end;
-        // The separator the piece left out is the next token but blanks.
-        if (!piece.separator.empty()) {
-            EXPECT_EQ(piece.separator, tokens.view[next].text);
+        next = chunk.end;
+        // The separator the chunk left out is the next token but blanks.
+        if (!chunk.separator.empty()) {
+            EXPECT_EQ(chunk.separator, tokens.view[next].text);
             ++next;
             while (next < tokens.view.size() && tokens.view[next].blank) ++next;
         }
     }
     EXPECT_EQ(tokens.view.size(), next);
-    EXPECT_GE(pieces.size(), 60u * 11 / 40);
+    EXPECT_GE(chunks.size(), 60u * 11 / 40);
 }
 
 }  // namespace
