@@ -28,7 +28,10 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "officeaddins/impress/presentation_translation.h"
 #include "officeaddins/impress/tests/recording_window.h"
@@ -70,6 +73,7 @@ protected:
     }
     void TearDown() override {
         CloseDocument();
+        stored_.clear();
         context_.clear();
         office_.Stop();
     }
@@ -134,10 +138,13 @@ protected:
         ADD_FAILURE() << "no shape starting with the text";
         return {};
     }
+    // The stored document stays open: the headless office now and then
+    // crashes closing a presentation it has just made (in its own
+    // removal of a queued event).
     void Reopen(const char* name) {
         const std::filesystem::path file = temp_ / name;
         office::StoreDocument(document_, file, "Impress MS PowerPoint 2007 XML");
-        CloseDocument();
+        stored_.push_back(document_);
         document_ = office::LoadDocument(context_, file);
     }
     void CloseDocument() {
@@ -159,6 +166,7 @@ protected:
     office::OfficeSupervisor office_{temp_ / "profile"};
     Reference<css::uno::XComponentContext> context_;
     Reference<css::lang::XComponent> document_;
+    std::vector<Reference<css::lang::XComponent>> stored_;
     testing::RecordingWindow window_;
     RecordingMessages messages_;
 };
@@ -226,9 +234,15 @@ void PresentationInOffice::SlideScenario() {
     Reopen("slide.pptx");
 
     // The slide sorter shows slides; the selected slide gives every text.
+    // The office changes its view after the dispatch has returned.
     Dispatch(".uno:DiaMode");
     auto application = office::MakeUnoPresentationApplication(document_);
-    EXPECT_EQ(application->ActiveWindow()->ViewType(), office::PresentationViewType::SlideSorter);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (application->ActiveWindow()->ViewType() != office::PresentationViewType::SlideSorter &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(application->ActiveWindow()->ViewType(), office::PresentationViewType::SlideSorter);
     const Reference<css::drawing::XDrawPage> slide = Page();
     Select(css::uno::Any(css::uno::Sequence<Reference<css::drawing::XDrawPage>>(&slide, 1)));
     EXPECT_EQ(application->ActiveWindow()->SelectionType(), office::PresentationSelectionType::Slides);
@@ -241,8 +255,8 @@ void PresentationInOffice::SlideScenario() {
     EXPECT_EQ(TextOf(Find(u"〔Box")), u"〔Box〕");
 }
 
-// The headless office now and then dies while it switches views; the
-// supervisor starts it again and the scenario runs once more.
+// Should the headless office die all the same, the supervisor starts it
+// again and the scenario runs once more.
 TEST_F(PresentationInOffice, ASlideGivesItsBoxesGroupsAndTables) {
     try {
         SlideScenario();
@@ -251,6 +265,7 @@ TEST_F(PresentationInOffice, ASlideGivesItsBoxesGroupsAndTables) {
     } catch (const office::OfficeError&) {
     }
     document_.clear();
+    stored_.clear();
     (void)office_.Connect(120s);
     context_ = office::ConnectUnoContext(office_.port());
     window_ = testing::RecordingWindow();
