@@ -24,6 +24,12 @@ std::string TenKilobyteMail() {
 
 void Pop3Script(LineSocket& client) {
     static const std::string mail = TenKilobyteMail();
+    ServeMail(client, mail);
+}
+
+}  // namespace
+
+void ServeMail(LineSocket& client, const std::string& mail) {
     client.SendLine("+OK ready");
     for (;;) {
         const std::string line = client.ReadLine();
@@ -41,8 +47,6 @@ void Pop3Script(LineSocket& client) {
         }
     }
 }
-
-}  // namespace
 
 bool FetchAll(unsigned port, const std::string& user, int mails) {
     LineSocket client = LineSocket::Connect(port);

@@ -14,6 +14,10 @@ namespace mv::mail::bench {
 
 constexpr int kMails = 50;
 
+// A POP3 server's side of a session in which every mailbox holds `mail` at
+// every number (dot-stuffed, CRLF lines).
+void ServeMail(testing::LineSocket& client, const std::string& mail);
+
 // A session fetching every mail (the first `mails`) as the user with the
 // password "secret"; false when one was missing.
 bool FetchAll(unsigned port, const std::string& user, int mails = kMails);

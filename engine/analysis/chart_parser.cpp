@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,7 @@ int ChartParser::Parse() {
     if (words_ == 0 || analysis_.cells.empty()) return 61;
     EdgeScore score(analysis_, grammar_);
     score_ = &score;
+    ruleScores_.assign(grammar_.rules.size(), std::numeric_limits<float>::quiet_NaN());
     // A limit or an exhausted memory: the word-by-word analysis, once.
     auto fallBack = [&] {
         ReleaseWorkingMemory();
@@ -280,16 +282,26 @@ void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count,
         if (!FeatureConstraint::TestUnion(grammar_, rule.firstConstraints, leftUnion) ||
             !FeatureConstraint::TestUnion(grammar_, rule.secondConstraints, rightUnion))
             continue;
+        // The right daughters the rule accepts, tested once for all left daughters.
+        std::vector<int>& rights = binaryRights_;
+        rights.clear();
+        for (int j = rightStart; j < rightStart + rightGroup.count; ++j) {
+            const Derivation& rd = right.derivations[j];
+            if ((rd.flags & Derivation::kAlternative) != 0) continue;
+            if (FeatureConstraint::Test(grammar_, rule.secondConstraints,
+                                        FeatureString::At(right.featureStore, rd.features)))
+                rights.push_back(j);
+        }
+        if (rights.empty()) continue;
+        const float ruleScore = analysis_.beamWidth != 0 ? RuleScore(r) : 0.0f;
         for (int i = leftStart; i < leftStart + leftGroup.count; ++i) {
             const Derivation& l = left.derivations[i];
             if ((l.flags & Derivation::kAlternative) != 0) continue;
             const std::uint16_t* lf = FeatureString::At(left.featureStore, l.features);
             if (!FeatureConstraint::Test(grammar_, rule.firstConstraints, lf)) continue;
-            for (int j = rightStart; j < rightStart + rightGroup.count; ++j) {
+            for (const int j : rights) {
                 const Derivation& rd = right.derivations[j];
-                if ((rd.flags & Derivation::kAlternative) != 0) continue;
                 const std::uint16_t* rf = FeatureString::At(right.featureStore, rd.features);
-                if (!FeatureConstraint::Test(grammar_, rule.secondConstraints, rf)) continue;
                 FeatureVectors vectors;
                 if (!FeatureProgram::Run(vectors, rule, grammar_, lf, rf)) continue;
                 Derivation d;
@@ -300,13 +312,22 @@ void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count,
                 d.firstLink = static_cast<std::uint16_t>(i);
                 d.secondLink = static_cast<std::uint16_t>(j);
                 d.rule = static_cast<std::uint16_t>(r);
-                d.score = analysis_.beamWidth != 0 ? score_->RuleScore(d.rule, d.category) + l.score + rd.score : 0.0f;
+                d.score = analysis_.beamWidth != 0 ? ruleScore + l.score + rd.score : 0.0f;
                 FeatureWords features{};
                 const bool has = FeatureString::FromVectors(vectors, rule, grammar_, features);
                 AddDerivation(d.Key(), d, has ? features.data() : nullptr, false);
             }
         }
     }
+}
+
+float ChartParser::RuleScore(std::uint32_t rule) {
+    // The same for every use of the rule in a sentence.
+    float& known = ruleScores_[rule];
+    if (std::isnan(known))
+        known = score_->RuleScore(static_cast<std::uint16_t>(rule),
+                                  static_cast<std::uint16_t>(grammar_.rules[rule].result));
+    return known;
 }
 
 int ChartParser::FindItem(std::uint32_t key) const {
@@ -522,7 +543,7 @@ void ChartParser::ApplyUnaryRules(int depth) {
         d.firstLink = static_cast<std::uint16_t>(key);
         d.secondLink = entry.serial;
         d.rule = static_cast<std::uint16_t>(r);
-        d.score = analysis_.beamWidth != 0 ? score_->RuleScore(d.rule, d.category) + entry.best : 0.0f;
+        d.score = analysis_.beamWidth != 0 ? RuleScore(r) + entry.best : 0.0f;
         lastCreated_ = {};
         AddDerivation(d.Key(), d, has ? features.data() : nullptr, forced);
         const Position made = lastCreated_;
@@ -592,6 +613,32 @@ void ChartParser::WriteCell() {
     writeOffsets_.assign(items_.size() + 1, 0);
     for (std::size_t i = 0; i < items_.size(); ++i) writeOffsets_[i + 1] = writeOffsets_[i] + items_[i].entries.size();
     auto start = [this](std::size_t i) { return writeStarts_.data() + writeOffsets_[i]; };
+    // Each serial's first entry and its place in writeStarts_ (serials repeat
+    // only in a cell of more than 65,535 entries).
+    writeSlots_.assign(writeOffsets_.back() > 0xFFFF ? std::size_t{0xFFFF} + 1 : std::size_t{serial_} + 1, WriteSlot{});
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        for (std::size_t k = 0; k < items_[i].entries.size(); ++k) {
+            WriteSlot& slot = writeSlots_[items_[i].entries[k].serial];
+            if (slot.item < 0) slot = {static_cast<int>(i), writeOffsets_[i] + k};
+        }
+    // The place of the daughter entry a unary derivation names (its key and
+    // serial), or none.
+    WriteSlot found;
+    auto daughterSlot = [this, &found](const Derivation& d) -> const WriteSlot* {
+        if (d.secondLink >= writeSlots_.size()) return nullptr;
+        const WriteSlot& slot = writeSlots_[d.secondLink];
+        if (slot.item >= 0 && items_[slot.item].key == d.firstLink) return &slot;
+        if (slot.item < 0) return nullptr;
+        const int item = FindItem(d.firstLink);
+        if (item >= static_cast<int>(items_.size()) || items_[item].key != d.firstLink) return nullptr;
+        const auto& entries = items_[item].entries;
+        for (std::size_t k = 0; k < entries.size(); ++k)
+            if (entries[k].serial == d.secondLink) {
+                found = {item, writeOffsets_[item] + k};
+                return &found;
+            }
+        return nullptr;
+    };
     std::size_t total = 0;
     for (bool changed = true; changed;) {
         changed = false;
@@ -614,17 +661,8 @@ void ChartParser::WriteCell() {
                 if (start(i)[k] < 0) continue;
                 for (Derivation& d : items_[i].entries[k].derivations) {
                     if ((d.flags & kDead) != 0 || d.link != Derivation::kUnary) continue;
-                    const int daughterItem = FindItem(d.firstLink);
-                    bool written = false;
-                    if (daughterItem < static_cast<int>(items_.size()) && items_[daughterItem].key == d.firstLink) {
-                        const auto& entries = items_[daughterItem].entries;
-                        for (std::size_t j = 0; j < entries.size(); ++j)
-                            if (entries[j].serial == d.secondLink) {
-                                written = start(daughterItem)[j] >= 0;
-                                break;
-                            }
-                    }
-                    if (!written) {
+                    const WriteSlot* slot = daughterSlot(d);
+                    if (slot == nullptr || writeStarts_[slot->start] < 0) {
                         d.flags |= kDead;
                         changed = true;
                     }
@@ -656,13 +694,8 @@ void ChartParser::WriteCell() {
                 if (!first) d.flags |= Derivation::kAlternative;
                 if (j != last) d.flags |= Derivation::kMoreFollow;
                 if (d.link == Derivation::kUnary) {
-                    const int daughterItem = FindItem(d.firstLink);
-                    const auto& entries = items_[daughterItem].entries;
-                    for (std::size_t m = 0; m < entries.size(); ++m)
-                        if (entries[m].serial == d.secondLink) {
-                            d.firstLink = static_cast<std::uint16_t>(start(daughterItem)[m]);
-                            break;
-                        }
+                    if (const WriteSlot* slot = daughterSlot(d))
+                        d.firstLink = static_cast<std::uint16_t>(writeStarts_[slot->start]);
                     d.secondLink = Derivation::kNoLink;
                 }
                 if ((d.flags & Derivation::kAccepted) != 0) accepted = true;

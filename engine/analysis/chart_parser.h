@@ -79,6 +79,7 @@ private:
     void NewEntry(int item, int index, Derivation derivation, const std::uint16_t* features, bool forced);
     void MergeIntoEntry(int item, int index, Derivation derivation, bool forced);
     void RankEntry(int item, int index, bool raise);
+    float RuleScore(std::uint32_t rule);
     int FindItem(std::uint32_t key) const;
     int FindEntry(const CategoryItem& item, std::uint8_t marks, const std::uint16_t* features, bool& found) const;
     void PruneCell();
@@ -120,6 +121,15 @@ private:
     std::vector<std::size_t> writeOffsets_;
     std::vector<int> writeStarts_;
     std::vector<CategoryGroup> writeGroups_;
+    struct WriteSlot {
+        int item = -1;
+        std::size_t start = 0;
+    };
+    std::vector<WriteSlot> writeSlots_;
+    // Each rule's score part, worked out on its first use in the sentence.
+    std::vector<float> ruleScores_;
+    // Working space of ApplyBinaryRules.
+    std::vector<int> binaryRights_;
     // Working space of SuppressUnpreferred.
     std::vector<int> suppressEntryOf_;
     std::vector<int> suppressFirstOf_;

@@ -57,8 +57,11 @@ bool SameSlot(const SemanticSlot& a, const SemanticSlot& b) {
         if (a.atoms[i] != b.atoms[i]) return false;
         if (a.atoms[i] == 0) break;
     }
-    for (int k = 0; k < SemanticSlot::kWordCount; ++k)
-        if (strncmp(a.words[k], b.words[k], SemanticSlot::kWordSize) != 0) return false;
+    for (int k = 0; k < SemanticSlot::kWordCount; ++k) {
+        // Most words are empty: no call for those.
+        if (a.words[k][0] != b.words[k][0]) return false;
+        if (a.words[k][0] != 0 && strncmp(a.words[k], b.words[k], SemanticSlot::kWordSize) != 0) return false;
+    }
     return true;
 }
 
@@ -250,7 +253,13 @@ void ParseTreeBuilder::Prune(int x, std::vector<ParseTreeNode*>& nodes) {
 const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, int i) {
     static const std::vector<ParseTreeNode*> none;
     const std::uint64_t key = Key(x, e, i);
-    if (const auto found = built_.find(key); found != built_.end()) return found->second;
+    const std::size_t cellIndex = CellIndex(x, e);
+    if (i < 0 || i >= analysis_.cells[cellIndex].count) return none;
+    if (built_.size() <= cellIndex) built_.resize(analysis_.cells.size());
+    std::unique_ptr<Built[]>& slots = built_[cellIndex];
+    if (!slots) slots = std::make_unique<Built[]>(analysis_.cells[cellIndex].count);
+    Built& slot = slots[i];
+    if (slot.done) return slot.nodes;
     // A unary cycle inside one cell stops at the derivation in progress.
     if (std::find(inProgress_.begin(), inProgress_.end(), key) != inProgress_.end()) return none;
     inProgress_.push_back(key);
@@ -341,7 +350,9 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
     spareTables_.push_back(std::move(table));
     if (PreferMarked()) Prune(x, nodes);
     inProgress_.erase(std::find(inProgress_.rbegin(), inProgress_.rend(), key).base() - 1);
-    return built_[key] = std::move(nodes);
+    slot.done = true;
+    slot.nodes = std::move(nodes);
+    return slot.nodes;
 }
 
 int ParseTreeBuilder::CellCost(int x, int e) const {

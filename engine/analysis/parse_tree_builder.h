@@ -4,7 +4,7 @@
 // derivation are interned. A sentence without an "S" gets a fragment cover.
 
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "engine/analysis/parse_tree.h"
@@ -57,7 +57,13 @@ private:
     const std::vector<bool>& boundary_;
     const std::vector<bool>& comma_;
     int words_ = 0;
-    std::unordered_map<std::uint64_t, std::vector<ParseTreeNode*>> built_;
+    // Per cell (made on its first use), per derivation: its nodes once built.
+    // The slots never move, so the vectors handed out stay valid.
+    struct Built {
+        bool done = false;
+        std::vector<ParseTreeNode*> nodes;
+    };
+    std::vector<std::unique_ptr<Built[]>> built_;
     // The derivations being built, innermost last: as deep as the tree, so a
     // scan beats hashing.
     std::vector<std::uint64_t> inProgress_;
