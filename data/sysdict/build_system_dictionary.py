@@ -679,6 +679,11 @@ def add_glossary(dictionary, candidates, guide, categories, wordnet, common, dom
         if not known:
             if dictionary.has_class(english, klass):
                 continue
+            # include, delete, verify: a loanword noun for a word the others know only as a
+            # verb would stand in for the verb where it begins a request (インクルード)
+            if klass == "n" and dictionary.has_class(english, "v") and all(is_katakana(w) for w in words):
+                dictionary.drop("compdic: a loanword noun namesake of a verb")
+                continue
             translations = translations_for(klass, words, guide, categories, dictionary, "compdic",
                                             {w: {domain} for w in words})
             if translations:

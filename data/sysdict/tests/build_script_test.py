@@ -301,6 +301,17 @@ class BuildScript(unittest.TestCase):
         self.assertIn("ADJ", [f[1] for f in self.entry(output, "tired") if f[0] == "pos"])
         self.assertIn("freedict: a namesake of a frequent verb's participle", result.stdout)
 
+    def test_a_glossary_loanword_gets_no_noun_namesake_of_a_verb(self):
+        # use the file: the verb, never a noun ユーズ that the glossary alone gives; a word
+        # no source knows as a verb still gets the glossary's noun
+        with open(os.path.join(self.dir.name, "compdic"), "ab") as f:
+            f.write("ユーズ /(n) use/\n".encode("euc_jp"))
+        result, output = self.run_script()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("N", [f[1] for f in self.entry(output, "use") if f[0] == "pos"])
+        self.assertIn("N", [f[1] for f in self.entry(output, "octet") if f[0] == "pos"])
+        self.assertIn("compdic: a loanword noun namesake of a verb", result.stdout)
+
     def test_a_conjunction_or_preposition_gets_no_noun_namesake_nor_plural(self):
         # precious and: never アンド; as: never the plural of the letter a (エー)
         result, output = self.run_script()
