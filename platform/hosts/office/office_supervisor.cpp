@@ -79,10 +79,9 @@ OfficeSupervisor::~OfficeSupervisor() { Stop(); }
 
 pid_t OfficeSupervisor::Spawn() {
     std::filesystem::create_directories(profile_);
-    std::vector<std::string> args = {
-        kOfficeProgram,
-        "--headless",
-        "--invisible",
+    std::vector<std::string> args = {kOfficeProgram};
+    if (!shown_) args.insert(args.end(), {"--headless", "--invisible"});
+    args.insert(args.end(), {
         "--nocrashreport",
         "--nodefault",
         "--nologo",
@@ -90,7 +89,7 @@ pid_t OfficeSupervisor::Spawn() {
         "--nolockcheck",
         "-env:UserInstallation=" + FileUrl(profile_),
         "--accept=socket,host=127.0.0.1,port=" + std::to_string(port_) + ";urp;StarOffice.ComponentContext",
-    };
+    });
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
