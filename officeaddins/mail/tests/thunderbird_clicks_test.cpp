@@ -938,7 +938,7 @@ TEST_F(ThunderbirdClicksTest, PanelSettingsAndHelpEntriesReachTheirComponentsFor
     EXPECT_EQ(result["trash"], 0);
 
     // The settings entry opens the utility for this host; the help entry the
-    // help file in the folder the add-in manager recorded.
+    // add-in's help page in the folder the add-in manager recorded.
     ButtonClick(*client, {"p1"}, "V4_ePanelCommandPref", 0, 0, 3);
     EXPECT_EQ(RecordedCalls("utility", 3), (Calls{"Show()", "Command(0, \"Outlook\")", "GetHwnd()"}));
     HKEY key = nullptr;
@@ -946,13 +946,14 @@ TEST_F(ThunderbirdClicksTest, PanelSettingsAndHelpEntriesReachTheirComponentsFor
                               nullptr),
               ERROR_SUCCESS);
     const std::string folder = (dir_ / "addins").string();
+    mv::testing::WriteFile(dir_ / "addins/Help_J/PiloTXOutlookAddin.htm", "<p>help</p>\n");
     RegSetValueExA(key, kAddinFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                    static_cast<DWORD>(folder.size() + 1));
     RegCloseKey(key);
     ButtonClick(*client, {"p1"}, "V4_eTXAddinHelp", 0, 0, 3);
     for (int i = 0; i < 100 && !fs::exists(dir_ / "opened"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(fs::exists(dir_ / "opened") ? mv::testing::ReadFile(dir_ / "opened") : "",
-              folder + "/PiloTXOutlookAddin.hlp\n");
+              folder + "/Help_J/PiloTXOutlookAddin.htm\n");
 }
 
 // Waits for the add-in's message windows (ten seconds at most) and hands back
