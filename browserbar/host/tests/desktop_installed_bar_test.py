@@ -5,11 +5,11 @@ a window manager, installs it. A real right click (xdotool) on the page's
 selection opens Chromium's context menu and the keyboard chooses the bar's
 entry "翻訳（横）バーで翻訳" (the last group before "Inspect", a submenu of the
 extension's two entries): the bottom page opens along the bottom edge of the
-browser window, as wide as it, with the selection's translation side by
-side. There the bar's own menu is used from the keyboard (a real right click,
-then the arrows and Enter choose a text size). A screenshot of the screen
-with the bar's menu open is saved. Clicks and keys that a busy machine loses
-are tried again."""
+browser window, as wide as it, with the translation of the selection over two
+paragraphs side by side, each sentence whole in its own row. There the bar's
+own menu is used from the keyboard (a real right click, then the arrows and
+Enter choose a text size). A screenshot of the screen with the bar's menu
+open is saved. Clicks and keys that a busy machine loses are tried again."""
 
 import os
 import struct
@@ -20,7 +20,7 @@ import time
 import zlib
 
 from devtools_pipe import Browser
-from headless_bar_test import SELECT, Pages, check_bottom_page, register_suite
+from headless_bar_test import SELECT, Pages, register_suite, rows_of
 from headless_panel_test import EXTENSION_ID, show_log_end, wait_for, wait_for_target
 
 
@@ -122,7 +122,7 @@ def main():
                 window = browser.send("Browser.getWindowForTarget", {"targetId": page["targetId"]})["windowId"]
                 browser.send("Browser.setWindowBounds",
                              {"windowId": window, "bounds": {"left": 0, "top": 0, "width": 1200, "height": 800}})
-                browser.send("Page.navigate", {"url": pages.url("plain.html")}, session=session, timeout=60)
+                browser.send("Page.navigate", {"url": pages.url("paragraphs.html")}, session=session, timeout=60)
                 wait_for(browser, session, "document.readyState === 'complete' && !!document.getElementById('text')",
                          timeout=60)
                 target = None
@@ -149,7 +149,13 @@ def main():
                 assert target, "the bar's entry never opened the bottom page"
                 bottom = browser.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True},
                                       timeout=60)["sessionId"]
-                check_bottom_page(browser, bottom)
+                # Side by side, one row per sentence: each paragraph's sentence whole in its own
+                # row, whatever the paragraph break between them, with its translation beside it.
+                cells = rows_of(browser, bottom, 2)
+                sources = [c[2:].strip() for c in cells if c.startswith("E:")]
+                assert sources == ["We will meet tomorrow.", "Please bring the report."], cells
+                assert all(c[2:].strip() for c in cells if c.startswith("J:")), cells
+                assert browser.evaluate(bottom, "document.getElementById('checksidebyside').checked") is True
                 # Along the bottom edge of its browser window, as wide as it (give or take
                 # the window manager's border, which moves the window a little).
                 own = browser.send("Browser.getWindowForTarget", {"targetId": target["targetId"]})["bounds"]
