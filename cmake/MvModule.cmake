@@ -61,13 +61,13 @@ function(mv_program name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# mv_test(<name> [TEST_PREFIX <prefix>] [OUTSIDE_PROGRAM <program>] SOURCES ... [DEPS ...]): one GoogleTest
+# mv_test(<name> [TEST_PREFIX <prefix>] [OUTSIDE_PROGRAM <program>] [DESKTOP] SOURCES ... [DEPS ...]): one GoogleTest
 # program per module. Each test case runs in its own process with its own
 # temporary folder and registry (see testsupport/), so ctest -j runs them side
 # by side. A prefix keeps apart the CTest names of two programs built from the
 # same test sources.
 function(mv_test name)
-  cmake_parse_arguments(ARG "" "TEST_PREFIX;OUTSIDE_PROGRAM" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP" "TEST_PREFIX;OUTSIDE_PROGRAM;DESKTOP_TESTS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Tests that start a heavy outside program (an office) take a slot of that
@@ -75,6 +75,9 @@ function(mv_test name)
   # They carry the label "outside" (such a program can die under them for
   # reasons of its own, so the test run gives their failures a second try) and
   # a high cost, so that they start first and the quick tests fill the gaps.
+  # DESKTOP: the program shows its windows on a display of the test's own and
+  # the test clicks them as a user does; such tests also carry "desktop".
+  # DESKTOP_TESTS <regex>: only the tests whose names match do.
   set(lock_property "")
   if(ARG_OUTSIDE_PROGRAM)
     set(lock_property RESOURCE_GROUPS "${ARG_OUTSIDE_PROGRAM}:1" LABELS outside COST 1000)
@@ -84,8 +87,23 @@ function(mv_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} mv_testsupport GTest::gmock)
   file(RELATIVE_PATH source_rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   mv_use_build_folders(${name} "${source_rel}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_TEST_PREFIX}"
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_TEST_PREFIX}" TEST_LIST ${name}_TESTS
                        PROPERTIES ENVIRONMENT "MV_BINARY_DIR=${CMAKE_BINARY_DIR}" ${lock_property})
+  if(ARG_DESKTOP OR ARG_DESKTOP_TESTS)
+    if(NOT ARG_DESKTOP_TESTS)
+      set(ARG_DESKTOP_TESTS ".")
+    endif()
+    # Read after the discovered tests (a list value cannot pass through the
+    # discovery's properties).
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_desktop_labels.cmake)
+    file(WRITE ${labels_file}
+         "foreach(test IN LISTS ${name}_TESTS)\n"
+         "  if(test MATCHES \"${ARG_DESKTOP_TESTS}\")\n"
+         "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"outside;desktop\")\n"
+         "  endif()\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  endif()
 endfunction()
 
 # mv_use_build_folders(<target> <test folder relative to the root>): MV_BINARY_DIR,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "examples/applet/help_files.h"
@@ -33,9 +35,24 @@ std::string ReadAddinFolder() {
 void OpenAddinHelp(const AddinIdentity& identity) {
     try {
         const std::string folder = ReadAddinFolder();
-        if (folder.empty()) return;
-        const std::string path = folder + "/" + ToNarrow(identity.helpFile, CP_UTF8);
-        applet::OpenHelpPath(nullptr, path, kHelpContents);
+        const std::string name = ToNarrow(identity.helpFile, CP_UTF8);
+        std::string path;
+        if (!folder.empty()) {
+            path = folder + "/" + name;
+            // The help here is a page per add-in beside the programs: without
+            // the named file, the page of the same name.
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(path, error) &&
+                !applet::FindHelpPage(folder + "/" + applet::kHelpPageFolder, name, path)) {
+                path.clear();
+            }
+        }
+        // A help button that does nothing leaves the user guessing: say why.
+        if (path.empty()) {
+            ShowAddinMessage(ToWide(applet::kHelpFileNotFound, CP_UTF8), MessageIcon::Warning);
+        } else if (!applet::OpenHelpPath(nullptr, path, kHelpContents)) {
+            ShowAddinMessage(ToWide(applet::kHelpCannotOpen, CP_UTF8), MessageIcon::Warning);
+        }
     } catch (const std::exception& error) {
         ReportAddinError(identity, error, u"");
     }

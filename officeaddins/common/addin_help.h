@@ -16,7 +16,9 @@ inline constexpr unsigned kHelpContents = 0x3;  // HELP_CONTENTS
 // dropped, so a value of size 0 or without a terminator reads safely.
 std::string ReadAddinFolder();
 
-// The help file at its contents page; nothing when no folder is recorded.
+// The help file at its contents page, or the add-in's help page in the
+// recorded folder's page folder; a warning box when neither is there (or no
+// folder is recorded) or the opener cannot open it.
 void OpenAddinHelp(const AddinIdentity& identity);
 
 }  // namespace mv::officeaddins

@@ -3,14 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "examples/applet/help_files.h"
 #include "officeaddins/common/addin_help.h"
+#include "officeaddins/common/addin_messages.h"
 #include "officeaddins/common/panel_command.h"
 #include "officeaddins/common/tests/addin_log.h"
 #include "officeaddins/common/tests/own_registry.h"
 #include "officeaddins/common/tests/recording_dispatch.h"
 #include "platform/com/apartment.h"
+#include "platform/win32/codepage.h"
 #include "platform/win32/registry.h"
+#include "testsupport/temp_dir.h"
 
 namespace mv::officeaddins {
 namespace {
@@ -142,10 +148,16 @@ protected:
     void SetUp() override {
         applet::SetHelpOpener([this](HWND, const std::string& path, UINT command) {
             opened.push_back(path + "#" + std::to_string(command));
-            return true;
+            return opens;
+        });
+        SetAddinMessagePresenter([this](std::u16string_view, std::u16string_view text, MessageIcon) {
+            shown.push_back(ToNarrow(std::u16string(text), CP_UTF8));
         });
     }
-    void TearDown() override { applet::SetHelpOpener(nullptr); }
+    void TearDown() override {
+        applet::SetHelpOpener(nullptr);
+        SetAddinMessagePresenter(nullptr);
+    }
     void WriteFolder(DWORD type, const std::string& bytes) {
         HKEY key = nullptr;
         RegCreateKeyExA(HKEY_LOCAL_MACHINE, kFileInformationKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
@@ -154,8 +166,12 @@ protected:
                        static_cast<DWORD>(bytes.size()));
         RegCloseKey(key);
     }
+    void WriteFolder(const std::filesystem::path& folder) { WriteFolder(REG_SZ, folder.string() + '\0'); }
     testing::OwnRegistry registry_;
+    mv::testing::TempDir temp_;
+    bool opens = true;
     std::vector<std::string> opened;
+    std::vector<std::string> shown;
 };
 
 TEST_F(AddinHelpTest, FolderValueKinds) {
@@ -181,16 +197,64 @@ TEST_F(AddinHelpTest, FolderValueKinds) {
     }
 }
 
-TEST_F(AddinHelpTest, HelpOpensTheHostsFileOnlyWithAFolder) {
+// The named file wins; without it the add-in's page in the page folder (in
+// any case); without either, or without a folder, the user is told.
+TEST_F(AddinHelpTest, HelpOpensTheHostsFileOrItsPageAndSaysWhenThereIsNone) {
+    const std::filesystem::path folder = temp_.path() / "addins";
+    std::filesystem::create_directories(folder / "Help_J");
+    const std::string notFound = applet::kHelpFileNotFound;
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;  // made in the folder
+        bool recorded;
+        std::vector<std::string> opened;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"no folder recorded", {}, false, {}, {notFound}},
+        {"nothing in the folder", {}, true, {}, {notFound}},
+        {"the named file", {"PiloTXWordAddin.hlp", "Help_J/PiloTXWordAddin.htm"}, true,
+         {(folder / "PiloTXWordAddin.hlp").string() + "#3"}, {}},
+        {"the page", {"Help_J/pilotxwordaddin.htm"}, true, {(folder / "Help_J/pilotxwordaddin.htm").string() + "#3"}, {}},
+        {"another add-in's page only", {"Help_J/PiloTXExcelAddin.htm"}, true, {}, {notFound}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "Help_J");
+        for (const std::string& file : c.files) std::ofstream(folder / file) << "help";
+        if (c.recorded) {
+            WriteFolder(folder);
+        } else {
+            WriteFolder(REG_DWORD, std::string("\x01\0\0\0", 4));
+        }
+        opened.clear();
+        shown.clear();
+        OpenAddinHelp(IdentityOf(AddinHost::Word));
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(shown, c.shown);
+    }
+
+    // A page that cannot be opened is told too.
+    std::ofstream(folder / "Help_J/PiloTXWordAddin.htm") << "help";
+    opens = false;
+    shown.clear();
     OpenAddinHelp(IdentityOf(AddinHost::Word));
-    EXPECT_TRUE(opened.empty());
-    WriteFolder(REG_DWORD, std::string("\x01\0\0\0", 4));
-    OpenAddinHelp(IdentityOf(AddinHost::Word));
-    EXPECT_TRUE(opened.empty());
-    WriteFolder(REG_SZ, std::string("/opt/addins\0", 12));
-    OpenAddinHelp(IdentityOf(AddinHost::Word));
-    OpenAddinHelp(IdentityOf(AddinHost::PowerPoint2000));
-    EXPECT_EQ(opened, (std::vector<std::string>{"/opt/addins/PiloTXWordAddin.hlp#3", "/opt/addins/PiloTXPPTAddin.hlp#3"}));
+    EXPECT_EQ(shown, std::vector<std::string>{applet::kHelpCannotOpen});
+}
+
+// The build's own folder holds a page for every add-in's help button.
+TEST_F(AddinHelpTest, EveryAddinHasItsPageInTheBuild) {
+    WriteFolder(std::filesystem::path(MV_BINARY_DIR) / "bin");
+    for (AddinHost host : {AddinHost::Word, AddinHost::PowerPoint2000, AddinHost::PowerPoint2002, AddinHost::Excel,
+                           AddinHost::Outlook2000, AddinHost::Outlook2002}) {
+        opened.clear();
+        shown.clear();
+        OpenAddinHelp(IdentityOf(host));
+        ASSERT_EQ(opened.size(), 1u) << ToNarrow(std::u16string(IdentityOf(host).helpFile), CP_UTF8);
+        EXPECT_TRUE(std::filesystem::is_regular_file(opened[0].substr(0, opened[0].size() - 2))) << opened[0];
+        EXPECT_TRUE(shown.empty());
+    }
 }
 
 }  // namespace

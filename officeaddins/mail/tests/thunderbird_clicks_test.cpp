@@ -27,7 +27,9 @@
 #include "officeaddins/mail/tests/marionette_client.h"
 #include "officeaddins/mail/tests/thunderbird_profile.h"
 #include "platform/win32/registry.h"
+#include "quick/tests/x_display.h"
 #include "testsupport/built_programs.h"
+#include "testsupport/process_tools.h"
 #include "testsupport/temp_dir.h"
 
 namespace mv::officeaddins::mail {
@@ -139,6 +141,45 @@ sub.activateItem(item);
 for (let i = 0; i < 300 && folder.getTotalMessages(false) < expected; ++i) await sleep(100);
 await sleep(500);
 return { subjects: [...folder.messages].map((h) => h.mime2DecodedSubject), opened: win.gTabmail.tabInfo.length - tabsBefore };
+)JS";
+
+// In a shown mail program: the middle of the first mail's row in the list
+// of "Tests" on the screen, the mail selected (null when the list never
+// shows it).
+constexpr char kRowOnScreenScript[] = R"JS(
+const about3Pane = mailTab();
+const row = await testsRow(about3Pane);
+if (!row) return { missing: true };
+about3Pane.threadTree.selectedIndices = [0];
+await sleep(300);
+const r = row.getBoundingClientRect();
+return { x: Math.round(about3Pane.mozInnerScreenX + r.x + r.width / 3), y: Math.round(about3Pane.mozInnerScreenY + r.y + r.height / 2) };
+)JS";
+
+// Once the list's context menu shows (ten seconds at most): where on the
+// screen the entry `key` is, or the menu that holds it while that is closed.
+constexpr char kEntryOnScreenScript[] = R"JS(
+const about3Pane = win.gTabmail.currentAbout3Pane;
+const menu = about3Pane.document.getElementById("mailContext");
+let item = null;
+for (let i = 0; i < 100 && !item; ++i) {
+  if (menu.state == "open") item = menu.querySelector('[id$="-menuitem-_%KEY%"]');
+  if (!item) await sleep(100);
+}
+if (!item) return { missing: true, menu: menu.state };
+const sub = item.closest("menupopup");
+const target = sub != menu && sub.state != "open" ? sub.parentNode : item;
+await sleep(300);
+const r = target.getBoundingClientRect();
+return { x: Math.round(about3Pane.mozInnerScreenX + r.x + r.width / 2), y: Math.round(about3Pane.mozInnerScreenY + r.y + r.height / 2),
+         submenu: target != item };
+)JS";
+
+// Waits (a minute at most) for `expected` mails in "Tests"; their subjects.
+constexpr char kSubjectsScript[] = R"JS(
+const folder = folderNamed("Tests");
+for (let i = 0; i < 600 && folder.getTotalMessages(false) < %EXPECTED%; ++i) await sleep(100);
+return { subjects: [...folder.messages].map((h) => h.mime2DecodedSubject) };
 )JS";
 
 // Opens the list's context menu on the first mail of "Tests" and hands back
@@ -467,6 +508,11 @@ protected:
             const std::string log = (dir_ / "tb.log").string();
             std::freopen(log.c_str(), "w", stdout);
             std::freopen(log.c_str(), "a", stderr);
+            if (!display_.empty()) {
+                ::setenv("DISPLAY", display_.c_str(), 1);
+                ::execlp("thunderbird", "thunderbird", "--no-remote", "--marionette", "-remote-allow-system-access",
+                         "--profile", (dir_ / "profile").c_str(), nullptr);
+            }
             ::execlp("thunderbird", "thunderbird", "--headless", "--no-remote", "--marionette",
                      "-remote-allow-system-access", "--profile", (dir_ / "profile").c_str(), nullptr);
             ::_exit(127);
@@ -562,7 +608,72 @@ protected:
     mv::testing::TempDir dir_;
     pid_t pid_ = -1;
     std::string tableTwice_;  // a key whose row the scripted host's table gives twice
+    std::string display_;     // when set, the mail program shows its windows there
 };
+
+// Runs xdotool on the display; true when it did what it was told.
+bool Xdotool(const std::string& display, const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"/usr/bin/env", "DISPLAY=" + display, "/usr/bin/xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return mv::testing::RunProgram(argv) == 0;
+}
+
+// The mail program as a user meets it: its windows on a display of the test's
+// own with a window manager, a real right click on the mail in the list and a
+// real click on the add-in's entry (opening its menu first when it is in one);
+// the real host's engines make the Japanese copy beside the mail.
+TEST_F(ThunderbirdClicksTest, ARealRightClickAndClickOnTheEntryOfAShownMailProgramTranslateTheMail) {
+    for (const char* program : {"/usr/bin/openbox", "/usr/bin/xdotool"}) {
+        if (::access(program, X_OK) != 0) GTEST_SKIP() << program << " is missing (tools/setup installs it)";
+    }
+    mv::testing::VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+    display_ = display.Name();
+    const pid_t windowManager = mv::testing::SpawnProgram({"/usr/bin/env", "DISPLAY=" + display_, "/usr/bin/openbox"});
+    WriteMails({"From: a@example.com\r\nSubject: Park\r\nMessage-ID: <park@example.com>\r\n"
+                "Content-Type: text/plain; charset=us-ascii\r\n\r\nThe dog runs in the park.\r\n"});
+    auto client = Start();
+    ASSERT_TRUE(client) << mv::testing::ReadFile(dir_ / "tb.log");
+    const json row = RunScript(*client, kRowOnScreenScript, 90000);
+    ASSERT_FALSE(row.contains("error") || row.contains("missing")) << row;
+    // The extension makes its entries after the start, and a busy machine
+    // loses clicks: the menu is opened again until the entry is clicked.
+    bool clicked = false;
+    for (int attempt = 0; attempt < 20 && !clicked; ++attempt) {
+        ASSERT_TRUE(Xdotool(display_, {"mousemove", "--sync", std::to_string(row["x"].get<int>()),
+                                       std::to_string(row["y"].get<int>()), "click", "3"}));
+        json entry = RunScript(*client, Replaced(kEntryOnScreenScript, "%KEY%", "V4_eTQTrans"), 60000);
+        if (!entry.contains("error") && !entry.contains("missing") && entry["submenu"].get<bool>()) {
+            ASSERT_TRUE(Xdotool(display_, {"mousemove", "--sync", std::to_string(entry["x"].get<int>()),
+                                           std::to_string(entry["y"].get<int>()), "click", "1"}));
+            entry = RunScript(*client, Replaced(kEntryOnScreenScript, "%KEY%", "V4_eTQTrans"), 60000);
+        }
+        if (entry.contains("error") || entry.contains("missing") || entry["submenu"].get<bool>()) {
+            Xdotool(display_, {"key", "Escape", "Escape", "Escape"});
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            continue;
+        }
+        ASSERT_TRUE(Xdotool(display_, {"mousemove", "--sync", std::to_string(entry["x"].get<int>()),
+                                       std::to_string(entry["y"].get<int>()), "click", "1"}));
+        clicked = true;
+    }
+    ASSERT_TRUE(clicked) << "the add-in's entry never showed in the list's menu";
+    const json result = RunScript(*client, Replaced(kSubjectsScript, "%EXPECTED%", "2"), 90000);
+    ASSERT_FALSE(result.contains("error")) << result << mv::testing::ReadFile(dir_ / "tb.log");
+    std::vector<std::string> subjects = result["subjects"];
+    std::sort(subjects.begin(), subjects.end());
+    EXPECT_EQ(subjects, (std::vector<std::string>{"Park", "[J]Park"}));
+    bool japanese = false;
+    for (const std::string& message : FolderMessages()) {
+        std::string body;
+        if (message.find("<park@example.com>") == std::string::npos && PlainTextBody(message, body))
+            japanese = japanese || HasJapanese(body);
+    }
+    EXPECT_TRUE(japanese) << "no Japanese in the copy";
+    Stop();
+    ::kill(windowManager, SIGTERM);
+    mv::testing::WaitForExit(windowManager, std::chrono::seconds(30));
+}
 
 TEST_F(ThunderbirdClicksTest, TwoEnglishMailsSelectedBecomeJapaneseCopiesBesideThem) {
     const std::string book =
@@ -938,7 +1049,7 @@ TEST_F(ThunderbirdClicksTest, PanelSettingsAndHelpEntriesReachTheirComponentsFor
     EXPECT_EQ(result["trash"], 0);
 
     // The settings entry opens the utility for this host; the help entry the
-    // help file in the folder the add-in manager recorded.
+    // add-in's help page in the folder the add-in manager recorded.
     ButtonClick(*client, {"p1"}, "V4_ePanelCommandPref", 0, 0, 3);
     EXPECT_EQ(RecordedCalls("utility", 3), (Calls{"Show()", "Command(0, \"Outlook\")", "GetHwnd()"}));
     HKEY key = nullptr;
@@ -946,13 +1057,14 @@ TEST_F(ThunderbirdClicksTest, PanelSettingsAndHelpEntriesReachTheirComponentsFor
                               nullptr),
               ERROR_SUCCESS);
     const std::string folder = (dir_ / "addins").string();
+    mv::testing::WriteFile(dir_ / "addins/Help_J/PiloTXOutlookAddin.htm", "<p>help</p>\n");
     RegSetValueExA(key, kAddinFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                    static_cast<DWORD>(folder.size() + 1));
     RegCloseKey(key);
     ButtonClick(*client, {"p1"}, "V4_eTXAddinHelp", 0, 0, 3);
     for (int i = 0; i < 100 && !fs::exists(dir_ / "opened"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(fs::exists(dir_ / "opened") ? mv::testing::ReadFile(dir_ / "opened") : "",
-              folder + "/PiloTXOutlookAddin.hlp\n");
+              folder + "/Help_J/PiloTXOutlookAddin.htm\n");
 }
 
 // Waits for the add-in's message windows (ten seconds at most) and hands back

@@ -142,15 +142,22 @@ protected:
     static rtl::OUString FileUrl(const std::filesystem::path& file) {
         return ToOUString(u"file://" + std::filesystem::absolute(file).u16string());
     }
-    // Saves the presentation as .pptx and shows the file again.
+    // Saves the presentation as .pptx and shows the file again. The stored
+    // presentation stays open: the headless office now and then crashes
+    // closing a presentation it has just made.
     void Reopen(const char* name) {
         const std::filesystem::path file = temp_ / name;
         office::StoreDocument(component_, file, "Impress MS PowerPoint 2007 XML");
-        CloseDocument();
+        stored_.push_back(component_);
         component_ = css::frame::Desktop::create(context_)->loadComponentFromURL(
             FileUrl(file), Ascii("_blank"), 0, {});
         WithoutContextToolbars();
     }
+    void TearDown() override {
+        stored_.clear();
+        PanelDesignerInOffice::TearDown();
+    }
+    std::vector<Reference<css::lang::XComponent>> stored_;
     // The toolbars a view switch (slide sorter, notes page) brings in have no
     // window in a headless office, and enabling their items aborts it; the
     // add-in's own toolbar is not one of them.

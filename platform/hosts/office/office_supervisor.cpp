@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,19 +34,41 @@ constexpr const char* kOfficeProgram = MV_OFFICE_PROGRAM_DIR "/soffice.bin";
 constexpr auto kQuickExit = std::chrono::seconds(2);
 constexpr int kMaxQuickExits = 5;
 
-// A free loopback port: bound once by us, then released for the office.
-int FreePort() {
+// Whether the loopback port can be bound now; throws when no socket can be made.
+bool PortFree(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw OfficeError(OfficeErrorKind::ConnectionSetup, std::strerror(errno));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
-    if (!ok) throw OfficeError(OfficeErrorKind::ConnectionSetup, "no free loopback port");
-    return ntohs(address.sin_port);
+    return free;
+}
+
+// The first port the system hands out by itself (to outgoing connections
+// and to binds of port 0).
+int FirstEphemeralPort() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    int first = 0;
+    return range >> first && first > 2048 ? first : 32768;
+}
+
+// A free loopback port for the office, below the ports the system hands out
+// by itself: a port from that range, released again for the office, is soon
+// another connection's local port under load, and an office that cannot
+// bind its port runs on without accepting and without a word.
+int FreePort() {
+    const int first = FirstEphemeralPort();
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<int> pick(1024, first - 1);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = pick(random);
+        if (PortFree(port)) return port;
+    }
+    throw OfficeError(OfficeErrorKind::ConnectionSetup, "no free loopback port");
 }
 
 }  // namespace
@@ -55,10 +79,9 @@ OfficeSupervisor::~OfficeSupervisor() { Stop(); }
 
 pid_t OfficeSupervisor::Spawn() {
     std::filesystem::create_directories(profile_);
-    std::vector<std::string> args = {
-        kOfficeProgram,
-        "--headless",
-        "--invisible",
+    std::vector<std::string> args = {kOfficeProgram};
+    if (!shown_) args.insert(args.end(), {"--headless", "--invisible"});
+    args.insert(args.end(), {
         "--nocrashreport",
         "--nodefault",
         "--nologo",
@@ -66,7 +89,7 @@ pid_t OfficeSupervisor::Spawn() {
         "--nolockcheck",
         "-env:UserInstallation=" + FileUrl(profile_),
         "--accept=socket,host=127.0.0.1,port=" + std::to_string(port_) + ";urp;StarOffice.ComponentContext",
-    };
+    });
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

@@ -30,6 +30,9 @@ public:
     // Adds an extension (.oxt) to the profile's user layer; the office must be
     // stopped. Throws OfficeError with the office's text when it fails.
     void AddExtension(const std::filesystem::path& oxt);
+    // The office of the next starts shows its windows on $DISPLAY, toolbars
+    // and all, as a user's does; by default it runs headless.
+    void ShowWindows() { shown_ = true; }
     // Starts the office and its watch; throws OfficeError when it cannot be started.
     void Start();
     // Connects as soon as the office accepts, waiting through restarts;
@@ -59,6 +62,7 @@ private:
     int starts_ = 0;
     bool stopping_ = false;
     bool watching_ = false;
+    bool shown_ = false;
     std::thread watch_;
 };
 
