@@ -65,6 +65,23 @@ void Tenzo2000Engine::OpenOrThrow() {
     ThrowIfFailed(engine_->put_Preferences(object.Get()));
 }
 
+bool Tenzo2000Engine::ReopenEngine() {
+    engine_.Reset();
+    if (!preferences_) return false;
+    try {
+        // The preferences component keeps the settings of the pass (the HTML mode too).
+        CreateByProgId(u"PiloEngine.TranslationEngine", engine_);
+        ComPtr<IDispatch> object;
+        ComPtr<ITranslationPreferences> stored;
+        ThrowIfFailed(StoredPreferences(preferences_.Get(), object, stored));
+        ThrowIfFailed(engine_->put_Preferences(object.Get()));
+        return true;
+    } catch (...) {
+        Close();
+        return false;
+    }
+}
+
 void Tenzo2000Engine::Close() {
     engine_.Reset();
     preferences_.Reset();
@@ -78,7 +95,14 @@ int Tenzo2000Engine::Translate(const char* source, unsigned limit, char* output)
     if (length > limit) return kSourceTooLong;
     const Bstr text(FromAnsi(source, length));
     Bstr translation;
-    if (FAILED(engine_->TranslateOneSentence(text.Get(), translation.ReleaseAndGetAddressOf()))) return kEngineFailed;
+    HRESULT result = engine_->TranslateOneSentence(text.Get(), translation.ReleaseAndGetAddressOf());
+    if (result == RPC_E_DISCONNECTED) {
+        // The engine's process ended under us: a fresh engine takes the text
+        // over, so that the rest of the pass is translated, not reported.
+        if (!ReopenEngine()) return kNotOpen;
+        result = engine_->TranslateOneSentence(text.Get(), translation.ReleaseAndGetAddressOf());
+    }
+    if (FAILED(result)) return kEngineFailed;
     const std::string narrow = ToAnsi(translation.View());
     if (narrow.size() >= limit) return kTranslationTooLong;
     std::memcpy(output, narrow.c_str(), narrow.size() + 1);

@@ -31,12 +31,16 @@ public:
     // `source` is a NUL-terminated UTF-8 text of at most `limit` bytes;
     // `output` holds at least `limit` bytes. The translation's length, or a
     // negative result (the constants above). One call at a time in the process.
+    // An engine whose process ended is replaced once, and the text sent again.
     int Translate(const char* source, unsigned limit, char* output);
     // Whether the next texts are HTML; failures leave the engine as it was.
     void SetHTMLMode(bool html) noexcept;
 
 private:
     void OpenOrThrow();
+    // A fresh engine with the present preferences after the last one's
+    // process ended; false (and closed) when none can be made.
+    bool ReopenEngine();
 
     ComPtr<ITranslationEngine3> engine_;
     ComPtr<IEJPreferences> preferences_;

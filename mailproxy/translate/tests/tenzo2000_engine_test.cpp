@@ -95,6 +95,36 @@ TEST_F(Tenzo2000EngineTest, NotOpenFailedCallAndReopening) {
     EXPECT_EQ(Tenzo2000Engine::kNotOpen, engine->Translate("a", 64, output.data()));
 }
 
+// An engine whose process ended answers RPC_E_DISCONNECTED: a fresh one,
+// given the same preferences (the HTML mode too), takes the text over; when
+// none can be made the engine counts as closed.
+TEST_F(Tenzo2000EngineTest, EngineWhoseProcessEndedIsReplacedOnce) {
+    Install();
+    ASSERT_TRUE(engine->Open());
+    engine->SetHTMLMode(true);
+    int calls = 0;
+    FakeEngine().translate = [&calls](const std::u16string& in, std::u16string& out) {
+        if (++calls == 1) return RPC_E_DISCONNECTED;
+        out = in + u"訳";
+        return S_OK;
+    };
+    std::vector<char> output(64);
+    ASSERT_EQ(4, engine->Translate("a", 64, output.data()));
+    EXPECT_EQ("a訳", std::string(output.data()));
+    EXPECT_EQ(2, FakeEngine().enginesMade);
+    EXPECT_EQ(1, FakeEngine().enginesAlive) << "the dead engine's proxy is let go";
+    EXPECT_EQ(u"1", FakeEngine().htmlAtCall.back());
+
+    FakeEngine().translate = [](const std::u16string&, std::u16string&) { return RPC_E_DISCONNECTED; };
+    EXPECT_EQ(Tenzo2000Engine::kEngineFailed, engine->Translate("a", 64, output.data()))
+        << "a replacement that fails too is not replaced again";
+    EXPECT_EQ(3, FakeEngine().enginesMade);
+
+    installation.reset();
+    EXPECT_EQ(Tenzo2000Engine::kNotOpen, engine->Translate("a", 64, output.data()));
+    EXPECT_FALSE(engine->IsOpen());
+}
+
 TEST_F(Tenzo2000EngineTest, FailingPreferencesComponentReleasesTheEngine) {
     Install();
     FakeEngine().createPreferencesComponent = REGDB_E_CLASSNOTREG;
