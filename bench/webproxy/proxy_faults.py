@@ -395,7 +395,7 @@ def main():
         for line in args.proxy or ["pilo", "tenzo"]:
             # The engine as a user's proxy loads it, then in a process of its
             # own: the proxy's own memory, and an engine that can be killed.
-            for apart, names in ((False, ["crowd", "nested"]), (True, ["big", "dying"])):
+            for apart, names in ((False, ["crowd", "nested", "big"]), (True, ["big", "dying"])):
                 names = [name for name in names if name in measures]
                 if not names:
                     continue
