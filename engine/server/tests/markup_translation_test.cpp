@@ -261,6 +261,32 @@ TEST_F(MarkupTranslationTest, LongPagesAreWrittenAsBeforeInLittleMemory) {
         EXPECT_GT(recorded[1], 50000u);
         EXPECT_LT(recorded[0], 8000u);
     }
+
+    // A client that takes whole sentences with their source spans gets the
+    // same sentences too.
+    std::vector<FancyCall> calls[2];
+    for (int keeping = 0; keeping < 2; ++keeping) {
+        ComPtr<MemoryTranslationSource> source = MakeComObject<MemoryTranslationSource>(LongManual(60));
+        ComPtr<FancySink> sink = MakeComObject<FancySink>();
+        if (keeping) {
+            KeepingChain(PlainChainPreferences{}, MarkupChainPreferences{}, Disp(source), Disp(sink), nullptr,
+                         TranslationSettings{})
+                .Run();
+        } else {
+            SGMLMVEJBTranslator(PlainChainPreferences{}, MarkupChainPreferences{}, Disp(source), Disp(sink), nullptr,
+                                TranslationSettings{})
+                .Run();
+        }
+        calls[keeping] = std::move(sink->calls);
+    }
+    ASSERT_EQ(calls[1].size(), calls[0].size());
+    ASSERT_GT(calls[1].size(), 1000u);
+    for (std::size_t k = 0; k < calls[0].size(); ++k) {
+        EXPECT_TRUE(calls[0][k].outputText == calls[1][k].outputText) << k;
+        EXPECT_EQ(calls[1][k].inputTextConsumed, calls[0][k].inputTextConsumed) << k;
+        EXPECT_EQ(calls[1][k].arraySizes, calls[0][k].arraySizes) << k;
+        EXPECT_EQ(calls[1][k].infos.size(), calls[0][k].infos.size()) << k;
+    }
 }
 
 class AlternateChainTest : public MarkupTranslationTest {
