@@ -12,6 +12,9 @@ machine runs them. For each proxy, with targets:
             and then leaves: the proxy's peak memory under 300 MB.
   dying     the engine process killed mid-page: the page ends with its note
             within 2 s, and the next page is translated again.
+  pages     1,000 different manual pages translated one after another in
+            the three translated displays: the proxy's memory at the end
+            within 20 % of its memory after the first 100.
 
 Usage: proxy_faults.py BUILD_DIR [--proxy pilo|tenzo] [--only NAME ...]
        [--big-seconds N]
@@ -63,6 +66,17 @@ def long_page(paragraphs):
             "</BODY></HTML>").encode()
 
 
+def manual_page(number):
+    """About 20 KB of a manual: headings, same-page links, lists, a table, code."""
+    parts = [f"<HTML><HEAD><TITLE>Manual page {number}</TITLE></HEAD><BODY><H1>Part {number}</H1>"]
+    for k in range(40):
+        parts.append(f'<H2><A NAME="s{k}">Section {k} of {number}</A></H2>'
+                     f'<P>{SENTENCES[(number + k) % 5]} <A HREF="#s{(k + 1) % 40}">{SENTENCES[k % 5]}</A> '
+                     f'<B>{SENTENCES[(k + 2) % 5]}</B><UL><LI>{SENTENCES[(k + 3) % 5]}<LI>{SENTENCES[(k + 4) % 5]}</UL>'
+                     f'<PRE>int ret = {number};\nret = fflush(fp);\n</PRE><TABLE><TR><TD>{SENTENCES[k % 5]}</TABLE>')
+    return ("".join(parts) + "</BODY></HTML>").encode()
+
+
 def nested_page(depth):
     return ("<html><body>" + "<div>" * depth + "<p>I see the new books.</p>" + "</div>" * depth +
             "</body></html>").encode()
@@ -99,7 +113,7 @@ class Origin:
                     except OSError:
                         pass
                     return
-                body = pages.get(path)
+                body = manual_page(int(path[6:])) if path.startswith("/page-") else pages.get(path)
                 if body is None:
                     self.send_error(404)
                     return
@@ -379,23 +393,57 @@ def dying(proxy, origin):
     return noted and took < 2 and again
 
 
+def engine_memory_mb(proxy):
+    """VmRSS of the line's engine processes together, in MB."""
+    total = 0.0
+    for pid in proxy.engines():
+        try:
+            total += memory_mb(pid, "VmRSS")
+        except OSError:
+            pass
+    return total
+
+
+def pages(proxy, origin, count=1000):
+    pid = proxy.process.pid
+    commands = ["TranslatePage|", "TranslatePageInterlinear|", "TranslatePageHAndA|"]
+    failures = 0
+    early = 0.0
+    started = time.monotonic()
+    for number in range(count):
+        answer = exchange(proxy.port, proxy.request(origin, f"/page-{number}", commands[number % 3]), limit=120)
+        body = answer.split(b"\r\n\r\n", 1)[-1]
+        failures += not (answer.startswith(b"HTTP/1.0 200") and has_japanese(body))
+        if number + 1 == 100:
+            early = memory_mb(pid, "VmRSS")
+            early_engine = engine_memory_mb(proxy)
+    late = memory_mb(pid, "VmRSS")
+    late_engine = engine_memory_mb(proxy)
+    took = time.monotonic() - started
+    # An engine in its own process is shown beside the proxy and held to the same target.
+    engine = f"; engine process {early_engine:.0f} MB, then {late_engine:.0f} MB" if early_engine else ""
+    print(f"  pages: {count} manual pages translated in {took:.0f} s, {failures} failed; proxy memory "
+          f"{early:.0f} MB after the first 100, {late:.0f} MB after all{engine} (target within 20 %, none failed)")
+    return failures == 0 and late <= early * 1.2 and late_engine <= early_engine * 1.2
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--proxy", choices=sorted(LINES), action="append")
-    parser.add_argument("--only", choices=["crowd", "nested", "big", "dying"], action="append")
+    parser.add_argument("--only", choices=["crowd", "nested", "big", "dying", "pages"], action="append")
     parser.add_argument("--big-seconds", type=int, default=60)
     args = parser.parse_args()
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (min(max(soft, 8192), hard), hard))
-    measures = args.only or ["crowd", "nested", "big", "dying"]
+    measures = args.only or ["crowd", "nested", "big", "dying", "pages"]
     origin = Origin()
     failed = []
     try:
         for line in args.proxy or ["pilo", "tenzo"]:
             # The engine as a user's proxy loads it, then in a process of its
             # own: the proxy's own memory, and an engine that can be killed.
-            for apart, names in ((False, ["crowd", "nested"]), (True, ["big", "dying"])):
+            for apart, names in ((False, ["crowd", "nested", "big", "pages"]), (True, ["big", "dying", "pages"])):
                 names = [name for name in names if name in measures]
                 if not names:
                     continue
@@ -405,7 +453,7 @@ def main():
                     for name in names:
                         run = {"crowd": lambda: crowd(proxy, origin), "nested": lambda: nested(proxy, origin),
                                "big": lambda: big(proxy, origin, args.big_seconds),
-                               "dying": lambda: dying(proxy, origin)}[name]
+                               "dying": lambda: dying(proxy, origin), "pages": lambda: pages(proxy, origin)}[name]
                         try:
                             ok = run()
                         except OSError as e:

@@ -35,6 +35,10 @@ public:
     void Release(Token token);
     // Serials made and not released.
     std::uint32_t SerialsInUse() const;
+    // Whether a was made before b. Serials are handed out again, so their
+    // order is not the order the tokens were made in; stages that order
+    // tokens as the text has them use this instead.
+    bool MadeBefore(Token a, Token b) const;
     // Whether the chain lets its stages release the tokens they drop.
     void SetRecycling(bool on) { recycling_ = on; }
     bool Recycling() const { return recycling_; }
@@ -45,6 +49,10 @@ private:
     std::uint32_t counter_;
     std::deque<std::uint32_t> free_;
     std::vector<bool> released_;  // by serial - first_
+    // When the token under a serial was made, by serial - first_; empty
+    // until a serial is handed out again (until then serial order is it).
+    std::vector<std::uint64_t> madeAt_;
+    std::uint64_t made_ = 0;
     bool recycling_ = false;
 };
 

@@ -27,6 +27,9 @@ SGMLMVEJAltTranslator::SGMLMVEJAltTranslator(const PlainChainPreferences& prefer
                                              std::uint32_t regionStart, std::uint32_t regionEnd)
     : SGMLMVEJBTranslator(preferences, markup, source, sink, progress, settings),
       altAnnotator_(nullptr, &Tags(), &Generator(), &TextStore(), &Correspondences(), &StateRecord()) {
+    // Every alternative ends with the same closing token and starts from
+    // the same element state.
+    KeepFinishedTokens();
     SetTranslator(&translator_);
     SourceProducer().SetSelectionRegions(RegionOf(regionStart, regionEnd));
 }

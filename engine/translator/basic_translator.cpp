@@ -211,10 +211,13 @@ void BasicTranslator::ReleaseSentence(const std::vector<Token>& written) {
     correspondences_.erase(serial);
     matches_.erase(serial);
     ForgetTokens(tokens, serial);
-    for (Token token : tokens) {
-        // Markup tokens may still be held as the state of open elements.
-        if (TokenTypeOf(token) >= tokentype::MarkupStartTag) continue;
+    AddFinishedTokens(closing, tokens);
+    // The list grows as released tokens name the tokens only they held.
+    for (std::size_t at = 0; at < tokens.size(); ++at) {
+        const Token token = tokens[at];
+        if (StillHeld(token)) continue;
         markedTokens_.erase(TokenSerialOf(token));
+        ForgetReleased(token, tokens);
         ReleaseToken(token, generator_, store_);
     }
 }

@@ -103,9 +103,19 @@ protected:
     // For a chain whose own stages still refer to tokens after their
     // sentence was written: nothing is released then.
     void KeepFinishedTokens() { releaseFinishedTokens_ = false; }
+    bool ReleasesFinishedTokens() const { return releaseFinishedTokens_; }
     // A derived chain forgets what its own tables keep about the tokens of a
     // released sentence (closed by the token with the given serial).
     virtual void ForgetTokens(const std::vector<Token>& /*tokens*/, std::uint32_t /*sentenceSerial*/) {}
+    // Adds tokens of earlier sentences that nothing refers to any more now
+    // that this one is written.
+    virtual void AddFinishedTokens(Token /*closing*/, std::vector<Token>& /*tokens*/) {}
+    // Whether a stage may still refer to a token of a written sentence.
+    // Markup tokens may still be held as the state of open elements.
+    virtual bool StillHeld(Token token) { return TokenTypeOf(token) >= tokentype::MarkupStartTag; }
+    // The token is about to be let go of: a derived chain forgets it and may
+    // add the tokens that only it referred to.
+    virtual void ForgetReleased(Token /*token*/, std::vector<Token>& /*tokens*/) {}
 
 private:
     template <class Stage>

@@ -52,6 +52,10 @@ void MVEJBTranslator::ForgetTokens(const std::vector<Token>& tokens, std::uint32
     posTable_.erase(sentenceSerial);
 }
 
+void MVEJBTranslator::ForgetReleased(Token token, std::vector<Token>& /*tokens*/) {
+    undefinedWords_.erase(TokenSerialOf(token));
+}
+
 void MVEJBTranslator::RequestCancel() {
     canceled_.store(true);
     source_.RequestCancel();

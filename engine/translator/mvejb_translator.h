@@ -43,6 +43,7 @@ protected:
     EJProducerFromITranslationSource& SourceProducer() { return source_; }
     TerminalConsumerFromITranslationSink& SinkConsumer() { return sink_; }
     void ForgetTokens(const std::vector<Token>& tokens, std::uint32_t sentenceSerial) override;
+    void ForgetReleased(Token token, std::vector<Token>& tokens) override;
 
 private:
     EJProducerFromITranslationSource source_;

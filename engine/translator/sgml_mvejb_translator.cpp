@@ -1,5 +1,7 @@
 #include "engine/translator/sgml_mvejb_translator.h"
 
+#include <algorithm>
+
 #include "engine/pipeline/english/lex_tokenizer.h"
 #include "engine/pipeline/english/english_sentence_ender.h"
 #include "engine/pipeline/markup/markup_scheme_loader.h"
@@ -29,9 +31,9 @@ SGMLMVEJBTranslator::SGMLMVEJBTranslator(const PlainChainPreferences& preference
       expander_(&startOfBody_, &Generator(), &noTranslate_),
       useHTMLSentenceEnder_(!PreSplit()) {
     record_.SetLineRules(markup.lineRules);
-    // The element state and the annotator refer to tokens of the whole
-    // text, so none is let go before the run ends.
-    KeepFinishedTokens();
+    // The source's characters are let go of once scanned, as the plain
+    // chain's tokenizer does.
+    tokenizer_.SetDropConsumedTokens(true);
     SinkConsumer().SetReferenceDatabase(&references_);
     SinkConsumer().SetNoTranslateDatabase(&noTranslate_);
     tags_.SetTextStore(&TextStore());
@@ -62,6 +64,35 @@ void SGMLMVEJBTranslator::Connect() {
     Lexer()->SetCompoundTokenDatabase(&references_);
     SentenceEnder()->SetLineBreakRules(false);
     SentenceEnder()->SetMarkupTags(&tags_);
+}
+
+void SGMLMVEJBTranslator::AddFinishedTokens(Token closing, std::vector<Token>& tokens) {
+    record_.ForgetBefore(closing, Annotator().OutputElements(), tokens);
+}
+
+bool SGMLMVEJBTranslator::StillHeld(Token token) {
+    // The element state keeps the open elements and what may still be
+    // written around them; the output's open elements come from it.
+    if (record_.Holds(token)) return true;
+    const std::vector<Token>& open = Annotator().OutputElements();
+    return std::find(open.begin(), open.end(), token) != open.end();
+}
+
+void SGMLMVEJBTranslator::ForgetReleased(Token token, std::vector<Token>& tokens) {
+    MVEJBTranslator::ForgetReleased(token, tokens);
+    Annotator().Forget(token);
+    // A character from a reference holds the reference's own tokens.
+    std::vector<Token> parts;
+    if (references_.GetComponents(token, parts)) {
+        references_.RemoveComponents(token);
+        tokens.insert(tokens.end(), parts.begin(), parts.end());
+    }
+    // The parts of a passage kept from translation were written themselves.
+    noTranslate_.RemoveComponents(token);
+    // A sentence that went out with the next one leaves its entries behind.
+    Sentences().RemoveComponents(token);
+    Correspondences().erase(TokenSerialOf(token));
+    Matches().erase(TokenSerialOf(token));
 }
 
 Producer* SGMLMVEJBTranslator::InsertAfterSource(Producer* producer) {

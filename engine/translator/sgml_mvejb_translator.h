@@ -77,6 +77,11 @@ public:
     bool UsesHTMLSentenceEnder() const { return useHTMLSentenceEnder_; }
     const HTMLTagTranslator_EX& TagTranslator() const { return tagTranslator_; }
 
+protected:
+    void AddFinishedTokens(Token closing, std::vector<Token>& tokens) override;
+    bool StillHeld(Token token) override;
+    void ForgetReleased(Token token, std::vector<Token>& tokens) override;
+
 private:
     MarkupChainPreferences markup_;
     SGMLMarkupTags tags_;

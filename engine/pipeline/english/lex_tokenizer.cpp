@@ -174,7 +174,7 @@ void LexTokenizer::Stage() {
     }
     const std::u16string units(text, length);
     if (!compound) {
-        Drop(token);
+        DropWithParts(token);
     }
     for (char16_t unit : units) {
         // U+0001 is the scanner's own break mark; in text it is a blank.
@@ -368,6 +368,18 @@ bool LexTokenizer::FlushPassThrough(std::size_t position) {
     return moved;
 }
 
+void LexTokenizer::DropWithParts(Token token) {
+    if (compounds_ != nullptr && tokenIdGenerator_ != nullptr && tokenIdGenerator_->Recycling()) {
+        std::vector<Token> parts;
+        if (compounds_->GetComponents(token, parts)) {
+            // A serial given out again must not find this token's parts.
+            compounds_->RemoveComponents(token);
+            for (Token part : parts) DropWithParts(part);
+        }
+    }
+    Drop(token);
+}
+
 bool LexTokenizer::AttachCompoundParts(Token token, const char16_t* text, std::size_t length, std::size_t end) {
     if (compounds_ == nullptr || compoundList_.empty() || text == nullptr) {
         return false;
@@ -398,6 +410,11 @@ bool LexTokenizer::AttachCompoundParts(Token token, const char16_t* text, std::s
         tokenTextStore_->GetTextAndLength(compound, &compoundText, &compoundLength);
         e += compoundLength;
         used = true;
+        // Its parts now belong to the word; nothing refers to it any more.
+        if (tokenIdGenerator_->Recycling()) {
+            compounds_->RemoveComponents(compound);
+            Drop(compound);
+        }
     }
     if (!used) {
         return false;

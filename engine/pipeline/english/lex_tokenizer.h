@@ -81,6 +81,8 @@ private:
 
     bool FlushPassThrough(std::size_t position);
     bool AttachCompoundParts(Token token, const char16_t* text, std::size_t length, std::size_t end);
+    // Drops a token with the parts it alone holds.
+    void DropWithParts(Token token);
 
     // Pulls one upstream token into the stream (or the queues).
     void Stage();

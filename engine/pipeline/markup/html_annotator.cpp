@@ -17,8 +17,6 @@ bool IsClosing(Token token) {
            type == tokentype::SkippedSent;
 }
 
-bool BySerial(Token a, Token b) { return TokenSerialOf(a) < TokenSerialOf(b); }
-
 std::unordered_set<std::uint32_t> SerialsOf(const std::vector<Token>& tokens) {
     std::unordered_set<std::uint32_t> serials;
     serials.reserve(tokens.size());
@@ -66,6 +64,14 @@ void HTMLAnnotator::FillQueue() {
     output_.insert(output_.end(), sentence_.begin(), sentence_.end());
     sentence_.clear();
     RestoreElementState();
+}
+
+void HTMLAnnotator::SortAsMade(std::vector<Token>& tokens) const {
+    if (tokenIdGenerator_ == nullptr) {
+        std::sort(tokens.begin(), tokens.end(), [](Token a, Token b) { return TokenSerialOf(a) < TokenSerialOf(b); });
+        return;
+    }
+    std::sort(tokens.begin(), tokens.end(), [this](Token a, Token b) { return tokenIdGenerator_->MadeBefore(a, b); });
 }
 
 void HTMLAnnotator::IndexCorrespondences() {
@@ -148,10 +154,10 @@ void HTMLAnnotator::Transition(Token token) {
     record_->OpenChain(source, wanted);
 
     record_->RemoveMatchedPairs(wanted);
-    std::sort(wanted.begin(), wanted.end(), BySerial);
+    SortAsMade(wanted);
     std::vector<Token> open = outputState_;
     record_->RemoveMatchedPairs(open);
-    std::sort(open.begin(), open.end(), BySerial);
+    SortAsMade(open);
     const std::unordered_set<std::uint32_t> wantedSerials = SerialsOf(wanted);
     const std::unordered_set<std::uint32_t> openSerials = SerialsOf(open);
 
@@ -213,7 +219,7 @@ void HTMLAnnotator::AddUnplacedMarkup(Token closing) {
         unplaced.push_back(token);
         if (textSeen) afterText.insert(TokenSerialOf(token));
     }
-    std::sort(unplaced.begin(), unplaced.end(), BySerial);
+    SortAsMade(unplaced);
     std::size_t front = 0;
     // Markup that belongs at the end goes just before the closing token:
     // the sink writes a sentence up to its closing token, and nothing after

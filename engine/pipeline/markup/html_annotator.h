@@ -37,6 +37,11 @@ public:
     // After each sentence: nothing here.
     virtual void RestoreElementState() {}
 
+    // The elements open in the output now.
+    const std::vector<Token>& OutputElements() const { return outputState_; }
+    // The token is let go of: its serial may come back as another token.
+    void Forget(Token token) { emittedOnce_.erase(TokenSerialOf(token)); }
+
 protected:
     bool IsParseableMarkup(Token token) const;
     std::vector<Token>& OutputState() {
@@ -51,6 +56,8 @@ private:
     void AddUnplacedMarkup(Token closing);
     void Transition(Token token);
     void Emit(Token token);
+    // Tokens in the order they were made, which is the text's.
+    void SortAsMade(std::vector<Token>& tokens) const;
     // The first source token of the correspondence that made the token.
     bool SourceOf(Token token, Token* source) const;
     // Indexes the sentence's correspondences by target serial.

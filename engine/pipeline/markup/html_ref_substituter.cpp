@@ -158,6 +158,7 @@ void HTMLRefSubstituter::Substitute(Token token) {
         for (char16_t unit : units) {
             output_.push_back(NewToken(tokentype::Word, std::u16string_view(&unit, 1)));
         }
+        Drop(token);
         return;
     }
     if (references_ != nullptr) {

@@ -62,7 +62,7 @@ bool HTMLStateRecord::Opens(Token token) const {
 
 std::int64_t HTMLStateRecord::Append(Token token, std::int64_t parent, bool asText) {
     const std::uint32_t depth = parent == kNone ? 0 : entries_[parent].depth + 1;
-    entries_.push_back({token, parent, depth, asText});
+    entries_.push_back({token, parent, nextId_++, depth, asText});
     const auto at = static_cast<std::int64_t>(entries_.size() - 1);
     index_[TokenSerialOf(token)] = at;
     return at;
@@ -84,13 +84,23 @@ void HTMLStateRecord::Record(Token token) {
         if (rules_ == MarkupLineRules::kAddIn && IsStartTag(token)) CloseUncontainable(token);
         if (current_ != kNone && entries_[current_].depth + 1 >= kMaxOpenElements) {
             Append(token, current_, true);
-            if (IsStartTag(token)) tooDeep_.push_back(token);
+            std::u16string name;
+            if (IsStartTag(token) && tags_->ParseMarkup(TextOf(token), &name, nullptr)) {
+                if (!tooDeep_.empty() && EqualNoCaseAscii(tooDeep_.back().name, name)) {
+                    ++tooDeep_.back().count;
+                } else {
+                    tooDeep_.push_back({std::move(name), 1});
+                }
+            }
         } else {
             current_ = Append(token, current_);
         }
     } else if (IsEndTag(token)) {
-        if (!tooDeep_.empty() && tags_->IsEndTagOf(TextOf(tooDeep_.back()), TextOf(token))) {
-            tooDeep_.pop_back();
+        std::u16string name;
+        int kind = -1;
+        if (!tooDeep_.empty() && tags_->ParseMarkup(TextOf(token), &name, &kind) && kind == MarkupTags::kEndTag &&
+            EqualNoCaseAscii(tooDeep_.back().name, name)) {
+            if (--tooDeep_.back().count == 0) tooDeep_.pop_back();
             Append(token, current_, true);
             return;
         }
@@ -217,7 +227,7 @@ bool HTMLStateRecord::ChainOf(Token token, ChainKey* key) const {
     const std::int64_t at = Find(token);
     if (at == kNone) return false;
     const std::int64_t parent = entries_[at].parent;
-    key->entry = parent;
+    key->entry = parent == kNone ? kNone : entries_[parent].id;
     key->serial = parent == kNone ? 0 : TokenSerialOf(entries_[parent].token);
     return true;
 }
@@ -279,6 +289,57 @@ std::vector<Token> HTMLStateRecord::SentenceTokens(Token closing) const {
     return tokens;
 }
 
+void HTMLStateRecord::ForgetBefore(Token closing, const std::vector<Token>& held, std::vector<Token>& dropped) {
+    // The walks back from newer entries stop at a sentence's end, so one
+    // kept as the boundary hides what went before it.
+    const std::int64_t boundary = Find(closing);
+    if (boundary == kNone || TokenTypeOf(entries_[boundary].token) != tokentype::EndOfSentence) return;
+    constexpr std::size_t kSlack = 1024;
+    if (entries_.size() < 2 * keptLastTime_ + kSlack) return;
+
+    std::vector<bool> keep(entries_.size(), false);
+    std::vector<std::int64_t> work;
+    const auto mark = [&](std::int64_t at) {
+        if (at == kNone || keep[static_cast<std::size_t>(at)]) return;
+        keep[static_cast<std::size_t>(at)] = true;
+        work.push_back(at);
+    };
+    for (auto at = boundary; at < static_cast<std::int64_t>(entries_.size()); ++at) mark(at);
+    mark(current_);
+    if (TokenTypeOf(pending_) != 0) mark(Find(pending_));
+    for (Token token : held) mark(Find(token));
+    while (!work.empty()) {
+        const Entry& entry = entries_[static_cast<std::size_t>(work.back())];
+        work.pop_back();
+        mark(entry.parent);
+        const std::uint32_t serial = TokenSerialOf(entry.token);
+        mark(Find(entry.token));
+        if (auto end = endTags_.find(serial); end != endTags_.end()) mark(Find(end->second));
+        if (auto next = attached_.find(serial); next != attached_.end()) mark(Find(next->second));
+    }
+
+    std::vector<std::int64_t> moved(entries_.size(), kNone);
+    std::vector<Entry> kept;
+    for (std::size_t at = 0; at < entries_.size(); ++at) {
+        if (!keep[at]) continue;
+        moved[at] = static_cast<std::int64_t>(kept.size());
+        kept.push_back(entries_[at]);
+    }
+    for (Entry& entry : kept) {
+        if (entry.parent != kNone) entry.parent = moved[static_cast<std::size_t>(entry.parent)];
+    }
+    if (current_ != kNone) current_ = moved[static_cast<std::size_t>(current_)];
+    index_.clear();
+    for (std::size_t at = 0; at < kept.size(); ++at) index_[TokenSerialOf(kept[at].token)] = static_cast<std::int64_t>(at);
+    for (std::size_t at = 0; at < entries_.size(); ++at) {
+        if (!keep[at] && !Holds(entries_[at].token)) dropped.push_back(entries_[at].token);
+    }
+    std::erase_if(endTags_, [this](const auto& item) { return index_.count(item.first) == 0; });
+    std::erase_if(attached_, [this](const auto& item) { return index_.count(item.first) == 0; });
+    entries_ = std::move(kept);
+    keptLastTime_ = entries_.size();
+}
+
 std::vector<Token> HTMLStateRecord::Snapshot() {
     std::vector<Token> tokens;
     if (current_ == kNone) return tokens;
@@ -310,6 +371,7 @@ void HTMLStateRecord::LoadSnapshot(const std::vector<std::u16string>& texts) {
     tooDeep_.clear();
     pending_ = kNoPending;
     current_ = kNone;
+    keptLastTime_ = 0;
     if (generator_ == nullptr || store_ == nullptr) return;
     std::vector<Token> loaded;
     for (const std::u16string& text : texts) {

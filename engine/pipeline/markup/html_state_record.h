@@ -81,6 +81,16 @@ public:
 
     std::size_t Size() const { return entries_.size(); }
 
+    // Whether the record still refers to the token.
+    bool Holds(Token token) const { return index_.count(TokenSerialOf(token)) != 0; }
+    // Lets go of what the record keeps about the text up to the closing
+    // token of a sentence the client has received, except what later text
+    // may still reach: the elements open around it, their end tags, markup
+    // attached to what is kept, and the tokens `held` (the output's open
+    // elements). The tokens let go of are added to `dropped`. The work is
+    // done only once the record has grown well past what it kept last time.
+    void ForgetBefore(Token closing, const std::vector<Token>& held, std::vector<Token>& dropped);
+
 private:
     static constexpr std::int64_t kNone = -1;
     static constexpr Token kNoPending = 0xFFFFFF00u;
@@ -88,6 +98,8 @@ private:
     struct Entry {
         Token token;
         std::int64_t parent;
+        // The entry's place among all ever recorded: stays when others go.
+        std::int64_t id = 0;
         // Open elements around the token.
         std::uint32_t depth = 0;
         // Markup nested too deep, kept where it stands like text.
@@ -117,10 +129,18 @@ private:
     std::unordered_map<std::uint32_t, std::int64_t> index_;
     std::map<std::uint32_t, Token> endTags_;
     std::map<std::uint32_t, Token> attached_;
-    // The start tags kept as text, innermost last: their end tags are text too.
-    std::vector<Token> tooDeep_;
+    // The names of the start tags kept as text, innermost last, a run of
+    // the same name as one: their end tags are text too. Only the name is
+    // kept, since pages that never close an element pile up thousands.
+    struct DeepRun {
+        std::u16string name;
+        std::uint64_t count = 0;
+    };
+    std::vector<DeepRun> tooDeep_;
     Token pending_ = kNoPending;
     std::int64_t current_ = kNone;
+    std::int64_t nextId_ = 0;
+    std::size_t keptLastTime_ = 0;
     MarkupLineRules rules_ = MarkupLineRules::kMultilingual;
 };
 

@@ -47,6 +47,24 @@ TEST(TokenIdGenerator, ReleasedSerialsAreUsedAgainOldestFirst) {
     EXPECT_EQ(4u, generator.SerialsInUse());
 }
 
+TEST(TokenIdGenerator, MadeBeforeFollowsTheMakingNotTheSerial) {
+    TokenIdGenerator generator;
+    const Token a = generator.NewToken(tokentype::Word);
+    const Token b = generator.NewToken(tokentype::Word);
+    EXPECT_TRUE(generator.MadeBefore(a, b));
+    EXPECT_FALSE(generator.MadeBefore(b, a));
+    EXPECT_FALSE(generator.MadeBefore(a, a));
+    generator.Release(a);
+    const Token again = generator.NewToken(tokentype::Word);  // a's serial, made last
+    const Token fresh = generator.NewToken(tokentype::Word);
+    ASSERT_EQ(TokenSerialOf(a), TokenSerialOf(again));
+    EXPECT_TRUE(generator.MadeBefore(b, again));
+    EXPECT_TRUE(generator.MadeBefore(again, fresh));
+    EXPECT_FALSE(generator.MadeBefore(again, b));
+    // A serial from elsewhere keeps its place by serial.
+    EXPECT_TRUE(generator.MadeBefore(fresh, Token{0x7777u << 8}));
+}
+
 TEST(TokenIdGenerator, ReleasingKeepsALongRunNumbered) {
     // Far more tokens than 24 bits can number, never more than a few alive.
     TokenIdGenerator generator(TokenIdGenerator::kLastSerial - 10);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 #include "engine/pipeline/client/tests/client_doubles.h"
 #include "engine/server/background_translation.h"
 #include "engine/server/dictionary_loading.h"
@@ -169,6 +173,120 @@ TEST_F(MarkupTranslationTest, JapaneseSchemeDropsItsDontCopyMarkup) {
 TEST_F(MarkupTranslationTest, PlainTextStillRunsThePlainChain) {
     Put(u"HTML", u"0");
     EXPECT_EQ(U8(u"[a][<][b][>][c][<][/][b][>]."), U8(Translate(u"a<b>c</b>.")));
+}
+
+// Writes each sentence as it comes and counts, at each, the token serials
+// the chain has in use.
+class CountingSink final : public atl::DispatchObject<atl::DispatchImpl<ITranslationSink>> {
+public:
+    HRESULT WriteCharacters(BSTR data) override {
+        text += BstrView(data);
+        if (count) mostInUse = std::max(mostInUse, count());
+        return S_OK;
+    }
+    std::u16string text;
+    std::function<std::size_t()> count;
+    std::size_t mostInUse = 0;
+};
+
+// The markup chain as it was: every token kept to the end of the run.
+class KeepingChain final : public SGMLMVEJBTranslator {
+public:
+    template <class... Arguments>
+    explicit KeepingChain(Arguments&&... arguments) : SGMLMVEJBTranslator(std::forward<Arguments>(arguments)...) {
+        KeepFinishedTokens();
+    }
+};
+
+// A page as manuals are written, long: unclosed and crossing elements,
+// references, code, comments, scripts, tables and lists, over and over.
+std::u16string LongManual(int sections) {
+    std::u16string page = u"<!DOCTYPE html>\n<html><head><title>The manual</title>"
+                          u"<style>p { color: red; }</style></head><body>\n";
+    for (int k = 0; k < sections; ++k) {
+        const std::u16string n = ToWide(std::to_string(k), CP_UTF8);
+        page += u"<h2 id=\"s" + n + u"\">Part " + n + u": the <em>small</em> shop</h2>\n"
+                u"<p>The <b>small bookshop</b> near the station opens at nine. Ask for <a href=\"#s" + n +
+                u"\">old maps</a> &amp; prints &copy; and&nbsp;more &#233;t&eacute; &bogus here.\n"
+                u"<p>Text with <b>bold that <i>crosses</b> over</i> here. A stray </span> end tag.</p>\n"
+                u"<ul><li>Books on <tt>make install</tt><li>Maps &lt;old&gt;</ul>\n"
+                u"<table><tr><td>One cell. <td>Two <i>cells</i> in <b>a row</b>.</table>\n"
+                u"<pre>int ret;\nret = fflush(fp);\n</pre><pre>The house is big.\nI see it.</pre>\n"
+                u"<!-- a comment --><script>var a = \"<b>\";</script>\n"
+                u"<div><div><span>Deep <b>nested <i>words go</i> here</b> now.</span></div>"
+                u"<img src=\"x.png\" alt=\"A cat\"> Four words come back.</div>\n";
+        if (k % 7 == 3) page += u"<blockquote><p>A quote that stays open";
+        if (k % 7 == 5) page += u"</blockquote>";
+    }
+    return page + u"</body></html>\n";
+}
+
+// A long page comes out as it did when every token was kept to the end,
+// with the chain holding a few sentences' tokens rather than the page's.
+TEST_F(MarkupTranslationTest, LongPagesAreWrittenAsBeforeInLittleMemory) {
+    const std::u16string page = LongManual(400);
+    // Sentences of four pieces come out backwards: markup is moved around them.
+    mirror->services.SetOrder({3, 2, 1, 0});
+    for (const char* scheme : {"HTMLMarkup", "HTMLMarkupJ"}) {
+        SCOPED_TRACE(scheme);
+        std::u16string texts[2];
+        std::size_t mostInUse[2] = {0, 0};
+        std::size_t recorded[2] = {0, 0};
+        for (int keeping = 0; keeping < 2; ++keeping) {
+            ComPtr<MemoryTranslationSource> source = MakeComObject<MemoryTranslationSource>(page);
+            ComPtr<CountingSink> sink = MakeComObject<CountingSink>();
+            MarkupChainPreferences markup;
+            markup.builtinScheme = scheme;
+            markup.baseURL = u"example.com/manual/";
+            std::unique_ptr<SGMLMVEJBTranslator> chain;
+            if (keeping) {
+                chain = std::make_unique<KeepingChain>(PlainChainPreferences{}, markup, Disp(source), Disp(sink),
+                                                       nullptr, TranslationSettings{});
+            } else {
+                chain = std::make_unique<SGMLMVEJBTranslator>(PlainChainPreferences{}, markup, Disp(source),
+                                                              Disp(sink), nullptr, TranslationSettings{});
+            }
+            sink->count = [&chain] { return chain->Generator().SerialsInUse() + chain->StateRecord().Size(); };
+            chain->Run();
+            texts[keeping] = sink->text;
+            mostInUse[keeping] = sink->mostInUse;
+            recorded[keeping] = chain->StateRecord().Size();
+        }
+        ASSERT_GT(texts[1].size(), page.size() / 2);
+        EXPECT_TRUE(texts[0] == texts[1]) << U8(texts[0].substr(0, 3000));
+        // The page has about 300,000 tokens; what is kept does not grow
+        // with it (the same for three times the page).
+        EXPECT_GT(mostInUse[1], 100000u);
+        EXPECT_LT(mostInUse[0], 20000u);
+        EXPECT_GT(recorded[1], 50000u);
+        EXPECT_LT(recorded[0], 8000u);
+    }
+
+    // A client that takes whole sentences with their source spans gets the
+    // same sentences too.
+    std::vector<FancyCall> calls[2];
+    for (int keeping = 0; keeping < 2; ++keeping) {
+        ComPtr<MemoryTranslationSource> source = MakeComObject<MemoryTranslationSource>(LongManual(60));
+        ComPtr<FancySink> sink = MakeComObject<FancySink>();
+        if (keeping) {
+            KeepingChain(PlainChainPreferences{}, MarkupChainPreferences{}, Disp(source), Disp(sink), nullptr,
+                         TranslationSettings{})
+                .Run();
+        } else {
+            SGMLMVEJBTranslator(PlainChainPreferences{}, MarkupChainPreferences{}, Disp(source), Disp(sink), nullptr,
+                                TranslationSettings{})
+                .Run();
+        }
+        calls[keeping] = std::move(sink->calls);
+    }
+    ASSERT_EQ(calls[1].size(), calls[0].size());
+    ASSERT_GT(calls[1].size(), 1000u);
+    for (std::size_t k = 0; k < calls[0].size(); ++k) {
+        EXPECT_TRUE(calls[0][k].outputText == calls[1][k].outputText) << k;
+        EXPECT_EQ(calls[1][k].inputTextConsumed, calls[0][k].inputTextConsumed) << k;
+        EXPECT_EQ(calls[1][k].arraySizes, calls[0][k].arraySizes) << k;
+        EXPECT_EQ(calls[1][k].infos.size(), calls[0][k].infos.size()) << k;
+    }
 }
 
 class AlternateChainTest : public MarkupTranslationTest {
