@@ -15,6 +15,7 @@
 #include "platform/com/apartment.h"
 #include "platform/win32/registry.h"
 #include "officeaddins/mail/native_messaging.h"
+#include "testsupport/temp_dir.h"
 
 namespace mv::officeaddins::mail {
 namespace {
@@ -182,17 +183,26 @@ TEST_F(MailHostPanelTest, TheSettingsRowOpensTheUtilityForOutlookAndTheHelpRowTh
     EXPECT_EQ(Click("V4_iPanelCommandPref", json::array())["actions"], json::array());
     EXPECT_EQ(utility->calls, (Calls{"Show()", "Command(0, \"Outlook\")", "GetHwnd()"}));
 
-    // No folder recorded: the help button does nothing.
-    EXPECT_EQ(Click("V4_eTXAddinHelp", json::array())["actions"], json::array());
+    // No folder recorded: the user is told there is no help file.
+    EXPECT_EQ(Click("V4_eTXAddinHelp", json::array())["actions"],
+              json::array({{{"kind", "message"}, {"text", applet::kHelpFileNotFound}}}));
     EXPECT_TRUE(opened.empty());
+    mv::testing::TempDir addins;
+    mv::testing::WriteFile(addins / "PiloTXOutlookAddin.hlp", "help");
+    const std::string folder = addins.path().string();
     HKEY key = nullptr;
     RegCreateKeyExA(HKEY_LOCAL_MACHINE, kFileInformationKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    const std::string folder("/opt/addins\0", 12);
-    RegSetValueExA(key, kAddinFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.data()), 12);
+    RegSetValueExA(key, kAddinFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>(folder.size() + 1));
     RegCloseKey(key);
     Click("V4_eTXAddinHelp", json::array());
     Click("V4_iTXAddinHelp", json::array(), "", AddinHost::Outlook2002);
-    EXPECT_EQ(opened, (std::vector<std::string>{"/opt/addins/PiloTXOutlookAddin.hlp", "/opt/addins/PiloTXOutlookAddin.hlp"}));
+    const std::string file = (addins / "PiloTXOutlookAddin.hlp").string();
+    EXPECT_EQ(opened, (std::vector<std::string>{file, file}));
+    // The folder goes with the test: so does its record.
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFileInformationKey, 0, KEY_ALL_ACCESS, &key);
+    RegDeleteValueA(key, kAddinFolderValue);
+    RegCloseKey(key);
 }
 
 TEST(MailHost, AChangedConsentIsToldOnceAndOnlyAfterTheEntriesWereAskedFor) {
