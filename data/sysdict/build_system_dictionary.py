@@ -722,9 +722,10 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if dictionary.is_closed_form(headword):
         dictionary.drop("%s: a form of a function word" % source)
         return
-    # not: the negation, never a noun namesake (否定) that would lose it
+    # not, never, nothing: the negation, never a noun namesake (否定, いつも) that would lose it
     if klass == "n" and source != "core" and any(
-            r.source == "core" and r.pos == "NEG" for r in dictionary.readings(headword)):
+            r.source == "core" and (r.pos == "NEG" or r.pos.startswith(("NEG-ADV", "NEG-PRN")))
+            for r in dictionary.readings(headword)):
         dictionary.drop("%s: a namesake of the negation" % source)
         return
     # be: a verb namesake (ている, 行って来る) would stand for is, are and was beside the
