@@ -90,10 +90,13 @@ TEST(TenzoStartupTest, ASecondStartWithStartupSwitchesTheFirstProcessOn) {
     ASSERT_GT(second, 0);
     // Until the second start has switched it on too, one switch-off turns
     // the first process off; it is switched on again for the next try.
-    // A second process may take a while to start on a busy machine.
+    // A second process may take a while to start on a busy machine. While a
+    // try has it switched off the first process is out of the running object
+    // table, and a second start looking then finds nothing: tries are spaced
+    // so that this window stays a small share of the time.
     bool stayedOn = false;
-    for (int i = 0; i < 1200 && !stayedOn; ++i) {
-        std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 240 && !stayedOn; ++i) {
+        std::this_thread::sleep_for(250ms);
         EXPECT_EQ(S_OK, proxy->put_Running(0));
         EXPECT_EQ(S_OK, proxy->get_Running(&running));
         stayedOn = running == 1;
