@@ -212,7 +212,10 @@ std::uint16_t Store(const std::uint16_t* string, std::uint8_t*& store, std::uint
     if (used == 0) used = 2;
     const std::size_t size = 2 * static_cast<std::size_t>(Length(string));
     if (std::size_t{used} + size > capacity) {
-        const std::size_t grown = std::min<std::size_t>(size + used + 256, 0xFFFF);
+        // Doubling keeps a cell of many strings from copying its store again
+        // for every few strings added.
+        const std::size_t grown =
+            std::min<std::size_t>(std::max<std::size_t>(size + used + 256, 2 * std::size_t{capacity}), 0xFFFF);
         if (grown < std::size_t{used} + size) throw HitLimitException();
         auto* buffer = static_cast<std::uint8_t*>(std::calloc(grown, 1));
         if (buffer == nullptr) throw std::bad_alloc();
