@@ -387,6 +387,34 @@ TEST_F(Pop3SessionTest, MailsWaitForAnEngine) {
     EXPECT_EQ(3u, testing::FakeEngine().sources.size());
 }
 
+// Mails that are not to be translated are relayed without an engine.
+TEST_F(Pop3SessionTest, RelayedMailsStartNoEngineUntilOneIsTranslated) {
+    ScriptedServer server(MailServerScript);
+    Configure("127.0.0.1", server.Port());
+    MailerRulePrefs prefs;
+    prefs.WriteInt(kAllMailValue, 0);
+    prefs.WriteInt(kAutoRecognizeValue, 0);
+    StartProxy();
+    const auto fetch = [&](int number) {
+        LineSocket client = LoggedIn("alice");
+        client.SendLine("RETR " + std::to_string(number));
+        client.ReadUntilDot();
+        client.SendLine("QUIT");
+        client.ReadLine();
+    };
+    fetch(3);
+    fetch(4);
+    ASSERT_TRUE(WaitFor([&] { return !proxy->IsTranslating(); }));
+    EXPECT_EQ(0, testing::FakeEngine().enginesMade);
+    EXPECT_FALSE(proxy->HaveTranslateMail());
+
+    prefs.WriteInt(kAutoRecognizeValue, 1);
+    fetch(5);
+    ASSERT_TRUE(WaitFor([&] { return !proxy->IsTranslating(); }));
+    EXPECT_EQ(1, testing::FakeEngine().enginesMade);
+    EXPECT_TRUE(proxy->HaveTranslateMail());
+}
+
 TEST_F(Pop3SessionTest, TwentySessionsAtOnce) {
     ScriptedServer server(MailServerScript);
     Configure("127.0.0.1", server.Port());
