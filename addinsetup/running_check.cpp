@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -76,13 +77,18 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
-std::vector<std::string> CommandLineOf(const std::string& procEntry) {
-    std::ifstream file(procEntry + "/cmdline", std::ios::binary);
-    std::vector<std::string> arguments;
-    std::string argument;
-    while (std::getline(file, argument, '\0')) arguments.push_back(argument);
-    return arguments;
+// A /proc file of NUL-separated entries (cmdline, environ).
+std::vector<std::string> NulSeparated(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::string> entries;
+    std::string entry;
+    while (std::getline(file, entry, '\0')) entries.push_back(entry);
+    return entries;
 }
+
+std::vector<std::string> CommandLineOf(const std::string& procEntry) { return NulSeparated(procEntry + "/cmdline"); }
+
+std::vector<std::string> EnvironmentOf(const std::string& procEntry) { return NulSeparated(procEntry + "/environ"); }
 
 const char* Variable(const char* name) {
     const char* value = std::getenv(name);
@@ -177,7 +183,8 @@ public:
             const std::string path = "/proc/" + name;
             struct stat owner {};
             if (::stat(path.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) continue;
-            if (!UsesTheUsersProfile(CommandLineOf(path))) continue;
+            if (!UsesTheUsersProfile(CommandLineOf(path)) || !SharesTheUsersProfileFolders(EnvironmentOf(path)))
+                continue;
             std::string image = ProcessImage(path);
             if (!image.empty()) images.push_back(std::move(image));
         }
@@ -215,6 +222,20 @@ bool UsesTheUsersProfile(const std::vector<std::string>& commandLine) {
             return SamePath(argument.substr(16), mv::browserbar::host::UserChromiumDataFolder());
         }
         if (argument == "-profile" || argument == "--profile") return false;
+    }
+    return true;
+}
+
+bool SharesTheUsersProfileFolders(const std::vector<std::string>& environment) {
+    if (environment.empty()) return true;
+    for (const std::string name : {"HOME", "XDG_CONFIG_HOME", "CHROME_CONFIG_HOME", "MV_OFFICE_PROFILE"}) {
+        const std::string prefix = name + "=";
+        const char* value = std::getenv(name.c_str());
+        const auto theirs = std::find_if(environment.begin(), environment.end(),
+                                         [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; });
+        const bool ours = value != nullptr;
+        if (ours != (theirs != environment.end())) return false;
+        if (ours && theirs->substr(prefix.size()) != value) return false;
     }
     return true;
 }

@@ -38,6 +38,13 @@ std::string ProcessImage(const std::string& procEntry);
 // folder); the mail program's default profile is the one it picks itself.
 bool UsesTheUsersProfile(const std::vector<std::string>& commandLine);
 
+// Whether a process with this environment ("NAME=value" entries) finds its
+// hosts' default profiles where this process does: HOME, XDG_CONFIG_HOME,
+// CHROME_CONFIG_HOME and MV_OFFICE_PROFILE as here. A program started with
+// another home (a test's, another session's) keeps its profile there. An
+// environment that could not be read counts as the same.
+bool SharesTheUsersProfileFolders(const std::vector<std::string>& environment);
+
 // Shows a check's message: its string id and, for 20004, the system's text.
 using RunningMessage = std::function<void(int messageId, const std::string& systemText)>;
 

@@ -130,6 +130,33 @@ TEST(RunningCheckTest, ProcessImageComesFromExeElseTheCommandLine) {
     EXPECT_EQ(ProcessImage("/proc/self").empty(), false);
 }
 
+// A host started with another home keeps its default profile there.
+TEST(RunningCheckTest, AHostStartedWithAnotherHomeDoesNotCount) {
+    mv::testing::TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("MV_OFFICE_PROFILE");
+    setenv("CHROME_CONFIG_HOME", (home / "chrome").c_str(), 1);
+    const std::string ownHome = "HOME=" + home.path().string();
+    const std::string ownChrome = "CHROME_CONFIG_HOME=" + (home / "chrome").string();
+    const struct {
+        std::vector<std::string> environment;
+        bool shares;
+    } cases[] = {
+        {{"PATH=/usr/bin", ownHome, ownChrome}, true},
+        {{}, true},
+        {{"HOME=/tmp/another-test", ownChrome}, false},
+        {{ownHome}, false},
+        {{ownHome, ownChrome, "XDG_CONFIG_HOME=/tmp/elsewhere"}, false},
+        {{ownHome, ownChrome, "MV_OFFICE_PROFILE=/tmp/profile"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment.empty() ? std::string("(none)") : c.environment.front());
+        EXPECT_EQ(SharesTheUsersProfileFolders(c.environment), c.shares);
+    }
+    unsetenv("CHROME_CONFIG_HOME");
+}
+
 // Hosts of tests and of other profiles do not hold the user's profile.
 TEST(RunningCheckTest, OnlyAHostOnTheUsersOwnProfileCounts) {
     mv::testing::TempDir home;

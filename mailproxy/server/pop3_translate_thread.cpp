@@ -148,7 +148,6 @@ void Pop3TranslateThread::OnStop() {
 
 void Pop3TranslateThread::DoWork() {
     try {
-        m_engine.Open();
         // One reading of the settings for the whole pass; changes count from the next one.
         TranslationDecision decision;
         const MailCoder coder;
@@ -177,8 +176,10 @@ void Pop3TranslateThread::DoWork() {
             // its mails on the server) is translated once.
             std::string key = MailKey(*front);
             const bool repeated = m_seen.count(key) > 0;
+            // The engine is started for the first mail of the pass that is
+            // translated: a pass of mails that stay as they are starts none.
             const bool done = !repeated && coder.DecodeTextParts(*mail) && decision.ShouldTranslate(*mail) &&
-                              BuildTranslatedMail(*mail) && coder.EncodeTextParts(*mail);
+                              m_engine.Open() && BuildTranslatedMail(*mail) && coder.EncodeTextParts(*mail);
             // Remembered once tried, not before: a pass cut short tries it again.
             if (!repeated) Remember(std::move(key));
             if (done) {

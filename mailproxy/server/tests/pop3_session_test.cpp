@@ -387,6 +387,60 @@ TEST_F(Pop3SessionTest, MailsWaitForAnEngine) {
     EXPECT_EQ(3u, testing::FakeEngine().sources.size());
 }
 
+// Mails that are not to be translated are relayed without an engine.
+TEST_F(Pop3SessionTest, RelayedMailsStartNoEngineUntilOneIsTranslated) {
+    ScriptedServer server(MailServerScript);
+    Configure("127.0.0.1", server.Port());
+    MailerRulePrefs prefs;
+    prefs.WriteInt(kAllMailValue, 0);
+    prefs.WriteInt(kAutoRecognizeValue, 0);
+    StartProxy();
+    const auto fetch = [&](int number) {
+        LineSocket client = LoggedIn("alice");
+        client.SendLine("RETR " + std::to_string(number));
+        client.ReadUntilDot();
+        client.SendLine("QUIT");
+        client.ReadLine();
+    };
+    fetch(3);
+    fetch(4);
+    ASSERT_TRUE(WaitFor([&] { return !proxy->IsTranslating(); }));
+    EXPECT_EQ(0, testing::FakeEngine().enginesMade);
+    EXPECT_FALSE(proxy->HaveTranslateMail());
+
+    prefs.WriteInt(kAutoRecognizeValue, 1);
+    fetch(5);
+    ASSERT_TRUE(WaitFor([&] { return !proxy->IsTranslating(); }));
+    EXPECT_EQ(1, testing::FakeEngine().enginesMade);
+    EXPECT_TRUE(proxy->HaveTranslateMail());
+}
+
+// One mail (one Message-ID) in two accounts: each account gets its translation.
+TEST_F(Pop3SessionTest, TheSameMailInTwoAccountsIsTranslatedForEach) {
+    ScriptedServer server(MailServerScript);
+    Configure("127.0.0.1", server.Port());
+    StartProxy();
+    for (const char* user : {"alice", "bob"}) {
+        LineSocket client = LoggedIn(user);
+        client.SendLine("RETR 3");
+        client.ReadUntilDot();
+        client.SendLine("QUIT");
+        client.ReadLine();
+    }
+    ASSERT_TRUE(WaitFor([&] { return !proxy->IsTranslating(); }));
+    EXPECT_EQ(2u, testing::FakeEngine().sources.size());
+    for (const char* user : {"bob", "alice"}) {
+        LineSocket client = LoggedIn(user);
+        client.SendLine("STAT");
+        EXPECT_EQ(0u, client.ReadLine().rfind("+OK 1 ", 0)) << user;
+        client.SendLine("RETR 1");
+        const Lines mail = client.ReadUntilDot();
+        EXPECT_NE(mail.end(), std::find(mail.begin(), mail.end(), "Message-ID: <3@example.com>")) << user;
+        client.SendLine("QUIT");
+        client.ReadLine();
+    }
+}
+
 TEST_F(Pop3SessionTest, TwentySessionsAtOnce) {
     ScriptedServer server(MailServerScript);
     Configure("127.0.0.1", server.Port());
