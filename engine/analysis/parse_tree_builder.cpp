@@ -75,9 +75,10 @@ bool SameReading(const ScoringRecord& a, const ScoringRecord& b) {
     return true;
 }
 
+// Everything Hash reads takes part here, so equal nodes hash alike.
 bool SameNode(const ScoringRecord& a, const ScoringRecord& b) {
-    if (!SameReading(a, b) || a.flags != b.flags || a.secondCount != b.secondCount || a.carried != b.carried ||
-        a.wordCount != b.wordCount)
+    if (a.flags != b.flags || a.wordCount != b.wordCount || a.secondCount != b.secondCount ||
+        a.carried != b.carried || !SameReading(a, b))
         return false;
     for (int s = 0; s < 4; ++s)
         if (!SameSlot(a.slots[s], b.slots[s])) return false;
@@ -115,9 +116,11 @@ bool ParseTreeBuilder::PreferMarked() const {
 }
 
 ParseTreeNode* ParseTreeBuilder::Intern(std::vector<Interned>& table, ScoringRecord& record) {
-    const std::uint32_t bucket = Hash(record);
+    // A derivation's table holds a node or two and most records are already
+    // in it: comparing first leaves the hash to the new ones.
     for (const Interned& known : table)
-        if (known.bucket == bucket && SameNode(known.node->record, record)) return known.node;
+        if (SameNode(known.node->record, record)) return known.node;
+    const std::uint32_t bucket = Hash(record);
     ParseTreeNode* node = analysis_.forest.NewNode();
     node->record = record;
     table.push_back({node, bucket, table.size()});
