@@ -318,8 +318,10 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
             }
         } else if (d.link == Derivation::kUnary) {
             const std::vector<ParseTreeNode*>& daughters = BuildNodes(x, e, d.firstLink);
+            // The same for every daughter: made once, copied for each.
+            const ScoringRecord base = RecordFor(x, e, d);
             for (ParseTreeNode* daughter : daughters) {
-                ScoringRecord r = RecordFor(x, e, d);
+                ScoringRecord r = base;
                 r.wordCount = daughter->record.wordCount;
                 const float s = score_.WeightedSum(r, daughter, nullptr, d.rule);
                 AddAlternative(Intern(table, r), daughter, nullptr, d.rule, s);
@@ -329,9 +331,10 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
             const int s = d.link;
             const std::vector<ParseTreeNode*>& lefts = BuildNodes(x - s - 1, e - s - 1, d.firstLink);
             const std::vector<ParseTreeNode*>& rights = BuildNodes(s, e, d.secondLink);
+            const ScoringRecord base = RecordFor(x, e, cell.derivations[at]);
             for (ParseTreeNode* left : lefts)
                 for (ParseTreeNode* right : rights) {
-                    ScoringRecord r = RecordFor(x, e, cell.derivations[at]);
+                    ScoringRecord r = base;
                     r.wordCount = static_cast<std::uint8_t>(left->record.wordCount + right->record.wordCount);
                     const float score = score_.WeightedSum(r, left, right, cell.derivations[at].rule);
                     AddAlternative(Intern(table, r), left, right, cell.derivations[at].rule, score);
