@@ -61,6 +61,22 @@ function(mv_program name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
+# mv_use_program_allocator(<program>): links the program against jemalloc,
+# which keeps the engine's many short-lived parse buffers cheaper than the C
+# library's allocator. Only programs take it: the engine libraries are also
+# loaded into other hosts and must leave the allocator to them. The sanitizers
+# bring their own allocator, so those builds keep it.
+find_library(MV_JEMALLOC NAMES jemalloc)
+function(mv_use_program_allocator program)
+  if(NOT MV_JEMALLOC OR NOT MV_SANITIZE STREQUAL "" OR MV_FUZZ)
+    return()
+  endif()
+  # First among the program's libraries, and kept although the program calls
+  # none of its functions by name.
+  target_link_options(${program} BEFORE PRIVATE
+    "LINKER:--push-state,--no-as-needed" ${MV_JEMALLOC} "LINKER:--pop-state")
+endfunction()
+
 # mv_test(<name> [TEST_PREFIX <prefix>] [OUTSIDE_PROGRAM <program>] [DESKTOP] SOURCES ... [DEPS ...]): one GoogleTest
 # program per module. Each test case runs in its own process with its own
 # temporary folder and registry (see testsupport/), so ctest -j runs them side

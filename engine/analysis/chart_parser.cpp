@@ -234,6 +234,10 @@ void ChartParser::CombinePair(int leftX, int leftE, int rightX, int rightE, int 
     const SpanCell& left = analysis_.cells[CellIndex(leftX, leftE)];
     const SpanCell& right = analysis_.cells[CellIndex(rightX, rightE)];
     if (left.count == 0 || right.count == 0 || left.groups == nullptr || right.groups == nullptr) return;
+    // The grammar does not change while a sentence is parsed: its neighbour
+    // list is read through locals the rule calls below cannot touch.
+    const std::uint16_t* const neighbours = grammar_.neighbours.data();
+    const std::size_t neighbourCount = grammar_.neighbours.size();
     int leftStart = 0;
     for (const CategoryGroup* group = left.groups; group->key != CategoryGroup::kEnd;
          leftStart += group->count, ++group) {
@@ -246,10 +250,9 @@ void ChartParser::CombinePair(int leftX, int leftE, int rightX, int rightE, int 
         std::size_t pair = list;
         const CategoryGroup* rightGroup = right.groups;
         int rightStart = 0;
-        while (pair < grammar_.neighbours.size() && grammar_.neighbours[pair] != 0xFFFF &&
-               rightGroup->key != CategoryGroup::kEnd) {
-            const std::uint16_t wanted = grammar_.neighbours[pair];
-            const std::uint16_t count = pair + 1 < grammar_.neighbours.size() ? grammar_.neighbours[pair + 1] : 0;
+        while (pair < neighbourCount && neighbours[pair] != 0xFFFF && rightGroup->key != CategoryGroup::kEnd) {
+            const std::uint16_t wanted = neighbours[pair];
+            const std::uint16_t count = pair + 1 < neighbourCount ? neighbours[pair + 1] : 0;
             if (wanted < rightGroup->key) {
                 ruleAt += count;
                 pair += 2;
@@ -276,8 +279,10 @@ void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count,
     const std::uint16_t* rightUnion = FeatureString::At(right.featureStore, rightGroup.features);
     const HeadRange leftHeads = Heads(left, leftStart, leftGroup, binaryLefts_);
     const HeadRange rightHeads = Heads(right, rightStart, rightGroup, binaryRightHeads_);
-    for (std::uint32_t r = firstRule; r < firstRule + count && r < grammar_.rules.size(); ++r) {
-        const GrammarRule& rule = grammar_.rules[r];
+    const std::size_t ruleEnd = std::min<std::size_t>(std::size_t{firstRule} + count, grammar_.rules.size());
+    const GrammarRule* const rules = grammar_.rules.data();
+    for (std::uint32_t r = firstRule; r < ruleEnd; ++r) {
+        const GrammarRule& rule = rules[r];
         if (firstWord < rule.minFirstWord) continue;
         if ((rule.flags & GrammarRule::kMarkedSpanOnly) != 0 && (target_->flags & SpanCell::kMarkedSpan) == 0)
             continue;

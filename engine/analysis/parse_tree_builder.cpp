@@ -75,9 +75,10 @@ bool SameReading(const ScoringRecord& a, const ScoringRecord& b) {
     return true;
 }
 
+// Everything Hash reads takes part here, so equal nodes hash alike.
 bool SameNode(const ScoringRecord& a, const ScoringRecord& b) {
-    if (!SameReading(a, b) || a.flags != b.flags || a.secondCount != b.secondCount || a.carried != b.carried ||
-        a.wordCount != b.wordCount)
+    if (a.flags != b.flags || a.wordCount != b.wordCount || a.secondCount != b.secondCount ||
+        a.carried != b.carried || !SameReading(a, b))
         return false;
     for (int s = 0; s < 4; ++s)
         if (!SameSlot(a.slots[s], b.slots[s])) return false;
@@ -115,9 +116,11 @@ bool ParseTreeBuilder::PreferMarked() const {
 }
 
 ParseTreeNode* ParseTreeBuilder::Intern(std::vector<Interned>& table, ScoringRecord& record) {
-    const std::uint32_t bucket = Hash(record);
+    // A derivation's table holds a node or two and most records are already
+    // in it: comparing first leaves the hash to the new ones.
     for (const Interned& known : table)
-        if (known.bucket == bucket && SameNode(known.node->record, record)) return known.node;
+        if (SameNode(known.node->record, record)) return known.node;
+    const std::uint32_t bucket = Hash(record);
     ParseTreeNode* node = analysis_.forest.NewNode();
     node->record = record;
     table.push_back({node, bucket, table.size()});
@@ -315,8 +318,10 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
             }
         } else if (d.link == Derivation::kUnary) {
             const std::vector<ParseTreeNode*>& daughters = BuildNodes(x, e, d.firstLink);
+            // The same for every daughter: made once, copied for each.
+            const ScoringRecord base = RecordFor(x, e, d);
             for (ParseTreeNode* daughter : daughters) {
-                ScoringRecord r = RecordFor(x, e, d);
+                ScoringRecord r = base;
                 r.wordCount = daughter->record.wordCount;
                 const float s = score_.WeightedSum(r, daughter, nullptr, d.rule);
                 AddAlternative(Intern(table, r), daughter, nullptr, d.rule, s);
@@ -326,9 +331,10 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
             const int s = d.link;
             const std::vector<ParseTreeNode*>& lefts = BuildNodes(x - s - 1, e - s - 1, d.firstLink);
             const std::vector<ParseTreeNode*>& rights = BuildNodes(s, e, d.secondLink);
+            const ScoringRecord base = RecordFor(x, e, cell.derivations[at]);
             for (ParseTreeNode* left : lefts)
                 for (ParseTreeNode* right : rights) {
-                    ScoringRecord r = RecordFor(x, e, cell.derivations[at]);
+                    ScoringRecord r = base;
                     r.wordCount = static_cast<std::uint8_t>(left->record.wordCount + right->record.wordCount);
                     const float score = score_.WeightedSum(r, left, right, cell.derivations[at].rule);
                     AddAlternative(Intern(table, r), left, right, cell.derivations[at].rule, score);
