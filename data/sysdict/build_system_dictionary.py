@@ -788,6 +788,14 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
                 for t in translations):
         dictionary.drop("%s: a loanword noun namesake of a verb" % source)
         return
+    # open, free: another source's noun for a word English uses mostly as an adjective
+    # (露骨 for open) takes "have the database open" apart; the lexicon lists the ones in use
+    if klass == "n" and source != "core" and any(r.source == "core" and r.klass == "adj"
+                                                 for r in dictionary.readings(headword)) and \
+            not any(r.klass == "n" for r in dictionary.readings(headword)) and \
+            wordnet.frequency.get((headword.lower(), "n"), 0) * 8 < wordnet.frequency.get((headword.lower(), "a"), 0):
+        dictionary.drop("%s: a rare noun namesake of an adjective" % source)
+        return
     # "in", "for", "behind": a noun, verb or adjective namesake of a preposition
     # only competes with it (to swim in: セーフ, the tallest in: ナウな); the
     # lexicon lists the ones in use

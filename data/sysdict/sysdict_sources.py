@@ -29,7 +29,8 @@ SKIPPED_NOTES = {"arch", "obs", "obsc", "rare", "vulg", "X", "sl", "derog", "mal
 HEADWORD_LINE = re.compile(r"^(\S+)(?: \[([^\]]+)\])? /(.*)/\s*$")
 LEADING_GROUP = re.compile(r"^\(([^()]*)\)\s*")
 ANY_GROUP = re.compile(r"\s*\([^()]*\)")
-PLAIN_PHRASE = re.compile(r"^[A-Za-z]+(?: [A-Za-z]+)*$")
+# built-in, read-only: a hyphenated word is one word, found whole before its parts
+PLAIN_PHRASE = re.compile(r"^[A-Za-z]+(?:-[A-Za-z]{2,})*(?: [A-Za-z]+(?:-[A-Za-z]{2,})*)*$")
 
 
 def plain_gloss(text):

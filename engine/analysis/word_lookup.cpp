@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
+#include <string>
 
 #include "engine/analysis/lookup_tables_data.h"
 #include "engine/analysis/word_tests.h"
@@ -267,6 +269,7 @@ std::uint16_t WordLookup::SpecialTokenDispatch(std::size_t first, Dictionary_EX&
                 AddCapitalisedWordReadings(word, i, unknownWordDictionary);
                 if (IsNameInRunningText(i)) DropCommonNounReadings(i, dictionaryReadings);
             }
+            if (i == 0 && IsProgramNameBeforeItsVerb()) PlaceIdentifierReading(word, i, specialTokenDictionary);
             continue;
         }
         const WordRecord* next = i + 1 < n_ ? &analysis_.words[i + 1] : nullptr;
@@ -291,6 +294,21 @@ void WordLookup::AddCapitalisedWordReadings(const WordRecord& word, std::size_t 
     std::vector<Paraphrase_EX> added;
     AddGenericEntriesForUnknownWord(added, word.text.c_str(), true, dictionary);
     for (const Paraphrase_EX& paraphrase : added) PlaceReading(paraphrase, index);
+}
+
+bool WordLookup::IsProgramNameBeforeItsVerb() const {
+    constexpr int kNounCode = 22;
+    static const std::set<std::string> finiteVerbs = {"is",    "are",  "was",   "were",   "has",    "have",
+                                                      "does",  "did",  "can",   "could",  "will",   "would",
+                                                      "should", "must", "may",  "might"};
+    if (n_ < 2 || !finiteVerbs.count(analysis_.words[1].text)) return false;
+    const std::string& text = analysis_.words[0].text;
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return IsAsciiLower(c); })) return false;
+    const SpanCell& cell = analysis_.cells[CellIndex(0, 0)];
+    for (const Derivation& derivation : cell) {
+        if (ReadingOf(derivation).POSCode() == kNounCode) return false;
+    }
+    return true;
 }
 
 bool WordLookup::IsNameInRunningText(std::size_t index) const {

@@ -90,6 +90,10 @@ public:
     // Savannah, Amoeba: inside running text, a capitalised word the dictionaries know only
     // as a common noun names something and stays as written.
     bool IsNameInRunningText(std::size_t index) const;
+    // locate is no longer included, wc is faster: a small-letter first word that the
+    // dictionaries know only as a verb or an adjective, before is, has, can ..., is the
+    // program of that name.
+    bool IsProgramNameBeforeItsVerb() const;
     void DropCommonNounReadings(std::size_t index, std::size_t dictionaryReadings);
     void AddAllCapsWordReadings(Dictionary_EX& tokenDictionary);
     void FindHyphenGroups();
