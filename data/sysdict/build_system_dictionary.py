@@ -204,6 +204,7 @@ class Dictionary:
         self.dropped = collections.Counter()
         self.added = collections.Counter()
         self.headword_source = {}
+        self.common_japanese = set()  # EDICT's common words (P)
 
     def readings(self, headword):
         return self.entries.get(headword, [])
@@ -772,6 +773,21 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if klass in ("adj", "n") and any(r.source == "core" and r.pos.startswith(("CONJ", "SCONJ")) for r in dictionary.readings(headword)):
         dictionary.drop("%s: an adjective namesake of a conjunction" % source)
         return
+    # or, but: any namesake of a coordinator (the adverbs 将 and たった, the noun こと) takes
+    # "A or B" and "..., but ..." apart
+    if klass in ("adj", "n", "adv") and source != "core" and any(
+            r.source == "core" and r.pos in ("OR", "BUT") for r in dictionary.readings(headword)):
+        dictionary.drop("%s: a namesake of a coordinator" % source)
+        return
+    # include, verify: a loanword noun for a word English uses only as a verb (no noun in
+    # WordNet) stands in for the verb where it begins a request (インクルード); a loanword
+    # Japanese commonly uses (ダウンロード) stays
+    if klass == "n" and source != "core" and dictionary.has_class(headword, "v") and \
+            headword.lower() not in wordnet.lemmas.get("n", {}) and \
+            all(is_katakana(t.stored.strip("{}")) and t.stored.strip("{}") not in dictionary.common_japanese
+                for t in translations):
+        dictionary.drop("%s: a loanword noun namesake of a verb" % source)
+        return
     # "in", "for", "behind": a noun, verb or adjective namesake of a preposition
     # only competes with it (to swim in: セーフ, the tallest in: ナウな); the
     # lexicon lists the ones in use
@@ -1101,6 +1117,7 @@ def main(argv):
                 guide.add(word, tags, (True, len(edict_lines) + line.number))
     wordnet = sysdict_sources.WordNet(args.wordnet)
     dictionary = Dictionary()
+    dictionary.common_japanese = common
     try:
         files = sorted(glob.glob(os.path.join(args.lexicon, "*.txt")))
         lexicon = list(read_lexicon(files))

@@ -30,6 +30,7 @@ SpanCell& SpanCell::operator=(SpanCell&& other) noexcept {
     featureCapacity = std::exchange(other.featureCapacity, 0);
     featureUsed = std::exchange(other.featureUsed, 0);
     groups = std::exchange(other.groups, nullptr);
+    heads = std::exchange(other.heads, nullptr);
     trees = std::exchange(other.trees, nullptr);
     coverCost = other.coverCost;
     coverSplit = other.coverSplit;

@@ -68,6 +68,9 @@ struct CategoryGroup {
     std::uint16_t count = 0;
     std::uint16_t features = 0;
     std::uint8_t flags = 0;
+    // The group's entry heads in the cell's heads array.
+    std::uint16_t firstHead = 0;
+    std::uint16_t headCount = 0;
 };
 
 class SpanCell {
@@ -109,6 +112,9 @@ public:
     std::uint16_t featureCapacity = 0;
     std::uint16_t featureUsed = 0;
     CategoryGroup* groups = nullptr;
+    // Ascending, the derivations that begin a packed entry (the others are
+    // the entries' alternatives, which no rule combines); with the groups.
+    std::uint16_t* heads = nullptr;
     ParseTreeNode* trees = nullptr;
     std::uint16_t coverCost = 0;
     std::uint16_t coverSplit = 0;

@@ -274,6 +274,8 @@ void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count,
     const int firstWord = e_ - x_;
     const std::uint16_t* leftUnion = FeatureString::At(left.featureStore, leftGroup.features);
     const std::uint16_t* rightUnion = FeatureString::At(right.featureStore, rightGroup.features);
+    const HeadRange leftHeads = Heads(left, leftStart, leftGroup, binaryLefts_);
+    const HeadRange rightHeads = Heads(right, rightStart, rightGroup, binaryRightHeads_);
     for (std::uint32_t r = firstRule; r < firstRule + count && r < grammar_.rules.size(); ++r) {
         const GrammarRule& rule = grammar_.rules[r];
         if (firstWord < rule.minFirstWord) continue;
@@ -285,7 +287,8 @@ void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count,
         // The right daughters the rule accepts, tested once for all left daughters.
         std::vector<int>& rights = binaryRights_;
         rights.clear();
-        for (int j = rightStart; j < rightStart + rightGroup.count; ++j) {
+        for (const std::uint16_t* head = rightHeads.begin; head != rightHeads.end; ++head) {
+            const int j = *head;
             const Derivation& rd = right.derivations[j];
             if ((rd.flags & Derivation::kAlternative) != 0) continue;
             if (FeatureConstraint::Test(grammar_, rule.secondConstraints,
@@ -294,7 +297,8 @@ void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count,
         }
         if (rights.empty()) continue;
         const float ruleScore = analysis_.beamWidth != 0 ? RuleScore(r) : 0.0f;
-        for (int i = leftStart; i < leftStart + leftGroup.count; ++i) {
+        for (const std::uint16_t* head = leftHeads.begin; head != leftHeads.end; ++head) {
+            const int i = *head;
             const Derivation& l = left.derivations[i];
             if ((l.flags & Derivation::kAlternative) != 0) continue;
             const std::uint16_t* lf = FeatureString::At(left.featureStore, l.features);
@@ -319,6 +323,19 @@ void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count,
             }
         }
     }
+}
+
+ChartParser::HeadRange ChartParser::Heads(const SpanCell& cell, int start, const CategoryGroup& group,
+                                          std::vector<std::uint16_t>& scratch) {
+    if (cell.heads != nullptr) {
+        const std::uint16_t* first = cell.heads + group.firstHead;
+        return {first, first + group.headCount};
+    }
+    // A cell written elsewhere: every derivation of the group, the
+    // alternatives left to the callers' flag test.
+    scratch.clear();
+    for (int i = start; i < start + group.count; ++i) scratch.push_back(static_cast<std::uint16_t>(i));
+    return {scratch.data(), scratch.data() + scratch.size()};
 }
 
 float ChartParser::RuleScore(std::uint32_t rule) {
@@ -361,7 +378,10 @@ int ChartParser::FindEntry(const CategoryItem& item, std::uint8_t marks, const s
 
 void ChartParser::AddDerivation(std::uint32_t key, Derivation derivation, const std::uint16_t* features, bool forced) {
     if (++analysis_.derivationCounter > kMaxDerivationsPerSentence) throw HitLimitException();
-    int item = FindItem(key);
+    // A rule's derivations come one after another with one key: the item of
+    // the last call is tried first (keys are unique, so a match is the item).
+    int item = lastItem_ < items_.size() && items_[lastItem_].key == key ? static_cast<int>(lastItem_) : FindItem(key);
+    lastItem_ = static_cast<std::size_t>(item);
     if (item == static_cast<int>(items_.size()) || items_[item].key != key) {
         CategoryItem fresh;
         if (!spareEntries_.empty()) {
@@ -674,10 +694,13 @@ void ChartParser::WriteCell() {
     Derivation* array = total > 0 ? analysis_.cellPool.AllocateArray<Derivation>(total) : nullptr;
     std::vector<CategoryGroup>& groups = writeGroups_;
     groups.clear();
+    std::vector<std::uint16_t>& heads = writeHeads_;
+    heads.clear();
     const bool island = IsSetPOSIsland();
     std::size_t at = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const std::size_t groupStart = at;
+        const std::size_t groupHeads = heads.size();
         bool accepted = false;
         for (std::size_t k = 0; k < items_[i].entries.size(); ++k) {
             if (start(i)[k] < 0) continue;
@@ -700,6 +723,7 @@ void ChartParser::WriteCell() {
                 }
                 if ((d.flags & Derivation::kAccepted) != 0) accepted = true;
                 if (island) d.flags &= static_cast<std::uint8_t>(~Derivation::kAccepted);
+                if (first) heads.push_back(static_cast<std::uint16_t>(at));
                 array[at++] = d;
                 first = false;
             }
@@ -713,16 +737,21 @@ void ChartParser::WriteCell() {
                                                     target_->featureCapacity, target_->featureUsed)
                              : 0;
         group.flags = (!island || accepted) ? CategoryGroup::kLive : 0;
+        group.firstHead = static_cast<std::uint16_t>(groupHeads);
+        group.headCount = static_cast<std::uint16_t>(heads.size() - groupHeads);
         groups.push_back(group);
     }
     groups.push_back(CategoryGroup{});
     CategoryGroup* list = analysis_.cellPool.AllocateArray<CategoryGroup>(groups.size());
     std::copy(groups.begin(), groups.end(), list);
+    std::uint16_t* headList = heads.empty() ? nullptr : analysis_.cellPool.AllocateArray<std::uint16_t>(heads.size());
+    std::copy(heads.begin(), heads.end(), headList);
     target_->FreeDerivations();
     target_->derivations = array;
     target_->capacity = 0;
     target_->count = static_cast<std::uint16_t>(total);
     target_->groups = list;
+    target_->heads = headList;
 }
 
 void ChartParser::SuppressUnpreferred() {
@@ -809,6 +838,7 @@ void ChartParser::ParseWordByWord() {
         cell.capacity = 0;
         cell.count = 0;
         cell.groups = nullptr;
+        cell.heads = nullptr;
     }
     analysis_.cellPool.ReleaseAll(true);
     for (const Choice& choice : chosen) {
@@ -816,11 +846,14 @@ void ChartParser::ParseWordByWord() {
         Derivation* array = analysis_.cellPool.AllocateArray<Derivation>(1);
         array[0] = choice.derivation;
         CategoryGroup* groups = analysis_.cellPool.AllocateArray<CategoryGroup>(2);
-        groups[0] = CategoryGroup{static_cast<std::uint16_t>(choice.derivation.Key()), 1, 0, 0};
+        groups[0] = CategoryGroup{static_cast<std::uint16_t>(choice.derivation.Key()), 1, 0, 0, 0, 1};
         groups[1] = CategoryGroup{};
+        std::uint16_t* heads = analysis_.cellPool.AllocateArray<std::uint16_t>(1);
+        heads[0] = 0;
         cell.derivations = array;
         cell.count = 1;
         cell.groups = groups;
+        cell.heads = heads;
     }
     BuildTrees();
 }

@@ -79,6 +79,13 @@ private:
     void NewEntry(int item, int index, Derivation derivation, const std::uint16_t* features, bool forced);
     void MergeIntoEntry(int item, int index, Derivation derivation, bool forced);
     void RankEntry(int item, int index, bool raise);
+    struct HeadRange {
+        const std::uint16_t* begin;
+        const std::uint16_t* end;
+    };
+    // The derivations of a group that begin its entries.
+    static HeadRange Heads(const SpanCell& cell, int start, const CategoryGroup& group,
+                           std::vector<std::uint16_t>& scratch);
     float RuleScore(std::uint32_t rule);
     int FindItem(std::uint32_t key) const;
     int FindEntry(const CategoryItem& item, std::uint8_t marks, const std::uint16_t* features, bool& found) const;
@@ -109,6 +116,8 @@ private:
     bool beamActive_ = false;
     bool closureActive_ = false;
     std::vector<CategoryItem> items_;
+    // The item AddDerivation used last.
+    std::size_t lastItem_ = 0;
     std::array<Position, kClosureDepth> closure_{};
     int closureDepth_ = -1;
     Position lastCreated_;
@@ -130,6 +139,9 @@ private:
     std::vector<float> ruleScores_;
     // Working space of ApplyBinaryRules.
     std::vector<int> binaryRights_;
+    std::vector<std::uint16_t> binaryLefts_;
+    std::vector<std::uint16_t> binaryRightHeads_;
+    std::vector<std::uint16_t> writeHeads_;
     // Working space of SuppressUnpreferred.
     std::vector<int> suppressEntryOf_;
     std::vector<int> suppressFirstOf_;

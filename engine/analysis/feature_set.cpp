@@ -18,7 +18,23 @@ constexpr std::uint16_t kTopBit = 0x8000;
 constexpr std::size_t kStoreLimit = 65000;
 constexpr char kBadFreeValue[] = "<<FreeFeaturesBadValue>>";
 
-int WordsOfType(int type) { return FeatureSegmentTypeOf(type).words; }
+// The tables are read here directly rather than through the exported
+// functions, which the compiler cannot inline in a shared library.
+int WordsOfType(int type) { return feature_tables::kFeatureSegmentTypes[type & 15].words; }
+
+int TypeOfSegment(const std::uint16_t* string, int segment) {
+    if (string == nullptr || segment < 0 || segment > 2) return 0;
+    return (string[0] >> (12 - 4 * segment)) & 15;
+}
+
+const std::uint16_t* SegmentAt(const std::uint16_t* string, int segment) {
+    const std::uint16_t* at = string + 1;
+    for (int k = 0; k < segment; ++k) at += WordsOfType(TypeOfSegment(string, k));
+    return at;
+}
+
+int RecordCount() { return feature_tables::kFeatureRecordCount; }
+const FeatureRecord& RecordAt(int index) { return feature_tables::kFeatureRecords[index]; }
 
 // Reads `width` bits at `position` of a segment, most significant first.
 unsigned ReadBits(const std::uint16_t* words, int wordCount, int position, int width) {
@@ -76,10 +92,10 @@ bool TestAll(const GrammarTables& grammar, const std::uint16_t constraints[3], c
     for (int k = 0; k < 3; ++k) {
         const std::uint16_t* constraint = ConstraintAt(grammar, constraints[k]);
         if (constraint == nullptr) continue;
-        const int type = FeatureString::SegmentType(string, k);
+        const int type = TypeOfSegment(string, k);
         // An absent segment has no words to test.
         if (type == 0) continue;
-        if (!TestSegment(constraint, type, FeatureString::Segment(string, k), full)) return false;
+        if (!TestSegment(constraint, type, SegmentAt(string, k), full)) return false;
     }
     return true;
 }
@@ -141,16 +157,9 @@ int Length(const std::uint16_t* string) {
     return 1 + WordsOfType(header >> 12) + WordsOfType((header >> 8) & 15) + WordsOfType((header >> 4) & 15);
 }
 
-int SegmentType(const std::uint16_t* string, int segment) {
-    if (string == nullptr || segment < 0 || segment > 2) return 0;
-    return (string[0] >> (12 - 4 * segment)) & 15;
-}
+int SegmentType(const std::uint16_t* string, int segment) { return TypeOfSegment(string, segment); }
 
-const std::uint16_t* Segment(const std::uint16_t* string, int segment) {
-    const std::uint16_t* at = string + 1;
-    for (int k = 0; k < segment; ++k) at += WordsOfType(SegmentType(string, k));
-    return at;
-}
+const std::uint16_t* Segment(const std::uint16_t* string, int segment) { return SegmentAt(string, segment); }
 
 int ParseSegmentText(std::uint16_t* out, std::string_view text, int type) {
     const FeatureSegmentType& segmentType = FeatureSegmentTypeOf(type);
@@ -202,17 +211,15 @@ bool FromTexts(int category, const std::array<std::string_view, 3>& texts, Featu
     return out[0] != 0;
 }
 
-const std::uint16_t* At(const std::uint8_t* store, std::uint16_t offset) {
-    if (offset == 0 || store == nullptr) return nullptr;
-    return reinterpret_cast<const std::uint16_t*>(store + offset);
-}
-
 std::uint16_t Store(const std::uint16_t* string, std::uint8_t*& store, std::uint16_t& capacity, std::uint16_t& used) {
     if (used >= kStoreLimit) throw HitLimitException();
     if (used == 0) used = 2;
     const std::size_t size = 2 * static_cast<std::size_t>(Length(string));
     if (std::size_t{used} + size > capacity) {
-        const std::size_t grown = std::min<std::size_t>(size + used + 256, 0xFFFF);
+        // Doubling keeps a cell of many strings from copying its store again
+        // for every few strings added.
+        const std::size_t grown =
+            std::min<std::size_t>(std::max<std::size_t>(size + used + 256, 2 * std::size_t{capacity}), 0xFFFF);
         if (grown < std::size_t{used} + size) throw HitLimitException();
         auto* buffer = static_cast<std::uint8_t*>(std::calloc(grown, 1));
         if (buffer == nullptr) throw std::bad_alloc();
@@ -328,17 +335,17 @@ bool Run(FeatureVectors& vectors, const GrammarRule& rule, const GrammarTables& 
         at += 1 + OperandCount(op);
         const int kind = Kind(op);
         if (kind == 1) {
-            const int firstType = FeatureString::SegmentType(first, FirstSegment(op));
-            const int secondType = FeatureString::SegmentType(second, SecondSegment(op));
-            const std::uint16_t* x = first ? FeatureString::Segment(first, FirstSegment(op)) : nullptr;
-            const std::uint16_t* y = second ? FeatureString::Segment(second, SecondSegment(op)) : nullptr;
+            const int firstType = TypeOfSegment(first, FirstSegment(op));
+            const int secondType = TypeOfSegment(second, SecondSegment(op));
+            const std::uint16_t* x = first ? SegmentAt(first, FirstSegment(op)) : nullptr;
+            const std::uint16_t* y = second ? SegmentAt(second, SecondSegment(op)) : nullptr;
             if (operation == 1) {
                 unsigned va = 0, vb = 0;
-                if (x != nullptr && firstType != 0 && firstType != kFreeValueSegmentType && a < FeatureRecordCount())
-                    va = ReadBits(x, WordsOfType(firstType), FeatureRecordAt(a).firstBit, 2);
+                if (x != nullptr && firstType != 0 && firstType != kFreeValueSegmentType && a < RecordCount())
+                    va = ReadBits(x, WordsOfType(firstType), RecordAt(a).firstBit, 2);
                 if (y != nullptr && secondType != 0 && secondType != kFreeValueSegmentType &&
-                    b < FeatureRecordCount())
-                    vb = ReadBits(y, WordsOfType(secondType), FeatureRecordAt(b).firstBit, 2);
+                    b < RecordCount())
+                    vb = ReadBits(y, WordsOfType(secondType), RecordAt(b).firstBit, 2);
                 agreement = va & vb;
                 if (agreement == 0) return false;
             } else if (operation == 2) {
@@ -364,9 +371,9 @@ bool Run(FeatureVectors& vectors, const GrammarRule& rule, const GrammarTables& 
             const std::uint16_t* daughter = kind == 2 ? first : second;
             FeatureVector& target = vectors[FirstSegment(op) % 3];
             target = {};
-            const int type = FeatureString::SegmentType(daughter, SecondSegment(op));
+            const int type = TypeOfSegment(daughter, SecondSegment(op));
             if (daughter != nullptr && type != 0) {
-                const std::uint16_t* words = FeatureString::Segment(daughter, SecondSegment(op));
+                const std::uint16_t* words = SegmentAt(daughter, SecondSegment(op));
                 target.type = static_cast<std::uint16_t>(type);
                 for (int w = 0; w < WordsOfType(type); ++w) target.words[w] = words[w];
             }
@@ -378,8 +385,8 @@ bool Run(FeatureVectors& vectors, const GrammarRule& rule, const GrammarTables& 
                     target = {};
                     target.type = static_cast<std::uint16_t>(type);
                 }
-                if (type != 0 && type != kFreeValueSegmentType && a < FeatureRecordCount())
-                    WriteBits(target.words.data(), WordsOfType(type), FeatureRecordAt(a).firstBit, 2, agreement & 3);
+                if (type != 0 && type != kFreeValueSegmentType && a < RecordCount())
+                    WriteBits(target.words.data(), WordsOfType(type), RecordAt(a).firstBit, 2, agreement & 3);
             } else {
                 target = scratch;
             }

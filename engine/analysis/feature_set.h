@@ -74,8 +74,12 @@ int ParseSegmentText(std::uint16_t* out, std::string_view text, int type);
 // reading) with the category's segment types; false when it has no features.
 bool FromTexts(int category, const std::array<std::string_view, 3>& texts, FeatureWords& out);
 
-// The string at an offset of a cell's store; null for offset 0.
-const std::uint16_t* At(const std::uint8_t* store, std::uint16_t offset);
+// The string at an offset of a cell's store; null for offset 0. Inline:
+// the parser's inner loops call it for every daughter.
+inline const std::uint16_t* At(const std::uint8_t* store, std::uint16_t offset) {
+    if (offset == 0 || store == nullptr) return nullptr;
+    return reinterpret_cast<const std::uint16_t*>(store + offset);
+}
 // Appends a string to a cell's store (grown as needed) and returns its
 // offset; the first string of a store is at offset 2. A store that already
 // holds 65,000 bytes throws HitLimitException.

@@ -248,18 +248,14 @@ void ParseTreeBuilder::Prune(int x, std::vector<ParseTreeNode*>& nodes) {
     nodes.swap(kept);
 }
 
-// Each derivation's nodes are stored once and never replaced, and the map keeps
-// its values in place, so callers hold on to the vectors returned.
+// Each derivation's nodes are stored once and never replaced, and the deque keeps
+// them in place, so callers hold on to the vectors returned.
 const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, int i) {
     static const std::vector<ParseTreeNode*> none;
     const std::uint64_t key = Key(x, e, i);
     const std::size_t cellIndex = CellIndex(x, e);
     if (i < 0 || i >= analysis_.cells[cellIndex].count) return none;
-    if (built_.size() <= cellIndex) built_.resize(analysis_.cells.size());
-    std::unique_ptr<Built[]>& slots = built_[cellIndex];
-    if (!slots) slots = std::make_unique<Built[]>(analysis_.cells[cellIndex].count);
-    Built& slot = slots[i];
-    if (slot.done) return slot.nodes;
+    if (const std::uint32_t known = BuiltIndex(cellIndex, i); known != 0) return built_[known - 1];
     // A unary cycle inside one cell stops at the derivation in progress.
     if (std::find(inProgress_.begin(), inProgress_.end(), key) != inProgress_.end()) return none;
     inProgress_.push_back(key);
@@ -350,9 +346,20 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
     spareTables_.push_back(std::move(table));
     if (PreferMarked()) Prune(x, nodes);
     inProgress_.erase(std::find(inProgress_.rbegin(), inProgress_.rend(), key).base() - 1);
-    slot.done = true;
-    slot.nodes = std::move(nodes);
-    return slot.nodes;
+    built_.push_back(std::move(nodes));
+    // The calls above may have grown the index: its place is taken again.
+    BuiltIndex(cellIndex, i) = static_cast<std::uint32_t>(built_.size());
+    return built_.back();
+}
+
+std::uint32_t& ParseTreeBuilder::BuiltIndex(std::size_t cellIndex, int i) {
+    if (cellStart_.size() <= cellIndex) cellStart_.resize(analysis_.cells.size(), kNoStart);
+    std::size_t& start = cellStart_[cellIndex];
+    if (start == kNoStart) {
+        start = builtIndex_.size();
+        builtIndex_.resize(builtIndex_.size() + analysis_.cells[cellIndex].count, 0);
+    }
+    return builtIndex_[start + static_cast<std::size_t>(i)];
 }
 
 int ParseTreeBuilder::CellCost(int x, int e) const {

@@ -3,8 +3,9 @@
 // into the analysis's forest of shared, scored nodes; identical nodes of a
 // derivation are interned. A sentence without an "S" gets a fragment cover.
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <vector>
 
 #include "engine/analysis/parse_tree.h"
@@ -57,13 +58,19 @@ private:
     const std::vector<bool>& boundary_;
     const std::vector<bool>& comma_;
     int words_ = 0;
-    // Per cell (made on its first use), per derivation: its nodes once built.
-    // The slots never move, so the vectors handed out stay valid.
-    struct Built {
-        bool done = false;
-        std::vector<ParseTreeNode*> nodes;
-    };
-    std::vector<std::unique_ptr<Built[]>> built_;
+    // The place of derivation i of a cell in builtIndex_, made on the cell's
+    // first use.
+    std::uint32_t& BuiltIndex(std::size_t cellIndex, int i);
+    // Per cell: where its derivations begin in builtIndex_ (kNoStart before
+    // its first use). Per derivation of a used cell: 1 + where its nodes are
+    // in built_, 0 while not built. Few of a cell's derivations are ever
+    // built, so a slot of four bytes each keeps the table small.
+    static constexpr std::size_t kNoStart = ~std::size_t{0};
+    std::vector<std::size_t> cellStart_;
+    std::vector<std::uint32_t> builtIndex_;
+    // The nodes of each built derivation. A deque never moves what it holds,
+    // so the vectors handed out stay valid.
+    std::deque<std::vector<ParseTreeNode*>> built_;
     // The derivations being built, innermost last: as deep as the tree, so a
     // scan beats hashing.
     std::vector<std::uint64_t> inProgress_;

@@ -116,6 +116,7 @@ void SentenceAnalysis::FreeCellReadings() {
     for (SpanCell& cell : cells) {
         cell.FreeDerivations();
         cell.groups = nullptr;
+        cell.heads = nullptr;
     }
     cellPool.ReleaseAll(false);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "engine/analysis/pos_names.h"
 #include "engine/base/escaped_cp932_text.h"
 #include "engine/base/narrow_string_utils.h"
 #include "engine/pipeline/token_id_generator.h"
@@ -93,6 +94,7 @@ void TokenPreparer::Run(std::vector<WordRecord>& words, std::vector<WordGroup>& 
     CollectCapitalSequences();
     MarkHyphenCompounds();
     AddNoSpaceColonReadings();
+    JoinSplitPhrasalVerbs();
     tokens_ = nullptr;
     words_ = nullptr;
     groups_ = nullptr;
@@ -512,6 +514,64 @@ void TokenPreparer::AddNoSpaceColonReadings() {
     for (std::size_t i = 1; i < words.size(); ++i) {
         if (words[i].text == ":" && !words[i].spaceFollows && !words[i - 1].spaceFollows)
             readings_->push_back(PseudoWordReading{"zxjCOLON_NOSPACE", Offset(i), Offset(i)});
+    }
+}
+
+namespace {
+
+std::string LowerFirst(std::string text) {
+    if (!text.empty() && IsAsciiUpper(text[0])) text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+bool IsObjectPronoun(const std::string& text) {
+    static const std::set<std::string> kPronouns{"it", "me", "you", "him", "her", "us", "them"};
+    return kPronouns.count(text) != 0;
+}
+
+bool IsVerbParticle(const std::string& text) {
+    static const std::set<std::string> kParticles{"up", "down", "back", "off", "on", "in", "out", "away", "over"};
+    return kParticles.count(text) != 0;
+}
+
+// Words that may follow the particle where it ends the verb phrase; a word that begins a
+// noun phrase ("put it on the table") makes the particle a preposition.
+bool MayFollowParticle(const WordRecord& word) {
+    static const std::set<std::string> kFollowers{
+        "at", "in", "on", "to", "for", "from", "with", "by", "after", "before", "during", "later", "tomorrow",
+        "today", "tonight", "now", "again", "soon", "first", "please", "immediately", "right", "and", "or",
+        "but", "so", "because", "when", "while", "if", "until", "as", "then", "yet", "too", "here", "there", ","};
+    if (word.TokenType() != Word) return true;
+    return IsPseudoWordText(word.text) || kFollowers.count(LowerFirst(word.text)) != 0;
+}
+
+}  // namespace
+
+bool TokenPreparer::IsPhrasalVerb(const std::string& key) const {
+    static const int kTransitivePhrasalVerb = POSCodeOfName("VT07");
+    for (ForwardIterator<Entry_EX> it = dictionary_->LookupCString(key.c_str()); !it.AtEnd(); it.Next()) {
+        for (ForwardIterator<FinePOS_EX> f = it.Current().FinePOSes(); !f.AtEnd(); f.Next()) {
+            if (f.Current().POSCode() == kTransitivePhrasalVerb) return true;
+        }
+    }
+    return false;
+}
+
+void TokenPreparer::JoinSplitPhrasalVerbs() {
+    if (!dictionary_) return;
+    std::vector<WordRecord>& words = *words_;
+    for (std::size_t i = 0; i + 2 < words.size(); ++i) {
+        WordRecord& object = words[i + 1];
+        WordRecord& particle = words[i + 2];
+        if (words[i].TokenType() != Word || object.TokenType() != Word || particle.TokenType() != Word) continue;
+        if (!IsObjectPronoun(object.text) || !IsVerbParticle(particle.text)) continue;
+        if (i + 3 < words.size() && !MayFollowParticle(words[i + 3])) continue;
+        if (!IsPhrasalVerb(LowerFirst(words[i].text) + " " + particle.text)) continue;
+        // The records change places; the offsets stay in text order.
+        std::swap(object, particle);
+        std::swap(object.start, particle.start);
+        std::swap(object.end, particle.end);
+        std::swap(object.spaceFollows, particle.spaceFollows);
     }
 }
 

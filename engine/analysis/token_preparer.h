@@ -54,8 +54,12 @@ public:
     void CollectCapitalSequences();
     void MarkHyphenCompounds();
     void AddNoSpaceColonReadings();
+    // look it up, pick me up: a phrasal verb's particle after a pronoun object is moved
+    // next to its verb (look up it), where the look-up finds the phrasal verb.
+    void JoinSplitPhrasalVerbs();
 
 private:
+    bool IsPhrasalVerb(const std::string& key) const;
     std::u16string_view TextOf(Token token) const;
     std::size_t NarrowLength(Token token) const;
     bool IsBlank(Token token) const;

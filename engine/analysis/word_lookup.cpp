@@ -1,6 +1,7 @@
 #include "engine/analysis/word_lookup.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/analysis/lookup_tables_data.h"
 #include "engine/analysis/word_tests.h"
@@ -262,7 +263,9 @@ std::uint16_t WordLookup::SpecialTokenDispatch(std::size_t first, Dictionary_EX&
         if (CoversWord(i)) {
             if (!(word.wordFlags & WordRecord::kAllCapitalsReading) && !text.empty() && IsAsciiUpper(text[0]) &&
                 !(word.wordFlags & WordRecord::kUpperCaseKeyMatched) && !IsCommonWord(text)) {
+                const std::size_t dictionaryReadings = analysis_.cells[CellIndex(0, i)].count;
                 AddCapitalisedWordReadings(word, i, unknownWordDictionary);
+                if (IsNameInRunningText(i)) DropCommonNounReadings(i, dictionaryReadings);
             }
             continue;
         }
@@ -288,6 +291,51 @@ void WordLookup::AddCapitalisedWordReadings(const WordRecord& word, std::size_t 
     std::vector<Paraphrase_EX> added;
     AddGenericEntriesForUnknownWord(added, word.text.c_str(), true, dictionary);
     for (const Paraphrase_EX& paraphrase : added) PlaceReading(paraphrase, index);
+}
+
+bool WordLookup::IsNameInRunningText(std::size_t index) const {
+    // The first word of a sentence, or of a quotation or a list item, is capitalised anyway.
+    if (index == 0) return false;
+    const std::string& before = analysis_.words[index - 1].text;
+    const unsigned char lead = before.empty() ? 0 : static_cast<unsigned char>(before[0]);
+    if (!(std::isalnum(lead) || before == ",")) return false;
+    // SQLite Forum: the common noun after a name says what the name is (SQLite フォーラム)
+    if (std::isupper(lead)) return false;
+    // A title (Paid Professional Support) capitalises its words.
+    std::size_t words = 0, capitalised = 0;
+    for (const WordRecord& word : analysis_.words) {
+        if (word.text.empty() || !std::isalpha(static_cast<unsigned char>(word.text[0]))) continue;
+        ++words;
+        if (IsAsciiUpper(word.text[0])) ++capitalised;
+    }
+    return capitalised * 2 < words;
+}
+
+void WordLookup::DropCommonNounReadings(std::size_t index, std::size_t dictionaryReadings) {
+    constexpr int kNounCode = 22;
+    constexpr std::int16_t kHumanAtom = 198;
+    // President Lincoln, Uncle Bob: a title before a name
+    if (index + 1 < n_ && !analysis_.words[index + 1].text.empty() && IsAsciiUpper(analysis_.words[index + 1].text[0]))
+        return;
+    SpanCell& cell = analysis_.cells[CellIndex(0, index)];
+    if (cell.count <= dictionaryReadings) return;  // nothing keeps the word as written
+    for (std::size_t k = 0; k < dictionaryReadings; ++k) {
+        const FinePOS_EX& reading = ReadingOf(cell.derivations[k]);
+        if (reading.POSCode() != kNounCode) return;
+        // the Preferences dialog, the Settings window: a plural is a label, not a name
+        if (!AsciiEqualNoCase(reading.Entry().KeyText(), analysis_.words[index].text)) return;
+        GrammarCodeFields codes;
+        reading.GrammarCodes(codes);
+        if (codes[0][0] == 'P') return;
+        // Mom, Dad: a person addressed by what they are
+        for (ForwardIterator<Paraphrase_EX> it = reading.Paraphrases(); !it.AtEnd(); it.Next()) {
+            SemanticSlot slots[3];
+            it.Current().SemanticSlots(slots);
+            if (std::find(std::begin(slots[0].atoms), std::end(slots[0].atoms), kHumanAtom) != std::end(slots[0].atoms))
+                return;
+        }
+    }
+    for (std::size_t k = dictionaryReadings; k-- > 0;) cell.RemoveDerivation(k);
 }
 
 void WordLookup::ApplyLiteralSections(Dictionary_EX& dictionary) {

@@ -87,6 +87,10 @@ public:
     // A noun written as it stands (codes, names, acronyms).
     void PlaceIdentifierReading(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary);
     void AddCapitalisedWordReadings(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary);
+    // Savannah, Amoeba: inside running text, a capitalised word the dictionaries know only
+    // as a common noun names something and stays as written.
+    bool IsNameInRunningText(std::size_t index) const;
+    void DropCommonNounReadings(std::size_t index, std::size_t dictionaryReadings);
     void AddAllCapsWordReadings(Dictionary_EX& tokenDictionary);
     void FindHyphenGroups();
     void AddWordGroupReadings(Dictionary_EX& specialTokenDictionary);

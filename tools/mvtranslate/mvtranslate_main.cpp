@@ -14,9 +14,10 @@
 // "<!DOCTYPE html" or "<html" (after blanks, ignoring case); --text reads
 // it as plain text whatever it begins with. --user-dictionary puts a user
 // dictionary file in front of the engine's dictionaries (it may be given
-// more than once). Options come before the text. The text is UTF-8: at the
-// first byte that is not, the reading stops, the text before it is
-// translated and the program ends with an error.
+// more than once). Options come before the text; an argument with a blank
+// in it is text. The text is UTF-8: at the first byte that is not, the
+// reading stops, the text before it is translated and the program ends
+// with an error.
 //
 // The engine is the one built beside this program: its server library is
 // loaded and asked for the engine's class object directly, so nothing is
@@ -489,6 +490,17 @@ int Translate(ByteInput input, InputKind kind, bool localServer,
     return errors->SawError() ? 1 : 0;
 }
 
+constexpr const char* kUsage =
+    "usage: mvtranslate [options] [--] [text...]\n"
+    "Translates English text (the arguments, else standard input) into Japanese.\n"
+    "  --html                    read the text as HTML (found by itself when it begins with <html or <!DOCTYPE html)\n"
+    "  --text                    read the text as plain text whatever it begins with\n"
+    "  --user-dictionary FILE    put a user dictionary in front of the engine's (may be repeated)\n"
+    "  --local-server            translate through the registered engine program in its own process\n"
+    "  --trace-parse             print each sentence's parse and tree on standard error\n"
+    "  --                        what follows is text, even when it begins with --\n"
+    "  -h, --help                print this and end\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -500,6 +512,8 @@ int main(int argc, char** argv) {
     bool localServer = false;
     for (; first < argc; ++first) {
         const std::string_view option = argv[first];
+        // An argument with a blank in it is a sentence, whatever it begins with.
+        if (option.find_first_of(" \t\n") != std::string_view::npos) break;
         if (option == "--trace-parse") {
             // The engine reads it from the environment (a started engine inherits it).
             setenv("MV_TRACE_PARSE", "1", 1);
@@ -511,9 +525,18 @@ int main(int argc, char** argv) {
             localServer = true;
         } else if (option == "--user-dictionary" && first + 1 < argc) {
             userDictionaries.emplace_back(argv[++first]);
+        } else if (option == "--help" || option == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
         } else if (option == "--") {
             ++first;
             break;
+        } else if (option.starts_with("--")) {
+            // A mistyped option would otherwise be translated as text.
+            std::fprintf(stderr, "mvtranslate: %s %s\n%s",
+                         option == "--user-dictionary" ? "a file name must follow" : "unknown option", argv[first],
+                         kUsage);
+            return 2;
         } else {
             break;
         }

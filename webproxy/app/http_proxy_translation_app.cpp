@@ -1,6 +1,7 @@
 #include "webproxy/app/http_proxy_translation_app.h"
 
 #include <mutex>
+#include <vector>
 
 #include "clientbase/appbase/shared_pref_files.h"
 #include "platform/com/bstr.h"
@@ -24,6 +25,12 @@ std::mutex& RunningLock() {
 
 int runCount = 0;  // under the Running lock
 
+// The live application objects, under the Running lock.
+std::vector<HTTPProxyTranslationApp*>& LiveApps() {
+    static auto* apps = new std::vector<HTTPProxyTranslationApp*>();
+    return *apps;
+}
+
 std::atomic<TaskBarIconHost*> iconHost{nullptr};
 
 }  // namespace
@@ -33,6 +40,16 @@ void SetTaskBarIconHost(TaskBarIconHost* host) { iconHost.store(host); }
 int RunCount() {
     std::lock_guard lock(RunningLock());
     return runCount;
+}
+
+void StopRunningForExit() {
+    std::vector<HTTPProxyTranslationApp*> apps;
+    {
+        std::lock_guard lock(RunningLock());
+        apps = LiveApps();
+    }
+    // Only the main thread, after its loop, destroys application objects.
+    for (HTTPProxyTranslationApp* app : apps) app->StopRunning();
 }
 
 bool ReadEnableDHTML() {
@@ -62,8 +79,35 @@ HRESULT HTTPProxyTranslationApp::QueryInterface(REFIID riid, void** out) {
 }
 #endif
 
+HTTPProxyTranslationApp::HTTPProxyTranslationApp() {
+    std::lock_guard lock(RunningLock());
+    LiveApps().push_back(this);
+}
+
 HTTPProxyTranslationApp::~HTTPProxyTranslationApp() {
+    {
+        std::lock_guard lock(RunningLock());
+        std::erase(LiveApps(), this);
+    }
     if (TaskBarIconHost* host = iconHost.load()) host->RemoveIcon();
+}
+
+void HTTPProxyTranslationApp::StopRunning() {
+    std::lock_guard lock(RunningLock());
+    runCount = 0;
+    StopListening();
+}
+
+void HTTPProxyTranslationApp::StopListening() {
+    if (registration_ != 0) {
+        RevokeActiveObject(registration_, nullptr);
+        registration_ = 0;
+    }
+    if (listener_) {
+        listener_->Stop();
+        listener_.reset();
+        hasListener_ = false;
+    }
 }
 
 ULONG HTTPProxyTranslationApp::AddRef() { return static_cast<ULONG>(CExeModule::Instance().Lock()); }
@@ -92,15 +136,7 @@ HRESULT HTTPProxyTranslationApp::put_Running(LONG running) {
                 hasListener_ = true;
             }
         } else if (--runCount == 0) {
-            if (registration_ != 0) {
-                RevokeActiveObject(registration_, nullptr);
-                registration_ = 0;
-            }
-            if (listener_) {
-                listener_->Stop();
-                listener_.reset();
-                hasListener_ = false;
-            }
+            StopListening();
         }
         RefreshTrayIcon();
         return S_OK;

@@ -30,6 +30,10 @@ void SetTaskBarIconHost(TaskBarIconHost* host);
 // The count of Running puts (1 adds, 0 takes away), process-wide.
 int RunCount();
 
+// The process is ending whatever its clients hold: every application object
+// stops listening, stops its connections and leaves the running object table.
+void StopRunningForExit();
+
 // EnableDHTML of the V4 key, written as 0 when missing; throws
 // client::RegistryEntryNotFound when the key cannot be created.
 bool ReadEnableDHTML();
@@ -46,7 +50,7 @@ using HTTPProxyTranslationAppBase =
 
 class HTTPProxyTranslationApp final : public HTTPProxyTranslationAppBase {
 public:
-    HTTPProxyTranslationApp() = default;
+    HTTPProxyTranslationApp();
     ~HTTPProxyTranslationApp() override;
 
 #if MV_WEBPROXY_MULTILINGUAL
@@ -69,8 +73,13 @@ public:
     // Destruction also removes the icon.
     void Destroy() { delete this; }
 
+    // Running as if every put 1 had had its put 0.
+    void StopRunning();
+
 private:
     void RefreshTrayIcon();
+    // Under the Running lock.
+    void StopListening();
 
     std::unique_ptr<ProxyListener> listener_;  // under the Running lock
     std::atomic<bool> hasListener_{false};

@@ -7,6 +7,7 @@
 
 #include MV_WEBPROXY_LINE_HEADER
 #include "platform/win32/module.h"
+#include "platform/win32/session_end.h"
 #include "webproxy/app/http_proxy_translation_app.h"
 #include "webproxy/app/web_proxy_module.h"
 #include "webproxy/app/webproxy_server.h"
@@ -26,6 +27,8 @@ MV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) 
 MV_EXPORT HRESULT DllCanUnloadNow() { return S_FALSE; }
 
 MV_EXPORT int WebProxyProgramMain(int argc, char** argv) {
+    // Before any thread exists, so that only the server's watcher takes SIGTERM.
+    mv::BlockSessionEndSignal();
     mv::SetCommandLine(argc, argv);
     std::string arguments;
     for (int i = 1; i < argc; ++i) arguments += std::string(i > 1 ? " " : "") + argv[i];

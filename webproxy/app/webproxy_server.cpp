@@ -11,6 +11,7 @@
 #include "platform/com/type_library.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/module.h"
+#include "platform/win32/session_end.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/sync.h"
 #include "webproxy/app/http_proxy_translation_app.h"
@@ -135,7 +136,14 @@ int RunWebProxyServer(const std::string& commandLine, MainLoop& loop) {
         // Other programs look for it; it lasts as long as the process.
         static_cast<void>(CreateMutexA(nullptr, TRUE, "PiloTQWebProxyServer"));
 #endif
-        loop.Run();
+        {
+            // SIGTERM ends the proxy as its last client would: the loop ends,
+            // then the listener, the connections and their engines stop and
+            // the class object is withdrawn.
+            SessionEndWatcher sessionEnd([&loop] { loop.Quit(); });
+            loop.Run();
+        }
+        StopRunningForExit();
         if (SUCCEEDED(registered)) CoRevokeClassObject(cookie);
         module.SetMainLoop(nullptr);
     }

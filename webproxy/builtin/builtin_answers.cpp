@@ -1,5 +1,6 @@
 #include "webproxy/builtin/builtin_answers.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -83,7 +84,16 @@ void OpenOptionsControlPanel() {
     if (program.empty()) return;
     char* const argv[] = {program.data(), nullptr};
     pid_t child = 0;
-    if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return;
+    // Without the proxy's blocked signals: the panel ends as any program does.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    const int started = ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv, environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (started != 0) return;
     // Nobody waits for the panel; its end is collected here.
     std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
 }

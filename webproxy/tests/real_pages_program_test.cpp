@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "webproxy/tests/definition_list_page.h"
 #include "webproxy/tests/proxy_program_fixture.h"
 
 namespace mv::webproxy {
@@ -129,6 +131,20 @@ TEST_F(RealPagesProgramTest, StylesReferencesAndLinkTextsSurvive) {
         EXPECT_EQ(std::string::npos, answer.find("\"more.html\"></A>")) << command << answer;
         EXPECT_EQ(std::string::npos, answer.find("#B1\"></A>")) << command << answer;
         EXPECT_EQ(std::string::npos, answer.find("#B1\"></a>")) << command << answer;
+    }
+}
+
+TEST_F(RealPagesProgramTest, DefinitionListsKeepTheirLinksAndVariablesAroundTheirTexts) {
+    TestHttpServer server(TestHttpServer::Fixed(Response("text/html", testing::kDefinitionListPage)), 20);
+    for (const char* command : {"TranslatePage|", "TranslatePageInterlinear|"}) {
+        const std::string answer = testing::Body(testing::Exchange(port_, RequestFor(server.Port(), command)));
+        ASSERT_TRUE(HasJapanese(answer)) << command << answer;
+        EXPECT_EQ(std::vector<std::string>{}, testing::EmptyInlineElements(answer)) << command << answer;
+        EXPECT_NE(std::string::npos, answer.find("var { font-style: italic }")) << command << answer;
+        // The synopsis the engine leaves as it is keeps its markup word by word.
+        EXPECT_NE(std::string::npos, answer.find("<STRONG>ffi_status</STRONG>")) << command << answer;
+        EXPECT_NE(std::string::npos, answer.find("*<VAR>cif</VAR>,")) << command << answer;
+        EXPECT_NE(std::string::npos, answer.find("class=\"copiable-anchor\"> &para;</A>")) << command << answer;
     }
 }
 

@@ -8,10 +8,14 @@
 
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/net/socket_io.h"
@@ -164,6 +168,75 @@ TEST_F(EngineApartProgramTest, AnEngineKilledMidRunEndsThePageAtOnceWithANote) {
         EXPECT_TRUE(HasJapanese(testing::Body(testing::Exchange(port_, RequestFor(small.Port(), "TranslatePage|")))))
             << command;
     }
+}
+
+// The sockets in the runtime folder that nobody answers any more.
+std::vector<std::string> DeadEndpoints() {
+    std::vector<std::string> dead;
+    const char* runtime = std::getenv("MEROVANCE_COM_RUNTIME");
+    if (!runtime) return dead;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+        if (!entry.is_socket()) continue;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = entry.path().string();
+        if (path.size() >= sizeof address.sun_path) continue;
+        std::copy(path.begin(), path.end(), address.sun_path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) dead.push_back(path);
+        ::close(fd);
+    }
+    return dead;
+}
+
+bool BlocksSigterm(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
+}
+
+bool WaitUntilGone(const std::vector<pid_t>& pids, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const bool gone = std::none_of(pids.begin(), pids.end(), [](pid_t pid) { return ::kill(pid, 0) == 0; });
+        if (gone || std::chrono::steady_clock::now() > deadline) return gone;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+TEST_F(EngineApartProgramTest, SigtermMidPageEndsTheProxyItsConnectionsAndItsEngineCleanly) {
+    TestHttpServer server(TestHttpServer::Fixed(Response("text/html; charset=utf-8", LongPage())));
+    const int socket = testing::ConnectTo(port_);
+    ASSERT_GE(socket, 0);
+    net::SendAll(socket, RequestFor(server.Port(), "TranslatePage|"));
+    ASSERT_TRUE(HasJapanese(testing::Body(ReadAtLeast(socket, 4000, 60s))));
+    const std::vector<pid_t> proxies = ProgramProcesses("PiloWebProxy");
+    const std::vector<pid_t> engines = ProgramProcesses("PiloEngine");
+    ASSERT_EQ(1u, proxies.size());
+    ASSERT_FALSE(engines.empty());
+    // The proxy takes SIGTERM on a thread of its own; the engine it started does not inherit the block.
+    for (pid_t engine : engines) EXPECT_FALSE(BlocksSigterm(engine)) << engine;
+    ASSERT_EQ(0, ::kill(proxies.front(), SIGTERM));
+    // The connection ends, the proxy leaves and so does the engine it started.
+    char buffer[4096];
+    ssize_t got = 0;
+    timeval wait{60, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    while ((got = ::recv(socket, buffer, sizeof buffer, 0)) > 0) {
+    }
+    EXPECT_EQ(0, got);
+    ::close(socket);
+    EXPECT_TRUE(WaitUntilGone(proxies, 60s));
+    EXPECT_TRUE(WaitUntilGone(engines, 60s));
+    // Every endpoint was withdrawn, none left behind unanswered.
+    EXPECT_EQ(std::vector<std::string>{}, DeadEndpoints());
+    const int again = testing::ConnectTo(port_);
+    EXPECT_LT(again, 0) << "the proxy's port still accepts";
+    if (again >= 0) ::close(again);
+    proxy_.Reset();
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST_F(SystemDictionary, InflectedFormsFindTheirBaseReadingsThroughTheRewritingS
 
 TEST_F(SystemDictionary, EveryTranslationIsStoredInTheBracedForm) {
     // A plain dictionary form ("食べる") would be inflected a second time. A
-    // name written as it is (Python, SQL) stores the marker that repeats it.
+    // name written as it is (Python, SQL, the program tar) stores the marker that repeats it.
     std::size_t translations = 0;
     std::size_t names = 0;
     std::set<std::string> bad;
@@ -160,8 +160,12 @@ TEST_F(SystemDictionary, EveryTranslationIsStoredInTheBracedForm) {
                 const std::string text = pp.Current().StoredTranslation();
                 ++translations;
                 const std::string key = entry.Current().KeyText();
-                if (text == "zxqUSE_SURFACE_FORM" &&
-                    std::any_of(key.begin(), key.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); })) {
+                const auto is = [](int (*test)(int)) {
+                    return [test](char c) { return test(static_cast<unsigned char>(c)) != 0; };
+                };
+                if (text == "zxqUSE_SURFACE_FORM" && !key.empty() &&
+                    (std::any_of(key.begin(), key.end(), is(std::isupper)) ||
+                     std::all_of(key.begin(), key.end(), is(std::isalnum)))) {
                     ++names;
                     continue;
                 }

@@ -87,9 +87,19 @@ void HTMLAnnotator::IndexCorrespondences() {
 bool HTMLAnnotator::SourceOf(Token token, Token* source) const {
     if (current_ == nullptr) return false;
     auto found = sourceOfTarget_.find(TokenSerialOf(token));
-    if (found == sourceOfTarget_.end() || found->second == 0) return false;
-    *source = found->second;
-    return true;
+    if (found != sourceOfTarget_.end()) {
+        if (found->second == 0) return false;
+        *source = found->second;
+        return true;
+    }
+    // A word the translator let through untranslated is its own source: it
+    // stays inside the elements that held it.
+    HTMLStateRecord::ChainKey chain;
+    if (!tags_->IsMarkupToken(token) && record_->ChainOf(token, &chain)) {
+        *source = token;
+        return true;
+    }
+    return false;
 }
 
 void HTMLAnnotator::ProcessSentence(Token closing) {
@@ -121,7 +131,8 @@ void HTMLAnnotator::ProcessSentence(Token closing) {
             IsParseableMarkup(first)) {
             break;
         }
-        if (sourceOfTarget_.count(TokenSerialOf(first)) != 0) break;
+        Token source = 0;
+        if (sourceOfTarget_.count(TokenSerialOf(first)) != 0 || SourceOf(first, &source)) break;
         held.push_back(first);
         input_.pop_front();
     }

@@ -2,6 +2,7 @@
 // objects at their endpoints, and the table of interface proxies.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -134,7 +135,16 @@ bool StartProgram(const std::string& program, std::shared_ptr<std::atomic<bool>>
     std::vector<char*> environment;
     for (auto& variable : variables) environment.push_back(variable.data());
     environment.push_back(nullptr);
-    const int started = posix_spawn(&child, path.c_str(), &streams, nullptr, argv, environment.data());
+    // Nor the signals its client blocks (a client taking SIGTERM on a
+    // thread of its own would leave a server deaf to it).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    const int started = posix_spawn(&child, path.c_str(), &streams, &attributes, argv, environment.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&streams);
     if (started != 0) {
         *problem = "the server program \"" + program + "\" could not be started: " + std::strerror(started);

@@ -10,12 +10,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -104,6 +106,13 @@ Published& Ours() {
     return *published;
 }
 
+// The endpoint this process serves, taken away when the process ends.
+char servedEndpoint[sizeof(sockaddr_un::sun_path)];
+
+void RemoveServedEndpoint() {
+    if (servedEndpoint[0] != '\0') unlink(servedEndpoint);
+}
+
 // This process's endpoint, opened at its first entry.
 bool ServeEntries(Published& ours) {
     if (ours.serving) return true;
@@ -113,6 +122,9 @@ bool ServeEntries(Published& ours) {
     if (listening < 0) return false;
     AcceptConnections(listening);
     ours.serving = true;
+    // ListenAt takes only paths that fit a socket address.
+    endpoint.copy(servedEndpoint, sizeof servedEndpoint - 1);
+    std::atexit(RemoveServedEndpoint);
     return true;
 }
 

@@ -46,6 +46,26 @@ class PlainText(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout, translated(expected))
 
+    def test_options_are_read_and_mistakes_are_refused(self):
+        for arguments, status, stream, expected in [
+            (("--help",), 0, "stdout", b"usage: mvtranslate"),
+            (("-h",), 0, "stdout", b"usage: mvtranslate"),
+            (("--hlep", "Hello."), 2, "stderr", b"unknown option --hlep"),
+            (("--user-dictionary",), 2, "stderr", b"a file name must follow --user-dictionary"),
+        ]:
+            with self.subTest(arguments=arguments):
+                result = run(arguments)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(expected, getattr(result, stream))
+                if status:
+                    self.assertEqual(result.stdout, b"")
+        # After --, and as a sentence with blanks, such words are text.
+        for arguments in (("--", "--help"), ("--help shows the options.",)):
+            with self.subTest(arguments=arguments):
+                result = run(arguments)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotIn(b"usage", result.stdout)
+
     def test_characters_split_between_reads_stay_whole(self):
         # Two-, three- and four-byte characters across the 64 KiB reads.
         for character in ("\u00e9", "\u65e5", "\U0001F600"):

@@ -17,6 +17,7 @@
 #include "platform/win32/registry.h"
 #include "testsupport/built_programs.h"
 #include "webproxy/tenzo/tenzo_proxy_pref_files.h"
+#include "webproxy/tests/definition_list_page.h"
 #include "webproxy/tests/test_http_server.h"
 
 namespace mv::webproxy {
@@ -116,6 +117,18 @@ TEST_F(TenzoProgramTest, TheInterlinearPageKeepsTheMarkupTheAddInLineLeavesOut) 
     ASSERT_TRUE(HasJapanese(body)) << response;
     for (const char* kept : {"<STYLE>", "<BASEFONT", "<B>", "<I>", "FACE=\"Arial\""})
         EXPECT_NE(std::string::npos, body.find(kept)) << kept << "\n" << response;
+}
+
+TEST_F(TenzoProgramTest, DefinitionListsKeepTheirLinksAndVariablesAroundTheirTexts) {
+    for (const char* command : {"TranslatePage|", "TranslatePageInterlinear|"}) {
+        const std::string body =
+            testing::Body(ThroughProxy(Response("text/html", testing::kDefinitionListPage), command, kExplorer));
+        ASSERT_TRUE(HasJapanese(body)) << command << body;
+        EXPECT_EQ(std::vector<std::string>{}, testing::EmptyInlineElements(body)) << command << body;
+        EXPECT_NE(std::string::npos, body.find("var { font-style: italic }")) << command << body;
+        EXPECT_NE(std::string::npos, body.find("<STRONG>ffi_status</STRONG>")) << command << body;
+        EXPECT_NE(std::string::npos, body.find("*<VAR>cif</VAR>,")) << command << body;
+    }
 }
 
 TEST_F(TenzoProgramTest, ButtonImagesAndExcludedHostsAreServedAsTheyAre) {
