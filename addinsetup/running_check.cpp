@@ -90,6 +90,15 @@ std::vector<std::string> CommandLineOf(const std::string& procEntry) { return Nu
 
 std::vector<std::string> EnvironmentOf(const std::string& procEntry) { return NulSeparated(procEntry + "/environ"); }
 
+bool NamesAProfile(const std::vector<std::string>& commandLine) {
+    return std::any_of(commandLine.begin() + (commandLine.empty() ? 0 : 1), commandLine.end(),
+                       [](const std::string& argument) {
+                           return argument.rfind("-env:UserInstallation=", 0) == 0 ||
+                                  argument.rfind("--user-data-dir=", 0) == 0 || argument == "-profile" ||
+                                  argument == "--profile";
+                       });
+}
+
 const char* Variable(const char* name) {
     const char* value = std::getenv(name);
     return value && *value ? value : nullptr;
@@ -183,8 +192,10 @@ public:
             const std::string path = "/proc/" + name;
             struct stat owner {};
             if (::stat(path.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) continue;
-            if (!UsesTheUsersProfile(CommandLineOf(path)) || !SharesTheUsersProfileFolders(EnvironmentOf(path)))
-                continue;
+            const std::vector<std::string> commandLine = CommandLineOf(path);
+            if (!UsesTheUsersProfile(commandLine)) continue;
+            // Only a program on its default profile finds it through its environment.
+            if (!NamesAProfile(commandLine) && !SharesTheUsersProfileFolders(EnvironmentOf(path))) continue;
             std::string image = ProcessImage(path);
             if (!image.empty()) images.push_back(std::move(image));
         }

@@ -42,7 +42,8 @@ bool UsesTheUsersProfile(const std::vector<std::string>& commandLine);
 // hosts' default profiles where this process does: HOME, XDG_CONFIG_HOME,
 // CHROME_CONFIG_HOME and MV_OFFICE_PROFILE as here. A program started with
 // another home (a test's, another session's) keeps its profile there. An
-// environment that could not be read counts as the same.
+// environment that could not be read counts as the same. Asked only of a
+// program that names no profile on its command line.
 bool SharesTheUsersProfileFolders(const std::vector<std::string>& environment);
 
 // Shows a check's message: its string id and, for 20004, the system's text.
