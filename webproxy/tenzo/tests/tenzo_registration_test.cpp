@@ -86,17 +86,23 @@ TEST(TenzoStartupTest, ASecondStartWithStartupSwitchesTheFirstProcessOn) {
     }
     ASSERT_EQ(1, running);
 
-    const pid_t second = mv::testing::SpawnBuiltProgram("TenzoWebProxy", {"/Startup"});
-    ASSERT_GT(second, 0);
     // Until the second start has switched it on too, one switch-off turns
-    // the first process off; it is switched on again for the next try.
-    // A second process may take a while to start on a busy machine. While a
-    // try has it switched off the first process is out of the running object
-    // table, and a second start looking then finds nothing: tries are spaced
-    // so that this window stays a small share of the time.
+    // the first process off; it is switched on again after a try. While a try
+    // has it off the first process is out of the running object table, and a
+    // second start looking then finds nothing and never switches it on: so
+    // each round gives its second start longer before its one try, and a round
+    // that missed ends its second start and begins a new one.
+    pid_t second = -1;
     bool stayedOn = false;
-    for (int i = 0; i < 240 && !stayedOn; ++i) {
-        std::this_thread::sleep_for(250ms);
+    auto settle = 2s;
+    for (int round = 0; round < 5 && !stayedOn; ++round, settle *= 2) {
+        if (second > 0) {
+            ::kill(second, SIGTERM);
+            mv::testing::WaitForExit(second, 10s);
+        }
+        second = mv::testing::SpawnBuiltProgram("TenzoWebProxy", {"/Startup"});
+        ASSERT_GT(second, 0);
+        std::this_thread::sleep_for(settle);
         EXPECT_EQ(S_OK, proxy->put_Running(0));
         EXPECT_EQ(S_OK, proxy->get_Running(&running));
         stayedOn = running == 1;
