@@ -98,6 +98,9 @@ class PlainText(unittest.TestCase):
         self.assertEqual(len(lines), 6, lines)
         self.assertEqual(lines[1], translated(b"* The cat sleeps on the bed every day").decode("utf-8").rstrip("\n"))
         self.assertEqual(lines[2], translated(b"* The dog runs").decode("utf-8").rstrip("\n"))
+        # The mark of an item stays in front of the item's Japanese.
+        for line in lines[1:3]:
+            self.assertRegex(line, r"^\* [^ -~]", line)
         self.assertEqual(lines[4].count("-"), 2, lines[4])
 
     def test_nul_is_refused_and_the_text_before_it_is_kept(self):
