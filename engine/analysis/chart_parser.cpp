@@ -102,6 +102,7 @@ int ChartParser::Parse() {
     EdgeScore score(analysis_, grammar_);
     score_ = &score;
     ruleScores_.assign(grammar_.rules.size(), std::numeric_limits<float>::quiet_NaN());
+    rulePrunable_.assign(grammar_.rules.size(), -1);
     // A limit or an exhausted memory: the word-by-word analysis, once.
     auto fallBack = [&] {
         ReleaseWorkingMemory();
@@ -281,35 +282,54 @@ void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count,
     const HeadRange rightHeads = Heads(right, rightStart, rightGroup, binaryRightHeads_);
     const std::size_t ruleEnd = std::min<std::size_t>(std::size_t{firstRule} + count, grammar_.rules.size());
     const GrammarRule* const rules = grammar_.rules.data();
+    // The best daughter scores on either side bound every pair's score, so a
+    // rule whose best pair cannot pass the beam is not tried at all.
+    float leftBest = -std::numeric_limits<float>::infinity();
+    float rightBest = -std::numeric_limits<float>::infinity();
+    if (beamActive_) {
+        for (const std::uint16_t* head = leftHeads.begin; head != leftHeads.end; ++head)
+            if ((left.derivations[*head].flags & Derivation::kAlternative) == 0)
+                leftBest = std::max(leftBest, left.derivations[*head].score);
+        for (const std::uint16_t* head = rightHeads.begin; head != rightHeads.end; ++head)
+            if ((right.derivations[*head].flags & Derivation::kAlternative) == 0)
+                rightBest = std::max(rightBest, right.derivations[*head].score);
+    }
     for (std::uint32_t r = firstRule; r < ruleEnd; ++r) {
         const GrammarRule& rule = rules[r];
         if (firstWord < rule.minFirstWord) continue;
         if ((rule.flags & GrammarRule::kMarkedSpanOnly) != 0 && (target_->flags & SpanCell::kMarkedSpan) == 0)
             continue;
+        const bool prunable = beamActive_ && RulePrunable(r);
+        const float ruleScore = analysis_.beamWidth != 0 ? RuleScore(r) : 0.0f;
+        if (prunable && BelowBeam(ruleScore + leftBest + rightBest)) continue;
         if (!FeatureConstraint::TestUnion(grammar_, rule.firstConstraints, leftUnion) ||
             !FeatureConstraint::TestUnion(grammar_, rule.secondConstraints, rightUnion))
             continue;
         // The right daughters the rule accepts, tested once for all left daughters.
         std::vector<int>& rights = binaryRights_;
         rights.clear();
+        float acceptedBest = -std::numeric_limits<float>::infinity();
         for (const std::uint16_t* head = rightHeads.begin; head != rightHeads.end; ++head) {
             const int j = *head;
             const Derivation& rd = right.derivations[j];
             if ((rd.flags & Derivation::kAlternative) != 0) continue;
             if (FeatureConstraint::Test(grammar_, rule.secondConstraints,
-                                        FeatureString::At(right.featureStore, rd.features)))
+                                        FeatureString::At(right.featureStore, rd.features))) {
                 rights.push_back(j);
+                acceptedBest = std::max(acceptedBest, rd.score);
+            }
         }
         if (rights.empty()) continue;
-        const float ruleScore = analysis_.beamWidth != 0 ? RuleScore(r) : 0.0f;
         for (const std::uint16_t* head = leftHeads.begin; head != leftHeads.end; ++head) {
             const int i = *head;
             const Derivation& l = left.derivations[i];
             if ((l.flags & Derivation::kAlternative) != 0) continue;
+            if (prunable && BelowBeam(ruleScore + l.score + acceptedBest)) continue;
             const std::uint16_t* lf = FeatureString::At(left.featureStore, l.features);
             if (!FeatureConstraint::Test(grammar_, rule.firstConstraints, lf)) continue;
             for (const int j : rights) {
                 const Derivation& rd = right.derivations[j];
+                if (prunable && BelowBeam(ruleScore + l.score + rd.score)) continue;
                 const std::uint16_t* rf = FeatureString::At(right.featureStore, rd.features);
                 FeatureVectors vectors;
                 if (!FeatureProgram::Run(vectors, rule, grammar_, lf, rf)) continue;
@@ -341,6 +361,28 @@ ChartParser::HeadRange ChartParser::Heads(const SpanCell& cell, int start, const
     scratch.clear();
     for (int i = start; i < start + group.count; ++i) scratch.push_back(static_cast<std::uint16_t>(i));
     return {scratch.data(), scratch.data() + scratch.size()};
+}
+
+bool ChartParser::RulePrunable(std::uint32_t rule) {
+    std::int8_t& known = rulePrunable_[rule];
+    if (known < 0) {
+        const GrammarRule& r = grammar_.rules[rule];
+        const std::uint32_t key = std::uint32_t{static_cast<std::uint16_t>(r.result)} * 2u +
+                                  ((r.flags & GrammarRule::kVariant) ? 1u : 0u);
+        known = Unpruned(key) ? 0 : 1;
+    }
+    return known != 0;
+}
+
+bool ChartParser::BelowBeam(float score) const {
+    // The list of best entries only rises while a cell is built: a score it
+    // would turn away now, or one below the window under its best, is turned
+    // away at the end too.
+    if (best_.empty()) return false;
+    const std::size_t width = std::min<std::size_t>(analysis_.beamWidth, kBestListSize);
+    if (best_.size() >= width && score <= best_.back().score) return true;
+    const float window = analysis_.scoreWindow;
+    return width > 0 && window > 0 && score < best_.front().score - window;
 }
 
 float ChartParser::RuleScore(std::uint32_t rule) {

@@ -87,6 +87,11 @@ private:
     static HeadRange Heads(const SpanCell& cell, int start, const CategoryGroup& group,
                            std::vector<std::uint16_t>& scratch);
     float RuleScore(std::uint32_t rule);
+    // Whether the rule's derivations are thinned by the beam (not a clause
+    // or an intermediate category).
+    bool RulePrunable(std::uint32_t rule);
+    // A derivation of a prunable key with this score cannot stay in the cell.
+    bool BelowBeam(float score) const;
     int FindItem(std::uint32_t key) const;
     int FindEntry(const CategoryItem& item, std::uint8_t marks, const std::uint16_t* features, bool& found) const;
     void PruneCell();
@@ -137,6 +142,8 @@ private:
     std::vector<WriteSlot> writeSlots_;
     // Each rule's score part, worked out on its first use in the sentence.
     std::vector<float> ruleScores_;
+    // Per rule: -1 not known yet, else RulePrunable's answer.
+    std::vector<std::int8_t> rulePrunable_;
     // Working space of ApplyBinaryRules.
     std::vector<int> binaryRights_;
     std::vector<std::uint16_t> binaryLefts_;
