@@ -239,6 +239,8 @@ void ChartParser::CombinePair(int leftX, int leftE, int rightX, int rightE, int 
     // list is read through locals the rule calls below cannot touch.
     const std::uint16_t* const neighbours = grammar_.neighbours.data();
     const std::size_t neighbourCount = grammar_.neighbours.size();
+    const std::uint32_t* const ruleOffsets = grammar_.neighbourRuleOffsets.data();
+    const std::uint32_t* const runEnds = grammar_.neighbourRunEnds.data();
     int leftStart = 0;
     for (const CategoryGroup* group = left.groups; group->key != CategoryGroup::kEnd;
          leftStart += group->count, ++group) {
@@ -247,27 +249,41 @@ void ChartParser::CombinePair(int leftX, int leftE, int rightX, int rightE, int 
         const CategoryIndexRecord& index = grammar_.Index(group->key >> 1);
         const std::uint16_t list = index.neighbours[variant];
         if (list == 0xFFFF || index.binary[variant] == 0) continue;
-        std::uint32_t ruleAt = index.BinaryStart(variant);
+        if (list >= neighbourCount) continue;
+        const std::uint32_t firstRule = index.BinaryStart(variant);
+        // Both lists ascend; the neighbour run is often long and the right
+        // cell's groups few, so each right key gallops to its place in the run.
         std::size_t pair = list;
-        const CategoryGroup* rightGroup = right.groups;
+        const std::size_t end = runEnds[list];
         int rightStart = 0;
-        while (pair < neighbourCount && neighbours[pair] != 0xFFFF && rightGroup->key != CategoryGroup::kEnd) {
-            const std::uint16_t wanted = neighbours[pair];
-            const std::uint16_t count = pair + 1 < neighbourCount ? neighbours[pair + 1] : 0;
-            if (wanted < rightGroup->key) {
-                ruleAt += count;
-                pair += 2;
-            } else if (rightGroup->key < wanted) {
-                rightStart += rightGroup->count;
-                ++rightGroup;
-            } else {
-                if ((rightGroup->flags & CategoryGroup::kLive) != 0)
-                    ApplyBinaryRules(ruleAt, count, left, leftStart, *group, right, rightStart, *rightGroup, split);
-                ruleAt += count;
-                pair += 2;
-                rightStart += rightGroup->count;
-                ++rightGroup;
+        for (const CategoryGroup* rightGroup = right.groups; rightGroup->key != CategoryGroup::kEnd && pair < end;
+             rightStart += rightGroup->count, ++rightGroup) {
+            const std::uint16_t wanted = rightGroup->key;
+            if (neighbours[pair] < wanted) {
+                std::size_t step = 2;
+                std::size_t low = pair + 2;  // neighbours[low - 2] < wanted
+                while (low + step - 2 < end && neighbours[low + step - 2] < wanted) {
+                    low += step;
+                    step *= 2;
+                }
+                std::size_t high = std::min(low + step - 2, end);  // neighbours[high] >= wanted, or the end
+                while (low < high) {
+                    const std::size_t middle = low + ((high - low) / 4) * 2;
+                    if (neighbours[middle] < wanted)
+                        low = middle + 2;
+                    else
+                        high = middle;
+                }
+                pair = low;
+                if (pair >= end) break;
             }
+            if (neighbours[pair] != wanted) continue;
+            if ((rightGroup->flags & CategoryGroup::kLive) != 0) {
+                const std::uint16_t count = pair + 1 < neighbourCount ? neighbours[pair + 1] : 0;
+                ApplyBinaryRules(firstRule + ruleOffsets[pair], count, left, leftStart, *group, right, rightStart,
+                                 *rightGroup, split);
+            }
+            pair += 2;
         }
     }
 }
