@@ -102,6 +102,8 @@ int ChartParser::Parse() {
     EdgeScore score(analysis_, grammar_);
     score_ = &score;
     ruleScores_.assign(grammar_.rules.size(), std::numeric_limits<float>::quiet_NaN());
+    beamCap_ = std::min<std::size_t>(analysis_.beamWidth, kBestListSize);
+    scoreWindow_ = analysis_.scoreWindow;
     rulePrunable_.assign(grammar_.rules.size(), -1);
     // A limit or an exhausted memory: the word-by-word analysis, once.
     auto fallBack = [&] {
@@ -379,26 +381,12 @@ ChartParser::HeadRange ChartParser::Heads(const SpanCell& cell, int start, const
     return {scratch.data(), scratch.data() + scratch.size()};
 }
 
-bool ChartParser::RulePrunable(std::uint32_t rule) {
-    std::int8_t& known = rulePrunable_[rule];
-    if (known < 0) {
-        const GrammarRule& r = grammar_.rules[rule];
-        const std::uint32_t key = std::uint32_t{static_cast<std::uint16_t>(r.result)} * 2u +
-                                  ((r.flags & GrammarRule::kVariant) ? 1u : 0u);
-        known = Unpruned(key) ? 0 : 1;
-    }
-    return known != 0;
-}
-
-bool ChartParser::BelowBeam(float score) const {
-    // The list of best entries only rises while a cell is built: a score it
-    // would turn away now, or one below the window under its best, is turned
-    // away at the end too.
-    if (best_.empty()) return false;
-    const std::size_t width = std::min<std::size_t>(analysis_.beamWidth, kBestListSize);
-    if (best_.size() >= width && score <= best_.back().score) return true;
-    const float window = analysis_.scoreWindow;
-    return width > 0 && window > 0 && score < best_.front().score - window;
+bool ChartParser::FindRulePrunable(std::uint32_t rule) {
+    const GrammarRule& r = grammar_.rules[rule];
+    const std::uint32_t key =
+        std::uint32_t{static_cast<std::uint16_t>(r.result)} * 2u + ((r.flags & GrammarRule::kVariant) ? 1u : 0u);
+    rulePrunable_[rule] = Unpruned(key) ? 0 : 1;
+    return rulePrunable_[rule] != 0;
 }
 
 float ChartParser::RuleScore(std::uint32_t rule) {
