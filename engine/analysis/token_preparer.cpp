@@ -545,6 +545,26 @@ bool MayFollowParticle(const WordRecord& word) {
     return IsPseudoWordText(word.text) || kFollowers.count(LowerFirst(word.text)) != 0;
 }
 
+// Words that open a short noun phrase an object can be: pick the kids up, turn your phone off.
+bool IsObjectDeterminer(const std::string& text) {
+    static const std::set<std::string> kDeterminers{"the", "a", "an", "my", "your", "his", "her", "its",
+                                                    "our", "their", "this", "that", "these", "those"};
+    return kDeterminers.count(text) != 0;
+}
+
+// A word inside such a noun phrase: letters only, and no word that ends a phrase or starts
+// a clause of its own (the man in the park, the one that works).
+bool MayBeInObject(const WordRecord& word) {
+    static const std::set<std::string> kClosed{
+        "at", "in", "on", "to", "for", "from", "with", "by", "of", "about", "into", "onto", "and", "or", "but",
+        "that", "which", "who", "whom", "whose", "is", "are", "was", "were", "be", "been", "not", "up", "down",
+        "back", "off", "out", "away", "over", "it", "me", "you", "him", "them", "us", "if", "when", "while"};
+    if (word.TokenType() != Word || word.text.empty()) return false;
+    for (const char c : word.text)
+        if (!IsAsciiLower(c) && c != '-') return false;
+    return kClosed.count(word.text) == 0;
+}
+
 }  // namespace
 
 bool TokenPreparer::IsPhrasalVerb(const std::string& key) const {
@@ -561,17 +581,39 @@ void TokenPreparer::JoinSplitPhrasalVerbs() {
     if (!dictionary_) return;
     std::vector<WordRecord>& words = *words_;
     for (std::size_t i = 0; i + 2 < words.size(); ++i) {
-        WordRecord& object = words[i + 1];
-        WordRecord& particle = words[i + 2];
-        if (words[i].TokenType() != Word || object.TokenType() != Word || particle.TokenType() != Word) continue;
-        if (!IsObjectPronoun(object.text) || !IsVerbParticle(particle.text)) continue;
-        if (i + 3 < words.size() && !MayFollowParticle(words[i + 3])) continue;
-        if (!IsPhrasalVerb(LowerFirst(words[i].text) + " " + particle.text)) continue;
-        // The records change places; the offsets stay in text order.
-        std::swap(object, particle);
-        std::swap(object.start, particle.start);
-        std::swap(object.end, particle.end);
-        std::swap(object.spaceFollows, particle.spaceFollows);
+        if (words[i].TokenType() != Word) continue;
+        // The object: a pronoun, or a determiner with one or two more words (the kids, your new car).
+        std::size_t length = 0;
+        if (words[i + 1].TokenType() == Word && IsObjectPronoun(words[i + 1].text) &&
+            words[i + 2].TokenType() == Word && IsVerbParticle(words[i + 2].text))
+            length = 1;
+        else if (words[i + 1].TokenType() == Word && IsObjectDeterminer(LowerFirst(words[i + 1].text)))
+            for (std::size_t n = 2; n <= 3 && i + n + 1 < words.size() && MayBeInObject(words[i + n]); ++n)
+                if (words[i + n + 1].TokenType() == Word && IsVerbParticle(words[i + n + 1].text)) {
+                    length = n;
+                    break;
+                }
+        if (length == 0) continue;
+        const std::size_t at = i + length + 1;  // the particle
+        if (words[at].TokenType() != Word || !IsVerbParticle(words[at].text)) continue;
+        if (at + 1 < words.size() && !MayFollowParticle(words[at + 1])) continue;
+        if (!IsPhrasalVerb(LowerFirst(words[i].text) + " " + words[at].text)) continue;
+        // The particle moves before the object; the offsets stay in text order.
+        struct Place {
+            std::uint16_t start, end;
+            bool spaceFollows;
+        };
+        std::vector<Place> places;
+        for (std::size_t k = i + 1; k <= at; ++k) places.push_back({words[k].start, words[k].end, words[k].spaceFollows});
+        std::rotate(words.begin() + static_cast<std::ptrdiff_t>(i + 1), words.begin() + static_cast<std::ptrdiff_t>(at),
+                    words.begin() + static_cast<std::ptrdiff_t>(at + 1));
+        for (std::size_t k = i + 1; k <= at; ++k) {
+            const Place& place = places[k - i - 1];
+            words[k].start = place.start;
+            words[k].end = place.end;
+            words[k].spaceFollows = place.spaceFollows;
+        }
+        i = at;
     }
 }
 

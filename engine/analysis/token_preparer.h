@@ -54,8 +54,9 @@ public:
     void CollectCapitalSequences();
     void MarkHyphenCompounds();
     void AddNoSpaceColonReadings();
-    // look it up, pick me up: a phrasal verb's particle after a pronoun object is moved
-    // next to its verb (look up it), where the look-up finds the phrasal verb.
+    // look it up, pick the kids up: a phrasal verb's particle after a pronoun or a short noun
+    // phrase object (a determiner and one or two words) is moved next to its verb, where the
+    // look-up finds the phrasal verb.
     void JoinSplitPhrasalVerbs();
 
 private:
