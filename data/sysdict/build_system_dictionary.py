@@ -99,8 +99,9 @@ def adjective_codes(degree="0", comparison="0", position="0", inf="0", that="0",
     return [pad("00000000000" + degree + flags, 24), prep, ""]
 
 
-ADVERB_KINDS = "MTPDFSNCQR"  # manner, time (when), place, degree, frequency, sentence, negative, conjunctive,
-# question, relative time (already, soon: said next to the verb)
+ADVERB_KINDS = "MTPDFSNCQRX"  # manner, time (when), place, degree, frequency, sentence, negative, conjunctive,
+# question, relative time (already, soon: said next to the verb), degree that a result clause
+# follows (so hot that ...)
 
 
 def adverb_codes(kind="M"):
