@@ -797,6 +797,16 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
             wordnet.frequency.get((headword.lower(), "n"), 0) * 8 < wordnet.frequency.get((headword.lower(), "a"), 0):
         dictionary.drop("%s: a rare noun namesake of an adjective" % source)
         return
+    # even, still: another source's noun for a word English uses mostly as an adverb
+    # (エヴェン for even) takes "even after" apart. Words of place and time keep their
+    # nouns (from here, until now), and so do words with other closed-class readings (most).
+    core = [r for r in dictionary.readings(headword) if r.source == "core"]
+    if klass == "n" and source != "core" and core and all(
+            r.klass == "adv" and r.pos == "ADV" and (r.irregular or {}).get("kind", "M") not in ("P", "T")
+            for r in core) and \
+            wordnet.frequency.get((headword.lower(), "n"), 0) * 8 < wordnet.frequency.get((headword.lower(), "r"), 0):
+        dictionary.drop("%s: a rare noun namesake of an adverb" % source)
+        return
     # "in", "for", "behind": a noun, verb or adjective namesake of a preposition
     # only competes with it (to swim in: セーフ, the tallest in: ナウな); the
     # lexicon lists the ones in use

@@ -56,6 +56,17 @@ bool LooksLikeIdentifier(const std::string& text) {
     return upperAfterLower || upper >= 2 || (digits > 0 && upper + lower >= 2);
 }
 
+// findutils, dpkg, fetchmail-ssl, libapt-pkg: a lower-case word no dictionary knows, in an
+// English text whose dictionaries hold the everyday vocabulary, is almost always the name of
+// a program, a package or a file.
+bool LooksLikeProgramName(const std::string& text) {
+    if (text.size() < 3 || !IsAsciiLower(text.front())) return false;
+    if (!IsAsciiLower(text.back()) && !IsAsciiDigit(text.back())) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return IsAsciiLower(c) || IsAsciiDigit(c) || c == '-' || c == '_' || c == '.';
+    });
+}
+
 bool IsGeneralDictionary(unsigned number) { return number >= 1 && number <= 99; }
 bool IsTechnicalDictionary(unsigned number) { return number >= 100 && number <= 997; }
 
@@ -462,7 +473,9 @@ void WordLookup::CountSubjectDomains() {
     for (std::size_t i = 0; i < n_; ++i) {
         const WordRecord& word = analysis_.words[i];
         const bool known = word.wordFlags & (WordRecord::kUpperCaseKeyMatched | WordRecord::kLowerCaseKeyMatched);
-        if (!known && LooksLikeIdentifier(word.text)) analysis_.domainCounts.Add(kComputersDomain, kIdentifierEvidence);
+        if (!known && (LooksLikeIdentifier(word.text) || LooksLikeProgramName(word.text))) {
+            analysis_.domainCounts.Add(kComputersDomain, kIdentifierEvidence);
+        }
     }
 }
 
