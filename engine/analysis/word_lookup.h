@@ -100,6 +100,10 @@ public:
     void AddAllCapsWordReadings(Dictionary_EX& tokenDictionary);
     void FindHyphenGroups();
     void AddWordGroupReadings(Dictionary_EX& specialTokenDictionary);
+    // sparse-checkout, fetchmail-ssl, better-known: a hyphenated word the dictionaries do
+    // not know as a whole is one word, written as it stands; its parts read apart gave a
+    // dash between unrelated words.
+    bool IsOneWordCompound(const WordGroup& group) const;
     void ApplySetPOSSpan(Dictionary_EX& dictionary, std::size_t first, std::size_t last, std::uint16_t type);
     void ApplyLiteralSections(Dictionary_EX& dictionary);
     void ApplyUserPOSSettings(Dictionary_EX& dictionary);

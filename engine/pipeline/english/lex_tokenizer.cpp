@@ -135,7 +135,38 @@ int LexTokenizer::AcceptLexeme(int type, std::size_t length) {
     lexemeStart_ = consumed_;
     lexemeLength_ = length;
     consumed_ += length;
+    if (length != 0) lastUnit_ = stream_[consumed_ - 1 - streamBase_];
     return type;
+}
+
+void LexTokenizer::SkipUnmatched(std::size_t length) {
+    consumed_ += length;
+    if (length != 0) lastUnit_ = stream_[consumed_ - 1 - streamBase_];
+}
+
+bool LexTokenizer::StandsApart() const {
+    switch (english_scanner::ClassOf(lastUnit_)) {
+    case '\x01':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '\f':
+    case ' ':
+    case '(':
+    case '[':
+    case '{':
+    case '<':
+    case '"':
+    case '\'':
+    case '`':
+    case '=':
+    case english_scanner::kIdeographicSpace:
+    case english_scanner::kLeftSingleQuote:
+    case english_scanner::kLeftDoubleQuote:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void LexTokenizer::Stage() {

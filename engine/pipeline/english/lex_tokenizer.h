@@ -70,7 +70,11 @@ protected:
 
     // Called by the rules.
     int AcceptLexeme(int type, std::size_t length);
-    void SkipUnmatched(std::size_t length) { consumed_ += length; }
+    void SkipUnmatched(std::size_t length);
+    // Whether the next lexeme starts apart from the text before it: at the
+    // start, after a blank or a line break, or after an opening bracket or
+    // quote.
+    bool StandsApart() const;
 
 private:
     // A run of non-blank units in the stream; positions are stream indexes,
@@ -136,6 +140,7 @@ private:
 
     std::size_t lexemeStart_ = 0;
     std::size_t lexemeLength_ = 0;
+    char16_t lastUnit_ = u'\n';      // the last unit matched (or skipped)
     bool ended_ = false;
 };
 
