@@ -99,8 +99,9 @@ def adjective_codes(degree="0", comparison="0", position="0", inf="0", that="0",
     return [pad("00000000000" + degree + flags, 24), prep, ""]
 
 
-ADVERB_KINDS = "MTPDFSNCQR"  # manner, time (when), place, degree, frequency, sentence, negative, conjunctive,
-# question, relative time (already, soon: said next to the verb)
+ADVERB_KINDS = "MTPDFSNCQRX"  # manner, time (when), place, degree, frequency, sentence, negative, conjunctive,
+# question, relative time (already, soon: said next to the verb), degree that a result clause
+# follows (so hot that ...)
 
 
 def adverb_codes(kind="M"):
@@ -795,6 +796,16 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
             not any(r.klass == "n" for r in dictionary.readings(headword)) and \
             wordnet.frequency.get((headword.lower(), "n"), 0) * 8 < wordnet.frequency.get((headword.lower(), "a"), 0):
         dictionary.drop("%s: a rare noun namesake of an adjective" % source)
+        return
+    # even, still: another source's noun for a word English uses mostly as an adverb
+    # (エヴェン for even) takes "even after" apart. Words of place and time keep their
+    # nouns (from here, until now), and so do words with other closed-class readings (most).
+    core = [r for r in dictionary.readings(headword) if r.source == "core"]
+    if klass == "n" and source != "core" and core and all(
+            r.klass == "adv" and r.pos == "ADV" and (r.irregular or {}).get("kind", "M") not in ("P", "T")
+            for r in core) and \
+            wordnet.frequency.get((headword.lower(), "n"), 0) * 8 < wordnet.frequency.get((headword.lower(), "r"), 0):
+        dictionary.drop("%s: a rare noun namesake of an adverb" % source)
         return
     # "in", "for", "behind": a noun, verb or adjective namesake of a preposition
     # only competes with it (to swim in: セーフ, the tallest in: ナウな); the

@@ -102,6 +102,9 @@ int ChartParser::Parse() {
     EdgeScore score(analysis_, grammar_);
     score_ = &score;
     ruleScores_.assign(grammar_.rules.size(), std::numeric_limits<float>::quiet_NaN());
+    beamCap_ = std::min<std::size_t>(analysis_.beamWidth, kBestListSize);
+    scoreWindow_ = analysis_.scoreWindow;
+    rulePrunable_.assign(grammar_.rules.size(), -1);
     // A limit or an exhausted memory: the word-by-word analysis, once.
     auto fallBack = [&] {
         ReleaseWorkingMemory();
@@ -238,6 +241,8 @@ void ChartParser::CombinePair(int leftX, int leftE, int rightX, int rightE, int 
     // list is read through locals the rule calls below cannot touch.
     const std::uint16_t* const neighbours = grammar_.neighbours.data();
     const std::size_t neighbourCount = grammar_.neighbours.size();
+    const std::uint32_t* const ruleOffsets = grammar_.neighbourRuleOffsets.data();
+    const std::uint32_t* const runEnds = grammar_.neighbourRunEnds.data();
     int leftStart = 0;
     for (const CategoryGroup* group = left.groups; group->key != CategoryGroup::kEnd;
          leftStart += group->count, ++group) {
@@ -246,27 +251,41 @@ void ChartParser::CombinePair(int leftX, int leftE, int rightX, int rightE, int 
         const CategoryIndexRecord& index = grammar_.Index(group->key >> 1);
         const std::uint16_t list = index.neighbours[variant];
         if (list == 0xFFFF || index.binary[variant] == 0) continue;
-        std::uint32_t ruleAt = index.BinaryStart(variant);
+        if (list >= neighbourCount) continue;
+        const std::uint32_t firstRule = index.BinaryStart(variant);
+        // Both lists ascend; the neighbour run is often long and the right
+        // cell's groups few, so each right key gallops to its place in the run.
         std::size_t pair = list;
-        const CategoryGroup* rightGroup = right.groups;
+        const std::size_t end = runEnds[list];
         int rightStart = 0;
-        while (pair < neighbourCount && neighbours[pair] != 0xFFFF && rightGroup->key != CategoryGroup::kEnd) {
-            const std::uint16_t wanted = neighbours[pair];
-            const std::uint16_t count = pair + 1 < neighbourCount ? neighbours[pair + 1] : 0;
-            if (wanted < rightGroup->key) {
-                ruleAt += count;
-                pair += 2;
-            } else if (rightGroup->key < wanted) {
-                rightStart += rightGroup->count;
-                ++rightGroup;
-            } else {
-                if ((rightGroup->flags & CategoryGroup::kLive) != 0)
-                    ApplyBinaryRules(ruleAt, count, left, leftStart, *group, right, rightStart, *rightGroup, split);
-                ruleAt += count;
-                pair += 2;
-                rightStart += rightGroup->count;
-                ++rightGroup;
+        for (const CategoryGroup* rightGroup = right.groups; rightGroup->key != CategoryGroup::kEnd && pair < end;
+             rightStart += rightGroup->count, ++rightGroup) {
+            const std::uint16_t wanted = rightGroup->key;
+            if (neighbours[pair] < wanted) {
+                std::size_t step = 2;
+                std::size_t low = pair + 2;  // neighbours[low - 2] < wanted
+                while (low + step - 2 < end && neighbours[low + step - 2] < wanted) {
+                    low += step;
+                    step *= 2;
+                }
+                std::size_t high = std::min(low + step - 2, end);  // neighbours[high] >= wanted, or the end
+                while (low < high) {
+                    const std::size_t middle = low + ((high - low) / 4) * 2;
+                    if (neighbours[middle] < wanted)
+                        low = middle + 2;
+                    else
+                        high = middle;
+                }
+                pair = low;
+                if (pair >= end) break;
             }
+            if (neighbours[pair] != wanted) continue;
+            if ((rightGroup->flags & CategoryGroup::kLive) != 0) {
+                const std::uint16_t count = pair + 1 < neighbourCount ? neighbours[pair + 1] : 0;
+                ApplyBinaryRules(firstRule + ruleOffsets[pair], count, left, leftStart, *group, right, rightStart,
+                                 *rightGroup, split);
+            }
+            pair += 2;
         }
     }
 }
@@ -281,35 +300,54 @@ void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count,
     const HeadRange rightHeads = Heads(right, rightStart, rightGroup, binaryRightHeads_);
     const std::size_t ruleEnd = std::min<std::size_t>(std::size_t{firstRule} + count, grammar_.rules.size());
     const GrammarRule* const rules = grammar_.rules.data();
+    // The best daughter scores on either side bound every pair's score, so a
+    // rule whose best pair cannot pass the beam is not tried at all.
+    float leftBest = -std::numeric_limits<float>::infinity();
+    float rightBest = -std::numeric_limits<float>::infinity();
+    if (beamActive_) {
+        for (const std::uint16_t* head = leftHeads.begin; head != leftHeads.end; ++head)
+            if ((left.derivations[*head].flags & Derivation::kAlternative) == 0)
+                leftBest = std::max(leftBest, left.derivations[*head].score);
+        for (const std::uint16_t* head = rightHeads.begin; head != rightHeads.end; ++head)
+            if ((right.derivations[*head].flags & Derivation::kAlternative) == 0)
+                rightBest = std::max(rightBest, right.derivations[*head].score);
+    }
     for (std::uint32_t r = firstRule; r < ruleEnd; ++r) {
         const GrammarRule& rule = rules[r];
         if (firstWord < rule.minFirstWord) continue;
         if ((rule.flags & GrammarRule::kMarkedSpanOnly) != 0 && (target_->flags & SpanCell::kMarkedSpan) == 0)
             continue;
+        const bool prunable = beamActive_ && RulePrunable(r);
+        const float ruleScore = analysis_.beamWidth != 0 ? RuleScore(r) : 0.0f;
+        if (prunable && BelowBeam(ruleScore + leftBest + rightBest)) continue;
         if (!FeatureConstraint::TestUnion(grammar_, rule.firstConstraints, leftUnion) ||
             !FeatureConstraint::TestUnion(grammar_, rule.secondConstraints, rightUnion))
             continue;
         // The right daughters the rule accepts, tested once for all left daughters.
         std::vector<int>& rights = binaryRights_;
         rights.clear();
+        float acceptedBest = -std::numeric_limits<float>::infinity();
         for (const std::uint16_t* head = rightHeads.begin; head != rightHeads.end; ++head) {
             const int j = *head;
             const Derivation& rd = right.derivations[j];
             if ((rd.flags & Derivation::kAlternative) != 0) continue;
             if (FeatureConstraint::Test(grammar_, rule.secondConstraints,
-                                        FeatureString::At(right.featureStore, rd.features)))
+                                        FeatureString::At(right.featureStore, rd.features))) {
                 rights.push_back(j);
+                acceptedBest = std::max(acceptedBest, rd.score);
+            }
         }
         if (rights.empty()) continue;
-        const float ruleScore = analysis_.beamWidth != 0 ? RuleScore(r) : 0.0f;
         for (const std::uint16_t* head = leftHeads.begin; head != leftHeads.end; ++head) {
             const int i = *head;
             const Derivation& l = left.derivations[i];
             if ((l.flags & Derivation::kAlternative) != 0) continue;
+            if (prunable && BelowBeam(ruleScore + l.score + acceptedBest)) continue;
             const std::uint16_t* lf = FeatureString::At(left.featureStore, l.features);
             if (!FeatureConstraint::Test(grammar_, rule.firstConstraints, lf)) continue;
             for (const int j : rights) {
                 const Derivation& rd = right.derivations[j];
+                if (prunable && BelowBeam(ruleScore + l.score + rd.score)) continue;
                 const std::uint16_t* rf = FeatureString::At(right.featureStore, rd.features);
                 FeatureVectors vectors;
                 if (!FeatureProgram::Run(vectors, rule, grammar_, lf, rf)) continue;
@@ -341,6 +379,14 @@ ChartParser::HeadRange ChartParser::Heads(const SpanCell& cell, int start, const
     scratch.clear();
     for (int i = start; i < start + group.count; ++i) scratch.push_back(static_cast<std::uint16_t>(i));
     return {scratch.data(), scratch.data() + scratch.size()};
+}
+
+bool ChartParser::FindRulePrunable(std::uint32_t rule) {
+    const GrammarRule& r = grammar_.rules[rule];
+    const std::uint32_t key =
+        std::uint32_t{static_cast<std::uint16_t>(r.result)} * 2u + ((r.flags & GrammarRule::kVariant) ? 1u : 0u);
+    rulePrunable_[rule] = Unpruned(key) ? 0 : 1;
+    return rulePrunable_[rule] != 0;
 }
 
 float ChartParser::RuleScore(std::uint32_t rule) {

@@ -87,6 +87,22 @@ private:
     static HeadRange Heads(const SpanCell& cell, int start, const CategoryGroup& group,
                            std::vector<std::uint16_t>& scratch);
     float RuleScore(std::uint32_t rule);
+    // Whether the rule's derivations are thinned by the beam (not a clause
+    // or an intermediate category).
+    bool RulePrunable(std::uint32_t rule) {
+        const std::int8_t known = rulePrunable_[rule];
+        return known >= 0 ? known != 0 : FindRulePrunable(rule);
+    }
+    bool FindRulePrunable(std::uint32_t rule);
+    // A derivation of a prunable key with this score cannot stay in the cell.
+    // The list of best entries only rises while a cell is built: a score it
+    // would turn away now, or one below the window under its best, is turned
+    // away at the end too. Inline: asked for every pair of daughters.
+    bool BelowBeam(float score) const {
+        if (best_.empty()) return false;
+        if (best_.size() >= beamCap_ && score <= best_.back().score) return true;
+        return beamCap_ > 0 && scoreWindow_ > 0 && score < best_.front().score - scoreWindow_;
+    }
     int FindItem(std::uint32_t key) const;
     int FindEntry(const CategoryItem& item, std::uint8_t marks, const std::uint16_t* features, bool& found) const;
     void PruneCell();
@@ -137,6 +153,12 @@ private:
     std::vector<WriteSlot> writeSlots_;
     // Each rule's score part, worked out on its first use in the sentence.
     std::vector<float> ruleScores_;
+    // Per rule: -1 not known yet, else RulePrunable's answer.
+    std::vector<std::int8_t> rulePrunable_;
+    // The analysis's beam width (at most the best list's size) and score
+    // window, read once a sentence.
+    std::size_t beamCap_ = 0;
+    float scoreWindow_ = 0.0f;
     // Working space of ApplyBinaryRules.
     std::vector<int> binaryRights_;
     std::vector<std::uint16_t> binaryLefts_;

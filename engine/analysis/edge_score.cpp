@@ -38,17 +38,19 @@ const char* const kFunctionCategoryNames[] = {
     "PLUSandor", "ORDINALHYPHNOUN", "NUMHYPHMEASURE", "NUMHYPH", "PLUS2", "NUMBERHyphPlus", "AorB", "XBE", "S03",
     "S02b", "S04", "Z_better"};
 
-const std::vector<int>& FunctionCategories() {
-    static const std::vector<int> codes = [] {
-        std::vector<int> list;
+// One flag per category code up to the largest listed: every tree node asks.
+const std::vector<bool>& FunctionCategories() {
+    static const std::vector<bool> flags = [] {
+        std::vector<bool> table;
         for (const char* name : kFunctionCategoryNames) {
             const int code = POSCodeOfName(name);
-            if (code >= 0) list.push_back(code);
+            if (code < 0) continue;
+            if (static_cast<std::size_t>(code) >= table.size()) table.resize(static_cast<std::size_t>(code) + 1, false);
+            table[static_cast<std::size_t>(code)] = true;
         }
-        std::sort(list.begin(), list.end());
-        return list;
+        return table;
     }();
-    return codes;
+    return flags;
 }
 
 // "a - b": two blank-free parts joined by one blank, hyphen, blank.
@@ -71,8 +73,9 @@ const EdgeScoreComponent* EdgeScoreComponents() { return kComponents; }
 float UserWeightBase() { return kUserWeightBase; }
 
 bool IsFunctionCategory(int category) {
-    const auto& list = FunctionCategories();
-    return std::binary_search(list.begin(), list.end(), category);
+    const std::vector<bool>& flags = FunctionCategories();
+    return category >= 0 && static_cast<std::size_t>(category) < flags.size() &&
+           flags[static_cast<std::size_t>(category)];
 }
 
 float CapitalizationScore(std::uint8_t cellFlags, bool upperCaseKey) {

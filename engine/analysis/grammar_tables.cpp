@@ -21,11 +21,20 @@ GrammarTables::GrammarTables(const GrammarTablesSource& source)
         record.neighbours[0] = row[6];
         record.neighbours[1] = row[7];
     }
-}
-
-const CategoryIndexRecord& GrammarTables::Index(std::uint32_t category) const {
-    static const CategoryIndexRecord empty;
-    return category < categoryIndex.size() ? categoryIndex[category] : empty;
+    const std::size_t words = neighbours.size();
+    neighbourRuleOffsets.assign(words, 0);
+    neighbourRunEnds.assign(words, static_cast<std::uint32_t>(words));
+    for (const CategoryIndexRecord& record : categoryIndex)
+        for (const std::uint16_t start : record.neighbours) {
+            if (start == 0xFFFF || start >= words) continue;
+            std::uint32_t rules = 0;
+            std::size_t pair = start;
+            for (; pair < words && neighbours[pair] != 0xFFFF; pair += 2) {
+                neighbourRuleOffsets[pair] = rules;
+                rules += pair + 1 < words ? neighbours[pair + 1] : 0;
+            }
+            neighbourRunEnds[start] = static_cast<std::uint32_t>(std::min(pair, words));
+        }
 }
 
 int GrammarTables::SegmentTypeOf(int category, int segment) const {

@@ -108,11 +108,23 @@ struct GrammarTablesSource {
 };
 
 struct GrammarTables : GrammarTablesSource {
+    // The record of a category the grammar does not index.
+    static constexpr CategoryIndexRecord kNoIndex{};
+
     explicit GrammarTables(const GrammarTablesSource& source);
 
     std::vector<CategoryIndexRecord> categoryIndex;  // one per category code
+    // Beside each (category, rule count) pair of the neighbour runs: how many
+    // rules the run's earlier pairs hold, so a pair's first rule is found
+    // without walking the run. Beside each run's first word: where the run
+    // ends (its 0xFFFF word, or the array's end).
+    std::vector<std::uint32_t> neighbourRuleOffsets;
+    std::vector<std::uint32_t> neighbourRunEnds;
 
-    const CategoryIndexRecord& Index(std::uint32_t category) const;
+    // Inline: the parser asks for every pair of cells it combines.
+    const CategoryIndexRecord& Index(std::uint32_t category) const {
+        return category < categoryIndex.size() ? categoryIndex[category] : kNoIndex;
+    }
     // Segment type of a category's segment: parts of speech by the feature
     // tables, intermediate categories as the grammar declares them.
     int SegmentTypeOf(int category, int segment) const;

@@ -10,6 +10,7 @@
 
 #include "engine/analysis/lookup_tables_data.h"
 #include "engine/analysis/pos_classes.h"
+#include "engine/analysis/pos_names.h"
 #include "engine/analysis/word_lookup.h"
 #include "engine/dictionary/generic_entries.h"
 #include "engine/dictionary/hyphen_rewriters.h"
@@ -18,7 +19,10 @@ namespace mv {
 
 namespace {
 
-constexpr int kNounCode = 22;
+int NounCode() {
+    static const int code = POSCodeOfName("N");
+    return code;
+}
 
 bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
 bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -50,6 +54,17 @@ bool LooksLikeIdentifier(const std::string& text) {
     // McDonald, MacLeod: a family name
     if (text.rfind("Mc", 0) == 0 || text.rfind("Mac", 0) == 0) return false;
     return upperAfterLower || upper >= 2 || (digits > 0 && upper + lower >= 2);
+}
+
+// findutils, dpkg, fetchmail-ssl, libapt-pkg: a lower-case word no dictionary knows, in an
+// English text whose dictionaries hold the everyday vocabulary, is almost always the name of
+// a program, a package or a file.
+bool LooksLikeProgramName(const std::string& text) {
+    if (text.size() < 3 || !IsAsciiLower(text.front())) return false;
+    if (!IsAsciiLower(text.back()) && !IsAsciiDigit(text.back())) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return IsAsciiLower(c) || IsAsciiDigit(c) || c == '-' || c == '_' || c == '.';
+    });
 }
 
 bool IsGeneralDictionary(unsigned number) { return number >= 1 && number <= 99; }
@@ -186,7 +201,7 @@ void WordLookup::ChooseRestrictedReadings() {
 FinePOS_EX WordLookup::MakeTechnicalVariant(const FinePOS_EX& reading, const SemanticSlot (&slots)[3]) {
     Codes codes(reading);
     char* first = codes.fields[0];
-    if (reading.POSCode() == kNounCode && std::strlen(first) > 11) {
+    if (reading.POSCode() == NounCode() && std::strlen(first) > 11) {
         if (first[11] == 'M') {
             first[11] = 'N';
         } else if (first[11] == 'U') {
@@ -237,7 +252,7 @@ void WordLookup::ResolveTechnicalReadings() {
                     const FinePOS_EX& other = ReadingOf(cell.derivations[j]);
                     if (!IsGeneralDictionary(DictionaryNumberOf(other))) continue;
                     if (!technical.IsEmpty() && DomainSetOfTags(other) == technical) covered = true;
-                    if (!generalNoun && other.POSCode() == kNounCode) {
+                    if (!generalNoun && other.POSCode() == NounCode()) {
                         for (ForwardIterator<Paraphrase_EX> it = other.Paraphrases(); !it.AtEnd(); it.Next()) {
                             if (it.Current().StoredTranslation() == storedTranslation) {
                                 generalNoun = it.Current();
@@ -263,7 +278,7 @@ void WordLookup::ResolveTechnicalReadings() {
                 const auto collect = [&](const SpanCell& from, std::set<std::int16_t>& codes) {
                     for (const Derivation& derivation : from) {
                         const FinePOS_EX& other = ReadingOf(derivation);
-                        if (other.POSCode() != kNounCode) continue;
+                        if (other.POSCode() != NounCode()) continue;
                         const unsigned number = DictionaryNumberOf(other);
                         if (IsUserDictionaryNumber(number) || IsTechnicalDictionary(number) ||
                             number == SentenceAnalysis::kSpecialTokenDictionary ||
@@ -458,7 +473,9 @@ void WordLookup::CountSubjectDomains() {
     for (std::size_t i = 0; i < n_; ++i) {
         const WordRecord& word = analysis_.words[i];
         const bool known = word.wordFlags & (WordRecord::kUpperCaseKeyMatched | WordRecord::kLowerCaseKeyMatched);
-        if (!known && LooksLikeIdentifier(word.text)) analysis_.domainCounts.Add(kComputersDomain, kIdentifierEvidence);
+        if (!known && (LooksLikeIdentifier(word.text) || LooksLikeProgramName(word.text))) {
+            analysis_.domainCounts.Add(kComputersDomain, kIdentifierEvidence);
+        }
     }
 }
 

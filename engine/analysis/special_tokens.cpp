@@ -3,8 +3,10 @@
 // of word groups, and the SetPOS readings of fixed spans.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
+#include "engine/analysis/pos_names.h"
 #include "engine/analysis/token_preparer.h"
 #include "engine/analysis/word_lookup.h"
 #include "engine/base/narrow_string_utils.h"
@@ -297,6 +299,7 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
             ++begins[group.first];
             ++ends[group.last];
             if (analysis_.Cell(group.first, group.last).count) continue;
+            const bool oneWord = group.kind == WordGroup::kHyphenGroup && IsOneWordCompound(group);
             static const char* const kHyphenTemplates[] = {"N_HYPHEN", "VI01_HYPHEN", "VT01_HYPHEN", "ADJ_HYPHEN",
                                                            "ADV_HYPHEN"};
             const std::size_t count = group.kind == WordGroup::kHyphenGroup ? 5 : 1;
@@ -307,6 +310,7 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
                 finePOS.EntryRep()->SetFinePOSWeight(finePOS.Id(), ScaledWeight(finePOS.FinePOSWeight(), words));
                 AddLexicalReading(finePOS, group.first, group.last - group.first, false);
             }
+            if (oneWord) ClearRelatedSpans(group.first, group.last, false, true, true);
         } else if (group.kind == WordGroup::kCapitalSequence) {
             const Paraphrase_EX paraphrase =
                 AddSpecialTokenReading(specialTokenDictionary, "(capseq)", "", "N_CAPSEQ");
@@ -316,6 +320,24 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
         }
     }
     MarkHyphenGroupGaps(begins, ends);
+}
+
+bool WordLookup::IsOneWordCompound(const WordGroup& group) const {
+    // five-year-old, one-way: a number word first keeps the parts, which say an age or
+    // a measure; so does a phrase the dictionaries know inside the compound.
+    const SpanCell& first = analysis_.Cell(group.first, group.first);
+    const std::string& firstText = analysis_.words[group.first].text;
+    if (std::all_of(firstText.begin(), firstText.end(), IsAsciiDigit)) return false;
+    for (const Derivation& derivation : first) {
+        const char* name = POSName(ReadingOf(derivation).POSCode());
+        if (name && (std::strncmp(name, "NUMBER", 6) == 0 || std::strcmp(name, "DECINUMBER") == 0)) return false;
+    }
+    for (std::size_t f = group.first; f < group.last; ++f) {
+        for (std::size_t e = f + 1; e <= group.last; ++e) {
+            if ((f != group.first || e != group.last) && analysis_.Cell(f, e).count) return false;
+        }
+    }
+    return true;
 }
 
 std::size_t WordLookup::LongestSpanEndingAt(std::size_t last) const {

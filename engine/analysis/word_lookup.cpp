@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/analysis/lookup_tables_data.h"
+#include "engine/analysis/pos_names.h"
 #include "engine/analysis/word_tests.h"
 #include "engine/base/narrow_string_utils.h"
 #include "engine/dictionary/generic_entries.h"
@@ -259,6 +260,7 @@ void WordLookup::ReportUndefined(const WordRecord& word) {
 std::uint16_t WordLookup::SpecialTokenDispatch(std::size_t first, Dictionary_EX& specialTokenDictionary,
                                                Dictionary_EX& unknownWordDictionary) {
     std::uint16_t unknown = 0;
+    const bool titleCased = IsTitleCased();
     for (std::size_t i = first; i < n_; ++i) {
         const WordRecord& word = analysis_.words[i];
         const std::string& text = word.text;
@@ -267,7 +269,7 @@ std::uint16_t WordLookup::SpecialTokenDispatch(std::size_t first, Dictionary_EX&
                 !(word.wordFlags & WordRecord::kUpperCaseKeyMatched) && !IsCommonWord(text)) {
                 const std::size_t dictionaryReadings = analysis_.cells[CellIndex(0, i)].count;
                 AddCapitalisedWordReadings(word, i, unknownWordDictionary);
-                if (IsNameInRunningText(i)) DropCommonNounReadings(i, dictionaryReadings);
+                if (!titleCased && IsNameInRunningText(i)) DropCommonNounReadings(i, dictionaryReadings);
             }
             if (i == 0 && IsProgramNameBeforeItsVerb()) PlaceIdentifierReading(word, i, specialTokenDictionary);
             continue;
@@ -297,7 +299,7 @@ void WordLookup::AddCapitalisedWordReadings(const WordRecord& word, std::size_t 
 }
 
 bool WordLookup::IsProgramNameBeforeItsVerb() const {
-    constexpr int kNounCode = 22;
+    static const int nounCode = POSCodeOfName("N");
     static const std::set<std::string> finiteVerbs = {"is",    "are",  "was",   "were",   "has",    "have",
                                                       "does",  "did",  "can",   "could",  "will",   "would",
                                                       "should", "must", "may",  "might"};
@@ -306,7 +308,7 @@ bool WordLookup::IsProgramNameBeforeItsVerb() const {
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return IsAsciiLower(c); })) return false;
     const SpanCell& cell = analysis_.cells[CellIndex(0, 0)];
     for (const Derivation& derivation : cell) {
-        if (ReadingOf(derivation).POSCode() == kNounCode) return false;
+        if (ReadingOf(derivation).POSCode() == nounCode) return false;
     }
     return true;
 }
@@ -318,7 +320,10 @@ bool WordLookup::IsNameInRunningText(std::size_t index) const {
     const unsigned char lead = before.empty() ? 0 : static_cast<unsigned char>(before[0]);
     if (!(std::isalnum(lead) || before == ",")) return false;
     // SQLite Forum: the common noun after a name says what the name is (SQLite フォーラム)
-    if (std::isupper(lead)) return false;
+    return !std::isupper(lead);
+}
+
+bool WordLookup::IsTitleCased() const {
     // A title (Paid Professional Support) capitalises its words.
     std::size_t words = 0, capitalised = 0;
     for (const WordRecord& word : analysis_.words) {
@@ -326,11 +331,11 @@ bool WordLookup::IsNameInRunningText(std::size_t index) const {
         ++words;
         if (IsAsciiUpper(word.text[0])) ++capitalised;
     }
-    return capitalised * 2 < words;
+    return capitalised * 2 >= words;
 }
 
 void WordLookup::DropCommonNounReadings(std::size_t index, std::size_t dictionaryReadings) {
-    constexpr int kNounCode = 22;
+    static const int nounCode = POSCodeOfName("N");
     constexpr std::int16_t kHumanAtom = 198;
     // President Lincoln, Uncle Bob: a title before a name
     if (index + 1 < n_ && !analysis_.words[index + 1].text.empty() && IsAsciiUpper(analysis_.words[index + 1].text[0]))
@@ -339,7 +344,7 @@ void WordLookup::DropCommonNounReadings(std::size_t index, std::size_t dictionar
     if (cell.count <= dictionaryReadings) return;  // nothing keeps the word as written
     for (std::size_t k = 0; k < dictionaryReadings; ++k) {
         const FinePOS_EX& reading = ReadingOf(cell.derivations[k]);
-        if (reading.POSCode() != kNounCode) return;
+        if (reading.POSCode() != nounCode) return;
         // the Preferences dialog, the Settings window: a plural is a label, not a name
         if (!AsciiEqualNoCase(reading.Entry().KeyText(), analysis_.words[index].text)) return;
         GrammarCodeFields codes;

@@ -88,8 +88,10 @@ public:
     void PlaceIdentifierReading(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary);
     void AddCapitalisedWordReadings(const WordRecord& word, std::size_t index, Dictionary_EX& dictionary);
     // Savannah, Amoeba: inside running text, a capitalised word the dictionaries know only
-    // as a common noun names something and stays as written.
+    // as a common noun names something and stays as written. Running text is not
+    // title-cased (IsTitleCased), counted once per sentence.
     bool IsNameInRunningText(std::size_t index) const;
+    bool IsTitleCased() const;
     // locate is no longer included, wc is faster: a small-letter first word that the
     // dictionaries know only as a verb or an adjective, before is, has, can ..., is the
     // program of that name.
@@ -98,6 +100,10 @@ public:
     void AddAllCapsWordReadings(Dictionary_EX& tokenDictionary);
     void FindHyphenGroups();
     void AddWordGroupReadings(Dictionary_EX& specialTokenDictionary);
+    // sparse-checkout, fetchmail-ssl, better-known: a hyphenated word the dictionaries do
+    // not know as a whole is one word, written as it stands; its parts read apart gave a
+    // dash between unrelated words.
+    bool IsOneWordCompound(const WordGroup& group) const;
     void ApplySetPOSSpan(Dictionary_EX& dictionary, std::size_t first, std::size_t last, std::uint16_t type);
     void ApplyLiteralSections(Dictionary_EX& dictionary);
     void ApplyUserPOSSettings(Dictionary_EX& dictionary);

@@ -146,9 +146,26 @@ EtoJTranslator::Sentence EtoJTranslator::CollectSentence() {
     return sentence;
 }
 
+std::size_t EtoJTranslator::ListMarkIndex(const std::vector<Token>& tokens) const {
+    std::size_t i = 0;
+    while (i < tokens.size() && IsBlank(tokens[i])) ++i;
+    if (i + 1 >= tokens.size() || !IsBlank(tokens[i + 1])) return kNoListMark;
+    const std::uint32_t type = TokenTypeOf(tokens[i]);
+    return type == tokentype::Bullet || type == tokentype::Dash ? i : kNoListMark;
+}
+
 void EtoJTranslator::ProduceNextSentence() {
     if (!queue_.empty()) return;
-    const Sentence sentence = CollectSentence();
+    const Sentence original = CollectSentence();
+    // The bullet or dash that opens a list item marks the item and is no word of
+    // it: the analysis sees a blank as long, and the mark goes before the translation.
+    Sentence sentence = original;
+    const std::size_t mark = ListMarkIndex(sentence.tokens);
+    if (mark != kNoListMark) {
+        const std::u16string blank(TextOf(sentence.tokens[mark]).size(), u' ');
+        sentence.tokens[mark] = tokenIdGenerator_->NewToken(tokentype::Space);
+        tokenTextStore_->SetText(sentence.tokens[mark], blank.data(), blank.size());
+    }
     const Token closing = sentence.tokens.back();
     std::vector<Token> output;
     std::vector<WordCorrespondence> correspondences;
@@ -166,9 +183,10 @@ void EtoJTranslator::ProduceNextSentence() {
     if (translated) {
         RecordUndefinedWords(sentence.tokens);
         if (correspondences_) (*correspondences_)[TokenSerialOf(closing)] = std::move(correspondences);
-        for (Token token : sentence.tokens) {
+        for (std::size_t i = 0; i < sentence.tokens.size(); ++i) {
+            const Token token = sentence.tokens[i];
             if (token == closing || !IsBlank(token)) break;
-            queue_.push_back(token);
+            queue_.push_back(original.tokens[i]);
         }
         queue_.insert(queue_.end(), output.begin(), output.end());
         queue_.push_back(closing);
@@ -176,7 +194,7 @@ void EtoJTranslator::ProduceNextSentence() {
     }
     RecordUndefinedWords(sentence.tokens);
     if (!analysisOnly_ && correspondences_) (*correspondences_)[TokenSerialOf(closing)].clear();
-    queue_.insert(queue_.end(), sentence.tokens.begin(), sentence.tokens.end());
+    queue_.insert(queue_.end(), original.tokens.begin(), original.tokens.end());
 }
 
 bool EtoJTranslator::TranslateSentence(const Sentence& sentence, std::vector<Token>& output,

@@ -116,6 +116,9 @@ protected:
                                     bool longSentence);
 
     Sentence CollectSentence();
+    static constexpr std::size_t kNoListMark = static_cast<std::size_t>(-1);
+    // Where a bullet or dash that opens a list item stands, or kNoListMark.
+    std::size_t ListMarkIndex(const std::vector<Token>& tokens) const;
     bool TranslateSentence(const Sentence& sentence, std::vector<Token>& output,
                            std::vector<WordCorrespondence>& correspondences);
     // Cuts the sentence at its clause and phrase boundaries and translates

@@ -38,6 +38,7 @@ SGMLMVEJBTranslator::SGMLMVEJBTranslator(const PlainChainPreferences& preference
     SinkConsumer().SetNoTranslateDatabase(&noTranslate_);
     tags_.SetTextStore(&TextStore());
     startOfBody_.SetBaseURL(markup_.baseURL);
+    annotator_.SetInnerMarkup(&innerMarkup_);
 }
 
 SGMLMVEJBTranslator::~SGMLMVEJBTranslator() = default;
@@ -62,6 +63,7 @@ void SGMLMVEJBTranslator::Prepare() {
 void SGMLMVEJBTranslator::Connect() {
     MVEJBTranslator::Connect();
     Lexer()->SetCompoundTokenDatabase(&references_);
+    Lexer()->SetInnerPassThroughDatabase(&innerMarkup_);
     SentenceEnder()->SetLineBreakRules(false);
     SentenceEnder()->SetMarkupTags(&tags_);
 }
@@ -86,6 +88,13 @@ void SGMLMVEJBTranslator::ForgetReleased(Token token, std::vector<Token>& tokens
     if (references_.GetComponents(token, parts)) {
         references_.RemoveComponents(token);
         tokens.insert(tokens.end(), parts.begin(), parts.end());
+    }
+    // A word's pieces around its markup are its own; the markup went on by itself.
+    if (innerMarkup_.GetComponents(token, parts)) {
+        innerMarkup_.RemoveComponents(token);
+        for (Token part : parts) {
+            if (TokenTypeOf(part) == tokentype::Word && !tags_.IsMarkupToken(part)) tokens.push_back(part);
+        }
     }
     // The parts of a passage kept from translation were written themselves.
     noTranslate_.RemoveComponents(token);

@@ -88,6 +88,8 @@ private:
     HTMLStateRecord record_;
     CompoundTokenDatabase noTranslate_;
     CompoundTokenDatabase references_;
+    // Words with markup inside them, with their pieces.
+    CompoundTokenDatabase innerMarkup_;
     SGMLTokenizer tokenizer_;
     HTMLRefSubstituter substituter_;
     HTMLNoTranslateFilter noTranslateBrackets_;

@@ -289,9 +289,16 @@ public:
             }
             consumed_ += count;
             held_.append(buffer, count);
-            // Trailing line breaks wait until more text follows them.
+            // Trailing line breaks wait until more text follows them, and so does
+            // the start of a line that is all quoting marks and dashes so far: whether
+            // "--" is a mail prefix or an option's own depends on what follows.
             std::size_t keep = held_.find_last_not_of("\r\n");
             keep = keep == std::string::npos ? 0 : keep + 1;
+            if (keep > 0) {
+                const std::size_t lineStart = held_.find_last_of('\n', keep - 1);
+                if (lineStart != std::string::npos && held_.find_first_not_of(" ->", lineStart + 1) >= keep)
+                    keep = lineStart + 1;
+            }
             keep = WholeSequencesLength(std::string_view(held_).substr(0, keep));
             piece = held_.substr(0, keep);
             held_.erase(0, keep);

@@ -20,6 +20,13 @@ inline constexpr char kDefinitionListPage[] =
     "</DD>\n<DT><A href=\"house.html\">The big house</A></DT><DD>I see <A href=\"book.html\"><VAR>the book</VAR></A> on"
     " the table.</DD>\n</DL></BODY></HTML>";
 
+// Words with elements inside them (a version placeholder, a library name)
+// and a name whose words lie in two elements.
+inline constexpr char kWordsWithMarkupPage[] =
+    "<HTML><HEAD><TITLE>Versions</TITLE></HEAD><BODY><P>Install the package python<EM>X</EM>.<EM>Y</EM> first.</P>\n"
+    "<P>The file lib<VAR>name</VAR>.so is loaded.</P>\n<P>We flew to <STRONG>New</STRONG> <EM>York</EM> today.</P>\n"
+    "<P>Use <EM>X</EM>.<EM>Y</EM> here.</P></BODY></HTML>";
+
 // The inline elements of the text that hold nothing.
 inline std::vector<std::string> EmptyInlineElements(const std::string& text) {
     static const std::regex empty("<(A|VAR|EM|STRONG|SPAN|CODE|B|I)( [^>]*)?></\\1>", std::regex::icase);

@@ -21,6 +21,8 @@ work | v:i | 働く:v5k
 book | n | 本
 book | v:t | 予約する
 quickly | adv | 速く | kind=M
+even | adv | さえ | kind=D
+here | adv | ここに | kind=P
 the | art | その:det | art=D,C cannotEnd
 and | conj | と
 as | prep | として
@@ -81,6 +83,8 @@ FREEDICT_ENTRIES = [
     ("tired", "tired //taɪəd// <adj>\n疲れた\nweary\n"),
     ("and", "and //ænd// <n>\nアンド\nthe word and\n"),
     ("a", "a //eɪ// <n>\nエー\nthe letter a\n"),
+    ("even", "even //ˈiːvən// <n>\nエヴェン\nevening\n"),
+    ("here", "here //hɪə// <n>\nここ\nthis place\n"),
 ]
 
 WORDNET = {
@@ -91,7 +95,7 @@ WORDNET = {
     "index.adv": "quickly r 1 0 1 0 00000002  \n",
     "noun.exc": "", "verb.exc": "ate eat\neaten eat\nsewn sew\nswam swim\nswum swim\nwrought work\n", "adj.exc": "", "adv.exc": "",
     "cntlist.rev": "dog%1:05:00:: 1 40\nuse%2:34:01:: 1 600\nused%3:00:00:: 1 6\n"
-                   "tire%2:29:00:: 1 6\ntired%3:00:00:: 1 9\n",
+                   "tire%2:29:00:: 1 6\ntired%3:00:00:: 1 9\neven%4:02:00:: 1 80\nhere%4:02:00:: 1 90\n",
     "data.verb": "01168468 34 v 01 eat 0 000 01 + 08 00 | take in food\n",
 }
 
@@ -286,6 +290,13 @@ class BuildScript(unittest.TestCase):
         self.assertEqual(translations["beautifully"], ["{美しく}"])
         self.assertEqual(translations["happily"], ["{幸せに}"])
         self.assertEqual(translations["quickly"], ["{速く}"])
+
+    def test_an_adverb_gets_no_rare_noun_namesake(self):
+        # even after: never a noun エヴェン; here, a word of place, keeps its noun (from here)
+        result, output = self.run_script()
+        self.assertEqual([f[1] for f in self.entry(output, "even") if f[0] == "pos"], ["ADV"])
+        self.assertIn("N", [f[1] for f in self.entry(output, "here") if f[0] == "pos"])
+        self.assertIn("freedict: a rare noun namesake of an adverb", result.stdout)
 
     def test_an_irregular_participle_gets_no_adjective_namesake(self):
         # it was sewn by hand: the passive of sew, not another source's adjective

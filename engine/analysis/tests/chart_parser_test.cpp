@@ -158,19 +158,21 @@ TEST(ChartParser, BeamKeepsTheBestBinaryEntries) {
         std::uint16_t width;
         float window;
         bool adjp;
+        int vpDerivations;
     };
+    // VP -> N N cannot pass any beam: once the beam is full of better entries
+    // it is not combined at all, and VP comes only through VP -> NP.
     const Case cases[] = {
-        {0, 1.0f, true},   // no beam
-        {1, 1.0f, false},  // only NP, the best binary entry
-        {2, 0.0f, true},   // window 0: the two best whatever their scores
-        {2, 1.0f, true},
+        {0, 1.0f, true, 2},   // no beam
+        {1, 1.0f, false, 1},  // only NP, the best binary entry
+        {2, 0.0f, true, 1},   // window 0: the two best whatever their scores
+        {2, 1.0f, true, 1},
+        {3, 1.0f, true, 2},   // room for VP too, but the window drops it; VP -> NP revives it whole
     };
     for (const Case& c : cases) {
         const BeamResult result = ParseWithBeam(c.width, c.window);
         EXPECT_EQ(result.adjp, c.adjp) << c.width;
-        // VP is pruned by every beam, but VP -> NP revives it with both its
-        // derivations.
-        EXPECT_EQ(result.vpDerivations, 2) << c.width;
+        EXPECT_EQ(result.vpDerivations, c.vpDerivations) << c.width;
         EXPECT_TRUE(result.vpThroughNP) << c.width;
     }
 }

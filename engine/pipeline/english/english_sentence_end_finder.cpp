@@ -224,10 +224,14 @@ bool EnglishSentenceEndFinder::NewlineRule(std::size_t i, std::size_t& end) {
         return true;
     }
     if (i > 0 && HasContentUpTo(i - 1)) {
-        // The next line opens a numbered list: "1." or "12.".
+        // The next line opens a list item: "1.", "12." or a bullet "*".
         std::size_t k = i + 1;
         while (EnsureWindow(k) && (TypeAt(k) == tokentype::Space || TypeAt(k) == tokentype::Tab)) {
             ++k;
+        }
+        if (EnsureWindow(k) && TypeAt(k) == tokentype::Bullet) {
+            end = i - 1;
+            return true;
         }
         if (EnsureWindow(k) && (TypeAt(k) == tokentype::Word || TypeAt(k) == tokentype::Number)) {
             std::u16string_view text = Text(k);

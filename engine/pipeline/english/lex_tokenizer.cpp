@@ -94,6 +94,7 @@ Token LexTokenizer::NextToken() {
             outputPosition_ += length;
         }
         AttachCompoundParts(token, text, length, outputPosition_);
+        FileInnerPassThrough(token, text, length, outputPosition_);
         output_.push_back(token);
     }
     Token token = output_.front();
@@ -134,7 +135,38 @@ int LexTokenizer::AcceptLexeme(int type, std::size_t length) {
     lexemeStart_ = consumed_;
     lexemeLength_ = length;
     consumed_ += length;
+    if (length != 0) lastUnit_ = stream_[consumed_ - 1 - streamBase_];
     return type;
+}
+
+void LexTokenizer::SkipUnmatched(std::size_t length) {
+    consumed_ += length;
+    if (length != 0) lastUnit_ = stream_[consumed_ - 1 - streamBase_];
+}
+
+bool LexTokenizer::StandsApart() const {
+    switch (english_scanner::ClassOf(lastUnit_)) {
+    case '\x01':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '\f':
+    case ' ':
+    case '(':
+    case '[':
+    case '{':
+    case '<':
+    case '"':
+    case '\'':
+    case '`':
+    case '=':
+    case english_scanner::kIdeographicSpace:
+    case english_scanner::kLeftSingleQuote:
+    case english_scanner::kLeftDoubleQuote:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void LexTokenizer::Stage() {
@@ -361,11 +393,43 @@ bool LexTokenizer::InternetNameMayStartHere() {
 bool LexTokenizer::FlushPassThrough(std::size_t position) {
     bool moved = false;
     while (!passThrough_.empty() && passThrough_.front().second <= position) {
+        if (inner_ != nullptr) {
+            if (flushedAt_ != passThrough_.front().second) flushed_.clear();
+            flushedAt_ = passThrough_.front().second;
+            flushed_.push_back(passThrough_.front().first);
+        }
         output_.push_back(passThrough_.front().first);
         passThrough_.pop_front();
         moved = true;
     }
     return moved;
+}
+
+void LexTokenizer::FileInnerPassThrough(Token token, const char16_t* text, std::size_t length, std::size_t end) {
+    if (inner_ == nullptr || text == nullptr || length < 2 || passThrough_.empty()) return;
+    const std::size_t start = end - length;
+    if (passThrough_.front().second <= start || passThrough_.front().second >= end) return;
+    // Markup just before the word may open an element that closes inside it.
+    std::vector<Token> parts;
+    if (flushedAt_ == start) parts = flushed_;
+    std::size_t at = start;
+    for (const auto& [passing, position] : passThrough_) {
+        // What falls at the word's end may close an element opened inside.
+        if (position > end) break;
+        if (position > at) {
+            const Token word = tokenIdGenerator_->NewToken(tokentype::Word);
+            tokenTextStore_->SetText(word, text + (at - start), position - at);
+            parts.push_back(word);
+            at = position;
+        }
+        parts.push_back(passing);
+    }
+    if (end > at) {
+        const Token word = tokenIdGenerator_->NewToken(tokentype::Word);
+        tokenTextStore_->SetText(word, text + (at - start), end - at);
+        parts.push_back(word);
+    }
+    inner_->SetComponents(token, parts);
 }
 
 void LexTokenizer::DropWithParts(Token token) {

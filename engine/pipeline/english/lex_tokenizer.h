@@ -37,6 +37,12 @@ public:
 
     Token NextToken() override;
     void SetCompoundTokenDatabase(CompoundTokenDatabase* compounds) { compounds_ = compounds; }
+    // Where a lexeme that pass-through tokens fell inside (a word with
+    // markup in it, python<em>X</em>.<em>Y</em>) is filed with its pieces:
+    // new Word tokens for its texts and the pass-through tokens between them,
+    // at its start and at its end, in text order. The pass-through tokens still follow
+    // the lexeme.
+    void SetInnerPassThroughDatabase(CompoundTokenDatabase* inner) { inner_ = inner; }
 
     // The generated matcher: returns the type of the next lexeme, 0 at the
     // end of the input.
@@ -64,7 +70,11 @@ protected:
 
     // Called by the rules.
     int AcceptLexeme(int type, std::size_t length);
-    void SkipUnmatched(std::size_t length) { consumed_ += length; }
+    void SkipUnmatched(std::size_t length);
+    // Whether the next lexeme starts apart from the text before it: at the
+    // start, after a blank or a line break, or after an opening bracket or
+    // quote.
+    bool StandsApart() const;
 
 private:
     // A run of non-blank units in the stream; positions are stream indexes,
@@ -80,6 +90,7 @@ private:
     };
 
     bool FlushPassThrough(std::size_t position);
+    void FileInnerPassThrough(Token token, const char16_t* text, std::size_t length, std::size_t end);
     bool AttachCompoundParts(Token token, const char16_t* text, std::size_t length, std::size_t end);
     // Drops a token with the parts it alone holds.
     void DropWithParts(Token token);
@@ -98,6 +109,10 @@ private:
     std::size_t ReadyEnd() const { return inRun_ ? run_.start : StreamEnd(); }
 
     CompoundTokenDatabase* compounds_;
+    CompoundTokenDatabase* inner_ = nullptr;
+    // The pass-through tokens last handed on, all at one position.
+    std::vector<Token> flushed_;
+    std::size_t flushedAt_ = static_cast<std::size_t>(-1);
     std::deque<Token> output_;
     std::size_t outputPosition_ = 0;  // units of text in the lexemes handed on
     std::deque<std::pair<Token, std::size_t>> passThrough_;
@@ -125,6 +140,7 @@ private:
 
     std::size_t lexemeStart_ = 0;
     std::size_t lexemeLength_ = 0;
+    char16_t lastUnit_ = u'\n';      // the last unit matched (or skipped)
     bool ended_ = false;
 };
 

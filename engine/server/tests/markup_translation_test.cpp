@@ -85,6 +85,12 @@ TEST_F(MarkupTranslationTest, ElementsStayAroundTheWordsTheyCover) {
         // words around it change places.
         {u"<b>one <img src=\"i.png\"> two</b>.", {}, u"<b>[one]<img src=\"i.png\">[two]</b>."},
         {u"<b>one <img src=\"i.png\"> two</b>.", {1, 0, 2}, u"<b><img src=\"i.png\">[two][one]</b>."},
+        // A word with elements inside it keeps each piece in its element,
+        // also when an element starts or ends the word.
+        {u"Get python<em>X</em>.<em>Y</em> now.", {}, u"[Get][python<em>X</em>.<em>Y</em>][now]."},
+        {u"Get <em>X</em>.<em>Y</em> now.", {}, u"[Get][<em>X</em>.<em>Y</em>][now]."},
+        {u"Load lib<var>name</var>.so now.", {2, 0, 1, 3}, u"[now][Load][lib<var>name</var>.so]."},
+        {u"The <b>W</b>indows.", {}, u"[The][<b>W</b>indows]."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(U8(c.text));

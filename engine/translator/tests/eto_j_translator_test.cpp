@@ -104,6 +104,29 @@ TEST_F(EtoJTranslatorTest, LeadingBlanksComeFirstAndTheClosingTokenLast) {
     EXPECT_EQ(3u, correspondences.size());
 }
 
+TEST_F(EtoJTranslatorTest, TheMarkOfAListItemGoesBeforeItsTranslationAndNeverIntoIt) {
+    struct Case {
+        const char* what;
+        std::u16string mark;
+        std::uint32_t type;
+        std::u16string out;
+    };
+    const Case cases[] = {
+        {"bullet", u"*", Bullet, u"* <w0><w1>|"},
+        {"dash", u"\u2022", Dash, u"  \u2022 <w0><w1>|"},
+        // Written onto a word it is the analysis's to read (the toy renders words only).
+        {"no blank after the mark", u"*", Bullet, u"<w0><w1>|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.out.starts_with(u"  ")) source.Text(u"  ", Space);
+        source.Text(c.mark, c.type);
+        if (c.out != u"<w0><w1>|") source.Text(u" ", Space);
+        source.Text(u"w0").Text(u" ", Space).Text(u"w1").Bare(EndOfSentence);
+        EXPECT_EQ(c.out, Drain());
+    }
+}
+
 TEST_F(EtoJTranslatorTest, UnacceptableSentencesPassThroughUnchanged) {
     struct Case {
         const char* what;

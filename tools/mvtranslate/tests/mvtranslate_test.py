@@ -91,6 +91,18 @@ class PlainText(unittest.TestCase):
                 if name == "one line":
                     self.assertIn(blob, result.stdout)
 
+    def test_list_items_are_sentences_of_their_own_and_options_keep_their_dashes(self):
+        result = run((), b"Tools:\n* The cat sleeps on the bed\n  every day\n* The dog runs\n\n--verbose prints more.\n")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode("utf-8").split("\n")
+        self.assertEqual(len(lines), 6, lines)
+        self.assertEqual(lines[1], translated(b"* The cat sleeps on the bed every day").decode("utf-8").rstrip("\n"))
+        self.assertEqual(lines[2], translated(b"* The dog runs").decode("utf-8").rstrip("\n"))
+        # The mark of an item stays in front of the item's Japanese.
+        for line in lines[1:3]:
+            self.assertRegex(line, r"^\* [^ -~]", line)
+        self.assertEqual(lines[4].count("-"), 2, lines[4])
+
     def test_nul_is_refused_and_the_text_before_it_is_kept(self):
         result = run((), b"First sentence. Second one.\0after the NUL.")
         self.assertEqual(result.returncode, 1)

@@ -131,6 +131,18 @@ TEST_F(TenzoProgramTest, DefinitionListsKeepTheirLinksAndVariablesAroundTheirTex
     }
 }
 
+TEST_F(TenzoProgramTest, WordsWithElementsInsideKeepEachPieceInItsElement) {
+    for (const char* command : {"TranslatePage|", "TranslatePageInterlinear|"}) {
+        const std::string body =
+            testing::Body(ThroughProxy(Response("text/html", testing::kWordsWithMarkupPage), command, kExplorer));
+        ASSERT_TRUE(HasJapanese(body)) << command << body;
+        EXPECT_EQ(std::vector<std::string>{}, testing::EmptyInlineElements(body)) << command << body;
+        for (const char* kept : {"python<EM>X</EM>.<EM>Y</EM>", "lib<VAR>name</VAR>.so", "<EM>X</EM>.<EM>Y</EM> "})
+            EXPECT_NE(std::string::npos, body.find(kept)) << command << kept << "\n" << body;
+        EXPECT_NE(std::string::npos, body.find("</STRONG>")) << command << body;
+    }
+}
+
 TEST_F(TenzoProgramTest, ButtonImagesAndExcludedHostsAreServedAsTheyAre) {
     const auto ask = [&](const std::string& host) {
         return testing::Exchange(port_, "GET http://127.0.0.1:" + std::to_string(port_) + "/" + host + " HTTP/1.0\r\n\r\n");

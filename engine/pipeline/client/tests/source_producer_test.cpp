@@ -74,6 +74,13 @@ TEST(SourceProducer, EMailPrefixesAreBlankedAtLineStartsOnly) {
     EXPECT_EQ(Render(rig.Drain()), "    x-y\n   z\n> w<EOF>");
 }
 
+TEST(SourceProducer, DashesWrittenOntoAWordAreNoPrefix) {
+    auto source = MakeComObject<ChunkSource>(std::vector<std::u16string>{u"--verbose\n> -5 degrees\n- item\n-x -y"});
+    ProducerRig rig(source.Get());
+    rig.producer->SetEMailPrefixHandling(true);
+    EXPECT_EQ(Render(rig.Drain()), "--verbose\n  -5 degrees\n  item\n-x -y<EOF>");
+}
+
 TEST(SourceProducer, EMailPrefixBlankingFollowsLinesAcrossPieces) {
     // The same text cut differently is blanked the same way.
     for (const auto& pieces : {std::vector<std::u16string>{u"a -", u"- b\n", u"> c"},
