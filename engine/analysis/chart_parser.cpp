@@ -312,6 +312,9 @@ void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count,
             if ((right.derivations[*head].flags & Derivation::kAlternative) == 0)
                 rightBest = std::max(rightBest, right.derivations[*head].score);
     }
+    // Cleared by the feature program and by the string builder themselves, so not once more per pair.
+    FeatureVectors vectors;
+    FeatureWords features;
     for (std::uint32_t r = firstRule; r < ruleEnd; ++r) {
         const GrammarRule& rule = rules[r];
         if (firstWord < rule.minFirstWord) continue;
@@ -349,7 +352,6 @@ void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count,
                 const Derivation& rd = right.derivations[j];
                 if (prunable && BelowBeam(ruleScore + l.score + rd.score)) continue;
                 const std::uint16_t* rf = FeatureString::At(right.featureStore, rd.features);
-                FeatureVectors vectors;
                 if (!FeatureProgram::Run(vectors, rule, grammar_, lf, rf)) continue;
                 Derivation d;
                 d.category = static_cast<std::uint16_t>(rule.result);
@@ -360,7 +362,6 @@ void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count,
                 d.secondLink = static_cast<std::uint16_t>(j);
                 d.rule = static_cast<std::uint16_t>(r);
                 d.score = analysis_.beamWidth != 0 ? ruleScore + l.score + rd.score : 0.0f;
-                FeatureWords features{};
                 const bool has = FeatureString::FromVectors(vectors, rule, grammar_, features);
                 AddDerivation(d.Key(), d, has ? features.data() : nullptr, false);
             }

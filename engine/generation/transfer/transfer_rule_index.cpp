@@ -6,6 +6,8 @@
 
 #include "engine/analysis/pos_names.h"
 #include "engine/generation/transfer/node_names.h"
+#include "engine/generation/transfer/semantic_tests.h"
+#include "engine/generation/transfer/transfer_options.h"
 #include "engine/generation/transfer/transfer_rule_table.h"
 #include "engine/generation/transfer/transfer_rules.h"
 
@@ -16,6 +18,7 @@ constexpr std::uint8_t kCategoryTest = 1;
 // Collects the nodes it passes on its way up: a side effect that later items
 // of the rule read, so tests after it are left to the full match.
 constexpr std::uint8_t kCollectTest = 25;
+constexpr std::uint8_t kSemanticCodeTest = 16;
 
 std::size_t NamedSlots() {
     return static_cast<std::size_t>(std::clamp<int>(POSNameCount(), 0, kFirstInternalCategory));
@@ -79,8 +82,24 @@ bool CategorySet::Intersects(const CategorySet& other) const {
 }
 
 TransferRuleIndex::TransferRuleIndex(const TransferRuleTable& table) {
+    semanticCodes_.resize(table.items.size(), 0);
+    for (std::size_t i = 0; i < table.items.size(); ++i) {
+        const RuleItem& item = table.items[i];
+        if (!item.IsAction() && item.kind == kSemanticCodeTest)
+            semanticCodes_[i] = static_cast<std::int16_t>(FirstSemanticCode(item.text));
+    }
     first_.resize(table.rules.size());
+    allowed_.resize(table.rules.size());
     for (std::size_t r = 0; r < table.rules.size(); ++r) {
+        const TransferRule& rule = table.rules[r];
+        if (std::any_of(rule.optionWords.begin(), rule.optionWords.end(), [](std::uint16_t w) { return w != 0; })) {
+            std::array<std::uint32_t, 30>& allowed = allowed_[r].emplace();
+            allowed.fill(0);
+            for (int i = 0; i < kTransferOptionBitCount; ++i) {
+                const TransferOptionBit& bit = kTransferOptionBits[i];
+                if ((rule.optionWords[bit.word] & bit.bit) != 0) allowed[bit.option] |= 1u << bit.value;
+            }
+        }
         std::span<const RuleElement> elements = table.Elements(table.rules[r]);
         if (elements.empty()) continue;
         std::optional<CategorySet>& first = first_[r];

@@ -5,6 +5,7 @@
 // nodes that can be that first node. The rules still run in table order.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -46,9 +47,17 @@ public:
     const CategorySet* FirstCategories(std::size_t rule) const {
         return rule < first_.size() && first_[rule] ? &*first_[rule] : nullptr;
     }
+    // The first semantic code a code test names, parsed once rather than at every node tried.
+    int SemanticTestCode(std::size_t item) const { return item < semanticCodes_.size() ? semanticCodes_[item] : 0; }
+    // Per option, the values the rule's option words allow (0: any); null when the rule has no option words.
+    const std::array<std::uint32_t, 30>* AllowedOptionValues(std::size_t rule) const {
+        return rule < allowed_.size() && allowed_[rule] ? &*allowed_[rule] : nullptr;
+    }
 
 private:
     std::vector<std::optional<CategorySet>> first_;
+    std::vector<std::int16_t> semanticCodes_;  // per item
+    std::vector<std::optional<std::array<std::uint32_t, 30>>> allowed_;
 };
 
 }  // namespace mv

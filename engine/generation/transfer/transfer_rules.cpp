@@ -187,7 +187,8 @@ private:
 
 class RuleScan {
 public:
-    RuleScan(const TransferRuleTable& table, const TransferOptions& options) : table_(table), options_(options) {}
+    RuleScan(const TransferRuleTable& table, const TransferRuleIndex& index, const TransferOptions& options)
+        : table_(table), index_(index), options_(options) {}
 
     void FillFeatureSet(GenerationNode* root);
     bool RuleApplies(const TransferRule& rule) const;
@@ -198,11 +199,13 @@ public:
 
     void AddWord(TransferTrieSet set, std::string_view word) { features_.AddWord(table_.tries[set], word); }
     const TransferOptions& Options() const { return options_; }
+    const TransferRuleIndex& Index() const { return index_; }
 
 private:
     bool OptionsHold(const TransferRule& rule) const;
 
     const TransferRuleTable& table_;
+    const TransferRuleIndex& index_;
     const TransferOptions& options_;
     SentenceFeatureSet features_;
     struct GatheredNode {
@@ -260,7 +263,7 @@ bool RuleMatcher::MatchItem(GenerationNode* node, const RuleItem& item) {
             return MatchesNamePattern(foldedText, foldedKey);
         }
         case 16: {
-            int code = FirstSemanticCode(text);
+            int code = scan_.Index().SemanticTestCode(static_cast<std::size_t>(&item - table_.items.data()));
             return code != 0 && SlotHasFeature(*node, static_cast<std::int16_t>(code));
         }
         case 17:
@@ -604,15 +607,10 @@ bool RuleScan::OptionsHold(const TransferRule& rule) const {
     if ((rule.ruleFlags & kRuleDearu) != 0 && values[0] != 23) return false;
     if ((rule.ruleFlags & kRuleMode0) != 0 && values[1] != 0) return false;
     if ((rule.ruleFlags & kRuleMode1) != 0 && values[1] != 1) return false;
-    bool anyWord = false;
-    for (std::uint16_t word : rule.optionWords) anyWord = anyWord || word != 0;
-    if (anyWord) {
-        // Per option: the values its set bits allow; an option with bits must have one of them.
-        std::array<std::uint32_t, 30> allowed{};
-        for (int i = 0; i < kTransferOptionBitCount; ++i) {
-            const TransferOptionBit& bit = kTransferOptionBits[i];
-            if ((rule.optionWords[bit.word] & bit.bit) != 0) allowed[bit.option] |= 1u << bit.value;
-        }
+    // Per option: the values its set bits allow; an option with bits must have one of them.
+    if (const std::array<std::uint32_t, 30>* allowedValues = index_.AllowedOptionValues(
+            static_cast<std::size_t>(&rule - table_.rules.data()))) {
+        const std::array<std::uint32_t, 30>& allowed = *allowedValues;
         for (int option = 2; option < 30; ++option) {
             if (allowed[option] == 0) continue;
             std::int32_t value = values[option];
@@ -756,7 +754,7 @@ std::size_t SelectRulesFromTable(GenerationNode* root, bool singleElementOnly, c
     std::optional<TransferRuleIndex> ownIndex;
     if (table.index == nullptr) ownIndex.emplace(table);
     const TransferRuleIndex& index = table.index != nullptr ? *table.index : *ownIndex;
-    RuleScan scan(table, options);
+    RuleScan scan(table, index, options);
     scan.FillFeatureSet(root);
     std::size_t i = 0;
     for (; i < recordCount && (scanAll || i < scanLimit); ++i) {
