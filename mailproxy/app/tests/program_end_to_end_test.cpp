@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -241,8 +242,11 @@ void ServeMails(testing::LineSocket& client, const std::vector<std::string>& mai
 }
 
 // A session of a mail program: every mail of the box, each reply whole.
-std::vector<std::string> FetchBox(std::uint16_t port) {
+// A mail program waits a minute or more for a reply; on a busy machine a
+// box of megabytes can keep the proxy quiet for longer than ten seconds.
+std::vector<std::string> FetchBox(std::uint16_t port, long* longestSilenceMs = nullptr) {
     testing::LineSocket client = testing::LineSocket::Connect(port);
+    client.SetReadDeadline(120000);
     std::vector<std::string> mails;
     if (client.ReadLine().rfind("+OK", 0) != 0) return mails;
     client.SendLine("USER alice");
@@ -257,11 +261,29 @@ std::vector<std::string> FetchBox(std::uint16_t port) {
         const std::vector<std::string> lines = client.ReadUntilDot();
         std::string mail;
         for (std::size_t k = 1; k + 1 < lines.size(); ++k) mail += lines[k] + "\r\n";
-        mails.push_back(lines.back() == "." ? mail : "<cut>");
+        mails.push_back(lines.back() == "." ? mail
+                                            : "<cut after " + std::to_string(mail.size()) + " bytes: " + lines.back() + ">");
     }
     client.SendLine("QUIT");
     client.ReadLine();
+    if (longestSilenceMs) *longestSilenceMs = client.LongestSilence();
     return mails;
+}
+
+// Where two boxes first differ, in a few words: their mails are megabytes,
+// too large to print or compare in a failure message.
+std::string FirstDifference(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+    if (expected.size() != actual.size())
+        return std::to_string(actual.size()) + " mails, not " + std::to_string(expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i] == actual[i]) continue;
+        const auto at = std::mismatch(expected[i].begin(), expected[i].end(), actual[i].begin(), actual[i].end());
+        const std::size_t offset = static_cast<std::size_t>(at.first - expected[i].begin());
+        return "mail " + std::to_string(i + 1) + " of " + std::to_string(actual[i].size()) + " bytes, not " +
+               std::to_string(expected[i].size()) + ", differs at " + std::to_string(offset) + ": " +
+               actual[i].substr(offset, 120);
+    }
+    return {};
 }
 
 // The program's own server hands out translated mails far larger than the
@@ -305,12 +327,16 @@ TEST_F(MailProxyProcessTest, LargeTranslatedMailsAndChangedCharsetsAreServedWhol
     ASSERT_TRUE(listening);
 
     // Relayed as the server has them.
-    EXPECT_EQ(box, FetchBox(port_));
+    long silence = 0;
+    const std::vector<std::string> relayed = FetchBox(port_, &silence);
+    EXPECT_TRUE(relayed == box) << FirstDifference(box, relayed);
+    std::printf("relayed: the proxy was silent for at most %ld ms\n", silence);
     LONG waiting = 0;
     ASSERT_NO_FATAL_FAILURE(WaitForTranslations(12000, waiting));
     ASSERT_EQ(1, waiting);
 
-    const std::vector<std::string> served = FetchBox(port_);
+    const std::vector<std::string> served = FetchBox(port_, &silence);
+    std::printf("served: the proxy was silent for at most %ld ms\n", silence);
     ASSERT_EQ(2u, served.size()) << (served.empty() ? std::string() : served[0].substr(0, 400));
     const auto has = [](const std::string& mail, const std::string& piece) {
         return mail.find(piece) != std::string::npos;

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 namespace mv::mail::testing {
@@ -46,7 +48,12 @@ std::string LineSocket::ReadLine() {
             return line;
         }
         pollfd fd{socket_, POLLIN, 0};
-        if (poll(&fd, 1, 10000) <= 0) return "<timeout>";
+        const auto before = std::chrono::steady_clock::now();
+        const int ready = poll(&fd, 1, deadlineMs_);
+        const long silent = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count());
+        longestSilenceMs_ = std::max(longestSilenceMs_, silent);
+        if (ready <= 0) return "<timeout>";
         char chunk[4096];
         const ssize_t got = recv(socket_, chunk, sizeof chunk, 0);
         if (got <= 0) return "<closed>";

@@ -12,7 +12,11 @@ namespace mv::mail::testing {
 class LineSocket {
 public:
     explicit LineSocket(int socket) : socket_(socket) {}
-    LineSocket(LineSocket&& other) noexcept : socket_(other.socket_), buffer_(std::move(other.buffer_)) {
+    LineSocket(LineSocket&& other) noexcept
+        : socket_(other.socket_),
+          buffer_(std::move(other.buffer_)),
+          deadlineMs_(other.deadlineMs_),
+          longestSilenceMs_(other.longestSilenceMs_) {
         other.socket_ = -1;
     }
     ~LineSocket();
@@ -20,8 +24,12 @@ public:
     static LineSocket Connect(unsigned port);
     bool Send(const std::string& bytes);
     bool SendLine(const std::string& line) { return Send(line + "\r\n"); }
-    // The next line, or "<closed>" when the peer closed first (waits at most 10 s).
+    // The next line, or "<closed>" when the peer closed first, or
+    // "<timeout>" after a silence of the read deadline (10 s unless set).
     std::string ReadLine();
+    void SetReadDeadline(int milliseconds) { deadlineMs_ = milliseconds; }
+    // The longest the peer was silent while a line was awaited, in ms.
+    long LongestSilence() const { return longestSilenceMs_; }
     // The lines of a multi-line reply through the "." line.
     std::vector<std::string> ReadUntilDot();
     bool Closed();
@@ -30,6 +38,8 @@ public:
 private:
     int socket_;
     std::string buffer_;
+    int deadlineMs_ = 10000;
+    long longestSilenceMs_ = 0;
 };
 
 // Accepts connections on a free loopback port and runs the script of each
