@@ -178,7 +178,8 @@ TEST_F(MarkupTranslationTest, JapaneseSchemeDropsItsDontCopyMarkup) {
 
 TEST_F(MarkupTranslationTest, PlainTextStillRunsThePlainChain) {
     Put(u"HTML", u"0");
-    EXPECT_EQ(U8(u"[a][<][b][>][c][<][/][b][>]."), U8(Translate(u"a<b>c</b>.")));
+    // Tags are text here; "/b" after "<" reads as a path, a name kept as it stands.
+    EXPECT_EQ(U8(u"[a][<][b][>][c][<]/b[>]."), U8(Translate(u"a<b>c</b>.")));
 }
 
 // Writes each sentence as it comes and counts, at each, the token serials
