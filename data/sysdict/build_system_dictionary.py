@@ -745,6 +745,13 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if klass == "v" and " " in headword and headword.rsplit(" ", 1)[-1].endswith("ly") and source != "core":
         dictionary.drop("%s: a verb with its adverb" % source)
         return
+    # to go, to boot: another source's adjective or adverb spelt as an infinitive (持ち帰り,
+    # お負けに) stands in for the infinitive after want, used, how (持ち帰りな釣り)
+    words = headword.split(" ")
+    if klass in ("adj", "adv") and source != "core" and len(words) == 2 and words[0] == "to" and \
+            dictionary.has_class(words[1], "v"):
+        dictionary.drop("%s: an infinitive's namesake" % source)
+        return
     # him, me, them: a noun namesake of a pronoun (奴め) joins it to the words after it
     if klass == "n" and any(r.source == "core" and r.pos == "PRN" for r in dictionary.readings(headword)):
         dictionary.drop("%s: a noun namesake of a pronoun" % source)

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "engine/analysis/lookup_tables_data.h"
 #include "engine/analysis/pos_names.h"
@@ -65,6 +66,7 @@ std::uint16_t WordLookup::Run(int /*mode*/, const Dictionary_EX& mainDictionary,
     const std::uint16_t unknown = LookUpSpans(mainDictionary, specialTokenDictionary, unknownWordDictionary);
     FindHyphenGroups();
     AddWordGroupReadings(specialTokenDictionary);
+    DropPrepositionsAdverbReadings();
     ApplyLiteralSections(specialTokenDictionary);
     ApplyUserPOSSettings(specialTokenDictionary);
     FixRestrictedSpans();
@@ -359,6 +361,53 @@ void WordLookup::DropCommonNounReadings(std::size_t index, std::size_t dictionar
         }
     }
     for (std::size_t k = dictionaryReadings; k-- > 0;) cell.RemoveDerivation(k);
+}
+
+bool WordLookup::BeginsNounPhrase(std::size_t index) const {
+    static const std::set<std::string> kDeterminers = {"ART",     "DET",  "THIS",     "EVERY",  "ALL",
+                                                        "BOTH",    "EITHER", "NEITHER", "NEG-DET", "ENOUGH",
+                                                        "SUCH",    "PRN",  "NPPOS1",   "NUMBER"};
+    constexpr int kTimeAdverbField = 13;
+    if (index >= n_) return false;
+    for (std::size_t e = index; e < n_; ++e) {
+        for (const Derivation& derivation : analysis_.cells[CellIndex(e - index, e)]) {
+            const FinePOS_EX& reading = ReadingOf(derivation);
+            const char* name = POSName(reading.POSCode());
+            if (!name) continue;
+            if (e == index && kDeterminers.count(name)) return true;
+            // next spring, last year: a time phrase stands where a noun phrase would
+            if (e > index && std::string_view(name) == "ADV") {
+                GrammarCodeFields codes;
+                reading.GrammarCodes(codes);
+                if (codes[0][kTimeAdverbField] == '1') return true;
+            }
+        }
+    }
+    return false;
+}
+
+void WordLookup::DropPrepositionsAdverbReadings() {
+    // By next spring, ...; read by about a million people: a word that is a preposition
+    // and an adverb is the preposition before a noun phrase, or before an adverb that
+    // leads one (about, nearly, almost)
+    auto hasReading = [this](std::size_t index, std::string_view prefix) {
+        for (const Derivation& derivation : analysis_.cells[CellIndex(0, index)]) {
+            const char* name = POSName(ReadingOf(derivation).POSCode());
+            if (name && std::string_view(name).substr(0, prefix.size()) == prefix) return true;
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i + 1 < n_; ++i) {
+        if (!hasReading(i, "PREP") || !hasReading(i, "ADV")) continue;
+        const bool leadingAdverb = !BeginsNounPhrase(i + 1) && hasReading(i + 1, "ADV") && BeginsNounPhrase(i + 2);
+        if (!leadingAdverb && !BeginsNounPhrase(i + 1)) continue;
+        SpanCell& cell = analysis_.cells[CellIndex(0, i)];
+        for (std::size_t k = cell.count; k-- > 0;) {
+            const char* name = POSName(ReadingOf(cell.derivations[k]).POSCode());
+            if (name && std::string_view(name) == "ADV") cell.RemoveDerivation(k);
+        }
+        if (leadingAdverb) ++i;  // about stays an adverb before its number
+    }
 }
 
 void WordLookup::ApplyLiteralSections(Dictionary_EX& dictionary) {

@@ -97,6 +97,8 @@ public:
     // program of that name.
     bool IsProgramNameBeforeItsVerb() const;
     void DropCommonNounReadings(std::size_t index, std::size_t dictionaryReadings);
+    bool BeginsNounPhrase(std::size_t index) const;
+    void DropPrepositionsAdverbReadings();
     void AddAllCapsWordReadings(Dictionary_EX& tokenDictionary);
     void FindHyphenGroups();
     void AddWordGroupReadings(Dictionary_EX& specialTokenDictionary);

@@ -85,6 +85,8 @@ FREEDICT_ENTRIES = [
     ("a", "a //eɪ// <n>\nエー\nthe letter a\n"),
     ("even", "even //ˈiːvən// <n>\nエヴェン\nevening\n"),
     ("here", "here //hɪə// <n>\nここ\nthis place\n"),
+    ("to go", "to go //tə ɡəʊ// <adj>\n持ち帰り\ntake-away\n"),
+    ("to cat", "to cat //tə kæt// <adv>\n猫のように\nlike a cat\n"),
 ]
 
 WORDNET = {
@@ -277,6 +279,14 @@ class BuildScript(unittest.TestCase):
         result, output = self.run_script()
         self.assertEqual([f[1] for f in self.entry(output, "in") if f[0] == "pos"], ["PREP"])
         self.assertIn("freedict: a namesake of a preposition", result.stdout)
+
+    def test_an_infinitive_gets_no_adjective_namesake(self):
+        # want to go fishing: the infinitive of go, not another source's adjective 持ち帰り;
+        # to followed by a word no source knows as a verb keeps its entry
+        result, output = self.run_script()
+        self.assertNotIn("entry\tto go", output.split("\n"))
+        self.assertEqual([f[1] for f in self.entry(output, "to cat") if f[0] == "pos"], ["ADV"])
+        self.assertIn("freedict: an infinitive's namesake", result.stdout)
 
     def test_the_lexicons_nouns_store_their_plurals(self):
         # a capitalised first word is looked up only as stored: Trees grow.
