@@ -186,6 +186,37 @@ void WordLookup::DropSwitchedOffReadings() {
     }
 }
 
+void WordLookup::KeepModalsBeforeVerbs() {
+    const auto isNamed = [](const FinePOS_EX& reading, const char* prefix) {
+        const char* name = POSName(reading.POSCode());
+        return name && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+    };
+    const auto hasReading = [&](std::size_t i, auto&& test) {
+        for (const Derivation& derivation : analysis_.Cell(i, i))
+            if (test(ReadingOf(derivation))) return true;
+        return false;
+    };
+    // A verb's plain form (keep, install, be, have) as the modal's complement.
+    const auto plainVerb = [&](const FinePOS_EX& reading) {
+        if (isNamed(reading, "BE") || isNamed(reading, "HAVE")) return true;
+        if (!isNamed(reading, "V")) return false;
+        GrammarCodeFields codes;
+        reading.GrammarCodes(codes);
+        return std::strncmp(codes[0], "P1I0", 4) == 0;
+    };
+    const auto adverb = [&](const FinePOS_EX& reading) { return isNamed(reading, "ADV") || isNamed(reading, "NEG"); };
+    for (std::size_t i = 0; i + 1 < n_; ++i) {
+        if (!hasReading(i, [&](const FinePOS_EX& r) { return isNamed(r, "AUX"); })) continue;
+        // will also be, can not be: adverbs may stand between.
+        std::size_t next = i + 1;
+        while (next + 1 < n_ && next < i + 3 && hasReading(next, adverb)) ++next;
+        if (!hasReading(next, plainVerb)) continue;
+        SpanCell& cell = analysis_.Cell(i, i);
+        for (std::size_t k = cell.count; k-- > 0;)
+            if (!isNamed(ReadingOf(cell.derivations[k]), "AUX")) cell.RemoveDerivation(k);
+    }
+}
+
 void WordLookup::ChooseRestrictedReadings() {
     for (SpanCell& cell : analysis_.cells) {
         for (std::size_t i = cell.count; i-- > 0;) {

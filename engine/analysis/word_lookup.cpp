@@ -157,6 +157,7 @@ std::uint16_t WordLookup::LookUpSpans(const Dictionary_EX& mainDictionary, Dicti
     LookUpPseudoWords(mainDictionary);
     FilterCooccurrenceCodes();
     DropSwitchedOffReadings();
+    KeepModalsBeforeVerbs();
     ChooseRestrictedReadings();
     AddAllCapsWordReadings(specialTokenDictionary);
     const std::uint16_t unknown = SpecialTokenDispatch(0, specialTokenDictionary, unknownWordDictionary);

@@ -114,6 +114,9 @@ public:
     void FilterCooccurrenceCodes();
     void DropSwitchedOffReadings();
     void ChooseRestrictedReadings();
+    // debs will be kept, the file can be removed: a modal before a verb's plain form is
+    // the modal, never the noun (意志, 缶) or another part of speech it is spelt like.
+    void KeepModalsBeforeVerbs();
     void ResolveTechnicalReadings();
     void FixRestrictedSpans();
     void EnforcePriorityFourReadings();

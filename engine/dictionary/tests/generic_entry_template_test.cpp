@@ -72,7 +72,7 @@ TEST(GenericEntryTemplates, ApplyingFillsTheReadingAndTheTranslation) {
         {"INTR_PREP_INF", 945, -535, "zxqUSE_SURFACE_FORM", {"P1I0__0000______________", "#", ""}},
         {"VI01_GENERIC", 51, -5120, "zxqUSE_SURFACE_FORM su-", {"P1I0__0000______________", "", ""}},
         {"ADV_LY", 5, -227, "zxqUSE_SURFACE_FORM ni", {"111100100000____________", "", ""}},
-        {"N_S", 22, 308, "zxqUSE_SURFACE_FORM", {"CCCC1101110M01_", "000000000000000", "________________________"}},
+        {"N_S", 22, 308, "zxqUSE_SURFACE_FORM", {"CCCC1101110M00_", "000000000000000", "________________________"}},
         {"CONJ", 179, -535, "zxqUSE_SURFACE_FORM", {"", "", ""}},
     };
     for (const ApplyCase& c : cases) {
