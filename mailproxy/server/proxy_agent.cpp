@@ -247,10 +247,15 @@ bool ProxyAgent::ReadReply(std::string& line) {
     }
 }
 
-std::string ProxyAgent::RelayLine(Pop3ConnectionThread& connection, std::string* batch) {
+std::string ProxyAgent::RelayLine(Pop3ConnectionThread& connection, std::string* batch, LinePlace place) {
     constexpr std::size_t kBatchBytes = 32 * 1024;
     std::string line;
-    if (!ReadReply(line)) throw SessionEnded{};
+    if (!ReadReply(line)) {
+        // Before the reply began the mail program hears why; within it, a
+        // cut is all it can be told.
+        if (place == LinePlace::kFirst) connection.SendLine(FailureReply());
+        throw SessionEnded{};
+    }
     if (!batch) {
         if (!connection.SendLine(line)) throw SessionEnded{};
         return line;
@@ -290,7 +295,7 @@ void ProxyAgent::RelayRest(Pop3ConnectionThread& connection, std::string& batch,
         }
         std::string relayed;
         try {
-            relayed = RelayLine(connection, &batch);
+            relayed = RelayLine(connection, &batch, LinePlace::kLater);
         } catch (const SessionEnded&) {
             // What the server sent before it went still reaches the mail program.
             if (!batch.empty()) connection.SendBytes(batch);
@@ -319,7 +324,10 @@ bool ProxyAgent::HandleCommand(const std::string& line, Pop3ConnectionThread& co
     if (EqualsIgnoreCase(word, "CAPA")) {
         SendCommand(line);
         std::string status;
-        if (!ReadReply(status)) throw SessionEnded{};
+        if (!ReadReply(status)) {
+            connection.SendLine(FailureReply());
+            throw SessionEnded{};
+        }
         std::string reply = status + "\r\n";
         if (status.rfind("-", 0) != 0) {
             std::string capability;

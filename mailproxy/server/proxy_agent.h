@@ -62,8 +62,11 @@ private:
     void SetFailure(const std::string& reason);
     std::string ServerName() const;
     // A reply line that must come, or SessionEnded; sent at once, or
-    // gathered in `batch` (sent when it has grown large).
-    std::string RelayLine(Pop3ConnectionThread& connection, std::string* batch = nullptr);
+    // gathered in `batch` (sent when it has grown large). When the server is
+    // gone before a reply's first line, the mail program hears why.
+    enum class LinePlace { kFirst, kLater };
+    std::string RelayLine(Pop3ConnectionThread& connection, std::string* batch = nullptr,
+                          LinePlace place = LinePlace::kFirst);
     // True when a whole reply line waits in what was received.
     bool HasReceivedLine() const;
     // The rest of a multi-line reply through its "." line, in few sends: what

@@ -210,6 +210,10 @@ void ServeMails(testing::LineSocket& client, const std::vector<std::string>& mai
     };
     std::size_t total = 0;
     for (const std::string& mail : mails) total += mail.size();
+    // A real server waits minutes for the next command; on a busy machine the
+    // proxy may still be passing the last megabytes of a mail on for longer
+    // than ten seconds after they left here.
+    client.SetReadDeadline(120000);
     client.SendLine("+OK ready");
     for (;;) {
         const std::string line = client.ReadLine();
@@ -262,7 +266,8 @@ std::vector<std::string> FetchBox(std::uint16_t port, long* longestSilenceMs = n
         std::string mail;
         for (std::size_t k = 1; k + 1 < lines.size(); ++k) mail += lines[k] + "\r\n";
         mails.push_back(lines.back() == "." ? mail
-                                            : "<cut after " + std::to_string(mail.size()) + " bytes: " + lines.back() + ">");
+                                            : "<cut after " + std::to_string(mail.size()) + " bytes: " + lines.front() +
+                                                  " ... " + lines.back() + ">");
     }
     client.SendLine("QUIT");
     client.ReadLine();

@@ -296,6 +296,27 @@ TEST_F(Pop3SessionTest, AuthorizationStateAndLineCutting) {
     EXPECT_TRUE(client.Closed()) << "the server left in the middle of a reply";
 }
 
+// A server gone between two replies: the next command gets why, whatever
+// the shape of its reply, instead of a connection closed without a word.
+TEST_F(Pop3SessionTest, ServerGoneBeforeAReplyGetsTheClientAnError) {
+    ScriptedServer server([](LineSocket& client) {
+        client.SendLine("+OK ready");
+        for (std::string line = client.ReadLine(); line.rfind("USER ", 0) == 0 || line.rfind("PASS ", 0) == 0;
+             line = client.ReadLine())
+            client.SendLine("+OK");
+    });
+    Configure("127.0.0.1", server.Port());
+    StartProxy();
+    for (const char* command : {"STAT", "LIST", "RETR 1", "CAPA"}) {
+        LineSocket client = LoggedIn("alice");
+        client.SendLine(command);
+        EXPECT_EQ("-ERR the mail server 127.0.0.1:" + std::to_string(server.Port()) + " closed the connection",
+                  client.ReadLine())
+            << command;
+        EXPECT_TRUE(client.Closed()) << command;
+    }
+}
+
 TEST_F(Pop3SessionTest, ConfigurationWarnings) {
     Configure("127.0.0.1", proxyPort);
     StartProxy();
