@@ -156,16 +156,17 @@ std::size_t EtoJTranslator::ListMarkIndex(const std::vector<Token>& tokens) cons
 
 void EtoJTranslator::ProduceNextSentence() {
     if (!queue_.empty()) return;
-    const Sentence original = CollectSentence();
+    Sentence sentence = CollectSentence();
     // The bullet or dash that opens a list item marks the item and is no word of
     // it: the analysis sees a blank as long, and the mark goes before the translation.
-    Sentence sentence = original;
     const std::size_t mark = ListMarkIndex(sentence.tokens);
+    const Token markToken = mark != kNoListMark ? sentence.tokens[mark] : Token{};
     if (mark != kNoListMark) {
-        const std::u16string blank(TextOf(sentence.tokens[mark]).size(), u' ');
+        const std::u16string blank(TextOf(markToken).size(), u' ');
         sentence.tokens[mark] = tokenIdGenerator_->NewToken(tokentype::Space);
         tokenTextStore_->SetText(sentence.tokens[mark], blank.data(), blank.size());
     }
+    const auto sourceToken = [&](std::size_t i) { return i == mark ? markToken : sentence.tokens[i]; };
     const Token closing = sentence.tokens.back();
     std::vector<Token> output;
     std::vector<WordCorrespondence> correspondences;
@@ -186,7 +187,7 @@ void EtoJTranslator::ProduceNextSentence() {
         for (std::size_t i = 0; i < sentence.tokens.size(); ++i) {
             const Token token = sentence.tokens[i];
             if (token == closing || !IsBlank(token)) break;
-            queue_.push_back(original.tokens[i]);
+            queue_.push_back(sourceToken(i));
         }
         queue_.insert(queue_.end(), output.begin(), output.end());
         queue_.push_back(closing);
@@ -194,7 +195,7 @@ void EtoJTranslator::ProduceNextSentence() {
     }
     RecordUndefinedWords(sentence.tokens);
     if (!analysisOnly_ && correspondences_) (*correspondences_)[TokenSerialOf(closing)].clear();
-    queue_.insert(queue_.end(), original.tokens.begin(), original.tokens.end());
+    for (std::size_t i = 0; i < sentence.tokens.size(); ++i) queue_.push_back(sourceToken(i));
 }
 
 bool EtoJTranslator::TranslateSentence(const Sentence& sentence, std::vector<Token>& output,
