@@ -3,9 +3,9 @@
 // per connection, both fetching the same 10 KB page from one local upstream.
 // Prints both rates and latencies, the errors, this proxy's overhead against
 // tinyproxy and its latency as a multiple of tinyproxy's (target: at most
-// 1.5, no connect, write, timeout or status errors). Read errors are shown
-// apart: wrk counts a response that ends with the connection (as the
-// multilingual line's re-encoded pages do, having no length) as one.
+// 1.5, no connect, read, write, timeout or status errors). Read errors are
+// also shown apart: wrk counts a reset and a response that ends only with
+// the connection (one without a length) as one.
 
 #include <algorithm>
 #include <chrono>
@@ -50,8 +50,8 @@ Result Drive(std::uint16_t proxyPort, const std::string& target, const std::stri
         result.errors += std::stol(match[1]);
     if (std::regex_search(result.raw, match,
                           std::regex(R"(Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+))"))) {
-        result.errors += std::stol(match[1]) + std::stol(match[3]) + std::stol(match[4]);
         result.readErrors = std::stol(match[2]);
+        result.errors += std::stol(match[1]) + result.readErrors + std::stol(match[3]) + std::stol(match[4]);
     }
     static_cast<void>(target);
     return result;

@@ -64,6 +64,8 @@ void SGMLMVEJBTranslator::Connect() {
     MVEJBTranslator::Connect();
     Lexer()->SetCompoundTokenDatabase(&references_);
     Lexer()->SetInnerPassThroughDatabase(&innerMarkup_);
+    noTranslateFolder_.SetInnerPassThroughDatabase(&innerMarkup_, &references_);
+    noTranslateFolder_.SetTokenTextStore(&TextStore());
     SentenceEnder()->SetLineBreakRules(false);
     SentenceEnder()->SetMarkupTags(&tags_);
 }

@@ -29,6 +29,7 @@
 #include "webproxy/fetch/host_list.h"
 #include "webproxy/http/buffered_write_socket.h"
 #include "webproxy/http/error_pages.h"
+#include "webproxy/http/length_first_writer.h"
 #include "webproxy/http/narrow_text.h"
 #include "webproxy/page/html_inserter_chain.h"
 #include "webproxy/page/socket_terminal_consumer.h"
@@ -463,17 +464,15 @@ void HTTPConnectionThread::SendUntranslatedPage(BodyReader& reader, const HTTPMe
 #if MV_WEBPROXY_MULTILINGUAL
 void HTTPConnectionThread::PassThroughWithCommandWindow(BodyReader& reader, const HTTPMessage& request,
                                                         const HTTPMessage& head) {
-    const int socket = connection_.Socket();
-    {
-        BufferedWriteSocketWrapper writer(socket);
-        writer.Write(MakeTranslatedResponseHead(head, kOutputCodePage));
-        answerStarted_ = true;
-    }
     StartOfBodyTexts texts = StartOfBodyTextsFor(request, ProxyAddress(), browserAddress_);
     texts.frameMarker.clear();  // an untranslated page has no command to carry into its frames
     BodyReaderSource body(reader);
+    // The bytes held for a length are those a plain relay would hold anyway.
+    auto writer = std::make_unique<LengthFirstWriter>(connection_.Socket(),
+                                                      MakeTranslatedResponseHead(head, kOutputCodePage), kPassThroughPiece);
+    answerStarted_ = true;
     SendThroughChain<page::HTMLPassThroughChain>(body, head.GetHeader("Content-Type"), head.GetHeader("Content-Length"),
-                                                 PageChainWriter(socket, kPassThroughPiece), kOutputCodePage, texts);
+                                                 std::move(writer), kOutputCodePage, texts);
 }
 #endif
 

@@ -25,7 +25,7 @@ inline constexpr char kDefinitionListPage[] =
 inline constexpr char kWordsWithMarkupPage[] =
     "<HTML><HEAD><TITLE>Versions</TITLE></HEAD><BODY><P>Install the package python<EM>X</EM>.<EM>Y</EM> first.</P>\n"
     "<P>The file lib<VAR>name</VAR>.so is loaded.</P>\n<P>We flew to <STRONG>New</STRONG> <EM>York</EM> today.</P>\n"
-    "<P>Use <EM>X</EM>.<EM>Y</EM> here.</P></BODY></HTML>";
+    "<P>Use <EM>X</EM>.<EM>Y</EM> here.</P>\n<P>Read it with <CODE>--file=<VAR>path</VAR></CODE> always.</P></BODY></HTML>";
 
 // The inline elements of the text that hold nothing.
 inline std::vector<std::string> EmptyInlineElements(const std::string& text) {

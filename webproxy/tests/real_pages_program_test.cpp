@@ -154,7 +154,8 @@ TEST_F(RealPagesProgramTest, WordsWithElementsInsideKeepEachPieceInItsElement) {
         const std::string answer = testing::Body(testing::Exchange(port_, RequestFor(server.Port(), command)));
         ASSERT_TRUE(HasJapanese(answer)) << command << answer;
         EXPECT_EQ(std::vector<std::string>{}, testing::EmptyInlineElements(answer)) << command << answer;
-        for (const char* kept : {"python<EM>X</EM>.<EM>Y</EM>", "lib<VAR>name</VAR>.so", "<EM>X</EM>.<EM>Y</EM> "})
+        for (const char* kept : {"python<EM>X</EM>.<EM>Y</EM>", "lib<VAR>name</VAR>.so", "<EM>X</EM>.<EM>Y</EM> ",
+                                 "<CODE>--file=<VAR>path</VAR>"})
             EXPECT_NE(std::string::npos, answer.find(kept)) << command << kept << "\n" << answer;
         EXPECT_NE(std::string::npos, answer.find("</STRONG>")) << command << answer;
     }

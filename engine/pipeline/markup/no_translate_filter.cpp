@@ -18,6 +18,7 @@ Token NoTranslateFilter::NextToken() {
         switch (TokenTypeOf(token)) {
         case tokentype::EndOfFile:
             depth_ = 0;
+            foldedEarly_.clear();
             CloseRegion();
             output_.push_back(token);
             break;
@@ -28,8 +29,11 @@ Token NoTranslateFilter::NextToken() {
             CloseRegion();
             break;
         default:
-            if (depth_ > 0) {
-                folded_.push_back(token);
+            if (const auto early = std::find(foldedEarly_.begin(), foldedEarly_.end(), token);
+                early != foldedEarly_.end()) {
+                foldedEarly_.erase(early);
+            } else if (depth_ > 0) {
+                Fold(token);
             } else {
                 output_.push_back(token);
             }
@@ -39,6 +43,30 @@ Token NoTranslateFilter::NextToken() {
     Token token = output_.front();
     output_.pop_front();
     return token;
+}
+
+void NoTranslateFilter::Fold(Token token) {
+    std::vector<Token> parts;
+    // A word read from references is written from their source texts, whole.
+    if (inner_ == nullptr || (references_ != nullptr && references_->HasComponents(token)) || !inner_->GetComponents(token, parts)) {
+        folded_.push_back(token);
+        return;
+    }
+    const auto isPiece = [](Token part) { return TokenTypeOf(part) == tokentype::Word; };
+    const auto first = std::find_if(parts.begin(), parts.end(), isPiece);
+    const auto last = std::find_if(parts.rbegin(), parts.rend(), isPiece).base();
+    if (first == parts.end()) {
+        folded_.push_back(token);
+        return;
+    }
+    // Markup before the first piece went on before the word, and markup
+    // after the last one still comes after it, where it stands.
+    for (auto at = first; at != last; ++at) {
+        folded_.push_back(*at);
+        if (!isPiece(*at)) foldedEarly_.push_back(*at);
+    }
+    inner_->RemoveComponents(token);
+    Drop(token);
 }
 
 void NoTranslateFilter::CloseRegion() {

@@ -100,6 +100,28 @@ TEST_F(MarkupTranslationTest, ElementsStayAroundTheWordsTheyCover) {
     EXPECT_TRUE(errors->entries.empty());
 }
 
+// Text kept from translation keeps its inner elements around their own
+// texts, also where they stand inside one word.
+TEST_F(MarkupTranslationTest, KeptCodeKeepsTheTextsOfItsInnerElements) {
+    const std::u16string cases[] = {
+        u"Use <code>--file=<var>path</var></code> now.",
+        u"Use <code><var>path</var></code> now.",
+        u"Link <code>lib<var>name</var>.so</code> now.",
+        u"Type <code>a<b>b</b>c<i>d</i>e</code> now.",
+        u"Set <code>x=<var>n</var>;</code> now.",
+        u"Use <code>--prefix=<var>dir</var>/bin</code> now.",
+        u"Use <code>-<var>n</var></code> now.",
+    };
+    for (const std::u16string& text : cases) {
+        SCOPED_TRACE(U8(text));
+        std::u16string code = text.substr(text.find(u"<code>"));
+        code = code.substr(0, code.rfind(u"</code>") + 7);
+        const std::u16string out = Translate(text);
+        EXPECT_NE(std::u16string::npos, out.find(code)) << U8(out);
+    }
+    EXPECT_TRUE(errors->entries.empty());
+}
+
 // Nesting far past what is kept as elements: every tag and word comes out,
 // in order, the deep ones where they stood.
 TEST_F(MarkupTranslationTest, DeepNestingKeepsEveryTagAndWordInOrder) {

@@ -137,7 +137,8 @@ TEST_F(TenzoProgramTest, WordsWithElementsInsideKeepEachPieceInItsElement) {
             testing::Body(ThroughProxy(Response("text/html", testing::kWordsWithMarkupPage), command, kExplorer));
         ASSERT_TRUE(HasJapanese(body)) << command << body;
         EXPECT_EQ(std::vector<std::string>{}, testing::EmptyInlineElements(body)) << command << body;
-        for (const char* kept : {"python<EM>X</EM>.<EM>Y</EM>", "lib<VAR>name</VAR>.so", "<EM>X</EM>.<EM>Y</EM> "})
+        for (const char* kept : {"python<EM>X</EM>.<EM>Y</EM>", "lib<VAR>name</VAR>.so", "<EM>X</EM>.<EM>Y</EM> ",
+                                 "<CODE>--file=<VAR>path</VAR>"})
             EXPECT_NE(std::string::npos, body.find(kept)) << command << kept << "\n" << body;
         EXPECT_NE(std::string::npos, body.find("</STRONG>")) << command << body;
     }
@@ -235,6 +236,29 @@ TEST_F(TenzoProgramTest, PagesForBrowsersOtherThanInternetExplorerOpenTheCommand
         // A page shown untranslated goes out in UTF-8 and says so.
         if (std::string(c.type) == "text/html; charset=iso-8859-1") {
             EXPECT_NE(std::string::npos, response.find("Content-Type: text/html;charset=UTF-8\r\n")) << response;
+        }
+    }
+}
+
+// A page re-encoded on its way has no length of its own: one that fits the
+// proxy's window gets its length, so a client can tell it whole from a
+// broken connection; a longer one ends with the connection.
+TEST_F(TenzoProgramTest, AnUntranslatedPageThatFitsTheWindowHasItsLength) {
+    const std::string other = "User-Agent: Mozilla/5.0 (X11; Linux x86_64)\r\n";
+    for (const std::size_t size : {std::size_t{0}, std::size_t{10000}, std::size_t{200000}}) {
+        const std::string page = "<HTML><BODY><P>I see the new books.</P><P>" + std::string(size, 'p') + "</P></BODY></HTML>";
+        const std::string response = ThroughProxy(Response("text/html", page), "", other);
+        const std::string head = response.substr(0, response.find("\r\n\r\n") + 2);
+        const std::string body = testing::Body(response);
+        EXPECT_EQ(0u, response.find("HTTP/1.0 200 OK\r\n")) << size << "\n" << head;
+        EXPECT_NE(std::string::npos, body.find(ScriptStart(port_))) << size;
+        EXPECT_NE(std::string::npos, body.find("<P>" + std::string(size, 'p') + "</P></BODY></HTML>")) << size;
+        const std::size_t length = head.find("Content-Length: ");
+        if (size < 30000) {
+            ASSERT_NE(std::string::npos, length) << size << "\n" << head;
+            EXPECT_EQ(std::to_string(body.size()) + "\r\n", head.substr(length + 16, head.find("\r\n", length) + 2 - length - 16));
+        } else {
+            EXPECT_EQ(std::string::npos, length) << size << "\n" << head;
         }
     }
 }
