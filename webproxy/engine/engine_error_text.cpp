@@ -32,6 +32,15 @@ constexpr const char* kEngineStoppedNotes[] = {
     "vuelva a cargar la página para traducirla de nuevo.",
 };
 
+constexpr const char* kHeadingsLeftNotes[] = {
+    "The translation engine stopped while translating this page. Headings and links after that point are not "
+    "translated; reload the page to translate them again.",
+    "このページの翻訳中に翻訳エンジンが停止しました。それ以降の見出しとリンクは翻訳されていません。"
+    "もう一度翻訳するには、ページを再読み込みしてください。",
+    "La Máquina de traducción se detuvo mientras traducía esta página. Los títulos y enlaces a partir de ese punto "
+    "no están traducidos; vuelva a cargar la página para traducirlos de nuevo.",
+};
+
 const MessageRow* RowFor(LONG code) {
     const MessageRow* begin = engine_error_texts::kMessages;
     const MessageRow* end = begin + engine_error_texts::kMessageCount;
@@ -115,6 +124,10 @@ std::string EngineErrorText(LONG code, const VARIANT& arg1, const VARIANT& arg2,
 
 std::string EngineStoppedNote() {
     return std::string("\n<hr><p><strong>") + kEngineStoppedNotes[Column()] + "</strong></p>\n";
+}
+
+std::string EngineStoppedHeadingsNote() {
+    return std::string("\n<hr><p><strong>") + kHeadingsLeftNotes[Column()] + "</strong></p>\n";
 }
 
 }  // namespace mv::webproxy

@@ -23,6 +23,9 @@ std::string EngineErrorText(LONG code, const VARIANT& arg1, const VARIANT& arg2,
 // engine died, or stayed silent too long), in the current user-interface
 // language, as UTF-8 HTML.
 std::string EngineStoppedNote();
+// The paragraph after a headings-and-anchors page whose engine died midway:
+// the page is whole, its later headings and links untranslated.
+std::string EngineStoppedHeadingsNote();
 
 // The validation details an argument carries (an object answering
 // IUDValidationErrorDetails): field, inflection and miscellaneous data, as the

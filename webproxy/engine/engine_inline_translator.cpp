@@ -1,10 +1,11 @@
 #include "webproxy/engine/engine_inline_translator.h"
 
 #include "platform/com/bstr.h"
+#include "platform/com/remote/remote.h"
 
 namespace mv::webproxy {
 
-EngineInlineTranslator::EngineInlineTranslator(IUnknown* engine) {
+EngineInlineTranslator::EngineInlineTranslator(IUnknown* engine) : engine_(engine) {
     if (engine == nullptr) return;
     if (SUCCEEDED(engine->QueryInterface(IID_ITranslationEngine3, engine3_.ReleaseAndGetVoidAddressOf())) && engine3_)
         return;
@@ -14,6 +15,7 @@ EngineInlineTranslator::EngineInlineTranslator(IUnknown* engine) {
 }
 
 std::u16string EngineInlineTranslator::Translate(const std::u16string& text) {
+    if (gone_) throw RPC_E_DISCONNECTED;
     const Bstr source(text);
     Bstr translated;
     HRESULT result = E_NOINTERFACE;
@@ -24,7 +26,10 @@ std::u16string EngineInlineTranslator::Translate(const std::u16string& text) {
     } else if (engine1_) {
         result = engine1_->Translate(source.Get(), translated.ReleaseAndGetAddressOf());
     }
-    if (FAILED(result)) throw static_cast<HRESULT>(result);
+    if (FAILED(result)) {
+        gone_ = engine_ && !CoIsHandlerConnected(engine_.Get());
+        throw static_cast<HRESULT>(result);
+    }
     return std::u16string(translated.View());
 }
 

@@ -13,6 +13,7 @@
 #include "platform/com/com_object.h"
 #include "platform/win32/codepage.h"
 #include "platform/net/socket_io.h"
+#include "webproxy/engine/engine_error_text.h"
 #include "webproxy/engine/engine_inline_translator.h"
 #if MV_WEBPROXY_MULTILINGUAL
 #include "webproxy/tenzo/engine_through_locator.h"
@@ -520,6 +521,8 @@ void HTTPConnectionThread::TranslatePageHeadersAndAnchors(BodyReader& reader, co
     SendThroughChain<page::HTMLHandAChain>(body, head.GetHeader("Content-Type"), head.GetHeader("Content-Length"),
                                            PageChainWriter(socket), kOutputCodePage,
                                            StartOfBodyTextsFor(request, ProxyAddress(), browserAddress_), &translator);
+    // The rest of the page went out untranslated: the reader is told why.
+    if (translator.EngineGone()) net::SendAll(socket, EngineStoppedHeadingsNote());
     // The connection's owner closes the socket.
 }
 

@@ -170,6 +170,40 @@ TEST_F(EngineApartProgramTest, AnEngineKilledMidRunEndsThePageAtOnceWithANote) {
     }
 }
 
+// Headings and links are translated one by one as the page streams: an
+// engine killed midway leaves the rest of the page whole but in English,
+// and a note after it says so.
+TEST_F(EngineApartProgramTest, AnEngineKilledMidHeadingsPageSendsTheRestWholeWithANote) {
+    ServerPrefFile().WriteInt("EngineSilenceTimeoutMs", 600000);
+    ASSERT_EQ(S_OK, proxy_->put_Running(0));
+    StartListening();
+    std::string headings = "<HTML><BODY>";
+    for (int k = 0; k < 20000; ++k) headings += "<H2>We walk to the old station.</H2><P>Body text stays.";
+    headings += "<H2>The last heading.</H2></BODY></HTML>";
+    TestHttpServer server(TestHttpServer::Fixed(Response("text/html; charset=utf-8", headings)));
+    const int socket = testing::ConnectTo(port_);
+    ASSERT_GE(socket, 0);
+    net::SendAll(socket, RequestFor(server.Port(), "TranslatePageHAndA|"));
+    std::string page = ReadAtLeast(socket, 4000, 60s);
+    ASSERT_TRUE(HasJapanese(testing::Body(page))) << page.substr(0, 400);
+    const std::vector<pid_t> engines = ProgramProcesses("PiloEngine");
+    ASSERT_FALSE(engines.empty());
+    for (pid_t engine : engines) ::kill(engine, SIGKILL);
+    page += ReadAtLeast(socket, std::string::npos, 60s);
+    ::close(socket);
+    EXPECT_NE(std::string::npos, page.substr(0, page.find("\r\n")).find(" 200 "));
+    EXPECT_NE(std::string::npos, page.find("<H2>The last heading.</H2></BODY></HTML>"))
+        << page.substr(page.size() - std::min<std::size_t>(page.size(), 800));
+    const std::size_t note = page.rfind("<hr><p><strong>The translation engine stopped while translating this page. "
+                                        "Headings and links after that point are not translated");
+    EXPECT_NE(std::string::npos, note) << page.substr(page.size() - std::min<std::size_t>(page.size(), 800));
+    // A new engine serves the next page.
+    TestHttpServer small(TestHttpServer::Fixed(Response("text/html", "<H1>I see the new books.</H1>")), 10);
+    const std::string next = testing::Exchange(port_, RequestFor(small.Port(), "TranslatePageHAndA|"));
+    EXPECT_TRUE(HasJapanese(testing::Body(next)));
+    EXPECT_EQ(std::string::npos, next.find("<hr><p><strong>"));
+}
+
 // The sockets in the runtime folder that nobody answers any more.
 std::vector<std::string> DeadEndpoints() {
     std::vector<std::string> dead;
