@@ -111,6 +111,10 @@ void WithEngine(benchmark::State& state, Body&& body) {
 // printed is to these.
 constexpr double kBaselineProseWordsPerSecond = 4530.0;
 constexpr double kBaselineLicenceWordsPerSecond = 4030.0;
+// What a new user measured with mvtranslate on a lightly loaded machine when
+// the speed work began (real prose, licence texts): "x_reported" is to these.
+constexpr double kReportedProseWordsPerSecond = 7300.0;
+constexpr double kReportedLicenceWordsPerSecond = 3800.0;
 
 struct Sentence {
     std::u16string text;
@@ -198,7 +202,8 @@ std::size_t BucketOf(int words) {
 }
 
 // Translates every sentence once per iteration, each in its own call.
-void TranslateSentences(benchmark::State& state, const std::vector<Sentence>& sentences, double baseline) {
+void TranslateSentences(benchmark::State& state, const std::vector<Sentence>& sentences, double baseline,
+                        double reported) {
     if (sentences.empty()) {
         state.SkipWithError("no text to translate");
         return;
@@ -235,6 +240,7 @@ void TranslateSentences(benchmark::State& state, const std::vector<Sentence>& se
         const double rate = totalWords / totalSeconds;
         state.counters["words/s"] = rate;
         if (baseline > 0.0) state.counters["x_baseline"] = rate / baseline;
+        if (reported > 0.0) state.counters["x_reported"] = rate / reported;
         // Microseconds per word in each bucket, and the worst bucket against 4-6 words.
         const double shortPerWord = words[1] > 0 ? seconds[1] / words[1] : 0.0;
         double worst = 0.0;
@@ -245,18 +251,21 @@ void TranslateSentences(benchmark::State& state, const std::vector<Sentence>& se
             if (shortPerWord > 0.0) worst = std::max(worst, perWord / shortPerWord);
         }
         state.counters["worst/4-6"] = worst;
+        std::printf("%.0f words/s by wall time, %.2f x the reported %.0f, %.2f x the baseline %.0f; worst bucket %.2f x "
+                    "the 4-6-word time per word\n",
+                    rate, rate / reported, reported, rate / baseline, baseline, worst);
     });
 }
 
 void TranslateRealProse(benchmark::State& state) {
     static const std::vector<Sentence> sentences = ProseSentences();
-    TranslateSentences(state, sentences, kBaselineProseWordsPerSecond);
+    TranslateSentences(state, sentences, kBaselineProseWordsPerSecond, kReportedProseWordsPerSecond);
 }
 BENCHMARK(TranslateRealProse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void TranslateLicenceTexts(benchmark::State& state) {
     static const std::vector<Sentence> sentences = LicenceSentences();
-    TranslateSentences(state, sentences, kBaselineLicenceWordsPerSecond);
+    TranslateSentences(state, sentences, kBaselineLicenceWordsPerSecond, kReportedLicenceWordsPerSecond);
 }
 BENCHMARK(TranslateLicenceTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -400,6 +409,9 @@ void ConcurrentRunsOneEngineAgainstProcesses(benchmark::State& state) {
         state.counters["engine words/s"] = words * iterations / engineSeconds;
         state.counters["processes words/s"] = words * iterations / processSeconds;
         state.counters["engine/processes"] = processSeconds / engineSeconds;
+        std::printf("8 runs: one engine %.0f words/s, 8 processes %.0f words/s, ratio %.2f (at least 0.90 wanted)\n",
+                    words * iterations / engineSeconds, words * iterations / processSeconds,
+                    processSeconds / engineSeconds);
     });
 }
 BENCHMARK(ConcurrentRunsOneEngineAgainstProcesses)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -28,8 +28,10 @@ bool CaseMatches(const char* text, const char* headword) {
 }
 
 CaseMatchingAcceptor_EXRep::CaseMatchingAcceptor_EXRep(const char* word) {
-    std::strncpy(word_, word, sizeof word_ - 1);
-    word_[sizeof word_ - 1] = '\0';
+    // Only the text: padding the rest of the buffer would cost more than the look-up.
+    const std::size_t length = ::strnlen(word, sizeof word_ - 1);
+    std::memcpy(word_, word, length);
+    word_[length] = '\0';
 }
 
 bool CaseMatchingAcceptor_EXRep::Accept(Entry_EX& entry, Dictionary_EX&) {

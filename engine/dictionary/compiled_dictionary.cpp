@@ -380,9 +380,42 @@ std::uint32_t CompiledDictionaryRep<Format>::EntryListWord(std::uint32_t positio
 }
 
 template <class Format>
+void CompiledDictionaryRep<Format>::MeasureFirstBytes() const {
+    // Rows are in folded order, so the folded first bytes never go down.
+    const auto firstByte = [this](std::uint32_t row) {
+        return FoldAsciiUpper(static_cast<unsigned char>(RowHeadword(row)[0]));
+    };
+    try {
+        std::uint32_t from = 0;
+        for (unsigned b = 0; b < 256; ++b) {
+            std::uint32_t low = from;
+            std::uint32_t high = header_.rowCount;
+            while (low < high) {
+                const std::uint32_t middle = low + (high - low) / 2;
+                if (firstByte(middle) < b) low = middle + 1;
+                else high = middle;
+            }
+            firstByteRows_[b] = from = low;
+        }
+        firstByteRows_[256] = header_.rowCount;
+        firstBytesMeasured_ = true;
+    } catch (const CorruptDictionary&) {
+        // A damaged headword column: every search keeps to the whole column,
+        // failing only where it reads the damage.
+    }
+}
+
+template <class Format>
 std::uint32_t CompiledDictionaryRep<Format>::LowerBound(const std::string& text) const {
     std::uint32_t low = 0;
     std::uint32_t high = header_.rowCount;
+    std::call_once(firstBytesOnce_, [this] { MeasureFirstBytes(); });
+    if (firstBytesMeasured_ && !text.empty()) {
+        // Rows of a lower first byte compare below the text, of a higher one above.
+        const unsigned b = FoldAsciiUpper(static_cast<unsigned char>(text[0]));
+        low = firstByteRows_[b];
+        high = firstByteRows_[b + 1];
+    }
     while (low < high) {
         std::uint32_t middle = low + (high - low) / 2;
         if (StrNICmpSJIS(RowHeadword(middle), text.c_str(), text.size()) < 0) {

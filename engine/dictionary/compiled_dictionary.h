@@ -3,6 +3,7 @@
 // every entry, reading and translation read in place. Both formats (5.0 and
 // 4.0) share this code; compiled_format.h holds where they differ.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -67,12 +68,22 @@ private:
     // a binary search with no shared cursor, so callers on many threads never
     // wait for each other.
     std::uint32_t LowerBound(const std::string& text) const;
+    // Where the rows of each folded first byte begin, worked out on the first
+    // look-up, so that a search narrows to one letter's rows at once.
+    void MeasureFirstBytes() const;
+
 
     UniqueFd file_;
     std::size_t fileSize_ = 0;
     std::shared_ptr<const MappedFile> mapping_;  // shared with every dictionary on the file
     CompiledView view_{nullptr, 0};
     CompiledHeader header_;
+
+    mutable std::once_flag firstBytesOnce_;
+    // firstByteRows_[b] is the first row whose first byte folds to b or more
+    // (256: past the last row); unused when the file could not be read for it.
+    mutable std::array<std::uint32_t, 257> firstByteRows_{};
+    mutable bool firstBytesMeasured_ = false;
 
     std::mutex interfacesLock_;
     std::map<std::string, std::unique_ptr<DictionaryInterface_>> interfaces_;

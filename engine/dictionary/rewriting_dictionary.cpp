@@ -16,10 +16,11 @@ namespace {
 bool IsDictionaryId100To997(unsigned number) { return number >= 100 && number <= 997; }
 
 using Candidates = ForwardIterator<RuleApplicationResult<Entry_EX>>;
+using SharedRuleSets = std::shared_ptr<const std::vector<RuleSet<Entry_EX>>>;
 
 class EntryResultIteratorRep final : public ForwardIteratorRep_<Entry_EX> {
 public:
-    EntryResultIteratorRep(Dictionary_EX wrapped, Dictionary_EX temporary, std::vector<RuleSet<Entry_EX>> ruleSets,
+    EntryResultIteratorRep(Dictionary_EX wrapped, Dictionary_EX temporary, SharedRuleSets ruleSets,
                            std::shared_ptr<EntrySourceMap> sources, const std::string& text,
                            MaybeAnyLongerCallback* callback)
         : wrapped_(std::move(wrapped)), temporary_(std::move(temporary)), ruleSets_(std::move(ruleSets)),
@@ -43,7 +44,7 @@ private:
 
     Dictionary_EX wrapped_;
     Dictionary_EX temporary_;
-    std::vector<RuleSet<Entry_EX>> ruleSets_;
+    SharedRuleSets ruleSets_;
     std::optional<ForwardIterator<Entry_EX>> leaf_;
     std::vector<Candidates> levels_;  // oldest first; depth = size - 1
     std::optional<Entry_EX> current_;
@@ -91,10 +92,12 @@ void EntryResultIteratorRep::Advance() {
         }
         const RuleApplicationResult<Entry_EX> result = newest.Current();
         const std::size_t depth = levels_.size() - 1;
-        if (depth == ruleSets_.size()) {
+        if (depth == ruleSets_->size()) {
             leaf_ = wrapped_.LookupCString(result.text, callback_);
         } else {
-            levels_.push_back(ruleSets_[depth].Apply(result.text, callback_));
+            // Straight to the shared rule set: a copy of its handle would make
+            // the rule set copy itself before applying.
+            levels_.push_back((*ruleSets_)[depth].Get()->Apply(result.text, callback_));
         }
     }
 }
@@ -116,7 +119,8 @@ std::vector<RuleSet<Entry_EX>> RewriteRuleSetsForDictionary(const Dictionary_EX&
 }
 
 RewritingDictionary_EX_Rep::RewritingDictionary_EX_Rep(Dictionary_EX wrapped, std::vector<RuleSet<Entry_EX>> ruleSets)
-    : wrapped_(std::move(wrapped)), temporary_(Dictionary_EX::CreateTemporaryDictionary()), ruleSets_(std::move(ruleSets)) {
+    : wrapped_(std::move(wrapped)), temporary_(Dictionary_EX::CreateTemporaryDictionary()),
+      ruleSets_(std::make_shared<const std::vector<RuleSet<Entry_EX>>>(std::move(ruleSets))) {
     temporary_->SetDictionaryNumber(wrapped_.DictionaryNumber());
     // A user dictionary can change while it is read (editing, learning),
     // whatever its own answer.

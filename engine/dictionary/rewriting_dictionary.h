@@ -45,7 +45,7 @@ public:
 
     const Dictionary_EX& Wrapped() const { return wrapped_; }
     const Dictionary_EX& Temporary() const { return temporary_; }
-    std::size_t RuleSetCount() const { return ruleSets_.size(); }
+    std::size_t RuleSetCount() const { return ruleSets_->size(); }
 
     // Gives the dictionary an empty map unless it has one already.
     void KeepEntrySources();
@@ -67,7 +67,9 @@ private:
 
     Dictionary_EX wrapped_;
     Dictionary_EX temporary_;
-    std::vector<RuleSet<Entry_EX>> ruleSets_;
+    // Never copied after construction: every look-up, on any thread, applies
+    // these same rule sets, which keep no state of their own between uses.
+    std::shared_ptr<const std::vector<RuleSet<Entry_EX>>> ruleSets_;
     std::unique_ptr<LowerCaseWordsInterface_Lookup> lowerCase_;
     std::unique_ptr<CannotBeginSentInterface_Lookup> cannotBegin_;
     std::unique_ptr<CannotEndSentInterface_Lookup> cannotEnd_;

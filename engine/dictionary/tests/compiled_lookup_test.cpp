@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/dictionary/compiled_dictionary.h"
+#include "engine/dictionary/sjis_compare.h"
 #include "engine/dictionary/tests/dictionary_fixture.h"
 
 namespace mv::testing {
@@ -110,6 +113,35 @@ TEST_P(CompiledLookup, PrefixLookUps) {
     EXPECT_EQ(copy.Current().KeyText(), "telegram");
     EXPECT_EQ(it.Current().KeyText(), "telephone");
     EXPECT_FALSE(copy.IsSame(it));
+}
+
+// Headwords spread over many first bytes, some letters with none: every
+// look-up must give what a check of each headword in turn gives, whichever
+// first letter's rows the search starts in.
+TEST_P(CompiledLookup, EveryFirstByteFindsWhatAFullCheckFinds) {
+    const Words headwords = {"-ish", "1st",   "Apple", "apple", "azure", "b",    "Bzz",      "m",        "Mango",
+                             "mz",   "z",     "zz",    "Zebra", "{x}",   "~",    "\x83\x41", "\x88\x9f", "\x88\x9f" "a"};
+    DictionarySource source;
+    for (const std::string& word : headwords) source.entries.push_back(SimpleEntry(word.c_str()));
+    Dictionary_EX dictionary = OpenWritten(dir_, source, GetParam());
+    Words texts = headwords;
+    for (const char* more : {"APPLE", "ZZ", "ZEBRA", "a", "A", "c", "l", "n", "y", "Z", "zzz", "0", "{", "|", "\x7f",
+                             "\x83", "\x83\x40", "\x83\x42", "\x88", "\x88\x9f" "A", "\xfc\xfc"})
+        texts.push_back(more);
+    for (const std::string& text : texts) {
+        Words expected;
+        bool longer = false;
+        for (const std::string& word : headwords) {
+            if (StrICmpSJIS(word.c_str(), text.c_str()) == 0) expected.push_back(word);
+            if (StrNICmpSJIS(word.c_str(), text.c_str(), text.size()) == 0) longer = true;
+        }
+        CountingCallback callback;
+        Words found = Headwords(dictionary.Lookup(text, &callback));
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected) << text;
+        EXPECT_EQ(callback.calls, longer ? 1 : 0) << text;
+    }
 }
 
 TEST_P(CompiledLookup, EmptyDictionaryFindsNothing) {
