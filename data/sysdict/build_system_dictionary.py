@@ -975,6 +975,29 @@ def add_verb_forms(dictionary, headword, reading, exceptions):
             for form in (forms or "").split(","):
                 if form:
                     add_form(dictionary, form + rest, reading, kind)
+    add_single_l_forms(dictionary, verb, rest, reading, ing, past, participle)
+
+
+def add_single_l_forms(dictionary, verb, rest, reading, ing, past, participle):
+    """travel: the exception lists give travelling, travelled; the spelling with one l
+    (traveling, traveled) is as common. Another source's noun for it (traveling: 走行)
+    would stand in for the verb."""
+    if not verb.endswith("l") or verb.endswith("ll") or len(verb) < 2 or verb[-2] not in english_forms.VOWELS:
+        return
+    both = past is not None and past == participle
+    for forms, kind in ((ing, "ing"), (past, "pastppl" if both else "past"), (None if both else participle, "ppl")):
+        for form in (forms or "").split(","):
+            if not form.startswith(verb + "l") or form[len(verb) + 1:] not in ("ing", "ed"):
+                continue
+            single = verb + form[len(verb) + 1:] + rest
+            if any(r.base is not None and r.base[1] is reading for r in dictionary.readings(single)):
+                continue
+            kept = [r for r in dictionary.readings(single) if r.source == "core" or r.klass != "n"]
+            if single in dictionary.entries and len(kept) < len(dictionary.entries[single]):
+                dictionary.drop("a noun namesake of a verb form spelt with one l",
+                                len(dictionary.entries[single]) - len(kept))
+                dictionary.entries[single] = kept
+            add_form(dictionary, single, reading, kind)
 
 
 def add_form(dictionary, form, base_reading, kind):

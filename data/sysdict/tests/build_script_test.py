@@ -41,6 +41,7 @@ use | v:t | 用いる:v1
 tire | v:t | 疲れさせる:v1
 parcel | n | 小包 / パーセル[computers]
 Snake | pn | =
+travel | v:i | 旅行する
 """
 
 # A glossary of the computing field, in EDICT's layout.
@@ -62,6 +63,7 @@ EDICT = """\
 行く [いく] /(v5k-s,vi) to go/(P)/
 狗 [いぬ] /(n) (arch) dog/
 走る [はしる] /(v5r,vi) to run/(P)/
+走行 [そうこう] /(n,vs) traveling/running/(P)/
 静か [しずか] /(adj-na) quiet/(P)/
 食べる [たべる] /(v1,vt) to eat/(P)/
 予約 [よやく] /(n,vs) reservation/(P)/
@@ -95,7 +97,7 @@ WORDNET = {
     "index.verb": "eat v 1 0 1 0 01168468  \nrun v 1 0 1 0 01926311  \nswim v 1 0 1 0 01960911  \n",
     "index.adj": "quiet a 1 0 1 0 00000001  \n",
     "index.adv": "quickly r 1 0 1 0 00000002  \n",
-    "noun.exc": "", "verb.exc": "ate eat\neaten eat\nsewn sew\nswam swim\nswum swim\nwrought work\n", "adj.exc": "", "adv.exc": "",
+    "noun.exc": "", "verb.exc": "ate eat\neaten eat\nsewn sew\nswam swim\nswum swim\ntravelled travel\ntravelling travel\nwrought work\n", "adj.exc": "", "adv.exc": "",
     "cntlist.rev": "dog%1:05:00:: 1 40\nuse%2:34:01:: 1 600\nused%3:00:00:: 1 6\n"
                    "tire%2:29:00:: 1 6\ntired%3:00:00:: 1 9\neven%4:02:00:: 1 80\nhere%4:02:00:: 1 90\n",
     "data.verb": "01168468 34 v 01 eat 0 000 01 + 08 00 | take in food\n",
@@ -260,6 +262,15 @@ class BuildScript(unittest.TestCase):
         # only an irregular participle given: the regular past is a word too (sewed, sewn)
         for form in ("sewed", "sewn"):
             self.assertTrue(any(f.startswith("base=") for f in self.entry(output, form)[0]), form)
+
+    def test_a_doubled_l_form_is_also_a_word_with_one_l(self):
+        # travelling in the exception list: traveling is the same form of travel, and another
+        # source's noun for it (走行) does not stand in for the verb
+        result, output = self.run_script()
+        for form in ("travelling", "traveling", "travelled", "traveled"):
+            self.assertTrue(any(f.startswith("base=") for f in self.entry(output, form)[0]), form)
+        self.assertNotIn(["tr", "{走行}"], [f[:2] for f in self.entry(output, "traveling")])
+        self.assertIn("a noun namesake of a verb form spelt with one l", result.stdout)
 
     def test_a_particle_verb_names_its_particle_only_when_a_preposition_does(self):
         # the look-up drops a reading whose particle code nothing else in the sentence names
