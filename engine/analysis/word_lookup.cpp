@@ -67,6 +67,7 @@ std::uint16_t WordLookup::Run(int /*mode*/, const Dictionary_EX& mainDictionary,
     FindHyphenGroups();
     AddWordGroupReadings(specialTokenDictionary);
     DropPrepositionsAdverbReadings();
+    DropClauseOpeningAdverbsOfPhrasalVerbs();
     ApplyLiteralSections(specialTokenDictionary);
     ApplyUserPOSSettings(specialTokenDictionary);
     FixRestrictedSpans();
@@ -408,6 +409,38 @@ void WordLookup::DropPrepositionsAdverbReadings() {
             if (name && std::string_view(name) == "ADV") cell.RemoveDerivation(k);
         }
         if (leadingAdverb) ++i;  // about stays an adverb before its number
+    }
+}
+
+void WordLookup::DropClauseOpeningAdverbsOfPhrasalVerbs() {
+    // Back up the files you need; Before you begin, back up ...: a word that opens a clause
+    // and makes a phrasal verb with the next word is that verb, a request, not an adverb
+    // fronted before a statement (後ろに…)
+    auto opensClause = [this](std::size_t i) {
+        if (i == 0) return true;
+        const std::string& before = analysis_.words[i - 1].text;
+        return before == "," || before == ";" || before == ":";
+    };
+    for (std::size_t i = 0; i + 2 < n_; ++i) {
+        if (!opensClause(i)) continue;
+        bool phrasalVerb = false;
+        for (const Derivation& derivation : analysis_.cells[CellIndex(1, i + 1)]) {
+            const char* name = POSName(ReadingOf(derivation).POSCode());
+            if (name && (std::string_view(name).substr(0, 2) == "VT" || std::string_view(name).substr(0, 2) == "VI"))
+                phrasalVerb = true;
+        }
+        if (!phrasalVerb) continue;
+        SpanCell& cell = analysis_.cells[CellIndex(0, i)];
+        bool verb = false;
+        for (const Derivation& derivation : cell) {
+            const char* name = POSName(ReadingOf(derivation).POSCode());
+            if (name && name[0] == 'V') verb = true;
+        }
+        if (!verb) continue;
+        for (std::size_t k = cell.count; k-- > 0;) {
+            const char* name = POSName(ReadingOf(cell.derivations[k]).POSCode());
+            if (name && std::string_view(name) == "ADV") cell.RemoveDerivation(k);
+        }
     }
 }
 

@@ -99,6 +99,7 @@ public:
     void DropCommonNounReadings(std::size_t index, std::size_t dictionaryReadings);
     bool BeginsNounPhrase(std::size_t index) const;
     void DropPrepositionsAdverbReadings();
+    void DropClauseOpeningAdverbsOfPhrasalVerbs();
     void AddAllCapsWordReadings(Dictionary_EX& tokenDictionary);
     void FindHyphenGroups();
     void AddWordGroupReadings(Dictionary_EX& specialTokenDictionary);
