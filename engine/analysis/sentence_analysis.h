@@ -108,6 +108,7 @@ public:
     // The translator's steps.
     void MergeActiveDomains(const DomainSet& domains) override { domainCounts.MergeActiveDomains(domains); }
     DomainSet ActiveDomainSet() const override { return domainCounts.ActiveDomainSet(); }
+    std::int32_t CountedDomain(int domain) const override { return domainCounts.Count(domain); }
     int PrepareWords(const std::vector<Token>& sentence, bool keepTokens, bool longSentence,
                      const PreparationContext& context) override;
     std::size_t WordCount() const override { return wordCount; }

@@ -66,6 +66,8 @@ public:
     virtual void MergeActiveDomains(const DomainSet& domains) = 0;
     // Domains counted more than twice, plus those already active.
     virtual DomainSet ActiveDomainSet() const = 0;
+    // How often the sentence's own words counted a domain (1-80).
+    virtual std::int32_t CountedDomain(int domain) const = 0;
 
     // Token preparation and loading of the words. The sentence's tokens
     // are handed over only when it ends with EndOfSentence. Returns the

@@ -36,7 +36,7 @@ void EtoJAltTranslator::PrepareAlternatives() {
     options.scoresPerNode = kScoresPerNode;
     analysis_ = services_.analysis->NewAnalysis(options, switches_, composite);
     DomainSet domains = composite->SubjectDomains();
-    domains |= carriedDomains_;
+    domains |= carriedDomains_.Set();
     analysis_->MergeActiveDomains(domains);
     if (!PrepareTokens(*analysis_, sentence_, sentence.longSentence, composite) || !Parse(*analysis_)) return;
     analysis_->ComputeBaseScores();

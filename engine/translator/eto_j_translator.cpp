@@ -323,13 +323,13 @@ bool EtoJTranslator::TranslateOnce(const Sentence& sentence, std::vector<Token>&
     const Dictionary_EX composite = Composite();
     std::unique_ptr<SentenceAnalysisSteps> analysis = services_.analysis->NewAnalysis(options_, switches_, composite);
     DomainSet domains = composite->SubjectDomains();
-    domains |= carriedDomains_;
+    domains |= carriedDomains_.Set();
     analysis->MergeActiveDomains(domains);
     if (!PrepareTokens(*analysis, sentence.tokens, sentence.longSentence, composite)) return false;
     if (analysisOnly_) return true;
     const bool generated = AnalyzeAndGenerate(output, correspondences, *analysis, sentence.tokens,
                                               sentence.longSentence);
-    carriedDomains_ = analysis->ActiveDomainSet();
+    carriedDomains_.AfterSentence([&analysis](int domain) { return analysis->CountedDomain(domain); });
     return generated;
 }
 

@@ -21,6 +21,7 @@
 #include "engine/pipeline/filter.h"
 #include "engine/pipeline/word_correspondence.h"
 #include "engine/translator/analysis_services.h"
+#include "engine/translator/carried_domains.h"
 #include "engine/translator/generation_services.h"
 #include "engine/translator/sentence_chunks.h"
 #include "engine/translator/translation_options.h"
@@ -166,7 +167,7 @@ protected:
     // built on first use and kept for the run.
     std::optional<Dictionary_EX> stack_;
     TranslationOptions options_;
-    DomainSet carriedDomains_;
+    CarriedDomains carriedDomains_;
     TranslationServices services_;
 };
 

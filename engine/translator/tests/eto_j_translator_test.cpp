@@ -271,5 +271,55 @@ TEST_F(EtoJTranslatorTest, WordsThatFailLookUpAreRecordedByToken) {
     EXPECT_EQ(std::set<std::uint32_t>{TokenSerialOf(zork)}, undefined);
 }
 
+TEST_F(EtoJTranslatorTest, ASubjectCarriesIntoTheNextSentencesAndFades) {
+    // Each sentence: its words; whether the computing domain is active when
+    // it starts. Every case is a new run, which starts in no domain.
+    constexpr int kComputing = 20;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::u16string>> sentences;
+        std::vector<bool> carried;
+    };
+    const std::vector<std::u16string> plain{u"the", u"cat"};
+    std::vector<Case> cases = {
+        {"one technical sentence holds the next one", {{u"kernel"}, plain, plain, plain}, {false, true, false, false}},
+        {"a strong one holds longer", {{u"strong"}, plain, plain, plain, plain}, {false, true, true, true, false}},
+        {"weak words add up over sentences", {{u"mail", u"mail"}, {u"mail", u"mail"}, plain},
+         {false, false, true}},
+        {"renewed while the text stays technical", {{u"kernel"}, {u"kernel"}, plain, plain, plain},
+         {false, true, true, true, false}},
+    };
+    Case stretch{"a long technical stretch fades like one strong sentence", {}, {}};
+    for (int i = 0; i < 10; ++i) stretch.sentences.push_back({u"strong"});
+    for (int i = 0; i < 4; ++i) stretch.sentences.push_back(plain);
+    stretch.carried.push_back(false);
+    for (int i = 1; i < 13; ++i) stretch.carried.push_back(true);
+    stretch.carried.push_back(false);
+    cases.push_back(stretch);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToyServices services;
+        services.recorder.domainWords = {{"kernel", {kComputing, 3}}, {"strong", {kComputing, 12}},
+                                         {"mail", {kComputing, 1}}};
+        TokenIdGenerator g;
+        TokenTextStore s;
+        ScriptedSource input(g, s);
+        for (const auto& sentence : c.sentences) {
+            for (const std::u16string& word : sentence) input.Text(word).Text(u" ", Space);
+            input.Text(u".", Period).Bare(EndOfSentence);
+        }
+        EtoJTranslator stage(services.Services());
+        stage.SetLink(&input);
+        stage.SetTokenIdGenerator(&g);
+        stage.SetTokenTextStore(&s);
+        stage.SetArchiveSet(nullptr);
+        while (TokenTypeOf(stage.NextToken()) != EndOfFile) {
+        }
+        std::vector<bool> carried;
+        for (const DomainSet& start : services.recorder.startDomains) carried.push_back(start.Contains(kComputing));
+        EXPECT_EQ(c.carried, carried);
+    }
+}
+
 }  // namespace
 }  // namespace mv::testing

@@ -30,6 +30,7 @@ class MirrorAnalysis final : public SentenceAnalysisSteps {
 public:
     void MergeActiveDomains(const DomainSet&) override {}
     DomainSet ActiveDomainSet() const override { return {}; }
+    std::int32_t CountedDomain(int) const override { return 0; }
     int PrepareWords(const std::vector<Token>& sentence, bool, bool, const PreparationContext& context) override {
         std::size_t offset = 0;
         for (Token token : sentence) {

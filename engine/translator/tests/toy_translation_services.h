@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,14 +34,29 @@ struct ToyRecorder {
     bool customRecords = false;
     std::string customText;
     std::vector<AlignmentRecord> records;
+    // Words that count for a subject domain: word -> (domain, count).
+    std::map<std::string, std::pair<int, std::int32_t>> domainWords;
+    // The domains each analysis started in.
+    std::vector<DomainSet> startDomains;
 };
 
 class ToyAnalysis final : public SentenceAnalysisSteps {
 public:
     ToyAnalysis(ToyRecorder& recorder, const TranslationOptions& options) : recorder_(recorder), options_(options) {}
 
-    void MergeActiveDomains(const DomainSet& domains) override { domains_ |= domains; }
+    void MergeActiveDomains(const DomainSet& domains) override {
+        domains_ |= domains;
+        recorder_.startDomains.push_back(domains);
+    }
     DomainSet ActiveDomainSet() const override { return domains_; }
+    std::int32_t CountedDomain(int domain) const override {
+        std::int32_t count = 0;
+        for (const std::string& word : words_) {
+            const auto found = recorder_.domainWords.find(word);
+            if (found != recorder_.domainWords.end() && found->second.first == domain) count += found->second.second;
+        }
+        return count;
+    }
     int PrepareWords(const std::vector<Token>& sentence, bool, bool longSentence,
                      const PreparationContext& context) override {
         for (Token token : sentence) {

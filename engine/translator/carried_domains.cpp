@@ -1,0 +1,23 @@
+#include "engine/translator/carried_domains.h"
+
+#include <algorithm>
+
+namespace mv {
+
+DomainSet CarriedDomains::Set() const {
+    DomainSet set;
+    for (int domain = 1; domain <= kDomainCount; ++domain) {
+        if (strength_[static_cast<std::size_t>(domain - 1)] > kThreshold) set.Add(domain);
+    }
+    return set;
+}
+
+void CarriedDomains::AfterSentence(const std::function<std::int32_t(int)>& counted) {
+    for (int domain = 1; domain <= kDomainCount; ++domain) {
+        float& strength = strength_[static_cast<std::size_t>(domain - 1)];
+        const float count = static_cast<float>(std::max<std::int32_t>(counted(domain), 0));
+        strength = std::min(count + kFade * strength, kCeiling);
+    }
+}
+
+}  // namespace mv
