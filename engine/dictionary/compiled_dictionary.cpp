@@ -379,8 +379,25 @@ std::uint32_t CompiledDictionaryRep<Format>::EntryListWord(std::uint32_t positio
     return view_.U32(std::uint64_t{header_.entryList} + 4 * std::uint64_t{position});
 }
 
+namespace {
+
+// Measures a table the first time it is wanted, on whichever thread wants it
+// first; its state after.
+template <class Measure>
+std::uint8_t MeasureOnce(std::atomic<std::uint8_t>& state, std::mutex& lock, Measure measure) {
+    std::lock_guard guard(lock);
+    std::uint8_t now = state.load(std::memory_order_relaxed);
+    if (now == 0) {
+        now = measure() ? 1 : 2;
+        state.store(now, std::memory_order_release);
+    }
+    return now;
+}
+
+}  // namespace
+
 template <class Format>
-void CompiledDictionaryRep<Format>::MeasureFirstBytes() const {
+bool CompiledDictionaryRep<Format>::MeasureFirstBytes() const {
     // Rows are in folded order, so the folded first bytes never go down.
     const auto firstByte = [this](std::uint32_t row) {
         return FoldAsciiUpper(static_cast<unsigned char>(RowHeadword(row)[0]));
@@ -398,10 +415,42 @@ void CompiledDictionaryRep<Format>::MeasureFirstBytes() const {
             firstByteRows_[b] = from = low;
         }
         firstByteRows_[256] = header_.rowCount;
-        firstBytesMeasured_ = true;
+        return true;
     } catch (const CorruptDictionary&) {
         // A damaged headword column: every search keeps to the whole column,
         // failing only where it reads the damage.
+        return false;
+    }
+}
+
+template <class Format>
+bool CompiledDictionaryRep<Format>::MeasureSecondBytes(unsigned first) const {
+    // After a lead byte the trail byte compares as it is.
+    const bool lead = IsSjisLeadByte(static_cast<unsigned char>(first));
+    const auto secondByte = [this, lead](std::uint32_t row) {
+        const auto c = static_cast<unsigned char>(RowHeadword(row)[1]);
+        return lead ? c : FoldAsciiUpper(c);
+    };
+    try {
+        auto rows = std::make_unique<std::array<std::uint32_t, 257>>();
+        const std::uint32_t end = firstByteRows_[first + 1];
+        std::uint32_t from = firstByteRows_[first];
+        for (unsigned c = 0; c < 256; ++c) {
+            std::uint32_t low = from;
+            std::uint32_t high = end;
+            while (low < high) {
+                const std::uint32_t middle = low + (high - low) / 2;
+                if (secondByte(middle) < c) low = middle + 1;
+                else high = middle;
+            }
+            (*rows)[c] = from = low;
+        }
+        (*rows)[256] = end;
+        secondByteRows_[first] = std::move(rows);
+        return true;
+    } catch (const CorruptDictionary&) {
+        // As for the first bytes: the search keeps to the first byte's rows.
+        return false;
     }
 }
 
@@ -409,12 +458,25 @@ template <class Format>
 std::uint32_t CompiledDictionaryRep<Format>::LowerBound(const std::string& text) const {
     std::uint32_t low = 0;
     std::uint32_t high = header_.rowCount;
-    std::call_once(firstBytesOnce_, [this] { MeasureFirstBytes(); });
-    if (firstBytesMeasured_ && !text.empty()) {
+    std::uint8_t firstBytes = firstBytesState_.load(std::memory_order_acquire);
+    if (firstBytes == 0) firstBytes = MeasureOnce(firstBytesState_, measureLock_, [this] { return MeasureFirstBytes(); });
+    if (firstBytes == 1 && !text.empty()) {
         // Rows of a lower first byte compare below the text, of a higher one above.
         const unsigned b = FoldAsciiUpper(static_cast<unsigned char>(text[0]));
         low = firstByteRows_[b];
         high = firstByteRows_[b + 1];
+        if (text.size() >= 2 && low < high) {
+            std::uint8_t secondBytes = secondBytesState_[b].load(std::memory_order_acquire);
+            if (secondBytes == 0)
+                secondBytes = MeasureOnce(secondBytesState_[b], measureLock_, [this, b] { return MeasureSecondBytes(b); });
+            if (secondBytes == 1) {
+                const auto& rows = secondByteRows_[b];
+                const auto second = static_cast<unsigned char>(text[1]);
+                const unsigned c = IsSjisLeadByte(static_cast<unsigned char>(text[0])) ? second : FoldAsciiUpper(second);
+                low = (*rows)[c];
+                high = (*rows)[c + 1];
+            }
+        }
     }
     while (low < high) {
         std::uint32_t middle = low + (high - low) / 2;

@@ -4,6 +4,7 @@
 // 4.0) share this code; compiled_format.h holds where they differ.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -70,7 +71,10 @@ private:
     std::uint32_t LowerBound(const std::string& text) const;
     // Where the rows of each folded first byte begin, worked out on the first
     // look-up, so that a search narrows to one letter's rows at once.
-    void MeasureFirstBytes() const;
+    bool MeasureFirstBytes() const;
+    // The same within one first byte's rows for their second byte, worked
+    // out the first time a text of that first byte is looked up.
+    bool MeasureSecondBytes(unsigned first) const;
 
 
     UniqueFd file_;
@@ -79,11 +83,17 @@ private:
     CompiledView view_{nullptr, 0};
     CompiledHeader header_;
 
-    mutable std::once_flag firstBytesOnce_;
+    // Per table: 0 not measured yet, 1 measured, 2 not to be used (the file
+    // could not be read for it). Measured under the lock, read without it.
+    mutable std::mutex measureLock_;
+    mutable std::atomic<std::uint8_t> firstBytesState_{0};
     // firstByteRows_[b] is the first row whose first byte folds to b or more
-    // (256: past the last row); unused when the file could not be read for it.
+    // (256: past the last row).
     mutable std::array<std::uint32_t, 257> firstByteRows_{};
-    mutable bool firstBytesMeasured_ = false;
+    mutable std::array<std::atomic<std::uint8_t>, 256> secondBytesState_{};
+    // Per first byte: [c] is its first row whose second byte (as compared:
+    // folded unless the first is a double-byte lead) is c or more.
+    mutable std::array<std::unique_ptr<std::array<std::uint32_t, 257>>, 256> secondByteRows_;
 
     std::mutex interfacesLock_;
     std::map<std::string, std::unique_ptr<DictionaryInterface_>> interfaces_;
