@@ -849,6 +849,23 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
         dictionary.add(headword, Reading("ADV", adverb_codes("M"), source, weight, translations, klass="adv"))
 
 
+def mark_classifying_adjectives(dictionary, categories):
+    """An adjective of another source that Japanese says only with の (手動の for manual)
+    and that is also a noun is a classifier: it stands before a noun, not after the object
+    of have, keep or make ("have the Emacs manual" is a compound, not a state)."""
+    no = categories["NAno"]
+    for headword, readings in dictionary.entries.items():
+        if not any(r.klass == "n" and r.base is None for r in readings):
+            continue
+        for reading in readings:
+            if reading.klass != "adj" or reading.source == "core" or reading.base is not None or \
+                    not reading.translations or any(t.category != no for t in reading.translations):
+                continue
+            xadj = reading.codes[0]
+            reading.codes = [xadj[:13] + "1" + xadj[14:]] + reading.codes[1:]
+            dictionary.added["%s: a classifying adjective, attributive only" % reading.source] += 1
+
+
 def read_prefix_rules(path):
     """(prefix, broad class) of the morphology's prefix rules that derive a
     word of the same class from a translated one (affix_rules.txt)."""
@@ -1190,6 +1207,7 @@ def main(argv):
     except LexiconError as error:
         sys.stderr.write("build_system_dictionary: %s\n" % error)
         return 1
+    mark_classifying_adjectives(dictionary, categories)
     add_inflections(dictionary, wordnet)
     write_source(dictionary, idioms, args.output)
     text = report(dictionary)

@@ -504,7 +504,9 @@ void WordLookup::CountSubjectDomains() {
     for (std::size_t i = 0; i < n_; ++i) {
         const WordRecord& word = analysis_.words[i];
         const bool known = word.wordFlags & (WordRecord::kUpperCaseKeyMatched | WordRecord::kLowerCaseKeyMatched);
-        if (!known && (LooksLikeIdentifier(word.text) || LooksLikeProgramName(word.text))) {
+        // Code written between backticks is computing text whatever it says.
+        const bool codeSpan = word.text.size() > 2 && word.text.front() == '`' && word.text.back() == '`';
+        if (codeSpan || (!known && (LooksLikeIdentifier(word.text) || LooksLikeProgramName(word.text)))) {
             analysis_.domainCounts.Add(kComputersDomain, kIdentifierEvidence);
         }
     }
