@@ -317,6 +317,15 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
             const FinePOS_EX finePOS = paraphrase.FinePOSOfParaphrase();
             finePOS.EntryRep()->SetFinePOSWeight(finePOS.Id(), ScaledWeight(finePOS.FinePOSWeight(), words - 1));
             AddLexicalReading(finePOS, group.first, group.last - group.first, true);
+            // A run of capitalised words none of which the dictionaries know
+            // is one name (Linus Torvalds), never two nouns to split.
+            bool allUnknown = true;
+            for (std::size_t w = group.first; w <= group.last && allUnknown; ++w) {
+                const WordRecord& word = analysis_.words[w];
+                allUnknown = !(word.wordFlags & (WordRecord::kUpperCaseKeyMatched | WordRecord::kLowerCaseKeyMatched)) &&
+                             !word.text.empty() && word.text[0] >= 'A' && word.text[0] <= 'Z';
+            }
+            if (allUnknown) ClearRelatedSpans(group.first, group.last, false, true, true);
         }
     }
     MarkHyphenGroupGaps(begins, ends);
