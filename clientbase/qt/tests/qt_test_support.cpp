@@ -23,7 +23,12 @@ void QtTest::SetUp() {
     app_ = std::make_unique<QApplication>(argc, argv);
 }
 
-void QtTest::TearDown() { app_.reset(); }
+void QtTest::TearDown() {
+    // Objects given to deleteLater (a replaced menu bar, say) go now: the
+    // application's end would drop their deletions and leak them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app_.reset();
+}
 
 void SaveScreenshot(QWidget* widget, const std::string& name) {
     const char* build = std::getenv("MV_BINARY_DIR");
