@@ -317,15 +317,16 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
             const FinePOS_EX finePOS = paraphrase.FinePOSOfParaphrase();
             finePOS.EntryRep()->SetFinePOSWeight(finePOS.Id(), ScaledWeight(finePOS.FinePOSWeight(), words - 1));
             AddLexicalReading(finePOS, group.first, group.last - group.first, true);
-            // A run of capitalised words none of which the dictionaries know
-            // is one name (Linus Torvalds), never two nouns to split.
-            bool allUnknown = true;
-            for (std::size_t w = group.first; w <= group.last && allUnknown; ++w) {
+            // A run of capitalised words that the dictionaries know at most as
+            // names is one name (Linus Torvalds, Terry Pratchett), never
+            // nouns to split.
+            bool allNames = true;
+            for (std::size_t w = group.first; w <= group.last && allNames; ++w) {
                 const WordRecord& word = analysis_.words[w];
-                allUnknown = !(word.wordFlags & (WordRecord::kUpperCaseKeyMatched | WordRecord::kLowerCaseKeyMatched)) &&
-                             !word.text.empty() && word.text[0] >= 'A' && word.text[0] <= 'Z';
+                allNames = !(word.wordFlags & WordRecord::kLowerCaseKeyMatched) && !word.text.empty() &&
+                           word.text[0] >= 'A' && word.text[0] <= 'Z';
             }
-            if (allUnknown) ClearRelatedSpans(group.first, group.last, false, true, true);
+            if (allNames) ClearRelatedSpans(group.first, group.last, false, true, true);
         }
     }
     MarkHyphenGroupGaps(begins, ends);
