@@ -68,6 +68,7 @@ std::uint16_t WordLookup::Run(int /*mode*/, const Dictionary_EX& mainDictionary,
     AddWordGroupReadings(specialTokenDictionary);
     DropPrepositionsAdverbReadings();
     DropClauseOpeningAdverbsOfPhrasalVerbs();
+    DropDegreeThatAwayFromItsAdjective();
     ApplyLiteralSections(specialTokenDictionary);
     ApplyUserPOSSettings(specialTokenDictionary);
     FixRestrictedSpans();
@@ -437,6 +438,29 @@ void WordLookup::DropClauseOpeningAdverbsOfPhrasalVerbs() {
             if (name && name[0] == 'V') verb = true;
         }
         if (!verb) continue;
+        for (std::size_t k = cell.count; k-- > 0;) {
+            const char* name = POSName(ReadingOf(cell.derivations[k]).POSCode());
+            if (name && std::string_view(name) == "ADV") cell.RemoveDerivation(k);
+        }
+    }
+}
+
+void WordLookup::DropDegreeThatAwayFromItsAdjective() {
+    // not that big, that much: the adverb "that" gives the degree of the adjective or adverb
+    // after it; before anything else it is the conjunction or the pronoun (making sure that
+    // at least ..., the files that you need)
+    auto hasReading = [this](std::size_t index, std::string_view wanted) {
+        for (const Derivation& derivation : analysis_.cells[CellIndex(0, index)]) {
+            const char* name = POSName(ReadingOf(derivation).POSCode());
+            if (name && std::string_view(name) == wanted) return true;
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < n_; ++i) {
+        const std::string& text = analysis_.words[i].text;
+        if (text != "that" && text != "That") continue;
+        if (i + 1 < n_ && (hasReading(i + 1, "ADJ") || hasReading(i + 1, "ADV"))) continue;
+        SpanCell& cell = analysis_.cells[CellIndex(0, i)];
         for (std::size_t k = cell.count; k-- > 0;) {
             const char* name = POSName(ReadingOf(cell.derivations[k]).POSCode());
             if (name && std::string_view(name) == "ADV") cell.RemoveDerivation(k);

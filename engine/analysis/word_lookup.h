@@ -100,6 +100,7 @@ public:
     bool BeginsNounPhrase(std::size_t index) const;
     void DropPrepositionsAdverbReadings();
     void DropClauseOpeningAdverbsOfPhrasalVerbs();
+    void DropDegreeThatAwayFromItsAdjective();
     void AddAllCapsWordReadings(Dictionary_EX& tokenDictionary);
     void FindHyphenGroups();
     void AddWordGroupReadings(Dictionary_EX& specialTokenDictionary);
