@@ -2,7 +2,7 @@
 
 #include <cctype>
 #include <cstring>
-#include <mutex>
+#include <string>
 
 #include "engine/dictionary/morphology_tables_data.h"
 
@@ -123,35 +123,39 @@ std::string InflectByRule(const std::string& text, int kind) {
 
 namespace {
 
-// A direct-mapped memory of words with no or one variant, so that the
-// frequent words of a text cost one hash and one comparison.
+// A direct-mapped memory of words and every variant they have, so that the
+// frequent words of a text cost one hash and one comparison. One per thread:
+// engines shared by several threads take no lock here, and a hit replays
+// exactly what generating the word gives.
 class VariantCache {
 public:
     static constexpr std::size_t kBuckets = 101;
     static constexpr std::size_t kWordSize = 25;
+    static constexpr std::size_t kVariantsSize = 64;
 
     struct Bucket {
         char key[kWordSize];
         unsigned count;
-        char variant[kWordSize];
+        // The variants one after another, each ending in a NUL.
+        char variants[kVariantsSize];
     };
 
-    std::mutex& Lock() { return lock_; }
-
-    // Both with the lock held by the caller.
-    Bucket* Find(const char* word) {
-        const auto length = std::strlen(word);
+    const Bucket* Find(const char* word, std::size_t length) const {
         if (length >= kWordSize) return nullptr;
-        Bucket& bucket = buckets_[Hash(word)];
+        const Bucket& bucket = buckets_[Hash(word)];
         return std::strcmp(bucket.key, word) == 0 ? &bucket : nullptr;
     }
-    Bucket* Insert(const char* word) {
-        const auto length = std::strlen(word);
-        if (length >= kWordSize) return nullptr;
+    // Variants that do not fit leave the word out of the cache.
+    void Store(const char* word, std::size_t length, const std::string& packed, unsigned count) {
+        if (length >= kWordSize) return;
         Bucket& bucket = buckets_[Hash(word)];
+        if (packed.size() > kVariantsSize) {
+            if (std::strcmp(bucket.key, word) == 0) bucket.key[0] = '\0';
+            return;
+        }
         std::memcpy(bucket.key, word, length + 1);
-        bucket.count = 0;
-        return &bucket;
+        bucket.count = count;
+        if (!packed.empty()) std::memcpy(bucket.variants, packed.data(), packed.size());
     }
 
 private:
@@ -161,26 +165,12 @@ private:
         return sum % kBuckets;
     }
 
-    std::mutex lock_;
     Bucket buckets_[kBuckets] = {};
 };
 
 VariantCache& TheVariantCache() {
-    static VariantCache* cache = new VariantCache;  // lives until exit
-    return *cache;
-}
-
-// Keeps a bucket only while the word has at most one short variant.
-void Record(VariantCache::Bucket*& bucket, const char* variant) {
-    if (bucket == nullptr) return;
-    const auto length = std::strlen(variant);
-    if (length >= VariantCache::kWordSize || bucket->count > 0) {
-        bucket->key[0] = '\0';
-        bucket = nullptr;
-        return;
-    }
-    std::memcpy(bucket->variant, variant, length + 1);
-    bucket->count = 1;
+    thread_local VariantCache cache;
+    return cache;
 }
 
 bool BeginsWithNoCase(const char* text, const char* prefix) {
@@ -196,23 +186,16 @@ bool BeginsWithNoCase(const char* text, const char* prefix) {
 
 namespace E_Source_Morphology_Rewriter {
 
-void GenerateVariants(const char* word, OutputSink& receiver) {
+namespace {
+
+// Every variant of the word, each followed by a NUL, in the order the rules
+// give them; returns how many.
+unsigned CollectVariants(const char* word, std::size_t length, std::string& packed) {
     using namespace morphology_data;
-    VariantCache& cache = TheVariantCache();
-    {
-        std::lock_guard<std::mutex> guard(cache.Lock());
-        if (auto* bucket = cache.Find(word)) {
-            if (bucket->count > 0) receiver.Output(bucket->variant);
-            return;
-        }
-    }
-    std::lock_guard<std::mutex> guard(cache.Lock());
-    VariantCache::Bucket* bucket = cache.Insert(word);
-    constexpr std::size_t kBufferSize = 91;
-    char buffer[kBufferSize];
-    const auto length = std::strlen(word);
+    unsigned count = 0;
     // An infix variant is never longer than its word, so only words that fit
     // the buffer take part.
+    constexpr std::size_t kBufferSize = 91;
     if (length >= 5 && length < kBufferSize) {
         for (std::size_t p = 0; p < length; ++p) {
             for (int r = 0; r < kInfixVariantRuleCount; ++r) {
@@ -221,30 +204,57 @@ void GenerateVariants(const char* word, OutputSink& receiver) {
                 if (length < textLength || length - textLength < rule.minimumRemainder) continue;
                 if (!BeginsWithNoCase(word + p, rule.text)) continue;
                 if (rule.stop) break;
-                std::string variant(word, p);
-                variant += rule.replacement;
-                variant.append(word + p + textLength);
-                Record(bucket, variant.c_str());
-                receiver.Output(variant.c_str());
+                packed.append(word, p);
+                packed += rule.replacement;
+                packed.append(word + p + textLength);
+                packed += '\0';
+                ++count;
             }
         }
     }
+    char buffer[kBufferSize];
     for (int r = 0; r < kSuffixVariantRuleCount; ++r) {
         const SuffixVariantRule& rule = kSuffixVariantRules[r];
         if (MatchSuffixPattern(buffer, kBufferSize, word, rule.replacement, rule.pattern, rule.minimumStem)) {
-            Record(bucket, buffer);
-            receiver.Output(buffer);
+            packed += buffer;
+            packed += '\0';
+            ++count;
         }
     }
+    return count;
+}
+
+void Replay(const char* packed, unsigned count, OutputSink& receiver) {
+    for (unsigned i = 0; i < count; ++i) {
+        receiver.Output(packed);
+        packed += std::strlen(packed) + 1;
+    }
+}
+
+}  // namespace
+
+void GenerateVariants(const char* word, OutputSink& receiver) {
+    VariantCache& cache = TheVariantCache();
+    const auto length = std::strlen(word);
+    if (const auto* bucket = cache.Find(word, length)) {
+        // Copied out first: the receiver may generate again and reuse the bucket.
+        char variants[VariantCache::kVariantsSize];
+        const unsigned count = bucket->count;
+        std::memcpy(variants, bucket->variants, sizeof variants);
+        Replay(variants, count, receiver);
+        return;
+    }
+    std::string packed;
+    const unsigned count = CollectVariants(word, length, packed);
+    cache.Store(word, length, packed, count);
+    Replay(packed.data(), count, receiver);
 }
 
 }  // namespace E_Source_Morphology_Rewriter
 
 namespace variant_cache {
 bool IsCached(const char* word, unsigned* count) {
-    VariantCache& cache = TheVariantCache();
-    std::lock_guard<std::mutex> guard(cache.Lock());
-    auto* bucket = cache.Find(word);
+    const auto* bucket = TheVariantCache().Find(word, std::strlen(word));
     if (bucket != nullptr && count != nullptr) *count = bucket->count;
     return bucket != nullptr;
 }

@@ -40,14 +40,14 @@ protected:
     ~OutputSink() = default;
 };
 
-// Each spelling variant of the word, never the word itself. The receiver
-// runs under the variant cache's lock and must not generate again.
+// Each spelling variant of the word, never the word itself, in the same order
+// whatever was generated before.
 void GenerateVariants(const char* word, OutputSink& receiver);
 
 }  // namespace E_Source_Morphology_Rewriter
 
 namespace variant_cache {
-// Whether the process-wide cache holds the word, and with how many variants.
+// Whether the calling thread's cache holds the word, and with how many variants.
 bool IsCached(const char* word, unsigned* count);
 }  // namespace variant_cache
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/analysis/pos_names.h"
@@ -237,7 +238,86 @@ TEST(WordForms, SpellingVariants) {
     unsigned count = 9;
     EXPECT_TRUE(variant_cache::IsCached("fourth", &count));
     EXPECT_EQ(count, 0u);
-    EXPECT_FALSE(variant_cache::IsCached("colourise", nullptr));
+    EXPECT_TRUE(variant_cache::IsCached("colourise", &count));
+    EXPECT_EQ(count, 2u);
+    EXPECT_FALSE(variant_cache::IsCached("internationalisationalisers", nullptr));  // too long to keep
+}
+
+std::vector<std::string> VariantsOf(const char* word) {
+    struct Collector : E_Source_Morphology_Rewriter::OutputSink {
+        std::vector<std::string> seen;
+        void Output(const char* text) override { seen.emplace_back(text); }
+    } collector;
+    E_Source_Morphology_Rewriter::GenerateVariants(word, collector);
+    return collector.seen;
+}
+
+// Runs the work on a thread of its own, whose variant cache starts empty.
+template <typename Work>
+void OnFreshThread(Work work) {
+    std::thread thread(work);
+    thread.join();
+}
+
+TEST(WordForms, SpellingVariantsDoNotDependOnEarlierWords) {
+    // Anagrams share a cache slot; some words have several variants, some a
+    // variant longer than the cache keeps, some more than it keeps.
+    const std::vector<const char*> words = {
+        "centre",     "recent",        "colourise",    "ourcolise", "indexes",
+        "sexedni",    "colour",        "travelling",   "fourth",    "appendices",
+        "internationalisationalisers", "recolourisingly", "aecolourise", "labelled", "ise"};
+    std::vector<std::vector<std::string>> alone(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) OnFreshThread([&] { alone[i] = VariantsOf(words[i]); });
+    EXPECT_EQ(alone[2], (std::vector<std::string>{"colorise", "colourize"}));
+    EXPECT_EQ(alone[12].size(), 3u);
+
+    // Every word right after every other, twice over, on one thread.
+    OnFreshThread([&] {
+        for (std::size_t round = 0; round < 2; ++round)
+            for (std::size_t before = 0; before < words.size(); ++before)
+                for (std::size_t i = 0; i < words.size(); ++i) {
+                    VariantsOf(words[before]);
+                    EXPECT_EQ(VariantsOf(words[i]), alone[i]) << words[i] << " after " << words[before];
+                }
+    });
+
+    // Several threads at once, each starting at another word.
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(8, 0);
+    for (std::size_t t = 0; t < mismatches.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round)
+                for (std::size_t k = 0; k < words.size(); ++k) {
+                    const std::size_t i = (k + t) % words.size();
+                    if (VariantsOf(words[i]) != alone[i]) ++mismatches[t];
+                }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(8, 0));
+}
+
+TEST_F(RewritingStack, VariantLookUpIsTheSameAfterOtherWords) {
+    Dictionary_EX stack = Dictionary_EX::MakeRewritingDictionary(
+        Open({SimpleEntry("center", "N", "chuushin"), SimpleEntry("color", "N", "iro")}));
+    auto describe = [&](const char* word) {
+        std::vector<std::string> seen;
+        for (const FinePOS_EX& r : Readings(stack.Lookup(word)))
+            seen.push_back(r.Entry().KeyText() + " " + std::to_string(r.FinePOSWeight()));
+        return seen;
+    };
+    std::vector<std::string> centreAlone;
+    std::vector<std::string> colourAlone;
+    OnFreshThread([&] { centreAlone = describe("centre"); });
+    OnFreshThread([&] { colourAlone = describe("colour"); });
+    EXPECT_EQ(centreAlone, std::vector<std::string>{"center -4096"});
+    EXPECT_EQ(colourAlone, std::vector<std::string>{"color -4096"});
+    OnFreshThread([&] {
+        for (const char* before : {"recent", "ourcol", "colourise", "centres"}) {
+            describe(before);
+            EXPECT_EQ(describe("centre"), centreAlone) << "after " << before;
+            EXPECT_EQ(describe("colour"), colourAlone) << "after " << before;
+        }
+    });
 }
 
 TEST(WordForms, RegularInflection) {
