@@ -15,6 +15,12 @@ namespace {
 // A tag cut by the end of a piece waits this long for its ">".
 constexpr std::size_t kMaxTag = 16 * 1024;
 
+std::u16string LowerAscii(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    return out;
+}
+
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
@@ -269,14 +275,27 @@ bool PageCodeMarker::Step(std::u16string& out) {
         out += tag;
         return true;
     }
-    if (name == u"code" || name == u"kbd" || name == u"samp" || name == u"tt") {
+    if (name == u"code" && !EndsWith(tag, u"/>")) {
+        // A CODE is kept as it is: marked itself, so that its end tag ends
+        // the kept passage (a marked CODE inside it would end the passage
+        // first and leave the page's own end tag outside, unpaired).
+        out.append(tag, 0, tag.size() - 1);
+        out += kOwnCodeMark;
+        out += u'>';
+        openCode_.push_back(true);
+        ++openInline_;
+        return true;
+    }
+    if (name == u"kbd" || name == u"samp" || name == u"tt") {
         out += tag;
         out += kKeptCodeStart;
+        openCode_.push_back(false);
         ++openInline_;
         return true;
     }
     if ((name == u"/code" || name == u"/kbd" || name == u"/samp" || name == u"/tt") && openInline_ > 0) {
-        out += kKeptCodeEnd;
+        if (!openCode_.back()) out += kKeptCodeEnd;
+        openCode_.pop_back();
         --openInline_;
     }
     out += tag;
@@ -315,16 +334,27 @@ Token KeptCodeRestorer::NextToken() {
         const bool start = kind == MarkupTags::kStartTag;
         if (EqualNoCaseAscii(name, u"CODE")) {
             if (start && IsKeptCodeStart(text)) {
-                nested_.push_back(0);
-                Drop(token);
-                continue;
+                const std::size_t own = FindNoCase(text, LowerAscii(kOwnCodeMark));
+                if (own == std::u16string_view::npos) {
+                    nested_.push_back({0, false});
+                    Drop(token);
+                    continue;
+                }
+                // The page's own CODE: its mark goes, the element stays.
+                std::u16string unmarked(text);
+                unmarked.erase(own, kOwnCodeMark.size());
+                tokenTextStore_->SetText(token, unmarked);
+                nested_.push_back({0, true});
+                return token;
             }
             if (!nested_.empty() && start) {
-                ++nested_.back();
-            } else if (!nested_.empty() && nested_.back() > 0) {
-                --nested_.back();
+                ++nested_.back().depth;
+            } else if (!nested_.empty() && nested_.back().depth > 0) {
+                --nested_.back().depth;
             } else if (!nested_.empty()) {
+                const bool own = nested_.back().own;
                 nested_.pop_back();
+                if (own) return token;
                 Drop(token);
                 continue;
             }

@@ -2,7 +2,7 @@
 // Program code on a page stays as it is written. Before the engine reads the
 // page, PageCodeMarker puts the text of a PRE that holds code, and of every
 // KBD, SAMP and TT, inside a marked CODE element (which the markup scheme
-// keeps from translation), and turns each line break of a PRE of prose into
+// keeps from translation), marks the page's own CODE elements, and turns each line break of a PRE of prose into
 // a marked BR (a sentence ends there, as the line-break rules want, and the
 // break survives the translation). KeptCodeRestorer takes the marks out of
 // the engine's output again, so the page reaches the browser as it was.
@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/pipeline/filter.h"
 #include "engine/pipeline/token.h"
@@ -24,6 +25,8 @@ namespace mv::page {
 inline constexpr std::u16string_view kKeptCodeStart = u"<CODE MVKEEP>";
 inline constexpr std::u16string_view kKeptCodeEnd = u"</CODE>";
 inline constexpr std::u16string_view kKeptLineBreak = u"<BR MVLINE>";
+// Added to the page's own CODE start tags, which are kept themselves.
+inline constexpr std::u16string_view kOwnCodeMark = u" MVKEEPOWN";
 // Stands for each "&" of kept code on its way through the engine, which
 // would otherwise read "&lt;" as "<" and hand back markup that is none.
 inline constexpr char16_t kKeptAmpersand = u'\uE026';
@@ -57,11 +60,14 @@ private:
     std::u16string held_;
     std::u16string preStart_;  // the PRE start tag as written
     std::u16string rawName_;   // "script" or "style": left alone to its end tag
-    // Open KBD, SAMP and TT elements, each with a CODE of its own.
+    // Open CODE, KBD, SAMP and TT elements; those other than CODE each with
+    // a marked CODE of their own (true for a CODE).
     int openInline_ = 0;
+    std::vector<bool> openCode_;
 };
 
-// Drops the marked CODE elements' tags, turns marked BRs back into line
+// Drops the marked CODE elements' tags (the page's own CODE elements lose
+// only their mark), turns marked BRs back into line
 // breaks and gives kept code its "&"s back.
 class KeptCodeRestorer : public Filter {
 public:
@@ -72,8 +78,13 @@ private:
     void RestoreAmpersands(Token token);
 
     MarkupTags* tags_;
-    // CODE elements opened inside each marked one, innermost last.
-    std::deque<int> nested_;
+    // Each marked CODE open, innermost last: the CODE elements opened inside
+    // it, and whether it is the page's own (kept) or the marker's (dropped).
+    struct Marked {
+        int depth;
+        bool own;
+    };
+    std::deque<Marked> nested_;
 };
 
 }  // namespace mv::page

@@ -155,7 +155,7 @@ TEST_F(RealPagesProgramTest, WordsWithElementsInsideKeepEachPieceInItsElement) {
         ASSERT_TRUE(HasJapanese(answer)) << command << answer;
         EXPECT_EQ(std::vector<std::string>{}, testing::EmptyInlineElements(answer)) << command << answer;
         for (const char* kept : {"python<EM>X</EM>.<EM>Y</EM>", "lib<VAR>name</VAR>.so", "<EM>X</EM>.<EM>Y</EM> ",
-                                 "<CODE>--file=<VAR>path</VAR>"})
+                                 "<CODE>--file=<VAR>path</VAR></CODE>"})
             EXPECT_NE(std::string::npos, answer.find(kept)) << command << kept << "\n" << answer;
         EXPECT_NE(std::string::npos, answer.find("</STRONG>")) << command << answer;
     }

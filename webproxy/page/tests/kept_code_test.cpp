@@ -41,7 +41,7 @@ TEST(KeptCodeTest, MarksCodeKeepsProseLinesAndLeavesScriptsAlone) {
     const std::string protectedCode = "int ret;\nif (a \xEE\x80\xA6lt; b) {\n  ret = 1;\n}\n";
     const std::string expected =
         "<html><body><p>Run <KBD><CODE MVKEEP>make all</CODE></KBD> and <tt><CODE MVKEEP>ls</CODE></tt> if "
-        "<code><CODE MVKEEP>a \xEE\x80\xA6" "amp;\xEE\x80\xA6" "amp; b</CODE></code>.</p>"
+        "<code MVKEEPOWN>a \xEE\x80\xA6" "amp;\xEE\x80\xA6" "amp; b</code>.</p>"
         "<PRE class=c><CODE MVKEEP>" + protectedCode + "</CODE></PRE>"
         "<pre>This manual tells you how to fetch your mail from<BR MVLINE>a server that you do not run yourself, and how"
         "<BR MVLINE>to hand it to <a href=\"#x\">the local</a> mail system.</pre>"

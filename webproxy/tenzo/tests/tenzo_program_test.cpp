@@ -138,7 +138,7 @@ TEST_F(TenzoProgramTest, WordsWithElementsInsideKeepEachPieceInItsElement) {
         ASSERT_TRUE(HasJapanese(body)) << command << body;
         EXPECT_EQ(std::vector<std::string>{}, testing::EmptyInlineElements(body)) << command << body;
         for (const char* kept : {"python<EM>X</EM>.<EM>Y</EM>", "lib<VAR>name</VAR>.so", "<EM>X</EM>.<EM>Y</EM> ",
-                                 "<CODE>--file=<VAR>path</VAR>"})
+                                 "<CODE>--file=<VAR>path</VAR></CODE>"})
             EXPECT_NE(std::string::npos, body.find(kept)) << command << kept << "\n" << body;
         EXPECT_NE(std::string::npos, body.find("</STRONG>")) << command << body;
     }
