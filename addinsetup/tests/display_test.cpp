@@ -143,9 +143,15 @@ TEST_F(DisplayTest, TheKeyboardDrivesTheMenusDialogsAndTabs) {
     Xdo("key alt+a");
     Xdo("key l");
     EXPECT_TRUE(WaitForTitle("対応アプリケーション一覧", true, 10s));
-    Xdo("search --name 対応アプリケーション一覧 windowfocus --sync");
-    Xdo("key Escape");
-    EXPECT_FALSE(WaitForTitle("対応アプリケーション一覧", false, 10s));
+    // A dialog listed is not always viewable yet on a busy machine, and focusing
+    // it then fails: focus and press Escape again until it is gone.
+    const auto escapeEnd = std::chrono::steady_clock::now() + 30s;
+    bool open = true;
+    while (open && std::chrono::steady_clock::now() < escapeEnd) {
+        if (Xdo("search --onlyvisible --name 対応アプリケーション一覧 windowfocus --sync 2>/dev/null")) Xdo("key Escape");
+        open = WaitForTitle("対応アプリケーション一覧", false, 5s);
+    }
+    EXPECT_FALSE(open);
     ASSERT_TRUE(Xdo("windowfocus --sync " + main));
     Xdo("key alt+f");
     Xdo("key x");
