@@ -333,7 +333,7 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
 }
 
 bool WordLookup::IsOneWordCompound(const WordGroup& group) const {
-    // five-year-old, one-way: a number word first keeps its words apart, which say an age or
+    // five-year-old, one-way: a number word first keeps its words separate, which say an age or
     // a measure; so does a phrase the dictionaries know inside the compound.
     const SpanCell& first = analysis_.Cell(group.first, group.first);
     const std::string& firstText = analysis_.words[group.first].text;
