@@ -61,8 +61,10 @@ TEST(PiloLineTest, DefaultsAreTheBuiltInOnesEvenWithAConnectorRegistered) {
     CoRevokeClassObject(cookie);
 }
 
-// What the engine's library holds: this line's has no connector and never
-// names the dictionary list files, so it cannot read them.
+// What the engine's library holds: this line's has no connector and none of
+// the readers of the dictionary list files. The readers are looked for by
+// their symbols: a short file name may be built into the code as immediates
+// and appear nowhere as text.
 TEST(PiloLineTest, TheProgramCarriesNoConnectorAndNoListFileNames) {
     auto contents = [](const std::string& program) {
         const std::string path = testing::BuiltProgramPath("lib" + program + ".so");
@@ -72,7 +74,7 @@ TEST(PiloLineTest, TheProgramCarriesNoConnectorAndNoListFileNames) {
     };
     const std::string pilo = contents("PiloEngine");
     const std::string tenzo = contents("TenzoEngine");
-    for (const std::string word : {"BuiltIn.mvinf", "TechDicts.mvinf", "OrrelConnector"}) {
+    for (const std::string word : {"ReadBuiltInDictionaryList", "ReadTechnicalDictionaryList", "OrrelConnector"}) {
         std::u16string wide(word.begin(), word.end());
         const std::string wideBytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
         EXPECT_EQ(std::string::npos, pilo.find(word)) << word;
