@@ -20,8 +20,11 @@ TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "negation_polar
 DEVELOPMENT = None
 
 # A negated predicate: ない/なく/なかっ/なけれ after a verb or adjective stem, ません, ず(に).
-# Words spelt with な + い that are no negation are left out first.
-NOT_NEGATION = re.compile(r"少な[いくかけ]|なく[さしすせ]|危な[いくかけ]|間もなく|ずっと|必ず|まず|わずか|いずれ|たずね|はず|ず[つっ]")
+# Words spelt with な + い that are no negation are left out first, and so is a gloss of hardly or
+# seldom before a noun, or of not at the very start (ほとんどない誰かは来ました, ないみんなは賛成します
+# say that someone came, that everyone agrees).
+NOT_NEGATION = re.compile(r"^ない|(?:ほとんど|めったに|まず)ない(?=[一-龥ァ-ヶー])|"
+                          r"少な[いくかけ]|なく[さしすせ]|危な[いくかけ]|間もなく|ずっと|必ず|まず|わずか|いずれ|たずね|はず|ず[つっ]")
 NEGATION = re.compile(r"な(?:い|く|かっ|けれ)|ません|ず(?:に|、|。|$)")
 
 
@@ -57,7 +60,8 @@ class NegationPolarity(unittest.TestCase):
     def test_counting_sees_negated_predicates_only(self):
         for japanese, count in [("食べません。", 1), ("少ないです。", 0), ("行かなければなりません。", 2),
                                 ("ずっと待っていました。", 0), ("言わずに出ました。", 1), ("見なかった。", 1),
-                                ("行くわけではありません。", 1), ("まだ来ていない。", 1), ("鍵をなくしました。", 0)]:
+                                ("行くわけではありません。", 1), ("まだ来ていない。", 1), ("鍵をなくしました。", 0),
+                                ("ほとんどない誰かは来ました。", 0), ("めったにない外食します。", 0), ("ないみんなは賛成します。", 0), ("ほとんど来ません。", 1)]:
             with self.subTest(japanese=japanese):
                 self.assertEqual(negations(japanese), count)
 
