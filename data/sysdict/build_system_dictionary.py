@@ -781,10 +781,10 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if klass in ("adj", "n") and any(r.source == "core" and r.pos.startswith(("CONJ", "SCONJ")) for r in dictionary.readings(headword)):
         dictionary.drop("%s: an adjective namesake of a conjunction" % source)
         return
-    # or, but: any namesake of a coordinator (the adverbs 将 and たった, the noun こと) takes
-    # "A or B" and "..., but ..." apart
+    # or, but, and: any namesake of a coordinator (the adverbs 将, たった and かつ, the noun こと)
+    # takes "A or B", "..., but ..." and "open the file and save it" apart
     if klass in ("adj", "n", "adv") and source != "core" and any(
-            r.source == "core" and r.pos in ("OR", "BUT") for r in dictionary.readings(headword)):
+            r.source == "core" and r.pos in ("OR", "BUT", "CONJ") for r in dictionary.readings(headword)):
         dictionary.drop("%s: a namesake of a coordinator" % source)
         return
     # include, verify: a loanword noun for a word English uses only as a verb (no noun in
