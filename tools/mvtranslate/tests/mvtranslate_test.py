@@ -124,7 +124,7 @@ class PlainText(unittest.TestCase):
         for line in items:
             self.assertRegex(line, r"^(- |\d\. )[^ -~]", line)
 
-    def test_function_names_and_letter_labels_stay_as_written(self):
+    def test_function_names_letter_labels_and_reference_marks_stay_as_written(self):
         result = run(("When the program calls utime() on host A, the file on host B changes.",))
         self.assertEqual(result.returncode, 0, result.stderr)
         output = result.stdout.decode("utf-8")
@@ -132,6 +132,10 @@ class PlainText(unittest.TestCase):
             self.assertIn(kept, output)
         for wrong in ("電話", "優", "（）"):
             self.assertNotIn(wrong, output)
+        # Footnote and reference marks keep their own characters.
+        output = translated(b"See the manual [1] and the note [a] for details.").decode("utf-8")
+        for kept in ("[1]", "[a]"):
+            self.assertIn(kept, output)
 
     def test_nul_is_refused_and_the_text_before_it_is_kept(self):
         result = run((), b"First sentence. Second one.\0after the NUL.")
