@@ -260,6 +260,23 @@ void WordLookup::AddAllCapsWordReadings(Dictionary_EX& tokenDictionary) {
     }
 }
 
+void WordLookup::KeepLetterLabels(Dictionary_EX& tokenDictionary) {
+    std::vector<WordRecord>& words = analysis_.words;
+    bool titleChecked = false;
+    for (std::size_t i = 1; i < n_; ++i) {
+        const std::string& text = words[i].text;
+        const std::string& before = words[i - 1].text;
+        if (text.size() != 1 || !IsAsciiUpper(text[0]) || text == "I") continue;
+        if (before.empty() || !IsAsciiLower(before[0]) || before.compare(0, 3, "zxj") == 0) continue;
+        // A title capitalises its words: its A is the article.
+        if (!titleChecked && IsTitleCased()) return;
+        titleChecked = true;
+        SpanCell& cell = analysis_.Cell(i, i);
+        for (std::size_t k = cell.count; k-- > 0;) cell.RemoveDerivation(k);
+        PlaceIdentifierReading(words[i], i, tokenDictionary);
+    }
+}
+
 void WordLookup::FindHyphenGroups() {
     const std::vector<WordRecord>& words = analysis_.words;
     std::optional<std::size_t> open;

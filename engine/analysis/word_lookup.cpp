@@ -162,6 +162,7 @@ std::uint16_t WordLookup::LookUpSpans(const Dictionary_EX& mainDictionary, Dicti
     KeepModalsBeforeVerbs();
     ChooseRestrictedReadings();
     AddAllCapsWordReadings(specialTokenDictionary);
+    KeepLetterLabels(specialTokenDictionary);
     const std::uint16_t unknown = SpecialTokenDispatch(0, specialTokenDictionary, unknownWordDictionary);
     ResolveTechnicalReadings();
     return unknown;

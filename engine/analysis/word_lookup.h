@@ -102,6 +102,9 @@ public:
     void DropClauseOpeningAdverbsOfPhrasalVerbs();
     void DropDegreeThatAwayFromItsAdjective();
     void AddAllCapsWordReadings(Dictionary_EX& tokenDictionary);
+    // host A, plan B: a single capital letter after a lower-case word in running
+    // text is a label, written as it stands (never the grade or the article).
+    void KeepLetterLabels(Dictionary_EX& tokenDictionary);
     void FindHyphenGroups();
     void AddWordGroupReadings(Dictionary_EX& specialTokenDictionary);
     // sparse-checkout, fetchmail-ssl, better-known: a hyphenated word the dictionaries do

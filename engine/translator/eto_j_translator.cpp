@@ -141,32 +141,52 @@ EtoJTranslator::Sentence EtoJTranslator::CollectSentence() {
         sentence.longSentence = true;
     }
     // Japanese, other scripts and symbols without an English letter are no
-    // English to translate: such a sentence passes through as it stands.
-    if (sentence.acceptable && !HoldsEnglish(sentence.tokens)) sentence.acceptable = false;
+    // English to translate: such a sentence passes through as it stands; so
+    // does a line of code (the sentence ender marks its indent).
+    if (sentence.acceptable && (!HoldsEnglish(sentence.tokens) || IsCodeLine(sentence.tokens))) {
+        sentence.acceptable = false;
+    }
     return sentence;
 }
 
-std::size_t EtoJTranslator::ListMarkIndex(const std::vector<Token>& tokens) const {
+bool EtoJTranslator::IsCodeLine(const std::vector<Token>& tokens) const {
+    if (markedTokens_ == nullptr) return false;
+    const auto indent = std::find_if(tokens.begin(), tokens.end(),
+                                     [](Token token) { return TokenTypeOf(token) != tokentype::Newline; });
+    return indent != tokens.end() &&
+           (TokenTypeOf(*indent) == tokentype::Tab || TokenTypeOf(*indent) == tokentype::Space) &&
+           markedTokens_->contains(TokenSerialOf(*indent));
+}
+
+std::size_t EtoJTranslator::ListMarkIndex(const std::vector<Token>& tokens, std::size_t& count) const {
     std::size_t i = 0;
     while (i < tokens.size() && IsBlank(tokens[i])) ++i;
-    if (i + 1 >= tokens.size() || !IsBlank(tokens[i + 1])) return kNoListMark;
-    const std::uint32_t type = TokenTypeOf(tokens[i]);
-    return type == tokentype::Bullet || type == tokentype::Dash ? i : kNoListMark;
+    const std::uint32_t type = i < tokens.size() ? TokenTypeOf(tokens[i]) : 0;
+    count = type == tokentype::Bullet || type == tokentype::Dash ? 1 : 0;
+    // A number with its full stop or bracket numbers the item (1. item, 2) item).
+    if (type == tokentype::Number && i + 1 < tokens.size() && TextOf(tokens[i]).size() <= 2) {
+        const std::uint32_t next = TokenTypeOf(tokens[i + 1]);
+        if (next == tokentype::Period || next == tokentype::CloseParen) count = 2;
+    }
+    if (count == 0 || i + count >= tokens.size() || !IsBlank(tokens[i + count])) return kNoListMark;
+    return i;
 }
 
 void EtoJTranslator::ProduceNextSentence() {
     if (!queue_.empty()) return;
     Sentence sentence = CollectSentence();
-    // The bullet or dash that opens a list item marks the item and is no word of
-    // it: the analysis sees a blank as long, and the mark goes before the translation.
-    const std::size_t mark = ListMarkIndex(sentence.tokens);
-    const Token markToken = mark != kNoListMark ? sentence.tokens[mark] : Token{};
-    if (mark != kNoListMark) {
-        const std::u16string blank(TextOf(markToken).size(), u' ');
-        sentence.tokens[mark] = tokenIdGenerator_->NewToken(tokentype::Space);
-        tokenTextStore_->SetText(sentence.tokens[mark], blank.data(), blank.size());
+    // The bullet, dash or number that opens a list item marks the item and is no
+    // word of it: the analysis sees a blank as long, and the mark goes before the
+    // translation.
+    std::size_t markTokens = 0;
+    const std::size_t mark = ListMarkIndex(sentence.tokens, markTokens);
+    const std::vector<Token> source = sentence.tokens;
+    for (std::size_t i = mark; mark != kNoListMark && i < mark + markTokens; ++i) {
+        const std::u16string blank(TextOf(source[i]).size(), u' ');
+        sentence.tokens[i] = tokenIdGenerator_->NewToken(tokentype::Space);
+        tokenTextStore_->SetText(sentence.tokens[i], blank.data(), blank.size());
     }
-    const auto sourceToken = [&](std::size_t i) { return i == mark ? markToken : sentence.tokens[i]; };
+    const auto sourceToken = [&](std::size_t i) { return source[i]; };
     const Token closing = sentence.tokens.back();
     std::vector<Token> output;
     std::vector<WordCorrespondence> correspondences;

@@ -97,28 +97,14 @@ void ProducerFromITranslationSource::ReadChunk() {
 
 void ProducerFromITranslationSource::EmitMarkerTokens(std::uint32_t) {}
 
-namespace {
-
-bool IsPrefixFollower(char16_t c) { return c == u' ' || c == u'>' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
-}  // namespace
-
 void ProducerFromITranslationSource::BlankEMailPrefixes(std::u16string& text) {
     // Where a line starts does not depend on how the client cut the text into
-    // pieces: a piece goes on with the line the previous one left open.
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t& c = text[i];
-        if (emailLineStart_ && c == u'-') {
-            // Dashes written onto a word (--verbose, -5) are the word's own, not a prefix.
-            std::size_t end = i;
-            while (end < text.size() && text[end] == u'-') ++end;
-            if (end < text.size() && !IsPrefixFollower(text[end])) {
-                emailLineStart_ = false;
-                i = end - 1;
-                continue;
-            }
-        }
-        if (emailLineStart_ && (c == u' ' || c == u'-' || c == u'>')) {
+    // pieces: a piece goes on with the line the previous one left open. Only
+    // quotation marks (">") and blanks are a prefix: a dash at a line start
+    // opens a list item, a separator line or an option (- item, -----,
+    // --verbose), characters of the text to keep.
+    for (char16_t& c : text) {
+        if (emailLineStart_ && (c == u' ' || c == u'>')) {
             c = u' ';
             continue;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/pipeline/english/code_line.h"
 #include "engine/pipeline/token_id_generator.h"
 #include "engine/pipeline/token_text_store.h"
 #include "engine/pipeline/token_type_helpers.h"
@@ -207,6 +208,11 @@ bool EnglishSentenceEndFinder::NewlineRule(std::size_t i, std::size_t& end) {
         end = i - 2;  // a blank line
         return true;
     }
+    // A line of code is a sentence of its own, kept apart from the prose around it.
+    if ((CodeLineBefore(i) || CodeLineFrom(i + 1)) && i > 0 && HasContentUpTo(i - 1) && !continued) {
+        end = i - 1;
+        return true;
+    }
     if (PreviousIs(i, tokentype::Semicolon)) {
         std::size_t f = 0;
         if (FirstVisible(f) && EqualsIgnoreCaseW(Text(f), u"whereas")) {
@@ -224,12 +230,13 @@ bool EnglishSentenceEndFinder::NewlineRule(std::size_t i, std::size_t& end) {
         return true;
     }
     if (i > 0 && HasContentUpTo(i - 1)) {
-        // The next line opens a list item: "1.", "12." or a bullet "*".
+        // The next line opens a list item: "1.", "12.", a bullet "*" or a dash "-".
         std::size_t k = i + 1;
         while (EnsureWindow(k) && (TypeAt(k) == tokentype::Space || TypeAt(k) == tokentype::Tab)) {
             ++k;
         }
-        if (EnsureWindow(k) && TypeAt(k) == tokentype::Bullet) {
+        const bool dashItem = TypeAt(k) == tokentype::Dash && (TokenIs(k + 1, tokentype::Space) || TokenIs(k + 1, tokentype::Tab));
+        if (EnsureWindow(k) && (TypeAt(k) == tokentype::Bullet || dashItem)) {
             end = i - 1;
             return true;
         }
@@ -415,6 +422,34 @@ bool EnglishSentenceEndFinder::PeriodRule(std::size_t i, std::size_t& end) {
     }
     end = i;
     return true;
+}
+
+bool EnglishSentenceEndFinder::CodeLineFrom(std::size_t first) {
+    if (!EnsureWindow(first) || (TypeAt(first) != tokentype::Tab && TypeAt(first) != tokentype::Space)) {
+        return false;
+    }
+    std::u16string line;
+    for (std::size_t k = first; EnsureWindow(k) && TypeAt(k) != tokentype::Newline && TypeAt(k) != tokentype::EndOfFile;
+         ++k) {
+        line += Text(k);
+    }
+    if (!IsIndentedCodeLine(line)) {
+        return false;
+    }
+    // The translation passes a sentence that opens with a marked indent through as it stands.
+    if (numbering_ != nullptr) {
+        numbering_->insert(TokenSerialOf(window_[first]));
+    }
+    return true;
+}
+
+bool EnglishSentenceEndFinder::CodeLineBefore(std::size_t i) {
+    for (std::size_t k = i; k-- > 0;) {
+        if (TypeAt(k) == tokentype::Newline) {
+            return CodeLineFrom(k + 1);
+        }
+    }
+    return LineStartedFresh() && CodeLineFrom(0);
 }
 
 bool EnglishSentenceEndFinder::LineStartedFresh() {

@@ -46,6 +46,10 @@ private:
     bool ShortLine(std::size_t i);
     bool LabelLine(std::size_t i, std::size_t& end);
     bool LineStartedFresh();
+    // Whether the line from `first` (up to its line break) is an indented line of code.
+    bool CodeLineFrom(std::size_t first);
+    // Whether the line the line break at i ends is one.
+    bool CodeLineBefore(std::size_t i);
     bool ContinuesAfter(std::size_t end);
 
     // Word-list queries, with the defaults of a missing list.

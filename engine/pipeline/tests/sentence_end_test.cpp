@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pipeline/english/code_line.h"
 #include "engine/pipeline/markup_tag_queries.h"
 #include "engine/pipeline/tests/sentence_test_support.h"
 
@@ -113,6 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
         FinderCase{"LinesOfBulletedItems",
                    u"Included tools are:\n\n* apt-get for retrieval of packages\n  from sources\n  * apt-cache for queries\n",
                    {"Included tools are:", "* apt-get for retrieval of packages from sources", "* apt-cache for queries"}},
+        FinderCase{"LinesOfDashedItems", u"Steps:\n- Install the package\n- Remove the old files\n",
+                   {"Steps:", "- Install the package", "- Remove the old files"}},
+        FinderCase{"CodeLinesAreSentencesOfTheirOwn",
+                   u"Configure it with this line, like\n    CC=\"ccache gcc\" ./configure\n    make install\nand it works.",
+                   {"Configure it with this line, like", "CC=\"ccache gcc\" ./configure", "make install",
+                    "and it works."}},
+        FinderCase{"IndentedProseGoesOn", u"The first part of the text\n    goes on in this indented line here.",
+                   {"The first part of the text goes on in this indented line here."}},
         FinderCase{"StarInsideALineIsNoBullet", u"Multiply a * b by\nthe count of all the items in the long list.",
                    {"Multiply a * b by the count of all the items in the long list."}},
         FinderCase{"ThreeDigitsAreNoListNumber",
@@ -296,3 +305,28 @@ TEST(SentenceEndFinder, LineBreaksCountOnlyInsidePreformattedText) {
 
 }  // namespace
 }  // namespace mv
+
+TEST(CodeLine, IndentedCommandsAreCodeAndIndentedProseIsNot) {
+    const struct {
+        std::u16string_view line;
+        bool code;
+    } cases[] = {
+        {u"    CC=\"ccache gcc\" ./configure", true},
+        {u"    make install", true},
+        {u"\tgcc -o binary objs/foo.o", true},
+        {u"  export PATH=\"/usr/lib/ccache:$PATH\"", true},  // two columns with the marks of code
+        {u"        if ( ccache gcc -o foo.o -c foo.c ) ; \\", true},
+        {u"    # a comment of a script", true},
+        {u"make install", false},                             // not indented
+        {u"  make install", false},                           // two columns without marks
+        {u"    Set CC=gcc in the environment before you build.", false},
+        {u"    goes on in this indented line here.", false},
+        {u"    the quick brown fox jumps over", false},          // a wrapped line of prose
+        {u"    - item of a list", false},
+        {u"    12. item of a list", false},
+        {u"    ", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mv::IsIndentedCodeLine(c.line), c.code) << std::string(c.line.begin(), c.line.end());
+    }
+}

@@ -103,6 +103,40 @@ class PlainText(unittest.TestCase):
             self.assertRegex(line, r"^\* [^ -~]", line)
         self.assertEqual(lines[4].count("-"), 2, lines[4])
 
+    def test_separator_lines_code_lines_and_list_marks_come_back_as_they_are(self):
+        text = (b"Installing the tool\n-----------------\n\n"
+                b"Another option is to change your path, like\n\n"
+                b"  export PATH=\"/usr/lib/tool:$PATH\"\n\n"
+                b"Run these commands:\n\n"
+                b"    CC=\"tool gcc\" ./configure\n    make install\n\tgcc -o binary objs/foo.o\n\n"
+                b"- Install the package\n- Remove the old files\n\n"
+                b"1. Open the file\n2. Close the file\n\n"
+                b"Notes\n=====\n\n****\n")
+        result = run((), text)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode("utf-8").split("\n")
+        for kept in ("-----------------", "  export PATH=\"/usr/lib/tool:$PATH\"", "    CC=\"tool gcc\" ./configure",
+                     "    make install", "\tgcc -o binary objs/foo.o", "=====", "****"):
+            self.assertIn(kept, lines)
+        # Each list item is a line of its own behind its mark, in Japanese.
+        items = [line for line in lines if line[:2] in ("- ", "1.", "2.")]
+        self.assertEqual(len(items), 4, lines)
+        for line in items:
+            self.assertRegex(line, r"^(- |\d\. )[^ -~]", line)
+
+    def test_function_names_letter_labels_and_reference_marks_stay_as_written(self):
+        result = run(("When the program calls utime() on host A, the file on host B changes.",))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        output = result.stdout.decode("utf-8")
+        for kept in ("utime()", "A", "B"):
+            self.assertIn(kept, output)
+        for wrong in ("電話", "優", "（）"):
+            self.assertNotIn(wrong, output)
+        # Footnote and reference marks keep their own characters.
+        output = translated(b"See the manual [1] and the note [a] for details.").decode("utf-8")
+        for kept in ("[1]", "[a]"):
+            self.assertIn(kept, output)
+
     def test_nul_is_refused_and_the_text_before_it_is_kept(self):
         result = run((), b"First sentence. Second one.\0after the NUL.")
         self.assertEqual(result.returncode, 1)

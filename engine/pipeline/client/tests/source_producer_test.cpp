@@ -71,14 +71,16 @@ TEST(SourceProducer, EMailPrefixesAreBlankedAtLineStartsOnly) {
     ProducerRig rig(source.Get());
     rig.producer->SetEMailPrefixHandling(true);
     // A lone CR does not start a line for the blanking, which runs first.
-    EXPECT_EQ(Render(rig.Drain()), "    x-y\n   z\n> w<EOF>");
+    EXPECT_EQ(Render(rig.Drain()), "    x-y\n-- z\n> w<EOF>");
 }
 
-TEST(SourceProducer, DashesWrittenOntoAWordAreNoPrefix) {
-    auto source = MakeComObject<ChunkSource>(std::vector<std::u16string>{u"--verbose\n> -5 degrees\n- item\n-x -y"});
+TEST(SourceProducer, DashesAreNoPrefix) {
+    // Options, list items and separator lines keep their dashes.
+    auto source = MakeComObject<ChunkSource>(
+        std::vector<std::u16string>{u"--verbose\n> -5 degrees\n- item\n-x -y\n-----\n > - quoted item"});
     ProducerRig rig(source.Get());
     rig.producer->SetEMailPrefixHandling(true);
-    EXPECT_EQ(Render(rig.Drain()), "--verbose\n  -5 degrees\n  item\n-x -y<EOF>");
+    EXPECT_EQ(Render(rig.Drain()), "--verbose\n  -5 degrees\n- item\n-x -y\n-----\n   - quoted item<EOF>");
 }
 
 TEST(SourceProducer, EMailPrefixBlankingFollowsLinesAcrossPieces) {

@@ -1,0 +1,86 @@
+#include "engine/pipeline/english/code_line.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace mv {
+
+namespace {
+
+constexpr std::size_t kCodeIndent = 4;
+// Less indented, a line is code only when it holds the marks of code
+// (  export PATH="/usr/lib/ccache:$PATH").
+constexpr std::size_t kMarkedCodeIndent = 2;
+// A few lower-case words without a final mark read as a command (make
+// install); a longer run is more likely a wrapped line of indented prose.
+constexpr std::size_t kMostCommandWords = 3;
+
+bool IsLower(char16_t c) { return c >= u'a' && c <= u'z'; }
+bool IsUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
+bool IsLetter(char16_t c) { return IsLower(c) || IsUpper(c); }
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+std::size_t IndentColumns(std::u16string_view line, std::size_t& at) {
+    std::size_t columns = 0;
+    for (at = 0; at < line.size() && IsBlank(line[at]); ++at) {
+        columns = line[at] == u'\t' ? (columns / 8 + 1) * 8 : columns + 1;
+    }
+    return columns;
+}
+
+// "- item", "* item", "+ item", "1. item", "2) item": a list item, not code.
+bool OpensListItem(std::u16string_view text) {
+    if (text.size() >= 2 && (text[0] == u'-' || text[0] == u'*' || text[0] == u'+') && IsBlank(text[1])) return true;
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= u'0' && text[digits] <= u'9') ++digits;
+    return digits > 0 && digits + 1 < text.size() && (text[digits] == u'.' || text[digits] == u')') &&
+           IsBlank(text[digits + 1]);
+}
+
+// Marks that prose seldom holds and commands and programs often do.
+bool HoldsCodeMarks(std::u16string_view text) {
+    static constexpr std::u16string_view kMarks = u"=;{}|$<>\\`";
+    if (text.find_first_of(kMarks) != std::u16string_view::npos) return true;
+    for (std::u16string_view pair : {u"()", u"./", u"&&", u"~/"}) {
+        if (text.find(pair) != std::u16string_view::npos) return true;
+    }
+    // An option after a blank: gcc -o foo, ls --all.
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        if (IsBlank(text[i - 1]) && text[i] == u'-' && (IsLetter(text[i + 1]) || text[i + 1] == u'-')) return true;
+    }
+    return text.front() == u'#' || text.front() == u'%';
+}
+
+std::size_t WordCount(std::u16string_view text) {
+    std::size_t words = 0;
+    bool inWord = false;
+    for (char16_t c : text) {
+        if (IsBlank(c)) {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            ++words;
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+bool IsIndentedCodeLine(std::u16string_view line) {
+    while (!line.empty() && (line.back() == u'\r' || IsBlank(line.back()))) line.remove_suffix(1);
+    std::size_t at = 0;
+    const std::size_t indent = IndentColumns(line, at);
+    if (indent < kMarkedCodeIndent || at >= line.size()) return false;
+    const std::u16string_view text = line.substr(at);
+    if (OpensListItem(text)) return false;
+    const char16_t last = text.back();
+    const bool finalMark = last == u'.' || last == u'?' || last == u'!' || last == u':' || last == u',';
+    // A capitalised sentence with its full stop is prose, whatever marks it holds.
+    if (IsUpper(text.front()) && finalMark && WordCount(text) >= 4) return false;
+    if (indent < kCodeIndent) return !finalMark && IsLower(text.front()) && HoldsCodeMarks(text);
+    if (HoldsCodeMarks(text)) return true;
+    return IsLower(text.front()) && !finalMark && WordCount(text) <= kMostCommandWords;
+}
+
+}  // namespace mv

@@ -1,0 +1,14 @@
+#pragma once
+// Whether a line of plain text is code: indented four columns or more (a tab
+// reaches the next multiple of eight), or two with the marks of code, and
+// reading as a command or program text rather than as prose. Such a line passes through the translation as
+// it stands (CC="ccache gcc" ./configure, make install).
+
+#include <string_view>
+
+namespace mv {
+
+// `line` is the whole line with its indentation and without its line break.
+bool IsIndentedCodeLine(std::u16string_view line);
+
+}  // namespace mv
