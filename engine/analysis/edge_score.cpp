@@ -101,7 +101,8 @@ EdgeScore::EdgeScore(SentenceAnalysis& analysis, const GrammarTables& grammar)
 float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second,
                              std::uint16_t rule) {
     const EdgeScoreComponent* w = kComponents;
-    float s = (RulePreference(node, rule) + SubjectPreference(first, second)) * w[0].weight;
+    float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first)) *
+              w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
     if (lexical && node.finePOS)
@@ -262,6 +263,23 @@ float EdgeScore::SubjectPreference(const ParseTreeNode* first, const ParseTreeNo
                                    FeatureString::FeatureCharacter(features, 0, "semclass") == '9' &&
                                    FeatureString::FeatureCharacter(features, 0, "determined") != '1';
     return bareSingularCount ? -2.0f : 0.0f;
+}
+
+float EdgeScore::ReducedRelativePreference(const ScoringRecord& node, const ParseTreeNode* first) const {
+    static const int rc = POSCodeOfName("RC1"), vp = POSCodeOfName("VP"), np = POSCodeOfName("NP"),
+                     transitive = POSCodeOfName("VT01");
+    if (node.category != rc || first == nullptr || first->record.category != vp) return 0.0f;
+    // Down the verb phrase's head: a passive participle has no object of its own, so in
+    // "open the settings page, set the level to Warning, and restart" set is a request
+    // with its object, not "the page set ...".
+    const ParseTreeNode* head = first;
+    while (head->alternatives != nullptr && head->alternatives->first != nullptr &&
+           head->alternatives->first->record.category == vp)
+        head = head->alternatives->first;
+    const NodeAlternative* made = head->alternatives;
+    const bool withObject = made != nullptr && made->first != nullptr && made->second != nullptr &&
+                            made->first->record.category == transitive && made->second->record.category == np;
+    return withObject ? -2.0f : 0.0f;
 }
 
 float EdgeScore::DomainBonus(const FinePOS_EX& finePOS) const {
