@@ -735,6 +735,12 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if klass == "v" and any(r.source == "core" and r.pos == "BE" for r in dictionary.readings(headword)):
         dictionary.drop("%s: a verb namesake of be" % source)
         return
+    # and, nor: another source's adverb namesake (かつ) takes "Open the page and restart it" for
+    # an adjective, a noun phrase and an adverb before the verb; the lexicon lists the real ones
+    if klass == "adv" and source != "core" and any(
+            r.source == "core" and r.pos in ("CONJ", "OR", "NOR") for r in dictionary.readings(headword)):
+        dictionary.drop("%s: an adverb namesake of a conjunction" % source)
+        return
     # be sick, be busy: be with its adjective, which the grammar reads word by word; as one
     # verb the entry takes "has been sick" for 病む
     if klass == "v" and headword.startswith("be "):

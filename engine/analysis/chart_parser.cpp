@@ -28,8 +28,11 @@ const char* const kBoundaryCategories[] = {"CMA",   "PRD",   "ETC",       "QMARK
 
 // Clauses: a cell holds few of them, and a clause the beam drops early (the second clause
 // of "..., and officials warned ...") cannot come back, so the beam never drops them;
-// it thins the many phrase readings only.
-const char* const kClauseCategories[] = {"S0", "S0b", "S1", "CS", "CSREQ", "S02", "NCOMP", "RC1", "Q0", "Q1", "PC", "VPAND"};
+// it thins the many phrase readings only. Nor verb phrases and whole sentences: the beam
+// ranks them by rule and word scores alone, where a long noun phrase with a reduced
+// relative ("the council announced that ...") outranks the finite predicate the scored
+// tree prefers, and once dropped the sentence has no main verb left.
+const char* const kClauseCategories[] = {"S0", "S0b", "S1", "CS", "CSREQ", "S02", "NCOMP", "RC1", "Q0", "Q1", "PC", "VPAND", "VP", "S"};
 
 bool IsClauseCategory(int category) {
     static const std::vector<int> codes = [] {

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/analysis/chart_cells.h"
+#include "engine/analysis/feature_set.h"
 #include "engine/analysis/grammar_tables.h"
 #include "engine/analysis/pos_names.h"
 #include "engine/analysis/sentence_analysis.h"
@@ -98,7 +101,8 @@ EdgeScore::EdgeScore(SentenceAnalysis& analysis, const GrammarTables& grammar)
 float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second,
                              std::uint16_t rule) {
     const EdgeScoreComponent* w = kComponents;
-    float s = RulePreference(node, rule) * w[0].weight;
+    float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first)) *
+              w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
     if (lexical && node.finePOS)
@@ -224,6 +228,58 @@ float EdgeScore::Balance(ScoringRecord& node, const ParseTreeNode* first, const 
     }
     const float result = -6.0f * std::pow(-p / 6.0f, 3.0f);
     return std::max(result, -50000.0f);
+}
+
+float EdgeScore::SubjectPreference(const ParseTreeNode* first, const ParseTreeNode* second) const {
+    static const int np = POSCodeOfName("NP"), vp = POSCodeOfName("VP");
+    if (first == nullptr || second == nullptr || first->record.category != np || second->record.category != vp ||
+        first->record.features == 0 || analysis_.cells.empty())
+        return 0.0f;
+    // The phrase must begin with its noun, one that is no determiner too: all of, most of,
+    // some of have readings of their own the penalty must not tip.
+    static const int noun = POSCodeOfName("N");
+    const ParseTreeNode* leftmost = first;
+    while (leftmost->alternatives != nullptr && leftmost->alternatives->first != nullptr)
+        leftmost = leftmost->alternatives->first;
+    if (leftmost->record.category != noun) return 0.0f;
+    static const int determiners[] = {POSCodeOfName("DET"),   POSCodeOfName("ALL"),    POSCodeOfName("BOTH"),
+                                      POSCodeOfName("EVERY"), POSCodeOfName("THIS"),   POSCodeOfName("ART"),
+                                      POSCodeOfName("PREDET"), POSCodeOfName("NPPOS1")};
+    // Walking, logging: a noun made from a verb names an activity, which needs no article.
+    const std::size_t at = leftmost->record.FirstWord();
+    if (at < analysis_.words.size() && std::string_view(analysis_.words[at].text).ends_with("ing")) return 0.0f;
+    const SpanCell& word = analysis_.Cell(at, at);
+    for (std::size_t i = 0; i < word.count; ++i)
+        if (std::find(std::begin(determiners), std::end(determiners), word.derivations[i].category) !=
+            std::end(determiners))
+            return 0.0f;
+    const SpanCell& cell = analysis_.cells[CellIndex(first->record.spanLength, first->record.spanEnd)];
+    const std::uint16_t* features = FeatureString::At(cell.featureStore, first->record.features);
+    // English puts an article or another determiner before a singular count noun, so
+    // "..., file keep a copy" is the end of an earlier noun phrase and a request, not a
+    // subject and its verb. Names (no plural class) and mass nouns are whole phrases alone.
+    const bool bareSingularCount = FeatureString::FeatureCharacter(features, 0, "number") == 'S' &&
+                                   FeatureString::FeatureCharacter(features, 0, "count") == 'C' &&
+                                   FeatureString::FeatureCharacter(features, 0, "semclass") == '9' &&
+                                   FeatureString::FeatureCharacter(features, 0, "determined") != '1';
+    return bareSingularCount ? -2.0f : 0.0f;
+}
+
+float EdgeScore::ReducedRelativePreference(const ScoringRecord& node, const ParseTreeNode* first) const {
+    static const int rc = POSCodeOfName("RC1"), vp = POSCodeOfName("VP"), np = POSCodeOfName("NP"),
+                     transitive = POSCodeOfName("VT01");
+    if (node.category != rc || first == nullptr || first->record.category != vp) return 0.0f;
+    // Down the verb phrase's head: a passive participle has no object of its own, so in
+    // "open the settings page, set the level to Warning, and restart" set is a request
+    // with its object, not "the page set ...".
+    const ParseTreeNode* head = first;
+    while (head->alternatives != nullptr && head->alternatives->first != nullptr &&
+           head->alternatives->first->record.category == vp)
+        head = head->alternatives->first;
+    const NodeAlternative* made = head->alternatives;
+    const bool withObject = made != nullptr && made->first != nullptr && made->second != nullptr &&
+                            made->first->record.category == transitive && made->second->record.category == np;
+    return withObject ? -2.0f : 0.0f;
 }
 
 float EdgeScore::DomainBonus(const FinePOS_EX& finePOS) const {

@@ -54,6 +54,10 @@ public:
     float TranslationPreference(const ScoringRecord& node) const;
     float Capitalization(const FinePOS_EX& finePOS, int x, int e) const;
     float UserLearning(ScoringRecord& node) const;
+    // Rule-preference units against a clause whose subject is a bare singular count noun.
+    float SubjectPreference(const ParseTreeNode* first, const ParseTreeNode* second) const;
+    // Rule-preference units against a reduced relative whose participle has an object.
+    float ReducedRelativePreference(const ScoringRecord& node, const ParseTreeNode* first) const;
 
     SemanticEvaluator& Evaluator() { return evaluator_; }
 

@@ -243,6 +243,18 @@ int Compare(const std::uint16_t* a, const std::uint16_t* b) {
     return 0;
 }
 
+namespace {
+
+// The character of a record's value in a segment's words: the first value with its code.
+char ValueCharacter(const FeatureRecord& record, const std::uint16_t* words, int wordCount) {
+    const unsigned code = ReadBits(words, wordCount, record.firstBit, record.width);
+    for (int v = 0; v < record.valueCount; ++v)
+        if (record.values[v].code == code) return record.values[v].character;
+    return '_';
+}
+
+}  // namespace
+
 std::string RenderSegment(const std::uint16_t* string, int segment) {
     const int type = SegmentType(string, segment);
     if (type == 0) return {};
@@ -250,18 +262,21 @@ std::string RenderSegment(const std::uint16_t* string, int segment) {
     if (type == kFreeValueSegmentType) return FreeValueRegistry::Instance().NameOf(words[0]);
     const FeatureSegmentType& segmentType = FeatureSegmentTypeOf(type);
     std::string text;
+    for (int k = 0; k < segmentType.features; ++k)
+        text += ValueCharacter(FeatureRecordAt(segmentType.firstRecord + k), words, segmentType.words);
+    return text;
+}
+
+char FeatureCharacter(const std::uint16_t* string, int segment, std::string_view name) {
+    const int type = SegmentType(string, segment);
+    if (type == 0 || type == kFreeValueSegmentType) return 0;
+    const FeatureSegmentType& segmentType = FeatureSegmentTypeOf(type);
     for (int k = 0; k < segmentType.features; ++k) {
         const FeatureRecord& record = FeatureRecordAt(segmentType.firstRecord + k);
-        const unsigned code = ReadBits(words, segmentType.words, record.firstBit, record.width);
-        char ch = '_';
-        for (int v = 0; v < record.valueCount; ++v)
-            if (record.values[v].code == code) {
-                ch = record.values[v].character;
-                break;
-            }
-        text += ch;
+        if (record.name != nullptr && name == record.name)
+            return ValueCharacter(record, Segment(string, segment), segmentType.words);
     }
-    return text;
+    return 0;
 }
 
 bool FromVectors(const FeatureVectors& vectors, const GrammarRule& rule, const GrammarTables& grammar,

@@ -94,6 +94,10 @@ int Compare(const std::uint16_t* a, const std::uint16_t* b);
 // a free value gives its name, an absent segment the empty text.
 std::string RenderSegment(const std::uint16_t* string, int segment);
 
+// The value character of the named feature of a segment, as RenderSegment
+// writes it; 0 when the segment has no such feature.
+char FeatureCharacter(const std::uint16_t* string, int segment, std::string_view name);
+
 // The features of a new constituent from a program's result vectors and the
 // rule's output constraints; false when it has none.
 bool FromVectors(const FeatureVectors& vectors, const GrammarRule& rule, const GrammarTables& grammar,

@@ -127,11 +127,12 @@ TEST(ChartParser, WordByWordTakesTheLongestSpanWithAReading) {
 }
 
 // Parses two nouns with the beam grammar and reads which entries of the
-// whole span reached S: S -> VP (VP -> N N, or VP -> NP) and S -> ADJP.
+// whole span reached S: S -> PP (PP -> N N, or PP -> NP), S -> ADJP and S -> VP.
 struct BeamResult {
     bool adjp = false;
-    int vpDerivations = 0;
-    bool vpThroughNP = false;
+    bool vp = false;
+    int ppDerivations = 0;
+    bool ppThroughNP = false;
 };
 
 BeamResult ParseWithBeam(std::uint16_t width, float window) {
@@ -144,10 +145,11 @@ BeamResult ParseWithBeam(std::uint16_t width, float window) {
     for (const ParseTreeNode* root = chart.Analysis().forest.Roots(); root; root = root->nextResult)
         for (const NodeAlternative* a = root->alternatives; a; a = a->next) {
             if (a->first->record.category == POSCodeOfName("ADJP")) result.adjp = true;
-            if (a->first->record.category != POSCodeOfName("VP")) continue;
+            if (a->first->record.category == POSCodeOfName("VP")) result.vp = true;
+            if (a->first->record.category != POSCodeOfName("PP")) continue;
             for (const NodeAlternative* b = a->first->alternatives; b; b = b->next) {
-                ++result.vpDerivations;
-                if (b->second == nullptr) result.vpThroughNP = true;
+                ++result.ppDerivations;
+                if (b->second == nullptr) result.ppThroughNP = true;
             }
         }
     return result;
@@ -158,22 +160,24 @@ TEST(ChartParser, BeamKeepsTheBestBinaryEntries) {
         std::uint16_t width;
         float window;
         bool adjp;
-        int vpDerivations;
+        int ppDerivations;
     };
-    // VP -> N N cannot pass any beam: once the beam is full of better entries
-    // it is not combined at all, and VP comes only through VP -> NP.
+    // PP -> N N cannot pass any beam: once the beam is full of better entries
+    // it is not combined at all, and PP comes only through PP -> NP. VP -> N N,
+    // as weak, always stays: verb phrases are kept whatever the beam.
     const Case cases[] = {
         {0, 1.0f, true, 2},   // no beam
         {1, 1.0f, false, 1},  // only NP, the best binary entry
         {2, 0.0f, true, 1},   // window 0: the two best whatever their scores
         {2, 1.0f, true, 1},
-        {3, 1.0f, true, 2},   // room for VP too, but the window drops it; VP -> NP revives it whole
+        {3, 1.0f, true, 2},   // room for PP too, but the window drops it; PP -> NP revives it whole
     };
     for (const Case& c : cases) {
         const BeamResult result = ParseWithBeam(c.width, c.window);
         EXPECT_EQ(result.adjp, c.adjp) << c.width;
-        EXPECT_EQ(result.vpDerivations, c.vpDerivations) << c.width;
-        EXPECT_TRUE(result.vpThroughNP) << c.width;
+        EXPECT_EQ(result.ppDerivations, c.ppDerivations) << c.width;
+        EXPECT_TRUE(result.ppThroughNP) << c.width;
+        EXPECT_TRUE(result.vp) << c.width;
     }
 }
 

@@ -66,6 +66,20 @@ TEST(FeatureSet, SegmentTextsTakeDefaultsAndFreeValues) {
     EXPECT_EQ(FeatureString::Length(preposition.data()), 1 + 1 + 2);
 }
 
+TEST(FeatureSet, ANamedFeatureReadsAsItsCharacter) {
+    // A noun's first segment as the dictionary writes a common singular count noun.
+    const FeatureWords noun = Parse("N", "SSSC11_111_9___");
+    EXPECT_EQ(FeatureString::FeatureCharacter(noun.data(), 0, "number"), 'S');
+    EXPECT_EQ(FeatureString::FeatureCharacter(noun.data(), 0, "count"), 'C');
+    EXPECT_EQ(FeatureString::FeatureCharacter(noun.data(), 0, "semclass"), '9');
+    EXPECT_EQ(FeatureString::FeatureCharacter(noun.data(), 0, "determined"), '_');
+    EXPECT_EQ(FeatureString::FeatureCharacter(Parse("N", "PPPN").data(), 0, "count"), 'N');
+    // No such feature, no such segment, a free value: nothing.
+    EXPECT_EQ(FeatureString::FeatureCharacter(noun.data(), 0, "degree"), 0);
+    EXPECT_EQ(FeatureString::FeatureCharacter(noun.data(), 2, "count"), 0);
+    EXPECT_EQ(FeatureString::FeatureCharacter(Parse("PREP", "about").data(), 0, "count"), 0);
+}
+
 TEST(FeatureSet, AnEmptyTextEndsTheSegments) {
     // (A, empty, C): segment 0 only, C is never read.
     const FeatureWords noun = Parse("N", "SSS", "", "111");
