@@ -67,6 +67,24 @@ TEST(TenzoRegistrationTest, RegServerInAnyCaseWritesTheClassAppIdAndTypeLibraryA
     }
 }
 
+// The application object of a program started with "Startup", once it has
+// switched itself on; null when it did not within ten seconds.
+ComPtr<IHTTPProxyTranslationApp2> SwitchedOnProxy() {
+    ComPtr<IUnknown> active;
+    for (int i = 0; i < 400 && FAILED(GetActiveObject(CLSID_DodOzuzidevovApp, nullptr, active.ReleaseAndGetAddressOf()));
+         ++i)
+        std::this_thread::sleep_for(25ms);
+    ComPtr<IHTTPProxyTranslationApp2> proxy;
+    if (!active || FAILED(active->QueryInterface(IID_IHTTPProxyTranslationApp2, proxy.ReleaseAndGetVoidAddressOf())))
+        return nullptr;
+    LONG running = 0;
+    for (int i = 0; i < 400 && running == 0; ++i) {
+        if (FAILED(proxy->get_Running(&running))) return nullptr;
+        if (running == 0) std::this_thread::sleep_for(25ms);
+    }
+    return running == 1 ? proxy : nullptr;
+}
+
 // A second start with "Startup" finds the running proxy through the running
 // object table and switches it on once more: one client's switch-off then
 // leaves it on, a second turns it off.
@@ -76,20 +94,9 @@ TEST(TenzoStartupTest, ASecondStartWithStartupSwitchesTheFirstProcessOn) {
     ASSERT_EQ(0, mv::testing::RunProgram({Program(), "-RegServer"}));
     const pid_t first = mv::testing::SpawnBuiltProgram("TenzoWebProxy", {"/Startup"});
     ASSERT_GT(first, 0);
-    ComPtr<IUnknown> active;
-    for (int i = 0; i < 400 && FAILED(GetActiveObject(CLSID_DodOzuzidevovApp, nullptr, active.ReleaseAndGetAddressOf()));
-         ++i)
-        std::this_thread::sleep_for(25ms);
-    ASSERT_TRUE(active);
-    ComPtr<IHTTPProxyTranslationApp2> proxy;
-    ASSERT_EQ(S_OK, active->QueryInterface(IID_IHTTPProxyTranslationApp2, proxy.ReleaseAndGetVoidAddressOf()));
-    active.Reset();
-    LONG running = 0;
-    for (int i = 0; i < 400 && running == 0; ++i) {
-        EXPECT_EQ(S_OK, proxy->get_Running(&running));
-        if (running == 0) std::this_thread::sleep_for(25ms);
-    }
-    ASSERT_EQ(1, running);
+    ComPtr<IHTTPProxyTranslationApp2> proxy = SwitchedOnProxy();
+    ASSERT_TRUE(proxy);
+    LONG running = 1;
 
     // Until the second start has switched it on too, one switch-off turns
     // the first process off; it is switched on again after a try. While a try
@@ -170,20 +177,8 @@ TEST(TenzoSessionEndTest, SigtermClosesEveryConnectionAndExitsCleanly) {
     } reaper{proxy};
     INT port = -1;
     {
-        ComPtr<IUnknown> active;
-        for (int i = 0; i < 400 && FAILED(GetActiveObject(CLSID_DodOzuzidevovApp, nullptr,
-                                                           active.ReleaseAndGetAddressOf()));
-             ++i)
-            std::this_thread::sleep_for(25ms);
-        ASSERT_TRUE(active);
-        ComPtr<IHTTPProxyTranslationApp2> app;
-        ASSERT_EQ(S_OK, active->QueryInterface(IID_IHTTPProxyTranslationApp2, app.ReleaseAndGetVoidAddressOf()));
-        LONG running = 0;
-        for (int i = 0; i < 400 && running == 0; ++i) {
-            EXPECT_EQ(S_OK, app->get_Running(&running));
-            if (running == 0) std::this_thread::sleep_for(25ms);
-        }
-        ASSERT_EQ(1, running);
+        const ComPtr<IHTTPProxyTranslationApp2> app = SwitchedOnProxy();
+        ASSERT_TRUE(app);
         ASSERT_EQ(S_OK, app->get_ServerPort(&port));
     }
     const auto proxyPort = static_cast<std::uint16_t>(port);
@@ -238,20 +233,8 @@ TEST(TenzoStartupTest, StartupRunsTheProxyUntilSwitchedOffAndReleased) {
     ASSERT_EQ(0, mv::testing::RunProgram({Program(), "-RegServer"}));
     const pid_t child = mv::testing::SpawnBuiltProgram("TenzoWebProxy", {"/Startup"});
     ASSERT_GT(child, 0);
-    ComPtr<IUnknown> active;
-    for (int i = 0; i < 400 && FAILED(GetActiveObject(CLSID_DodOzuzidevovApp, nullptr, active.ReleaseAndGetAddressOf()));
-         ++i)
-        std::this_thread::sleep_for(25ms);
-    ASSERT_TRUE(active) << "the running proxy is in the running object table";
-    ComPtr<IHTTPProxyTranslationApp2> proxy;
-    ASSERT_EQ(S_OK, active->QueryInterface(IID_IHTTPProxyTranslationApp2, proxy.ReleaseAndGetVoidAddressOf()));
-    active.Reset();
-    LONG running = 0;
-    for (int i = 0; i < 400 && running == 0; ++i) {
-        EXPECT_EQ(S_OK, proxy->get_Running(&running));
-        if (running == 0) std::this_thread::sleep_for(25ms);
-    }
-    EXPECT_EQ(1, running);
+    ComPtr<IHTTPProxyTranslationApp2> proxy = SwitchedOnProxy();
+    ASSERT_TRUE(proxy) << "the running proxy is in the running object table, switched on";
     INT port = -1;
     EXPECT_EQ(S_OK, proxy->get_ServerPort(&port));
     testing::TestHttpServer server(testing::TestHttpServer::Fixed("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello"));
