@@ -40,12 +40,19 @@ protected:
     void SetUp() override {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         testing::UseOwnPortRange();
+        // Each test starts on a fresh profile: what an earlier test of this
+        // process stored (an excluded host, a language) must not reach it.
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Merovance");
         ASSERT_EQ(0, mv::testing::RunBuiltProgram("TenzoWebProxy", {"-RegServer"}));
         BeforeStart();
         if (InstallEngine()) {
             ASSERT_EQ(0, mv::testing::RunBuiltProgram("TenzoEngine", {"/RegServer"}));
             ASSERT_EQ(0,
                       mv::testing::RunBuiltProgram("mvregsvr", {mv::testing::BuiltFile("libTZTranslationEngineLocator.so")}));
+        } else {
+            // Nor an engine that an earlier test registered.
+            mv::testing::RunBuiltProgram("TenzoEngine", {"/UnregServer"});
+            mv::testing::RunBuiltProgram("mvregsvr", {"/u", mv::testing::BuiltFile("libTZTranslationEngineLocator.so")});
         }
         com::SetLocalServersRunApart(true);
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DodOzuzidevovApp, nullptr, CLSCTX_LOCAL_SERVER,

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "interfaces/engine.h"
@@ -18,6 +21,8 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/running_objects.h"
 #include "testsupport/built_programs.h"
+#include "platform/net/socket_io.h"
+#include "platform/win32/registry.h"
 #include "testsupport/process_tools.h"
 #include "webproxy/tests/test_http_server.h"
 
@@ -62,6 +67,24 @@ TEST(TenzoRegistrationTest, RegServerInAnyCaseWritesTheClassAppIdAndTypeLibraryA
     }
 }
 
+// The application object of a program started with "Startup", once it has
+// switched itself on; null when it did not within ten seconds.
+ComPtr<IHTTPProxyTranslationApp2> SwitchedOnProxy() {
+    ComPtr<IUnknown> active;
+    for (int i = 0; i < 400 && FAILED(GetActiveObject(CLSID_DodOzuzidevovApp, nullptr, active.ReleaseAndGetAddressOf()));
+         ++i)
+        std::this_thread::sleep_for(25ms);
+    ComPtr<IHTTPProxyTranslationApp2> proxy;
+    if (!active || FAILED(active->QueryInterface(IID_IHTTPProxyTranslationApp2, proxy.ReleaseAndGetVoidAddressOf())))
+        return nullptr;
+    LONG running = 0;
+    for (int i = 0; i < 400 && running == 0; ++i) {
+        if (FAILED(proxy->get_Running(&running))) return nullptr;
+        if (running == 0) std::this_thread::sleep_for(25ms);
+    }
+    return running == 1 ? proxy : nullptr;
+}
+
 // A second start with "Startup" finds the running proxy through the running
 // object table and switches it on once more: one client's switch-off then
 // leaves it on, a second turns it off.
@@ -71,20 +94,9 @@ TEST(TenzoStartupTest, ASecondStartWithStartupSwitchesTheFirstProcessOn) {
     ASSERT_EQ(0, mv::testing::RunProgram({Program(), "-RegServer"}));
     const pid_t first = mv::testing::SpawnBuiltProgram("TenzoWebProxy", {"/Startup"});
     ASSERT_GT(first, 0);
-    ComPtr<IUnknown> active;
-    for (int i = 0; i < 400 && FAILED(GetActiveObject(CLSID_DodOzuzidevovApp, nullptr, active.ReleaseAndGetAddressOf()));
-         ++i)
-        std::this_thread::sleep_for(25ms);
-    ASSERT_TRUE(active);
-    ComPtr<IHTTPProxyTranslationApp2> proxy;
-    ASSERT_EQ(S_OK, active->QueryInterface(IID_IHTTPProxyTranslationApp2, proxy.ReleaseAndGetVoidAddressOf()));
-    active.Reset();
-    LONG running = 0;
-    for (int i = 0; i < 400 && running == 0; ++i) {
-        EXPECT_EQ(S_OK, proxy->get_Running(&running));
-        if (running == 0) std::this_thread::sleep_for(25ms);
-    }
-    ASSERT_EQ(1, running);
+    ComPtr<IHTTPProxyTranslationApp2> proxy = SwitchedOnProxy();
+    ASSERT_TRUE(proxy);
+    LONG running = 1;
 
     // Until the second start has switched it on too, one switch-off turns
     // the first process off; it is switched on again after a try. While a try
@@ -128,6 +140,80 @@ TEST(TenzoStartupTest, ASecondStartWithStartupSwitchesTheFirstProcessOn) {
     CoUninitialize();
 }
 
+// What has come on the socket within `limit`, until the peer closes or
+// `enough` bytes are there; nullopt when the socket stayed open with less.
+std::optional<std::string> ReadUntilClosed(int socket, std::size_t enough, std::chrono::seconds limit) {
+    std::string got;
+    char buffer[16384];
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (got.size() < enough && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{socket, POLLIN, 0};
+        if (::poll(&ready, 1, 50) <= 0) continue;
+        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+        if (n <= 0) return got;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (got.size() >= enough) return got;
+    return std::nullopt;
+}
+
+// SIGTERM, as a session's end sends it, with an idle client, a client that
+// sent half a request and a page being translated: every connection is
+// closed, the port stops taking new ones and the program exits with 0 at once.
+TEST(TenzoSessionEndTest, SigtermClosesEveryConnectionAndExitsCleanly) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    testing::UseOwnPortRange();
+    ASSERT_EQ(0, mv::testing::RunProgram({Program(), "-RegServer"}));
+    ASSERT_EQ(0, mv::testing::RunBuiltProgram("TenzoEngine", {"/RegServer"}));
+    ASSERT_EQ(0, mv::testing::RunBuiltProgram("mvregsvr", {mv::testing::BuiltFile("libTZTranslationEngineLocator.so")}));
+    // Its own limits, not those an earlier test of this process stored.
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Merovance");
+    const pid_t proxy = mv::testing::SpawnBuiltProgram("TenzoWebProxy", {"/Startup"});
+    ASSERT_GT(proxy, 0);
+    // A failed check must not leave the program running for the tests after it.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() { mv::testing::WaitForExit(pid, 0s); }
+    } reaper{proxy};
+    INT port = -1;
+    {
+        const ComPtr<IHTTPProxyTranslationApp2> app = SwitchedOnProxy();
+        ASSERT_TRUE(app);
+        ASSERT_EQ(S_OK, app->get_ServerPort(&port));
+    }
+    const auto proxyPort = static_cast<std::uint16_t>(port);
+    std::string page = "<HTML><BODY>";
+    for (int i = 0; i < 3000; ++i) page += i % 2 ? "<P>I see the new books.</P>" : "<P>The house is big.</P>";
+    page += "</BODY></HTML>";
+    testing::TestHttpServer server(testing::TestHttpServer::Fixed(testing::Response("text/html", page)));
+
+    const int idle = testing::ConnectTo(proxyPort);
+    const int half = testing::ConnectTo(proxyPort);
+    const int busy = testing::ConnectTo(proxyPort);
+    ASSERT_GE(idle, 0);
+    ASSERT_GE(half, 0);
+    ASSERT_GE(busy, 0);
+    net::SendAll(half, "GET http://127.0.0.1:" + std::to_string(server.Port()) + "/d/page.html HTTP/1.0\r\n");
+    net::SendAll(busy, "GET http://127.0.0.1:" + std::to_string(proxyPort) + "/English_to_Japanese|TranslatePage|" +
+                           "127.0.0.1:" + std::to_string(server.Port()) + "/d/page.html HTTP/1.0\r\n\r\n");
+    const std::optional<std::string> begun = ReadUntilClosed(busy, 4000, 60s);
+    ASSERT_TRUE(begun && testing::HasJapanese(*begun)) << begun.value_or("(nothing)");
+
+    ASSERT_EQ(0, ::kill(proxy, SIGTERM));
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, mv::testing::WaitForExit(proxy, 10s)) << "the program ends with 0 on SIGTERM";
+    reaper.pid = -1;  // waited for (or killed) above
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 5s) << "promptly";
+    for (const int socket : {idle, half, busy}) {
+        EXPECT_TRUE(ReadUntilClosed(socket, std::string::npos, 5s).has_value()) << "the connection is closed";
+        ::close(socket);
+    }
+    const int again = testing::ConnectTo(proxyPort);
+    EXPECT_LT(again, 0) << "the port still takes connections";
+    if (again >= 0) ::close(again);
+    CoUninitialize();
+}
+
 TEST(TenzoTypeLibraryTest, ItHoldsTheApplicationPageCacheSourceAndTheEngineCallbacks) {
     ComPtr<ITypeLib> library;
     ASSERT_EQ(S_OK, atl::CreateTypeLib(interfaces::kProxyServerLib, library.ReleaseAndGetAddressOf()));
@@ -147,20 +233,8 @@ TEST(TenzoStartupTest, StartupRunsTheProxyUntilSwitchedOffAndReleased) {
     ASSERT_EQ(0, mv::testing::RunProgram({Program(), "-RegServer"}));
     const pid_t child = mv::testing::SpawnBuiltProgram("TenzoWebProxy", {"/Startup"});
     ASSERT_GT(child, 0);
-    ComPtr<IUnknown> active;
-    for (int i = 0; i < 400 && FAILED(GetActiveObject(CLSID_DodOzuzidevovApp, nullptr, active.ReleaseAndGetAddressOf()));
-         ++i)
-        std::this_thread::sleep_for(25ms);
-    ASSERT_TRUE(active) << "the running proxy is in the running object table";
-    ComPtr<IHTTPProxyTranslationApp2> proxy;
-    ASSERT_EQ(S_OK, active->QueryInterface(IID_IHTTPProxyTranslationApp2, proxy.ReleaseAndGetVoidAddressOf()));
-    active.Reset();
-    LONG running = 0;
-    for (int i = 0; i < 400 && running == 0; ++i) {
-        EXPECT_EQ(S_OK, proxy->get_Running(&running));
-        if (running == 0) std::this_thread::sleep_for(25ms);
-    }
-    EXPECT_EQ(1, running);
+    ComPtr<IHTTPProxyTranslationApp2> proxy = SwitchedOnProxy();
+    ASSERT_TRUE(proxy) << "the running proxy is in the running object table, switched on";
     INT port = -1;
     EXPECT_EQ(S_OK, proxy->get_ServerPort(&port));
     testing::TestHttpServer server(testing::TestHttpServer::Fixed("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello"));
