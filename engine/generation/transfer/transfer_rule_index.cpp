@@ -90,6 +90,21 @@ TransferRuleIndex::TransferRuleIndex(const TransferRuleTable& table) {
     }
     first_.resize(table.rules.size());
     allowed_.resize(table.rules.size());
+    const std::size_t maskWords = (table.rules.size() + 63) / 64;
+    unconditional_.assign(maskWords, 0);
+    for (std::size_t r = 0; r < table.rules.size(); ++r) {
+        const std::uint16_t bit = table.rules[r].prerequisites[0];
+        std::uint64_t* mask = unconditional_.data();
+        if (bit != 0) {
+            auto [at, added] = keyOfBit_.emplace(bit, keyBits_.size());
+            if (added) {
+                keyBits_.push_back(bit);
+                keyedRules_.resize(keyedRules_.size() + maskWords, 0);
+            }
+            mask = &keyedRules_[at->second * maskWords];
+        }
+        mask[r / 64] |= std::uint64_t{1} << (r % 64);
+    }
     for (std::size_t r = 0; r < table.rules.size(); ++r) {
         const TransferRule& rule = table.rules[r];
         if (std::any_of(rule.optionWords.begin(), rule.optionWords.end(), [](std::uint16_t w) { return w != 0; })) {

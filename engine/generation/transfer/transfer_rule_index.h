@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace mv {
@@ -53,11 +55,36 @@ public:
     const std::array<std::uint32_t, 30>* AllowedOptionValues(std::size_t rule) const {
         return rule < allowed_.size() && allowed_[rule] ? &*allowed_[rule] : nullptr;
     }
+    // Adds to the rule mask (one bit per rule) every rule without
+    // prerequisites and every rule whose first prerequisite is set in the
+    // sentence's feature words: the only rules that can apply to it.
+    void AddCandidates(std::vector<std::uint64_t>& mask, std::span<const std::uint32_t> features) const {
+        mask.resize(unconditional_.size(), 0);
+        for (std::size_t w = 0; w < mask.size(); ++w) mask[w] |= unconditional_[w];
+        for (std::size_t k = 0; k < keyBits_.size(); ++k) {
+            const std::uint16_t bit = keyBits_[k];
+            if (bit / 32u < features.size() && (features[bit / 32u] >> (bit % 32u)) & 1u) AddKeyedRules(mask, k);
+        }
+    }
+    // Adds the rules whose first prerequisite is the bit, newly set.
+    void AddCandidatesOf(std::uint16_t bit, std::vector<std::uint64_t>& mask) const {
+        if (const auto at = keyOfBit_.find(bit); at != keyOfBit_.end()) AddKeyedRules(mask, at->second);
+    }
 
 private:
     std::vector<std::optional<CategorySet>> first_;
     std::vector<std::int16_t> semanticCodes_;  // per item
     std::vector<std::optional<std::array<std::uint32_t, 30>>> allowed_;
+    // Rules by their first prerequisite: the bits, and per bit a rule mask.
+    std::vector<std::uint16_t> keyBits_;
+    std::vector<std::uint64_t> keyedRules_;
+    std::vector<std::uint64_t> unconditional_;
+    std::unordered_map<std::uint16_t, std::size_t> keyOfBit_;
+
+    void AddKeyedRules(std::vector<std::uint64_t>& mask, std::size_t key) const {
+        const std::uint64_t* rules = &keyedRules_[key * unconditional_.size()];
+        for (std::size_t w = 0; w < mask.size(); ++w) mask[w] |= rules[w];
+    }
 };
 
 }  // namespace mv

@@ -1,5 +1,7 @@
 #include "engine/generation/transfer/transfer_rules.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -197,6 +199,10 @@ public:
     // Searches for the rule at every node (of the first categories, when given).
     void Run(GenerationNode* root, const TransferRule& rule, const CategorySet* firstCategories);
 
+    std::span<const std::uint32_t> Features() const { return features_.Words(); }
+    // The feature bits set since the last emptying, once noting has begun.
+    std::vector<std::uint16_t>& AddedFeatures() { return added_; }
+    void NoteNewFeatures() { features_.NoteNewBits(&added_); }
     void AddWord(TransferTrieSet set, std::string_view word) { features_.AddWord(table_.tries[set], word); }
     const TransferOptions& Options() const { return options_; }
     const TransferRuleIndex& Index() const { return index_; }
@@ -208,6 +214,7 @@ private:
     const TransferRuleIndex& index_;
     const TransferOptions& options_;
     SentenceFeatureSet features_;
+    std::vector<std::uint16_t> added_;
     struct GatheredNode {
         GatheredNode(GenerationNode* n, std::size_t s) : node(n), slot(s) {}
         GenerationNode* node;
@@ -750,22 +757,39 @@ std::size_t SelectRulesFromTable(GenerationNode* root, bool singleElementOnly, c
                                  std::size_t recordCount, std::size_t scanLimit, const TransferOptions& options) {
     if (root == nullptr) return 0;
     recordCount = std::min(recordCount, table.rules.size());
-    bool scanAll = TreeHasNumberCategory(root);
+    const std::size_t end = TreeHasNumberCategory(root) ? recordCount : std::min(recordCount, scanLimit);
     std::optional<TransferRuleIndex> ownIndex;
     if (table.index == nullptr) ownIndex.emplace(table);
     const TransferRuleIndex& index = table.index != nullptr ? *table.index : *ownIndex;
     RuleScan scan(table, index, options);
     scan.FillFeatureSet(root);
-    std::size_t i = 0;
-    for (; i < recordCount && (scanAll || i < scanLimit); ++i) {
-        const TransferRule& rule = table.rules[i];
-        if (singleElementOnly && rule.elementCount > 1) continue;
-        if (!scan.RuleApplies(rule)) continue;
-        const CategorySet* first = index.FirstCategories(i);
-        if (first != nullptr && !scan.TreeHasCategory(root, *first)) continue;
-        scan.Run(root, rule, first);
+    // Only the rules whose first prerequisite occurs are visited, still in
+    // table order; a rule that changes the tree may add words and categories,
+    // and with them candidates further on.
+    std::vector<std::uint64_t> candidates;
+    index.AddCandidates(candidates, scan.Features());
+    scan.NoteNewFeatures();
+    for (std::size_t w = 0; w * 64 < end; ++w) {
+        while (std::uint64_t bits = candidates[w]) {
+            const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            candidates[w] &= bits - 1;
+            if (i >= end) break;
+            const TransferRule& rule = table.rules[i];
+            if (singleElementOnly && rule.elementCount > 1) continue;
+            if (!scan.RuleApplies(rule)) continue;
+            const CategorySet* first = index.FirstCategories(i);
+            if (first != nullptr && !scan.TreeHasCategory(root, *first)) continue;
+            scan.Run(root, rule, first);
+            std::vector<std::uint16_t>& added = scan.AddedFeatures();
+            if (added.empty()) continue;
+            for (std::uint16_t bit : added) index.AddCandidatesOf(bit, candidates);
+            added.clear();
+            // Rules up to this one are done: only later ones may join.
+            for (std::size_t v = 0; v < w; ++v) candidates[v] = 0;
+            candidates[w] &= ~std::uint64_t{0} << (i % 64) << 1;
+        }
     }
-    return i;
+    return end;
 }
 
 std::size_t SelectTransferRules(GenerationNode* root, const TransferOptions& options, bool singleElementOnly) {

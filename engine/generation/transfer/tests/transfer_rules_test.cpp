@@ -121,6 +121,23 @@ TEST_F(TransferRulesTest, FirstNodesMadeByTheRulesAreFound) {
     EXPECT_EQ(Run("VPI(NP(PRN))", "first_node"), "PRN:verbal(PRN(PRN))");
 }
 
+// Rules are visited by their first prerequisite: one that an earlier rule's
+// action brings about makes its rules candidates, in later words of the rule mask too.
+TEST_F(TransferRulesTest, PrerequisitesMadeByEarlierRulesAreFoundFarOn) {
+    TransferRuleTable table = Table("first_node");
+    ASSERT_EQ(table.scanLimit, table.rules.size());
+    ASSERT_NE(table.rules[1].prerequisites[0], 0) << "the ADVP rule needs the category ADVP";
+    TransferRule never = table.rules[0];
+    never.prerequisites = {};
+    never.prerequisites[0] = 16000;
+    table.rules.insert(table.rules.begin() + 1, 100, never);
+    table.scanLimit = static_cast<std::uint32_t>(table.rules.size());
+    table.index = nullptr;  // worked out again for the rules as they now stand
+    GenerationTree root = trees.Tree("S(ADV VPI)");
+    EXPECT_EQ(Run(root.get(), table), table.rules.size());
+    EXPECT_EQ(Show(root.get()), "S(ADVP:seen VPI:verbal)");
+}
+
 TEST_F(TransferRulesTest, GlomMarkIsWrittenOnlyWhenShown) {
     EXPECT_EQ(Run("S(GLOM)", "actions"), "S(GLOM)");
     options.showGloms = 1;
