@@ -220,14 +220,16 @@ private:
         GenerationNode* node;
         std::size_t slot;
     };
-    // The tree's nodes in both search orders, and their categories, gathered
-    // again after each change of the tree.
+    // The tree's nodes in pre-order and their categories, gathered again
+    // after each change of the tree; the post-order only when a rule searches so.
     void Gather(GenerationNode* root);
+    void GatherPostOrder(GenerationNode* root);
 
     CategorySet treeCategories_;
     std::vector<GatheredNode> preOrder_;
     std::vector<GatheredNode> postOrder_;
     bool treeChanged_ = true;
+    bool postOrderStale_ = true;
 };
 
 RuleMatcher::RuleMatcher(const TransferRuleTable& table, const TransferRule& rule, RuleScan& scan)
@@ -642,15 +644,22 @@ void RuleScan::Gather(GenerationNode* root) {
     if (!treeChanged_) return;
     treeCategories_.Clear();
     preOrder_.clear();
-    postOrder_.clear();
     for (GenerationNode* node = root; node != nullptr; node = NextInPreOrder(node)) {
         const std::size_t slot = CategorySet::SlotOf(node->categoryCode);
         treeCategories_.Add(slot);
         preOrder_.emplace_back(node, slot);
     }
+    treeChanged_ = false;
+    postOrderStale_ = true;
+}
+
+void RuleScan::GatherPostOrder(GenerationNode* root) {
+    Gather(root);
+    if (!postOrderStale_) return;
+    postOrder_.clear();
     for (GenerationNode* node = DeepestFirst(root); node != nullptr; node = NextPostOrder(node, root))
         postOrder_.emplace_back(node, CategorySet::SlotOf(node->categoryCode));
-    treeChanged_ = false;
+    postOrderStale_ = false;
 }
 
 bool RuleScan::TreeHasCategory(GenerationNode* root, const CategorySet& categories) {
@@ -677,7 +686,10 @@ void RuleScan::Run(GenerationNode* root, const TransferRule& rule, const Categor
         return true;
     };
     // Until the rule first changes the tree, the nodes gathered in order are the nodes to try.
-    Gather(root);
+    if (postOrder)
+        GatherPostOrder(root);
+    else
+        Gather(root);
     GenerationNode* candidate = nullptr;
     const std::vector<GatheredNode>& order = postOrder ? postOrder_ : preOrder_;
     std::size_t j = 0;
