@@ -49,6 +49,13 @@ public:
     const CategorySet* FirstCategories(std::size_t rule) const {
         return rule < first_.size() && first_[rule] ? &*first_[rule] : nullptr;
     }
+    // Whether the rule's first node may have the Japanese category (its
+    // conjugation class tests worked out once per code).
+    bool FirstMayHaveJapaneseCategory(std::size_t rule, std::int32_t code) const {
+        if (rule >= firstJapanese_.size() || firstJapanese_[rule].empty()) return true;
+        const std::size_t slot = JapaneseSlotOf(code);
+        return (firstJapanese_[rule][slot / 64] >> (slot % 64)) & 1u;
+    }
     // The first semantic code a code test names, parsed once rather than at every node tried.
     int SemanticTestCode(std::size_t item) const { return item < semanticCodes_.size() ? semanticCodes_[item] : 0; }
     // Per option, the values the rule's option words allow (0: any); null when the rule has no option words.
@@ -72,7 +79,11 @@ public:
     }
 
 private:
+    // Each named Japanese category its own slot, every other code the last one.
+    static std::size_t JapaneseSlotOf(std::int32_t code);
+
     std::vector<std::optional<CategorySet>> first_;
+    std::vector<std::vector<std::uint64_t>> firstJapanese_;  // empty: any
     std::vector<std::int16_t> semanticCodes_;  // per item
     std::vector<std::optional<std::array<std::uint32_t, 30>>> allowed_;
     // Rules by their first prerequisite: the bits, and per bit a rule mask.

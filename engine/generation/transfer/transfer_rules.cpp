@@ -673,7 +673,11 @@ void RuleScan::Run(GenerationNode* root, const TransferRule& rule, const Categor
     const bool postOrder = (rule.ruleFlags & kRulePostOrder) != 0;
     int applications = 0;
     auto next = [&](GenerationNode* node) { return postOrder ? NextPostOrder(node, root) : NextInPreOrder(node); };
-    auto mayStart = [&](std::size_t slot) { return firstCategories == nullptr || firstCategories->Has(slot); };
+    const std::size_t ruleIndex = static_cast<std::size_t>(&rule - table_.rules.data());
+    auto mayStart = [&](std::size_t slot, const GenerationNode* node) {
+        return (firstCategories == nullptr || firstCategories->Has(slot)) &&
+               index_.FirstMayHaveJapaneseCategory(ruleIndex, node->conjugationClass);
+    };
     // Applies the rule where it matches; the search goes on after the node it leaves in candidate.
     auto applied = [&](GenerationNode*& candidate) {
         if (!matcher) matcher.emplace(table_, rule, *this);
@@ -694,13 +698,13 @@ void RuleScan::Run(GenerationNode* root, const TransferRule& rule, const Categor
     const std::vector<GatheredNode>& order = postOrder ? postOrder_ : preOrder_;
     std::size_t j = 0;
     for (; j < order.size(); ++j) {
-        if (!mayStart(order[j].slot)) continue;
+        if (!mayStart(order[j].slot, order[j].node)) continue;
         candidate = order[j].node;
         if (applied(candidate)) break;
     }
     if (j == order.size() || applications >= kMaxApplicationsPerRule) return;
     for (candidate = next(candidate); candidate != nullptr; candidate = next(candidate)) {
-        if (!mayStart(CategorySet::SlotOf(candidate->categoryCode))) continue;
+        if (!mayStart(CategorySet::SlotOf(candidate->categoryCode), candidate)) continue;
         if (applied(candidate) && applications >= kMaxApplicationsPerRule) return;
     }
 }

@@ -119,6 +119,8 @@ TEST_F(TransferRulesTest, FirstNodesMadeByTheRulesAreFound) {
     EXPECT_EQ(Run("S(NP(N:b))", "first_node"), "S(NP(N:b))");
     // Post-order: the parent turned by its child is visited after it, and turns its own parent.
     EXPECT_EQ(Run("VPI(NP(PRN))", "first_node"), "PRN:verbal(PRN(PRN))");
+    // Only where the Japanese category fits; one an earlier rule sets counts too.
+    EXPECT_EQ(Run("S(ADJ N%VV N)", "first_node"), "S(ADJ:verbal-j N:verbal-j N)");
 }
 
 // Rules are visited by their first prerequisite: one that an earlier rule's
