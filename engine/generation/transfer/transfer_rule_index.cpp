@@ -22,6 +22,7 @@ constexpr std::uint8_t kCategoryTest = 1;
 constexpr std::uint8_t kCollectTest = 25;
 constexpr std::uint8_t kSemanticCodeTest = 16;
 constexpr std::uint8_t kJapaneseCategoryTest = 11;
+constexpr std::uint8_t kSkipSeenTest = 23;
 
 // Codes 0..count-1 of the Japanese category table; the rest read as "".
 std::size_t JapaneseCategoryCount() { return static_cast<std::size_t>(std::max(feature_data::kJapaneseCategoryCount, 0)); }
@@ -113,6 +114,11 @@ TransferRuleIndex::TransferRuleIndex(const TransferRuleTable& table) {
         const RuleItem& item = table.items[i];
         if (!item.IsAction() && item.kind == kSemanticCodeTest)
             semanticCodes_[i] = static_cast<std::int16_t>(FirstSemanticCode(item.text));
+    }
+    seesSkip_.resize(table.elements.size(), false);
+    for (std::size_t e = 0; e < table.elements.size(); ++e) {
+        for (const RuleItem& item : table.Items(table.elements[e]))
+            if (!item.IsAction() && item.kind == kSkipSeenTest) seesSkip_[e] = true;
     }
     first_.resize(table.rules.size());
     firstJapanese_.resize(table.rules.size());

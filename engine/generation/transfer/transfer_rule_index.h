@@ -56,6 +56,8 @@ public:
         const std::size_t slot = JapaneseSlotOf(code);
         return (firstJapanese_[rule][slot / 64] >> (slot % 64)) & 1u;
     }
+    // Whether the element has a test of kind 23 (it sees the nodes other searches pass over).
+    bool SeesSkip(std::size_t element) const { return element < seesSkip_.size() && seesSkip_[element]; }
     // The first semantic code a code test names, parsed once rather than at every node tried.
     int SemanticTestCode(std::size_t item) const { return item < semanticCodes_.size() ? semanticCodes_[item] : 0; }
     // Per option, the values the rule's option words allow (0: any); null when the rule has no option words.
@@ -85,6 +87,7 @@ private:
     std::vector<std::optional<CategorySet>> first_;
     std::vector<std::vector<std::uint64_t>> firstJapanese_;  // empty: any
     std::vector<std::int16_t> semanticCodes_;  // per item
+    std::vector<bool> seesSkip_;               // per element
     std::vector<std::optional<std::array<std::uint32_t, 30>>> allowed_;
     // Rules by their first prerequisite: the bits, and per bit a rule mask.
     std::vector<std::uint16_t> keyBits_;

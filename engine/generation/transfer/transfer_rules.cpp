@@ -181,7 +181,6 @@ private:
     RuleScan& scan_;
     std::span<const RuleElement> elements_;
     std::vector<GenerationNode*> slots_;
-    std::vector<bool> seesSkip_;  // per element: a kind-23 item
     std::vector<GenerationNode*> collected_;
     std::string collectedText_;
     GenerationNode* remembered_ = nullptr;
@@ -233,15 +232,7 @@ private:
 };
 
 RuleMatcher::RuleMatcher(const TransferRuleTable& table, const TransferRule& rule, RuleScan& scan)
-    : table_(table), rule_(rule), scan_(scan), elements_(table.Elements(rule)), slots_(rule.elementCount, nullptr) {
-    for (const RuleElement& element : elements_) {
-        bool sees = false;
-        for (const RuleItem& item : table_.Items(element)) {
-            if (!item.IsAction() && item.kind == 23) sees = true;
-        }
-        seesSkip_.push_back(sees);
-    }
-}
+    : table_(table), rule_(rule), scan_(scan), elements_(table.Elements(rule)), slots_(rule.elementCount, nullptr) {}
 
 bool RuleMatcher::MatchItem(GenerationNode* node, const RuleItem& item) {
     const std::string& text = item.text;
@@ -359,7 +350,7 @@ bool RuleMatcher::MatchElements(GenerationNode* previous, std::size_t k, int mar
         return false;
     };
     if (selfAllowed && tryCandidate(previous)) return true;
-    bool seesSkip = seesSkip_[k];
+    const bool seesSkip = scan_.Index().SeesSkip(rule_.firstElement + k);
     auto passedOver = [&](const GenerationNode* node) {
         return node->categoryCode == kCatCLOSEQ || node->categoryCode == kCatGONE || node->categoryCode == kCatOPENQ ||
                (node->categoryCode == kCat5Skip && !seesSkip);

@@ -77,6 +77,10 @@ TEST_F(TransferRulesTest, GoneIsPassedOverInEverySearchMode) {
     EXPECT_EQ(Run("S(ADJP ART(VPI))", "passing"), "S(ADJP ART(VPI:m1))");
     // Within the clause: not into another clause.
     EXPECT_EQ(Run("S(ADVP S(VPI))", "passing"), "S(ADVP S(VPI))");
+    // An element that sees 5SKIP stops at it like at any other node.
+    EXPECT_EQ(Run("S(ADJ 5SKIP VPI)", "passing"), "S(ADJ 5SKIP VPI:m4)");
+    EXPECT_EQ(Run("S(ADV 5SKIP VPI)", "passing"), "S(ADV 5SKIP VPI)");
+    EXPECT_EQ(Run("S(ADV VPI)", "passing"), "S(ADV VPI:m5)");
 }
 
 TEST_F(TransferRulesTest, NodeTestsOfTheRules) {
