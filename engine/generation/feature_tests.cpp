@@ -10,7 +10,11 @@ namespace mv {
 
 void FeatureBitSet::Set(std::uint16_t bit, std::uint16_t wordOffset) {
     const std::size_t word = static_cast<std::size_t>(wordOffset) + bit / 32u;
-    if (word < words_.size()) words_[word] |= 1u << (bit % 32u);
+    if (word >= words_.size()) return;
+    const std::uint32_t mask = 1u << (bit % 32u);
+    if (added_ != nullptr && (words_[word] & mask) == 0)
+        added_->push_back(static_cast<std::uint16_t>(word * 32u + bit % 32u));
+    words_[word] |= mask;
 }
 
 bool IsBitSet(std::uint16_t bit, std::span<const std::uint32_t> words) {

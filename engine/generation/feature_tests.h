@@ -25,9 +25,12 @@ public:
     void Set(std::uint16_t bit, std::uint16_t wordOffset = 0);
     std::span<const std::uint32_t> Words() const { return words_; }
     std::span<std::uint32_t> Words() { return words_; }
+    // While set, each bit newly set is appended to the list (its number from word 0).
+    void NoteNewBits(std::vector<std::uint16_t>* added) { added_ = added; }
 
 private:
     std::vector<std::uint32_t> words_;
+    std::vector<std::uint16_t>* added_ = nullptr;
 };
 
 // False for a bit past the end of the words.

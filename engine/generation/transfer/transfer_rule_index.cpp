@@ -1,10 +1,12 @@
 #include "engine/generation/transfer/transfer_rule_index.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "engine/analysis/pos_names.h"
+#include "engine/dictionary/entry_feature_tables_data.h"
 #include "engine/generation/transfer/node_names.h"
 #include "engine/generation/transfer/semantic_tests.h"
 #include "engine/generation/transfer/transfer_options.h"
@@ -19,6 +21,11 @@ constexpr std::uint8_t kCategoryTest = 1;
 // of the rule read, so tests after it are left to the full match.
 constexpr std::uint8_t kCollectTest = 25;
 constexpr std::uint8_t kSemanticCodeTest = 16;
+constexpr std::uint8_t kJapaneseCategoryTest = 11;
+constexpr std::uint8_t kSkipSeenTest = 23;
+
+// Codes 0..count-1 of the Japanese category table; the rest read as "".
+std::size_t JapaneseCategoryCount() { return static_cast<std::size_t>(std::max(feature_data::kJapaneseCategoryCount, 0)); }
 
 std::size_t NamedSlots() {
     return static_cast<std::size_t>(std::clamp<int>(POSNameCount(), 0, kFirstInternalCategory));
@@ -61,6 +68,19 @@ CategorySet SlotsMatching(std::string_view pattern) {
     return set;
 }
 
+// The Japanese category slots whose name the pattern accepts.
+std::vector<std::uint64_t> JapaneseSlotsMatching(std::string_view pattern) {
+    const std::size_t slots = JapaneseCategoryCount() + 1;
+    std::vector<std::uint64_t> matching((slots + 63) / 64, 0);
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        const std::string_view name = JapaneseCategoryNameOf(static_cast<std::int32_t>(slot));
+        // A named code is its own slot; the nameless ones are the last slot's.
+        if ((slot + 1 == slots || !name.empty()) && MatchesNamePattern(pattern, name))
+            matching[slot / 64] |= std::uint64_t{1} << (slot % 64);
+    }
+    return matching;
+}
+
 }  // namespace
 
 const std::vector<std::uint16_t>& CategorySet::CodeSlots() {
@@ -72,6 +92,13 @@ const std::vector<std::uint16_t>& CategorySet::CodeSlots() {
         return out;
     }();
     return slots;
+}
+
+std::size_t TransferRuleIndex::JapaneseSlotOf(std::int32_t code) {
+    const std::size_t count = JapaneseCategoryCount();
+    return code >= 0 && static_cast<std::size_t>(code) < count && !JapaneseCategoryNameOf(code).empty()
+               ? static_cast<std::size_t>(code)
+               : count;
 }
 
 bool CategorySet::Intersects(const CategorySet& other) const {
@@ -88,8 +115,30 @@ TransferRuleIndex::TransferRuleIndex(const TransferRuleTable& table) {
         if (!item.IsAction() && item.kind == kSemanticCodeTest)
             semanticCodes_[i] = static_cast<std::int16_t>(FirstSemanticCode(item.text));
     }
+    seesSkip_.resize(table.elements.size(), false);
+    for (std::size_t e = 0; e < table.elements.size(); ++e) {
+        for (const RuleItem& item : table.Items(table.elements[e]))
+            if (!item.IsAction() && item.kind == kSkipSeenTest) seesSkip_[e] = true;
+    }
     first_.resize(table.rules.size());
+    firstJapanese_.resize(table.rules.size());
+    std::unordered_map<std::string, std::vector<std::uint64_t>> japaneseMatching;  // by pattern
     allowed_.resize(table.rules.size());
+    const std::size_t maskWords = (table.rules.size() + 63) / 64;
+    unconditional_.assign(maskWords, 0);
+    for (std::size_t r = 0; r < table.rules.size(); ++r) {
+        const std::uint16_t bit = table.rules[r].prerequisites[0];
+        std::uint64_t* mask = unconditional_.data();
+        if (bit != 0) {
+            auto [at, added] = keyOfBit_.emplace(bit, keyBits_.size());
+            if (added) {
+                keyBits_.push_back(bit);
+                keyedRules_.resize(keyedRules_.size() + maskWords, 0);
+            }
+            mask = &keyedRules_[at->second * maskWords];
+        }
+        mask[r / 64] |= std::uint64_t{1} << (r % 64);
+    }
     for (std::size_t r = 0; r < table.rules.size(); ++r) {
         const TransferRule& rule = table.rules[r];
         if (std::any_of(rule.optionWords.begin(), rule.optionWords.end(), [](std::uint16_t w) { return w != 0; })) {
@@ -103,9 +152,20 @@ TransferRuleIndex::TransferRuleIndex(const TransferRuleTable& table) {
         std::span<const RuleElement> elements = table.Elements(table.rules[r]);
         if (elements.empty()) continue;
         std::optional<CategorySet>& first = first_[r];
+        std::vector<std::uint64_t>& japanese = firstJapanese_[r];
         for (const RuleItem& item : table.Items(elements.front())) {
             if (item.IsAction()) continue;
             if (item.kind == kCollectTest) break;
+            if (item.kind == kJapaneseCategoryTest) {
+                // The slots whose name the pattern accepts, within those of earlier tests.
+                auto [known, added] = japaneseMatching.try_emplace(item.text);
+                if (added) known->second = JapaneseSlotsMatching(item.text);
+                std::vector<std::uint64_t> matching = known->second;
+                if (!japanese.empty())
+                    for (std::size_t w = 0; w < matching.size(); ++w) matching[w] &= japanese[w];
+                japanese = std::move(matching);
+                continue;
+            }
             if (item.kind != kCategoryTest) continue;
             CategorySet matching = SlotsMatching(item.text);
             if (!first) {

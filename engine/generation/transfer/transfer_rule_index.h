@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace mv {
@@ -47,17 +49,56 @@ public:
     const CategorySet* FirstCategories(std::size_t rule) const {
         return rule < first_.size() && first_[rule] ? &*first_[rule] : nullptr;
     }
+    // Whether the rule's first node may have the Japanese category (its
+    // conjugation class tests worked out once per code).
+    bool FirstMayHaveJapaneseCategory(std::size_t rule, std::int32_t code) const {
+        if (rule >= firstJapanese_.size() || firstJapanese_[rule].empty()) return true;
+        const std::size_t slot = JapaneseSlotOf(code);
+        return (firstJapanese_[rule][slot / 64] >> (slot % 64)) & 1u;
+    }
+    // Whether the element has a test of kind 23 (it sees the nodes other searches pass over).
+    bool SeesSkip(std::size_t element) const { return element < seesSkip_.size() && seesSkip_[element]; }
     // The first semantic code a code test names, parsed once rather than at every node tried.
     int SemanticTestCode(std::size_t item) const { return item < semanticCodes_.size() ? semanticCodes_[item] : 0; }
     // Per option, the values the rule's option words allow (0: any); null when the rule has no option words.
     const std::array<std::uint32_t, 30>* AllowedOptionValues(std::size_t rule) const {
         return rule < allowed_.size() && allowed_[rule] ? &*allowed_[rule] : nullptr;
     }
+    // Adds to the rule mask (one bit per rule) every rule without
+    // prerequisites and every rule whose first prerequisite is set in the
+    // sentence's feature words: the only rules that can apply to it.
+    void AddCandidates(std::vector<std::uint64_t>& mask, std::span<const std::uint32_t> features) const {
+        mask.resize(unconditional_.size(), 0);
+        for (std::size_t w = 0; w < mask.size(); ++w) mask[w] |= unconditional_[w];
+        for (std::size_t k = 0; k < keyBits_.size(); ++k) {
+            const std::uint16_t bit = keyBits_[k];
+            if (bit / 32u < features.size() && (features[bit / 32u] >> (bit % 32u)) & 1u) AddKeyedRules(mask, k);
+        }
+    }
+    // Adds the rules whose first prerequisite is the bit, newly set.
+    void AddCandidatesOf(std::uint16_t bit, std::vector<std::uint64_t>& mask) const {
+        if (const auto at = keyOfBit_.find(bit); at != keyOfBit_.end()) AddKeyedRules(mask, at->second);
+    }
 
 private:
+    // Each named Japanese category its own slot, every other code the last one.
+    static std::size_t JapaneseSlotOf(std::int32_t code);
+
     std::vector<std::optional<CategorySet>> first_;
+    std::vector<std::vector<std::uint64_t>> firstJapanese_;  // empty: any
     std::vector<std::int16_t> semanticCodes_;  // per item
+    std::vector<bool> seesSkip_;               // per element
     std::vector<std::optional<std::array<std::uint32_t, 30>>> allowed_;
+    // Rules by their first prerequisite: the bits, and per bit a rule mask.
+    std::vector<std::uint16_t> keyBits_;
+    std::vector<std::uint64_t> keyedRules_;
+    std::vector<std::uint64_t> unconditional_;
+    std::unordered_map<std::uint16_t, std::size_t> keyOfBit_;
+
+    void AddKeyedRules(std::vector<std::uint64_t>& mask, std::size_t key) const {
+        const std::uint64_t* rules = &keyedRules_[key * unconditional_.size()];
+        for (std::size_t w = 0; w < mask.size(); ++w) mask[w] |= rules[w];
+    }
 };
 
 }  // namespace mv

@@ -1,5 +1,7 @@
 #include "engine/generation/transfer/transfer_rules.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -179,7 +181,6 @@ private:
     RuleScan& scan_;
     std::span<const RuleElement> elements_;
     std::vector<GenerationNode*> slots_;
-    std::vector<bool> seesSkip_;  // per element: a kind-23 item
     std::vector<GenerationNode*> collected_;
     std::string collectedText_;
     GenerationNode* remembered_ = nullptr;
@@ -197,6 +198,10 @@ public:
     // Searches for the rule at every node (of the first categories, when given).
     void Run(GenerationNode* root, const TransferRule& rule, const CategorySet* firstCategories);
 
+    std::span<const std::uint32_t> Features() const { return features_.Words(); }
+    // The feature bits set since the last emptying, once noting has begun.
+    std::vector<std::uint16_t>& AddedFeatures() { return added_; }
+    void NoteNewFeatures() { features_.NoteNewBits(&added_); }
     void AddWord(TransferTrieSet set, std::string_view word) { features_.AddWord(table_.tries[set], word); }
     const TransferOptions& Options() const { return options_; }
     const TransferRuleIndex& Index() const { return index_; }
@@ -208,31 +213,26 @@ private:
     const TransferRuleIndex& index_;
     const TransferOptions& options_;
     SentenceFeatureSet features_;
+    std::vector<std::uint16_t> added_;
     struct GatheredNode {
         GatheredNode(GenerationNode* n, std::size_t s) : node(n), slot(s) {}
         GenerationNode* node;
         std::size_t slot;
     };
-    // The tree's nodes in both search orders, and their categories, gathered
-    // again after each change of the tree.
+    // The tree's nodes in pre-order and their categories, gathered again
+    // after each change of the tree; the post-order only when a rule searches so.
     void Gather(GenerationNode* root);
+    void GatherPostOrder(GenerationNode* root);
 
     CategorySet treeCategories_;
     std::vector<GatheredNode> preOrder_;
     std::vector<GatheredNode> postOrder_;
     bool treeChanged_ = true;
+    bool postOrderStale_ = true;
 };
 
 RuleMatcher::RuleMatcher(const TransferRuleTable& table, const TransferRule& rule, RuleScan& scan)
-    : table_(table), rule_(rule), scan_(scan), elements_(table.Elements(rule)), slots_(rule.elementCount, nullptr) {
-    for (const RuleElement& element : elements_) {
-        bool sees = false;
-        for (const RuleItem& item : table_.Items(element)) {
-            if (!item.IsAction() && item.kind == 23) sees = true;
-        }
-        seesSkip_.push_back(sees);
-    }
-}
+    : table_(table), rule_(rule), scan_(scan), elements_(table.Elements(rule)), slots_(rule.elementCount, nullptr) {}
 
 bool RuleMatcher::MatchItem(GenerationNode* node, const RuleItem& item) {
     const std::string& text = item.text;
@@ -350,7 +350,7 @@ bool RuleMatcher::MatchElements(GenerationNode* previous, std::size_t k, int mar
         return false;
     };
     if (selfAllowed && tryCandidate(previous)) return true;
-    bool seesSkip = seesSkip_[k];
+    const bool seesSkip = scan_.Index().SeesSkip(rule_.firstElement + k);
     auto passedOver = [&](const GenerationNode* node) {
         return node->categoryCode == kCatCLOSEQ || node->categoryCode == kCatGONE || node->categoryCode == kCatOPENQ ||
                (node->categoryCode == kCat5Skip && !seesSkip);
@@ -635,15 +635,22 @@ void RuleScan::Gather(GenerationNode* root) {
     if (!treeChanged_) return;
     treeCategories_.Clear();
     preOrder_.clear();
-    postOrder_.clear();
     for (GenerationNode* node = root; node != nullptr; node = NextInPreOrder(node)) {
         const std::size_t slot = CategorySet::SlotOf(node->categoryCode);
         treeCategories_.Add(slot);
         preOrder_.emplace_back(node, slot);
     }
+    treeChanged_ = false;
+    postOrderStale_ = true;
+}
+
+void RuleScan::GatherPostOrder(GenerationNode* root) {
+    Gather(root);
+    if (!postOrderStale_) return;
+    postOrder_.clear();
     for (GenerationNode* node = DeepestFirst(root); node != nullptr; node = NextPostOrder(node, root))
         postOrder_.emplace_back(node, CategorySet::SlotOf(node->categoryCode));
-    treeChanged_ = false;
+    postOrderStale_ = false;
 }
 
 bool RuleScan::TreeHasCategory(GenerationNode* root, const CategorySet& categories) {
@@ -657,7 +664,11 @@ void RuleScan::Run(GenerationNode* root, const TransferRule& rule, const Categor
     const bool postOrder = (rule.ruleFlags & kRulePostOrder) != 0;
     int applications = 0;
     auto next = [&](GenerationNode* node) { return postOrder ? NextPostOrder(node, root) : NextInPreOrder(node); };
-    auto mayStart = [&](std::size_t slot) { return firstCategories == nullptr || firstCategories->Has(slot); };
+    const std::size_t ruleIndex = static_cast<std::size_t>(&rule - table_.rules.data());
+    auto mayStart = [&](std::size_t slot, const GenerationNode* node) {
+        return (firstCategories == nullptr || firstCategories->Has(slot)) &&
+               index_.FirstMayHaveJapaneseCategory(ruleIndex, node->conjugationClass);
+    };
     // Applies the rule where it matches; the search goes on after the node it leaves in candidate.
     auto applied = [&](GenerationNode*& candidate) {
         if (!matcher) matcher.emplace(table_, rule, *this);
@@ -670,18 +681,21 @@ void RuleScan::Run(GenerationNode* root, const TransferRule& rule, const Categor
         return true;
     };
     // Until the rule first changes the tree, the nodes gathered in order are the nodes to try.
-    Gather(root);
+    if (postOrder)
+        GatherPostOrder(root);
+    else
+        Gather(root);
     GenerationNode* candidate = nullptr;
     const std::vector<GatheredNode>& order = postOrder ? postOrder_ : preOrder_;
     std::size_t j = 0;
     for (; j < order.size(); ++j) {
-        if (!mayStart(order[j].slot)) continue;
+        if (!mayStart(order[j].slot, order[j].node)) continue;
         candidate = order[j].node;
         if (applied(candidate)) break;
     }
     if (j == order.size() || applications >= kMaxApplicationsPerRule) return;
     for (candidate = next(candidate); candidate != nullptr; candidate = next(candidate)) {
-        if (!mayStart(CategorySet::SlotOf(candidate->categoryCode))) continue;
+        if (!mayStart(CategorySet::SlotOf(candidate->categoryCode), candidate)) continue;
         if (applied(candidate) && applications >= kMaxApplicationsPerRule) return;
     }
 }
@@ -750,22 +764,39 @@ std::size_t SelectRulesFromTable(GenerationNode* root, bool singleElementOnly, c
                                  std::size_t recordCount, std::size_t scanLimit, const TransferOptions& options) {
     if (root == nullptr) return 0;
     recordCount = std::min(recordCount, table.rules.size());
-    bool scanAll = TreeHasNumberCategory(root);
+    const std::size_t end = TreeHasNumberCategory(root) ? recordCount : std::min(recordCount, scanLimit);
     std::optional<TransferRuleIndex> ownIndex;
     if (table.index == nullptr) ownIndex.emplace(table);
     const TransferRuleIndex& index = table.index != nullptr ? *table.index : *ownIndex;
     RuleScan scan(table, index, options);
     scan.FillFeatureSet(root);
-    std::size_t i = 0;
-    for (; i < recordCount && (scanAll || i < scanLimit); ++i) {
-        const TransferRule& rule = table.rules[i];
-        if (singleElementOnly && rule.elementCount > 1) continue;
-        if (!scan.RuleApplies(rule)) continue;
-        const CategorySet* first = index.FirstCategories(i);
-        if (first != nullptr && !scan.TreeHasCategory(root, *first)) continue;
-        scan.Run(root, rule, first);
+    // Only the rules whose first prerequisite occurs are visited, still in
+    // table order; a rule that changes the tree may add words and categories,
+    // and with them candidates further on.
+    std::vector<std::uint64_t> candidates;
+    index.AddCandidates(candidates, scan.Features());
+    scan.NoteNewFeatures();
+    for (std::size_t w = 0; w * 64 < end; ++w) {
+        while (std::uint64_t bits = candidates[w]) {
+            const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            candidates[w] &= bits - 1;
+            if (i >= end) break;
+            const TransferRule& rule = table.rules[i];
+            if (singleElementOnly && rule.elementCount > 1) continue;
+            if (!scan.RuleApplies(rule)) continue;
+            const CategorySet* first = index.FirstCategories(i);
+            if (first != nullptr && !scan.TreeHasCategory(root, *first)) continue;
+            scan.Run(root, rule, first);
+            std::vector<std::uint16_t>& added = scan.AddedFeatures();
+            if (added.empty()) continue;
+            for (std::uint16_t bit : added) index.AddCandidatesOf(bit, candidates);
+            added.clear();
+            // Rules up to this one are done: only later ones may join.
+            for (std::size_t v = 0; v < w; ++v) candidates[v] = 0;
+            candidates[w] &= ~std::uint64_t{0} << (i % 64) << 1;
+        }
     }
-    return i;
+    return end;
 }
 
 std::size_t SelectTransferRules(GenerationNode* root, const TransferOptions& options, bool singleElementOnly) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/generation/feature_tests.h"
 #include "engine/generation/transfer/transfer_options.h"
@@ -23,6 +24,9 @@ public:
     bool IsSet(std::uint16_t bit) const { return IsBitSet(bit, bits_.Words()); }
     // Walks the word through both tries of the pair and sets the bits met.
     void AddWord(const AffixTrieSet& tries, std::string_view word) { LookupPrefixAndSuffixRules(tries, word, bits_); }
+    // From here on, each bit newly set is appended to the list.
+    void NoteNewBits(std::vector<std::uint16_t>* added) { bits_.NoteNewBits(added); }
+    std::span<const std::uint32_t> Words() const { return bits_.Words(); }
     // The names of the node's semantic codes and of the codes they include.
     void AddSemanticNames(const GenerationNode& node, const AffixTrieSet& tries) { LookupSlotAffixRules(node, tries, bits_); }
 

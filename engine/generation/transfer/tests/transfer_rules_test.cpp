@@ -77,6 +77,10 @@ TEST_F(TransferRulesTest, GoneIsPassedOverInEverySearchMode) {
     EXPECT_EQ(Run("S(ADJP ART(VPI))", "passing"), "S(ADJP ART(VPI:m1))");
     // Within the clause: not into another clause.
     EXPECT_EQ(Run("S(ADVP S(VPI))", "passing"), "S(ADVP S(VPI))");
+    // An element that sees 5SKIP stops at it like at any other node.
+    EXPECT_EQ(Run("S(ADJ 5SKIP VPI)", "passing"), "S(ADJ 5SKIP VPI:m4)");
+    EXPECT_EQ(Run("S(ADV 5SKIP VPI)", "passing"), "S(ADV 5SKIP VPI)");
+    EXPECT_EQ(Run("S(ADV VPI)", "passing"), "S(ADV VPI:m5)");
 }
 
 TEST_F(TransferRulesTest, NodeTestsOfTheRules) {
@@ -119,6 +123,25 @@ TEST_F(TransferRulesTest, FirstNodesMadeByTheRulesAreFound) {
     EXPECT_EQ(Run("S(NP(N:b))", "first_node"), "S(NP(N:b))");
     // Post-order: the parent turned by its child is visited after it, and turns its own parent.
     EXPECT_EQ(Run("VPI(NP(PRN))", "first_node"), "PRN:verbal(PRN(PRN))");
+    // Only where the Japanese category fits; one an earlier rule sets counts too.
+    EXPECT_EQ(Run("S(ADJ N%VV N)", "first_node"), "S(ADJ:verbal-j N:verbal-j N)");
+}
+
+// Rules are visited by their first prerequisite: one that an earlier rule's
+// action brings about makes its rules candidates, in later words of the rule mask too.
+TEST_F(TransferRulesTest, PrerequisitesMadeByEarlierRulesAreFoundFarOn) {
+    TransferRuleTable table = Table("first_node");
+    ASSERT_EQ(table.scanLimit, table.rules.size());
+    ASSERT_NE(table.rules[1].prerequisites[0], 0) << "the ADVP rule needs the category ADVP";
+    TransferRule never = table.rules[0];
+    never.prerequisites = {};
+    never.prerequisites[0] = 16000;
+    table.rules.insert(table.rules.begin() + 1, 100, never);
+    table.scanLimit = static_cast<std::uint32_t>(table.rules.size());
+    table.index = nullptr;  // worked out again for the rules as they now stand
+    GenerationTree root = trees.Tree("S(ADV VPI)");
+    EXPECT_EQ(Run(root.get(), table), table.rules.size());
+    EXPECT_EQ(Show(root.get()), "S(ADVP:seen VPI:verbal)");
 }
 
 TEST_F(TransferRulesTest, GlomMarkIsWrittenOnlyWhenShown) {
