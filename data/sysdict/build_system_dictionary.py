@@ -735,12 +735,6 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if klass == "v" and any(r.source == "core" and r.pos == "BE" for r in dictionary.readings(headword)):
         dictionary.drop("%s: a verb namesake of be" % source)
         return
-    # and, nor: another source's adverb namesake (かつ) takes "Open the page and restart it" for
-    # an adjective, a noun phrase and an adverb before the verb; the lexicon lists the real ones
-    if klass == "adv" and source != "core" and any(
-            r.source == "core" and r.pos in ("CONJ", "OR", "NOR") for r in dictionary.readings(headword)):
-        dictionary.drop("%s: an adverb namesake of a conjunction" % source)
-        return
     # be sick, be busy: be with its adjective, which the grammar reads word by word; as one
     # verb the entry takes "has been sick" for 病む
     if klass == "v" and headword.startswith("be "):
@@ -787,10 +781,10 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     if klass in ("adj", "n") and any(r.source == "core" and r.pos.startswith(("CONJ", "SCONJ")) for r in dictionary.readings(headword)):
         dictionary.drop("%s: an adjective namesake of a conjunction" % source)
         return
-    # or, but, and: any namesake of a coordinator (the adverbs 将, たった and かつ, the noun こと)
-    # takes "A or B", "..., but ..." and "open the file and save it" apart
+    # or, but, and, nor: any namesake of a coordinator (the adverbs 将, たった and かつ, the noun
+    # こと) takes "A or B", "..., but ..." and "open the file and save it" apart
     if klass in ("adj", "n", "adv") and source != "core" and any(
-            r.source == "core" and r.pos in ("OR", "BUT", "CONJ") for r in dictionary.readings(headword)):
+            r.source == "core" and r.pos in ("OR", "BUT", "CONJ", "NOR") for r in dictionary.readings(headword)):
         dictionary.drop("%s: a namesake of a coordinator" % source)
         return
     # include, verify: a loanword noun for a word English uses only as a verb (no noun in
