@@ -334,6 +334,8 @@ bool WordLookup::IsTitleCased() const {
     std::size_t words = 0, capitalised = 0;
     for (const WordRecord& word : analysis_.words) {
         if (word.text.empty() || !std::isalpha(static_cast<unsigned char>(word.text[0]))) continue;
+        // A single letter (host A, I) says nothing of the style.
+        if (word.text.size() == 1) continue;
         ++words;
         if (IsAsciiUpper(word.text[0])) ++capitalised;
     }
