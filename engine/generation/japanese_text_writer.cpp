@@ -144,7 +144,7 @@ void JapaneseTextWriter::WriteNodes(GenerationNode* chain, bool mode, bool suppr
                 if (!showArticles_ && text == "sono" && s->entryPair && EntryKey(s) == "the") {
                     // hidden article: nothing written
                 } else {
-                    if (IsBraceLiteral(text) && !OutputEndsWithBlank()) {
+                    if (IsBraceLiteral(text) && Length() != 0 && !OutputEndsWithBlank()) {
                         converter_.AppendText(" ");
                         if (Length() == s->targetStart + 1) s->targetStart = Length();
                     }
@@ -189,7 +189,8 @@ void JapaneseTextWriter::WriteEnglishWords(GenerationNode* node, bool parenthesi
     raw->targetStart = Length();
     const std::string words = SpanWords(node, " ");
     const bool ascii = std::none_of(words.begin(), words.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (ascii) converter_.AppendText(" ");
+    // English words set off from the Japanese around them; nothing before the first.
+    if (ascii && Length() != 0) converter_.AppendText(" ");
     if (parenthesised) converter_.AppendText("(");
     converter_.AppendText(words);
     if (parenthesised) converter_.AppendText(")");

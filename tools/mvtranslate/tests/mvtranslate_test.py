@@ -137,6 +137,14 @@ class PlainText(unittest.TestCase):
         for kept in ("[1]", "[a]"):
             self.assertIn(kept, output)
 
+    def test_a_sentence_opening_with_an_english_name_opens_with_the_name(self):
+        # Names kept in Latin letters are set off by blanks inside the Japanese,
+        # but a translation never begins with one.
+        for english in (b"Linux is fast.", b"GNU tools", b"Debian and Ubuntu are popular."):
+            output = translated(english).decode("utf-8")
+            self.assertEqual(output, output.lstrip(), english)
+            self.assertTrue(output.startswith(english.split()[0].decode()), output)
+
     def test_nul_is_refused_and_the_text_before_it_is_kept(self):
         result = run((), b"First sentence. Second one.\0after the NUL.")
         self.assertEqual(result.returncode, 1)
