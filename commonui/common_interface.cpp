@@ -100,8 +100,11 @@ HRESULT CommonInterface::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count,
 
 HRESULT CommonInterface::Invoke(DISPID member, REFIID riid, LCID /*lcid*/, WORD flags, DISPPARAMS* params,
                                 VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
-    return atl::InvokeFromMetadata(Description(), Table(), member, riid, flags, params, result, exception,
-                                   argumentError);
+    // ICommonInterface adds no member to IAppletInterface2: its members are
+    // called through the interface that declares them, which this object is
+    // (it is no ICommonInterface, only laid out like one).
+    return atl::InvokeFromMetadata(atl::InterfaceMetadata<IAppletInterface2>::info, Table(), member, riid, flags,
+                                   params, result, exception, argumentError);
 }
 
 HRESULT CommonInterface::GetVersion(BSTR* bstrTitle, BSTR* bstrPath, BSTR* bstrVersion) {

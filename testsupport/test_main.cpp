@@ -17,11 +17,18 @@
 // queue and the image writers it calls hand between threads is ordered by
 // locks the checker cannot see. Their own allocations, copies and wait
 // conditions are left out; accesses made by our code are still watched.
+// The X connection's reader thread allocates each event in libxcb and hands
+// it to the main thread the same way, so a native event filter reading an
+// event would otherwise be reported against that allocation. Qt's threads
+// run glib's main loop, whose memory moves between threads likewise.
 #define MV_THREAD_CHECKER_SUPPRESSIONS \
     "called_from_lib:libQt6Core.so.6\n"  \
     "called_from_lib:libQt6Gui.so.6\n"   \
     "called_from_lib:libQt6Widgets.so.6\n" \
     "called_from_lib:libpng16.so.16\n"   \
+    "called_from_lib:libQt6XcbQpa.so.6\n" \
+    "called_from_lib:libxcb.so.1\n"      \
+    "called_from_lib:libglib-2.0.so.0\n" \
     "race:QWaitCondition::\n"            \
     "race:QThreadPool\n"
 

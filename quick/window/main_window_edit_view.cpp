@@ -273,12 +273,24 @@ MainWindowEditView::State MainWindowEditView::Current() const {
 void MainWindowEditView::Restore(const State& state) {
     typingOpen_ = false;
     restoring_ = true;
-    setPlainText(state.text);
+    // The marks are painted again once the text is in: painted from the
+    // change signal the document sends while it rebuilds itself, they would
+    // free text cursors that the rebuild still walks.
+    ++programmaticChanges_;
+    try {
+        setPlainText(state.text);
+    } catch (...) {
+        --programmaticChanges_;
+        restoring_ = false;
+        throw;
+    }
+    --programmaticChanges_;
     QTextCursor cursor(document());
     cursor.setPosition(std::min<int>(state.anchor, static_cast<int>(state.text.size())));
     cursor.setPosition(std::min<int>(state.position, static_cast<int>(state.text.size())), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     restoring_ = false;
+    UpdateCorrespondenceHighlight(true);
 }
 
 void MainWindowEditView::BeginStep(UndoCommand command) {
