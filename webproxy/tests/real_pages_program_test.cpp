@@ -161,5 +161,26 @@ TEST_F(RealPagesProgramTest, WordsWithElementsInsideKeepEachPieceInItsElement) {
     }
 }
 
+TEST_F(RealPagesProgramTest, BoldAndItalicStayInTheTranslationAndOnlyTheInterlinearCopyLeavesThemOut) {
+    const std::string page = "<HTML><BODY><P>The <B>house</B> is big.</P><P>I see <I>the new books</I>.</P>"
+                             "<P>Run <B><CODE>make</CODE></B> in the big house.</P></BODY></HTML>";
+    TestHttpServer server(TestHttpServer::Fixed(Response("text/html", page)), 20);
+    for (const char* command : {"TranslatePage|", "TranslatePageInterlinear|"}) {
+        const std::string answer = testing::Body(testing::Exchange(port_, RequestFor(server.Port(), command)));
+        ASSERT_TRUE(HasJapanese(answer)) << command << answer;
+        EXPECT_EQ(std::vector<std::string>{}, testing::EmptyInlineElements(answer)) << command << answer;
+        EXPECT_NE(std::string::npos, answer.find("<CODE>make</CODE>")) << command << answer;
+        if (std::string(command) == "TranslatePageInterlinear|") {
+            EXPECT_EQ(0u, Occurrences(answer, "<B>") + Occurrences(answer, "<I>")) << command << answer;
+            continue;
+        }
+        EXPECT_EQ(2u, Occurrences(answer, "<B>")) << command << answer;
+        EXPECT_EQ(2u, Occurrences(answer, "</B>")) << command << answer;
+        EXPECT_EQ(1u, Occurrences(answer, "<I>")) << command << answer;
+        EXPECT_EQ(1u, Occurrences(answer, "</I>")) << command << answer;
+        EXPECT_NE(std::string::npos, answer.find("<B><CODE>make</CODE></B>")) << command << answer;
+    }
+}
+
 }  // namespace
 }  // namespace mv::webproxy
