@@ -161,6 +161,17 @@ TEST_F(RealPagesProgramTest, WordsWithElementsInsideKeepEachPieceInItsElement) {
     }
 }
 
+TEST_F(RealPagesProgramTest, EmphasisAndLinksComeOnceAroundTheirTranslatedWords) {
+    TestHttpServer server(TestHttpServer::Fixed(Response("text/html", testing::kEmphasisAndLinkEndsPage)), 20);
+    for (const char* command : {"TranslatePage|", "TranslatePageInterlinear|"}) {
+        const std::string answer = testing::Body(testing::Exchange(port_, RequestFor(server.Port(), command)));
+        ASSERT_TRUE(HasJapanese(answer)) << command << answer;
+        EXPECT_EQ(std::vector<std::string>{}, testing::EmptyInlineElements(answer)) << command << answer;
+        EXPECT_EQ(std::vector<std::string>{}, testing::NestedInlineElements(answer)) << command << answer;
+        EXPECT_EQ(1u, Occurrences(answer, "notes.html")) << command << answer;
+    }
+}
+
 TEST_F(RealPagesProgramTest, BoldAndItalicStayInTheTranslationAndOnlyTheInterlinearCopyLeavesThemOut) {
     const std::string page = "<HTML><BODY><P>The <B>house</B> is big.</P><P>I see <I>the new books</I>.</P>"
                              "<P>Run <B><CODE>make</CODE></B> in the big house.</P></BODY></HTML>";
