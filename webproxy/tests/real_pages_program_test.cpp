@@ -72,8 +72,9 @@ TEST_F(RealPagesProgramTest, CodeStaysAsWrittenAndProseInPreKeepsItsLines) {
         const bool interlinear = std::string(command) == "TranslatePageInterlinear|";
         EXPECT_NE(std::string::npos, answer.find("<PRE class=\"c\">" + code + (interlinear ? "" : "</PRE>")))
             << command << answer;
-        EXPECT_NE(std::string::npos, answer.find(interlinear ? ">make install<" : "<TT>make install</TT>"))
-            << command << answer;
+        // The interlinear copy's line comes before the element, not inside it.
+        EXPECT_NE(std::string::npos, answer.find("<TT>make install</TT>")) << command << answer;
+        EXPECT_EQ(std::string::npos, answer.find("<TT><BR>")) << command << answer;
         EXPECT_EQ(std::string::npos, answer.find("MVKEEP")) << command << answer;
         EXPECT_EQ(std::string::npos, answer.find("MVLINE")) << command << answer;
         // The prose is translated, line by line.
