@@ -287,16 +287,21 @@ bool PageCodeMarker::Step(std::u16string& out) {
         return true;
     }
     if (name == u"kbd" || name == u"samp" || name == u"tt") {
-        out += tag;
+        // The marked CODE goes around the element, so that a passage ends
+        // before it and the interlinear copy's line does not land inside it.
         out += kKeptCodeStart;
+        out += tag;
         openCode_.push_back(false);
         ++openInline_;
         return true;
     }
     if ((name == u"/code" || name == u"/kbd" || name == u"/samp" || name == u"/tt") && openInline_ > 0) {
-        if (!openCode_.back()) out += kKeptCodeEnd;
+        const bool marked = !openCode_.back();
         openCode_.pop_back();
         --openInline_;
+        out += tag;
+        if (marked) out += kKeptCodeEnd;
+        return true;
     }
     out += tag;
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 // Program code on a page stays as it is written. Before the engine reads the
-// page, PageCodeMarker puts the text of a PRE that holds code, and of every
-// KBD, SAMP and TT, inside a marked CODE element (which the markup scheme
+// page, PageCodeMarker puts the text of a PRE that holds code, and every
+// KBD, SAMP and TT element, inside a marked CODE element (which the markup scheme
 // keeps from translation), marks the page's own CODE elements, and turns each line break of a PRE of prose into
 // a marked BR (a sentence ends there, as the line-break rules want, and the
 // break survives the translation). KeptCodeRestorer takes the marks out of

@@ -27,13 +27,35 @@ inline constexpr char kWordsWithMarkupPage[] =
     "<P>The file lib<VAR>name</VAR>.so is loaded.</P>\n<P>We flew to <STRONG>New</STRONG> <EM>York</EM> today.</P>\n"
     "<P>Use <EM>X</EM>.<EM>Y</EM> here.</P>\n<P>Read it with <CODE>--file=<VAR>path</VAR></CODE> always.</P></BODY></HTML>";
 
+// Emphasis on words the translation renders with the sentence's form (an
+// imperative's please, a future's will), and links whose sentence-end
+// stop the translation moves to the end.
+inline constexpr char kEmphasisAndLinkEndsPage[] =
+    "<HTML><BODY><P>Bisect the versions. <STRONG>Please</STRONG> include session transcripts (as described in the "
+    "last bullet point above) of <STRONG>both the working and failing versions.</STRONG> Often, the source of the "
+    "problem can instantly identified by looking at the differences.</P>\n<P>Under no circumstances put your "
+    "<STRONG>mailhost</STRONG> or <STRONG>any host you accept mail from</STRONG> into your reject file. You "
+    "<STRONG>will</STRONG> lose mail if you do this!</P>\n<P>Note that this document is partly superseded by "
+    "<A HREF=\"notes.html\">the updated design notes.</A></P></BODY></HTML>";
+
+// Every match of the pattern in the text.
+inline std::vector<std::string> AllMatches(const std::string& text, const std::regex& pattern) {
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+        found.push_back(it->str());
+    return found;
+}
+
 // The inline elements of the text that hold nothing.
 inline std::vector<std::string> EmptyInlineElements(const std::string& text) {
     static const std::regex empty("<(A|VAR|EM|STRONG|SPAN|CODE|B|I)( [^>]*)?></\\1>", std::regex::icase);
-    std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), empty); it != std::sregex_iterator(); ++it)
-        found.push_back(it->str());
-    return found;
+    return AllMatches(text, empty);
+}
+
+// The inline elements of the text opened again inside themselves.
+inline std::vector<std::string> NestedInlineElements(const std::string& text) {
+    static const std::regex nested("<(A|VAR|EM|STRONG|CODE|B|I)[ >]([^<]|<(?!/\\1>))*<\\1[ >]", std::regex::icase);
+    return AllMatches(text, nested);
 }
 
 }  // namespace mv::webproxy::testing

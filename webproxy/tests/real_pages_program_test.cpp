@@ -72,8 +72,9 @@ TEST_F(RealPagesProgramTest, CodeStaysAsWrittenAndProseInPreKeepsItsLines) {
         const bool interlinear = std::string(command) == "TranslatePageInterlinear|";
         EXPECT_NE(std::string::npos, answer.find("<PRE class=\"c\">" + code + (interlinear ? "" : "</PRE>")))
             << command << answer;
-        EXPECT_NE(std::string::npos, answer.find(interlinear ? ">make install<" : "<TT>make install</TT>"))
-            << command << answer;
+        // The interlinear copy's line comes before the element, not inside it.
+        EXPECT_NE(std::string::npos, answer.find("<TT>make install</TT>")) << command << answer;
+        EXPECT_EQ(std::string::npos, answer.find("<TT><BR>")) << command << answer;
         EXPECT_EQ(std::string::npos, answer.find("MVKEEP")) << command << answer;
         EXPECT_EQ(std::string::npos, answer.find("MVLINE")) << command << answer;
         // The prose is translated, line by line.
@@ -158,6 +159,38 @@ TEST_F(RealPagesProgramTest, WordsWithElementsInsideKeepEachPieceInItsElement) {
                                  "<CODE>--file=<VAR>path</VAR></CODE>"})
             EXPECT_NE(std::string::npos, answer.find(kept)) << command << kept << "\n" << answer;
         EXPECT_NE(std::string::npos, answer.find("</STRONG>")) << command << answer;
+    }
+}
+
+TEST_F(RealPagesProgramTest, EmphasisAndLinksComeOnceAroundTheirTranslatedWords) {
+    TestHttpServer server(TestHttpServer::Fixed(Response("text/html", testing::kEmphasisAndLinkEndsPage)), 20);
+    for (const char* command : {"TranslatePage|", "TranslatePageInterlinear|"}) {
+        const std::string answer = testing::Body(testing::Exchange(port_, RequestFor(server.Port(), command)));
+        ASSERT_TRUE(HasJapanese(answer)) << command << answer;
+        EXPECT_EQ(std::vector<std::string>{}, testing::EmptyInlineElements(answer)) << command << answer;
+        EXPECT_EQ(std::vector<std::string>{}, testing::NestedInlineElements(answer)) << command << answer;
+        EXPECT_EQ(1u, Occurrences(answer, "notes.html")) << command << answer;
+    }
+}
+
+TEST_F(RealPagesProgramTest, BoldAndItalicStayInTheTranslationAndOnlyTheInterlinearCopyLeavesThemOut) {
+    const std::string page = "<HTML><BODY><P>The <B>house</B> is big.</P><P>I see <I>the new books</I>.</P>"
+                             "<P>Run <B><CODE>make</CODE></B> in the big house.</P></BODY></HTML>";
+    TestHttpServer server(TestHttpServer::Fixed(Response("text/html", page)), 20);
+    for (const char* command : {"TranslatePage|", "TranslatePageInterlinear|"}) {
+        const std::string answer = testing::Body(testing::Exchange(port_, RequestFor(server.Port(), command)));
+        ASSERT_TRUE(HasJapanese(answer)) << command << answer;
+        EXPECT_EQ(std::vector<std::string>{}, testing::EmptyInlineElements(answer)) << command << answer;
+        EXPECT_NE(std::string::npos, answer.find("<CODE>make</CODE>")) << command << answer;
+        if (std::string(command) == "TranslatePageInterlinear|") {
+            EXPECT_EQ(0u, Occurrences(answer, "<B>") + Occurrences(answer, "<I>")) << command << answer;
+            continue;
+        }
+        EXPECT_EQ(2u, Occurrences(answer, "<B>")) << command << answer;
+        EXPECT_EQ(2u, Occurrences(answer, "</B>")) << command << answer;
+        EXPECT_EQ(1u, Occurrences(answer, "<I>")) << command << answer;
+        EXPECT_EQ(1u, Occurrences(answer, "</I>")) << command << answer;
+        EXPECT_NE(std::string::npos, answer.find("<B><CODE>make</CODE></B>")) << command << answer;
     }
 }
 

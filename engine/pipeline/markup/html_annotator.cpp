@@ -4,10 +4,12 @@
 #include <cwctype>
 
 #include "engine/pipeline/compound_token_database.h"
+#include "engine/pipeline/markup/html_start_of_body_filter.h"
 #include "engine/pipeline/markup/html_state_record.h"
 #include "engine/pipeline/markup/markup_tags.h"
 #include "engine/pipeline/token_id_generator.h"
 #include "engine/pipeline/token_text_store.h"
+#include "engine/pipeline/token_type_helpers.h"
 
 namespace mv {
 namespace {
@@ -16,6 +18,12 @@ bool IsClosing(Token token) {
     const std::uint32_t type = TokenTypeOf(token);
     return type == tokentype::EndOfSentence || type == tokentype::EndOfFile || type == tokentype::UserCancel ||
            type == tokentype::SkippedSent;
+}
+
+// Only ideographic commas and stops and the full-width ! , . : ; ?
+bool IsJapanesePunctuation(std::u16string_view text) {
+    constexpr std::u16string_view kMarks = u"\u3001\u3002\uFF01\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F";
+    return !text.empty() && text.find_first_not_of(kMarks) == std::u16string_view::npos;
 }
 
 std::unordered_set<std::uint32_t> SerialsOf(const std::vector<Token>& tokens) {
@@ -237,7 +245,14 @@ void HTMLAnnotator::Transition(Token token) {
     Token source = token;
     const std::uint32_t type = TokenTypeOf(token);
     if (type != tokentype::EndOfSentence && type != tokentype::EndOfFile && !SourceOf(token, &source)) return;
-    MoveTo(source);
+    // The translation's own stops and commas follow the words before them,
+    // and a sentence's end holds no words: neither opens again an element
+    // the sentence has already written and closed (a period moved out of a
+    // link's or an emphasis's end, a link whose words came earlier).
+    const bool ownPunctuation = source != token && !tags_->IsMarkupToken(token) &&
+                                IsJapanesePunctuation(tokenTextStore_->TextOf(token));
+    const bool end = type == tokentype::EndOfSentence || type == tokentype::EndOfFile;
+    MoveTo(source, !ownPunctuation && !end);
 }
 
 void HTMLAnnotator::EmitAcrossElements(Token target, const std::vector<SourceRun>& runs) {
@@ -401,7 +416,7 @@ void HTMLAnnotator::EmitWithInnerMarkup(Token target, Token source, const std::v
     }
 }
 
-void HTMLAnnotator::MoveTo(Token source) {
+void HTMLAnnotator::MoveTo(Token source, bool reopen) {
     HTMLStateRecord::ChainKey chain;
     if (!record_->ChainOf(source, &chain)) return;
     if (outputChainKnown_ && chain == outputChain_) return;
@@ -413,6 +428,15 @@ void HTMLAnnotator::MoveTo(Token source) {
     std::vector<Token> open = outputState_;
     record_->RemoveMatchedPairs(open);
     SortAsMade(open);
+    if (!reopen) {
+        const std::unordered_set<std::uint32_t> openNow = SerialsOf(open);
+        const std::unordered_set<std::uint32_t> written = SerialsOf(sentence_);
+        const bool dropped = std::erase_if(wanted, [&](Token element) {
+                                 const std::uint32_t serial = TokenSerialOf(element);
+                                 return openNow.count(serial) == 0 && written.count(serial) != 0;
+                             }) != 0;
+        reopen = !dropped;
+    }
     const std::unordered_set<std::uint32_t> wantedSerials = SerialsOf(wanted);
     const std::unordered_set<std::uint32_t> openSerials = SerialsOf(open);
 
@@ -435,7 +459,7 @@ void HTMLAnnotator::MoveTo(Token source) {
     }
     outputState_ = std::move(wanted);
     outputChain_ = chain;
-    outputChainKnown_ = true;
+    outputChainKnown_ = reopen;
 }
 
 void HTMLAnnotator::Emit(Token token) {
@@ -494,6 +518,7 @@ void HTMLAnnotator::AddUnplacedMarkup(Token closing) {
         if (textSeen) afterText.insert(TokenSerialOf(token));
     }
     SortAsMade(unplaced);
+    KeepUnrenderedElementsInPlace(recorded, unplaced, afterText);
     std::size_t front = 0;
     // Markup that belongs at the end goes just before the closing token:
     // the sink writes a sentence up to its closing token, and nothing after
@@ -508,6 +533,71 @@ void HTMLAnnotator::AddUnplacedMarkup(Token closing) {
             sentence_.push_back(token);
         }
     }
+}
+
+void HTMLAnnotator::KeepUnrenderedElementsInPlace(const std::vector<Token>& recorded, std::vector<Token>& unplaced,
+                                                  std::set<std::uint32_t>& afterText) {
+    std::unordered_map<std::uint32_t, std::size_t> unplacedAt;
+    for (std::size_t at = 0; at < unplaced.size(); ++at) unplacedAt.emplace(TokenSerialOf(unplaced[at]), at);
+    std::vector<Token> kept;
+    std::unordered_set<std::uint32_t> paired;
+    for (Token token : unplaced) {
+        if (paired.count(TokenSerialOf(token)) != 0) continue;
+        Token endTag = 0;
+        const bool pair = record_->IsStartTag(token) && record_->EndTagOf(token, &endTag) &&
+                          unplacedAt.count(TokenSerialOf(endTag)) != 0;
+        if (!pair) {
+            kept.push_back(token);
+            continue;
+        }
+        paired.insert(TokenSerialOf(endTag));
+        const std::u16string_view tag = tokenTextStore_->TextOf(token);
+        std::size_t valueAt = 0;
+        std::size_t valueLength = 0;
+        if (FindAttributeValue(tag, u"HREF", &valueAt, &valueLength)) {
+            // A link keeps its own source text rather than coming out empty.
+            std::u16string text;
+            bool inside = false;
+            for (Token source : recorded) {
+                if (TokenSerialOf(source) == TokenSerialOf(endTag)) break;
+                if (inside && !tags_->IsMarkupToken(source) && IsTextTokenType(TokenTypeOf(source))) {
+                    text += tokenTextStore_->TextOf(source);
+                }
+                inside = inside || TokenSerialOf(source) == TokenSerialOf(token);
+            }
+            const std::size_t first = text.find_first_not_of(u" \t\r\n");
+            kept.push_back(token);
+            if (first != std::u16string::npos) {
+                const Token made = tokenIdGenerator_->NewToken(tokentype::Word);
+                tokenTextStore_->SetText(made, text.substr(first, text.find_last_not_of(u" \t\r\n") + 1 - first));
+                kept.push_back(made);
+            }
+            kept.push_back(endTag);
+        } else if (FindAttributeValue(tag, u"NAME", &valueAt, &valueLength) ||
+                   FindAttributeValue(tag, u"ID", &valueAt, &valueLength)) {
+            // A place links lead to stays, empty.
+            kept.push_back(token);
+            kept.push_back(endTag);
+        }
+        // Anything else (emphasis, a variable) has no words to stand around.
+    }
+    // A pair stays together where its start tag stood: before or after the
+    // sentence's text, not around it.
+    for (std::size_t at = 0; at < kept.size(); ++at) {
+        if (!record_->IsStartTag(kept[at]) || !record_->EndTagOf(kept[at], nullptr)) continue;
+        const bool after = afterText.count(TokenSerialOf(kept[at])) != 0;
+        Token endTag = 0;
+        record_->EndTagOf(kept[at], &endTag);
+        for (std::size_t next = at + 1; next < kept.size(); ++next) {
+            if (after) {
+                afterText.insert(TokenSerialOf(kept[next]));
+            } else {
+                afterText.erase(TokenSerialOf(kept[next]));
+            }
+            if (TokenSerialOf(kept[next]) == TokenSerialOf(endTag)) break;
+        }
+    }
+    unplaced = std::move(kept);
 }
 
 void HTMLAltTransAnnotator::DropTrailingText() {

@@ -64,9 +64,17 @@ protected:
 private:
     void ProcessSentence(Token closing);
     void AddUnplacedMarkup(Token closing);
+    // Of the unplaced markup, the elements whose words the translation does
+    // not render, which would otherwise stand around the whole sentence: a
+    // link keeps its source text, a named place stays empty, anything else
+    // is left out; each pair stays together where its start tag stood.
+    void KeepUnrenderedElementsInPlace(const std::vector<Token>& recorded, std::vector<Token>& unplaced,
+                                       std::set<std::uint32_t>& afterText);
     void Transition(Token token);
-    // Moves the output into the elements around a recorded source token.
-    void MoveTo(Token source);
+    // Moves the output into the elements around a recorded source token;
+    // with `reopen` false, elements this sentence has written and closed
+    // stay closed.
+    void MoveTo(Token source, bool reopen = true);
     void Emit(Token token);
     // Emits a text token whose markup is that attached to `key`.
     void EmitText(Token token, Token key);

@@ -162,8 +162,9 @@ TEST(PiloLineTest, PreferencesNameTheirClassOfThisLine) {
 }
 
 // HTML through the engine's real run, with a test double in place of
-// analysis and generation: this line's scheme drops B, I, STYLE and BASEFONT
-// markup and FONT's FACE, and a META charset declaration keeps its text.
+// analysis and generation: bold, italics and fonts stay around their words
+// (only the web proxy's interlinear copy leaves them out), and a META
+// charset declaration keeps its text.
 TEST_F(PiloDecodingTest, HtmlTranslatesWithThisLinesScheme) {
     MakeComObject<TranslationEngine>();  // the engine's own services first, then the double
     testing::InstalledMirror mirror;
@@ -174,8 +175,9 @@ TEST_F(PiloDecodingTest, HtmlTranslatesWithThisLinesScheme) {
         std::u16string expected;
     };
     const Case cases[] = {
-        {u"<p>I <b>see</b> <font face=\"Arial\" size=2>it</font>.</p>", u"<p>[I][see]<font  size=2>[it]</font>.</p>"},
-        {u"<p>A <i>new</i> day.</p>", u"<p>[A][new][day].</p>"},
+        {u"<p>I <b>see</b> <font face=\"Arial\" size=2>it</font>.</p>",
+         u"<p>[I]<b>[see]</b><font face=\"Arial\" size=2>[it]</font>.</p>"},
+        {u"<p>A <i>new</i> day.</p>", u"<p>[A]<i>[new]</i>[day].</p>"},
         {u"<p><font size=3>Big</font> words.</p>", u"<p><font size=3>[Big]</font>[words].</p>"},
     };
     for (const Case& c : cases) {

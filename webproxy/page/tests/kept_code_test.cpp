@@ -40,7 +40,7 @@ TEST(KeptCodeTest, MarksCodeKeepsProseLinesAndLeavesScriptsAlone) {
     // Each "&" of kept code travels as a private character.
     const std::string protectedCode = "int ret;\nif (a \xEE\x80\xA6lt; b) {\n  ret = 1;\n}\n";
     const std::string expected =
-        "<html><body><p>Run <KBD><CODE MVKEEP>make all</CODE></KBD> and <tt><CODE MVKEEP>ls</CODE></tt> if "
+        "<html><body><p>Run <CODE MVKEEP><KBD>make all</KBD></CODE> and <CODE MVKEEP><tt>ls</tt></CODE> if "
         "<code MVKEEPOWN>a \xEE\x80\xA6" "amp;\xEE\x80\xA6" "amp; b</code>.</p>"
         "<PRE class=c><CODE MVKEEP>" + protectedCode + "</CODE></PRE>"
         "<pre>This manual tells you how to fetch your mail from<BR MVLINE>a server that you do not run yourself, and how"
@@ -69,7 +69,7 @@ TEST(KeptCodeTest, AnOverlongOrUnendedPreGoesOnAsWritten) {
     }
     out += marker.Take(u"</pre><tt>x</tt>");
     out += marker.Finish();
-    EXPECT_EQ(written + u"</pre><tt><CODE MVKEEP>x</CODE></tt>", out);
+    EXPECT_EQ(written + u"</pre><CODE MVKEEP><tt>x</tt></CODE>", out);
 
     PageCodeMarker unended;
     std::u16string ended = unended.Take(u"<pre>x = 1;\n");

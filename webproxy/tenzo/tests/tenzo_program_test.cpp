@@ -151,6 +151,21 @@ TEST_F(TenzoProgramTest, WordsWithElementsInsideKeepEachPieceInItsElement) {
     }
 }
 
+TEST_F(TenzoProgramTest, EmphasisAndLinksComeOnceAroundTheirTranslatedWords) {
+    for (const char* command : {"TranslatePage|", "TranslatePageInterlinear|"}) {
+        const std::string body =
+            testing::Body(ThroughProxy(Response("text/html", testing::kEmphasisAndLinkEndsPage), command, kExplorer));
+        ASSERT_TRUE(HasJapanese(body)) << command << body;
+        EXPECT_EQ(std::vector<std::string>{}, testing::EmptyInlineElements(body)) << command << body;
+        EXPECT_EQ(std::vector<std::string>{}, testing::NestedInlineElements(body)) << command << body;
+        // The link's stop moved to the sentence's end stays outside it.
+        std::size_t links = 0;
+        for (std::size_t at = body.find("notes.html"); at != std::string::npos; at = body.find("notes.html", at + 1))
+            ++links;
+        EXPECT_EQ(1u, links) << command << body;
+    }
+}
+
 TEST_F(TenzoProgramTest, ButtonImagesAndExcludedHostsAreServedAsTheyAre) {
     const auto ask = [&](const std::string& host) {
         return testing::Exchange(port_, "GET http://127.0.0.1:" + std::to_string(port_) + "/" + host + " HTTP/1.0\r\n\r\n");
