@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <set>
+#include <string_view>
 
 #include "engine/analysis/pos_names.h"
 #include "engine/base/escaped_cp932_text.h"
@@ -253,18 +255,56 @@ void TokenPreparer::RemoveTrailingTabs() {
     }
 }
 
+// Whether a line in sentence case opens as a request: its first word (not a preposition, a
+// conjunction, a question word or an -ing/-ed form) is followed by a determiner, as in
+// "Open the file" or "Check your settings". A noun phrase never puts a determiner second.
+bool OpensAsRequest(const std::vector<std::string>& lowered) {
+    static const std::set<std::string_view> kDeterminers = {
+        "the", "a", "an", "this", "that", "these", "those", "your", "my", "our", "their",
+        "its", "his", "her", "all", "each", "every", "some", "any", "both"};
+    static const std::set<std::string_view> kNotVerbs = {
+        "about", "above", "across", "after", "against", "at", "before", "behind", "below", "beyond",
+        "by", "during", "for", "from", "in", "inside", "into", "of", "off", "on", "onto", "out",
+        "over", "per", "since", "through", "to", "toward", "towards", "under", "until", "upon",
+        "via", "with", "within", "without", "and", "or", "but", "nor", "if", "when", "where",
+        "why", "how", "what", "which", "who", "whom", "whose", "not", "only", "just", "also",
+        "all", "both", "each", "every", "such", "more", "most", "less", "one", "once", "like"};
+    if (lowered.size() < 2 || !kDeterminers.contains(lowered[1])) return false;
+    const std::string& first = lowered[0];
+    if (kNotVerbs.contains(first) || kDeterminers.contains(first)) return false;
+    return !EndsWith(first, "ing") && !EndsWith(first, "ed") && !EndsWith(first, "ly");
+}
+
+// Whether a word after the second begins with a capital: "Report a Bug" is a title.
+bool LaterWordsCapitalised(const std::vector<WordRecord>& words) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        const std::string& text = words[i].text;
+        if (IsPseudoWordText(text) || std::none_of(text.begin(), text.end(), IsAsciiLower)) continue;
+        if (++seen > 2 && BeginsWithUpper(text)) return true;
+    }
+    return false;
+}
+
 void TokenPreparer::MarkTitleLineEnd() {
     std::vector<WordRecord>& words = *words_;
     if (words.empty() || words.back().text != "zxjCR") return;
     std::size_t count = 0;
     bool titleCase = true;
+    std::vector<std::string> lowered;
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         const std::string& text = words[i].text;
         if (IsPseudoWordText(text) || std::none_of(text.begin(), text.end(), IsAsciiLower)) continue;
         ++count;
         // small words stay small in a title (Report a Bug, Quirks and Gotchas)
         if (text.size() >= 4 && !BeginsWithUpper(text)) titleCase = false;
+        std::string word = text;
+        for (char& c : word) c = IsAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+        lowered.push_back(std::move(word));
     }
+    // A title-case line keeps its heading reading (Report a Bug); in sentence case a verb
+    // before a determiner asks the reader to do something, with or without its stop.
+    if (OpensAsRequest(lowered) && !LaterWordsCapitalised(words)) return;
     // A line without a final mark that is short or written in title case is a heading, a
     // link or a menu item: it names what follows and asks nothing of the reader.
     if (count > 0 && (count <= kShortTitleWords || (titleCase && count <= kLongTitleWords))) {

@@ -103,6 +103,11 @@ TEST(TokenPreparation, AHeadingEndsWithItsOwnLineEnd) {
         {"Acid transactions , even after power loss", "zxjCR"},
         {"The Quick Brown Fox Jumps Over The Lazy Dog Again", "zxjCR"},
         {"Report a Bug .", "."},
+        // a verb before a determiner asks, with or without its stop
+        {"Open the file", "zxjCR"},
+        {"Check your settings", "zxjCR"},
+        {"About the author", "zxjTITLE"},
+        {"Using the library", "zxjTITLE"},
     };
     for (const auto& [line, end] : cases) {
         SCOPED_TRACE(line);
