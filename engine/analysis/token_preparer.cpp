@@ -84,6 +84,7 @@ void TokenPreparer::Run(std::vector<WordRecord>& words, std::vector<WordGroup>& 
     readings_ = &readings;
     BuildWords();
     AppendFinalLineBreak();
+    MarkEmphasisAsQuotes();
     SubstitutePseudoWords();
     RemoveTrailingTabs();
     MarkTitleLineEnd();
@@ -217,6 +218,38 @@ void TokenPreparer::AppendFinalLineBreak() {
     word.text = "zxjCR";
     word.start = word.end = words.back().end;
     words.push_back(std::move(word));
+}
+
+namespace {
+
+bool IsEmphasisMark(const std::string& text) {
+    return (text == "*" || text == "**" || text == "_" || text == "__");
+}
+
+}  // namespace
+
+// Plain-text emphasis, *word* or _two words_: the marked words are one unit of the sentence,
+// kept together and set off as a quotation is, so the marks never break the parse.
+void TokenPreparer::MarkEmphasisAsQuotes() {
+    std::vector<WordRecord>& words = *words_;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t open = kNone;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const WordRecord& word = words[i];
+        const bool mark = IsEmphasisMark(word.text);
+        if (!mark) continue;
+        const bool touchesNext = i + 1 < words.size() && !word.spaceFollows && words[i + 1].start == word.end &&
+                                 !IsEmphasisMark(words[i + 1].text) && !IsBlankWordType(words[i + 1].TokenType());
+        const bool touchesPrevious = i > 0 && !words[i - 1].spaceFollows && words[i - 1].end == word.start &&
+                                     !IsBlankWordType(words[i - 1].TokenType());
+        if (open != kNone && touchesPrevious && words[open].text == word.text) {
+            words[open].token = RetypeToken(words[open].token, OpenQuote);
+            words[i].token = RetypeToken(words[i].token, CloseQuote);
+            open = kNone;
+        } else if (touchesNext && !touchesPrevious) {
+            open = i;
+        }
+    }
 }
 
 void TokenPreparer::SubstitutePseudoWords() {
