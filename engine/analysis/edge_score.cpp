@@ -1,6 +1,7 @@
 #include "engine/analysis/edge_score.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -265,6 +266,17 @@ float EdgeScore::SubjectPreference(const ParseTreeNode* first, const ParseTreeNo
     return bareSingularCount ? -2.0f : 0.0f;
 }
 
+namespace {
+
+bool IsNamingVerb(const ScoringRecord& verb) {
+    if (!verb.finePOS) return false;
+    static const std::array<std::string_view, 6> kNaming = {"call", "name", "dub", "title", "entitle", "term"};
+    const std::string base = verb.finePOS->BaseForm().Entry().KeyText();
+    return std::find(kNaming.begin(), kNaming.end(), base) != kNaming.end();
+}
+
+}  // namespace
+
 float EdgeScore::ReducedRelativePreference(const ScoringRecord& node, const ParseTreeNode* first) const {
     static const int rc = POSCodeOfName("RC1"), vp = POSCodeOfName("VP"), np = POSCodeOfName("NP"),
                      transitive = POSCodeOfName("VT01");
@@ -279,7 +291,10 @@ float EdgeScore::ReducedRelativePreference(const ScoringRecord& node, const Pars
     const NodeAlternative* made = head->alternatives;
     const bool withObject = made != nullptr && made->first != nullptr && made->second != nullptr &&
                             made->first->record.category == transitive && made->second->record.category == np;
-    return withObject ? -2.0f : 0.0f;
+    if (!withObject) return 0.0f;
+    // A naming verb's passive keeps the name after it: "a program called ls", "a variable
+    // named count" (lsと呼ばれるプログラム), so its participle with a noun after it is the clause.
+    return IsNamingVerb(made->first->record) ? 1.0f : -2.0f;
 }
 
 float EdgeScore::DomainBonus(const FinePOS_EX& finePOS) const {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <set>
+#include <string_view>
 
 #include "engine/analysis/pos_names.h"
 #include "engine/base/escaped_cp932_text.h"
@@ -82,6 +84,7 @@ void TokenPreparer::Run(std::vector<WordRecord>& words, std::vector<WordGroup>& 
     readings_ = &readings;
     BuildWords();
     AppendFinalLineBreak();
+    MarkEmphasisAsQuotes();
     SubstitutePseudoWords();
     RemoveTrailingTabs();
     MarkTitleLineEnd();
@@ -217,6 +220,38 @@ void TokenPreparer::AppendFinalLineBreak() {
     words.push_back(std::move(word));
 }
 
+namespace {
+
+bool IsEmphasisMark(const std::string& text) {
+    return (text == "*" || text == "**" || text == "_" || text == "__");
+}
+
+}  // namespace
+
+// Plain-text emphasis, *word* or _two words_: the marked words are one unit of the sentence,
+// kept together and set off as a quotation is, so the marks never break the parse.
+void TokenPreparer::MarkEmphasisAsQuotes() {
+    std::vector<WordRecord>& words = *words_;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t open = kNone;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const WordRecord& word = words[i];
+        const bool mark = IsEmphasisMark(word.text);
+        if (!mark) continue;
+        const bool touchesNext = i + 1 < words.size() && !word.spaceFollows && words[i + 1].start == word.end &&
+                                 !IsEmphasisMark(words[i + 1].text) && !IsBlankWordType(words[i + 1].TokenType());
+        const bool touchesPrevious = i > 0 && !words[i - 1].spaceFollows && words[i - 1].end == word.start &&
+                                     !IsBlankWordType(words[i - 1].TokenType());
+        if (open != kNone && touchesPrevious && words[open].text == word.text) {
+            words[open].token = RetypeToken(words[open].token, OpenQuote);
+            words[i].token = RetypeToken(words[i].token, CloseQuote);
+            open = kNone;
+        } else if (touchesNext && !touchesPrevious) {
+            open = i;
+        }
+    }
+}
+
 void TokenPreparer::SubstitutePseudoWords() {
     for (WordRecord& word : *words_) {
         switch (word.TokenType()) {
@@ -253,18 +288,56 @@ void TokenPreparer::RemoveTrailingTabs() {
     }
 }
 
+// Whether a line in sentence case opens as a request: its first word (not a preposition, a
+// conjunction, a question word or an -ing/-ed form) is followed by a determiner, as in
+// "Open the file" or "Check your settings". A noun phrase never puts a determiner second.
+bool OpensAsRequest(const std::vector<std::string>& lowered) {
+    static const std::set<std::string_view> kDeterminers = {
+        "the", "a", "an", "this", "that", "these", "those", "your", "my", "our", "their",
+        "its", "his", "her", "all", "each", "every", "some", "any", "both"};
+    static const std::set<std::string_view> kNotVerbs = {
+        "about", "above", "across", "after", "against", "at", "before", "behind", "below", "beyond",
+        "by", "during", "for", "from", "in", "inside", "into", "of", "off", "on", "onto", "out",
+        "over", "per", "since", "through", "to", "toward", "towards", "under", "until", "upon",
+        "via", "with", "within", "without", "and", "or", "but", "nor", "if", "when", "where",
+        "why", "how", "what", "which", "who", "whom", "whose", "not", "only", "just", "also",
+        "all", "both", "each", "every", "such", "more", "most", "less", "one", "once", "like"};
+    if (lowered.size() < 2 || !kDeterminers.contains(lowered[1])) return false;
+    const std::string& first = lowered[0];
+    if (kNotVerbs.contains(first) || kDeterminers.contains(first)) return false;
+    return !EndsWith(first, "ing") && !EndsWith(first, "ed") && !EndsWith(first, "ly");
+}
+
+// Whether a word after the second begins with a capital: "Report a Bug" is a title.
+bool LaterWordsCapitalised(const std::vector<WordRecord>& words) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        const std::string& text = words[i].text;
+        if (IsPseudoWordText(text) || std::none_of(text.begin(), text.end(), IsAsciiLower)) continue;
+        if (++seen > 2 && BeginsWithUpper(text)) return true;
+    }
+    return false;
+}
+
 void TokenPreparer::MarkTitleLineEnd() {
     std::vector<WordRecord>& words = *words_;
     if (words.empty() || words.back().text != "zxjCR") return;
     std::size_t count = 0;
     bool titleCase = true;
+    std::vector<std::string> lowered;
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         const std::string& text = words[i].text;
         if (IsPseudoWordText(text) || std::none_of(text.begin(), text.end(), IsAsciiLower)) continue;
         ++count;
         // small words stay small in a title (Report a Bug, Quirks and Gotchas)
         if (text.size() >= 4 && !BeginsWithUpper(text)) titleCase = false;
+        std::string word = text;
+        for (char& c : word) c = IsAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+        lowered.push_back(std::move(word));
     }
+    // A title-case line keeps its heading reading (Report a Bug); in sentence case a verb
+    // before a determiner asks the reader to do something, with or without its stop.
+    if (OpensAsRequest(lowered) && !LaterWordsCapitalised(words)) return;
     // A line without a final mark that is short or written in title case is a heading, a
     // link or a menu item: it names what follows and asks nothing of the reader.
     if (count > 0 && (count <= kShortTitleWords || (titleCase && count <= kLongTitleWords))) {

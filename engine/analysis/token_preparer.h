@@ -41,6 +41,7 @@ public:
     // The passes, in the order Run takes them.
     void BuildWords();
     void AppendFinalLineBreak();
+    void MarkEmphasisAsQuotes();
     void SubstitutePseudoWords();
     void RemoveTrailingTabs();
     // The line end of a heading (short, or in title case) becomes zxjTITLE.

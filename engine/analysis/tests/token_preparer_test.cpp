@@ -69,6 +69,13 @@ TEST(TokenPreparation, WordsAndPseudoWords) {
         {"dashes, minus and bullets",
          {T(Bullet, "*"), W("a"), T(Dash, "--"), T(Minus, "-"), N("5"), T(Plus, "+"), T(NonClosingHyphen, "-"), Pd()},
          "zxjBULLET|a|zxjDASH|zxjMINUS|5|zxjPLUS|zxqHYPHEN|."},
+        // emphasis marks glued to the words they enclose set them off as a quotation does
+        {"emphasis around a word", {W("Run"), Sp(), W("*"), W("make"), W("*"), Sp(), W("first"), Pd()},
+         "Run|zxjOPENQ|make|zxjCLOSEQ|first|."},
+        {"emphasis around two words", {W("is"), Sp(), W("_"), W("very"), Sp(), W("big"), W("_"), Pd()},
+         "is|zxjOPENQ|very|big|zxjCLOSEQ|."},
+        {"marks between blanks", {N("2"), Sp(), W("*"), Sp(), N("3"), Sp(), W("*"), Sp(), N("4"), Pd()}, "2|*|3|*|4|."},
+        {"unlike marks", {W("*"), W("a"), W("_"), Pd()}, "*|a|_|."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +110,11 @@ TEST(TokenPreparation, AHeadingEndsWithItsOwnLineEnd) {
         {"Acid transactions , even after power loss", "zxjCR"},
         {"The Quick Brown Fox Jumps Over The Lazy Dog Again", "zxjCR"},
         {"Report a Bug .", "."},
+        // a verb before a determiner asks, with or without its stop
+        {"Open the file", "zxjCR"},
+        {"Check your settings", "zxjCR"},
+        {"About the author", "zxjTITLE"},
+        {"Using the library", "zxjTITLE"},
     };
     for (const auto& [line, end] : cases) {
         SCOPED_TRACE(line);
