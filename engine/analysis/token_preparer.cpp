@@ -598,7 +598,12 @@ std::string LowerFirst(std::string text) {
 }
 
 bool IsObjectPronoun(const std::string& text) {
-    static const std::set<std::string> kPronouns{"it", "me", "you", "him", "her", "us", "them"};
+    // and the indefinite and demonstrative ones: try something out, figure this out (not that,
+    // which as often begins a clause: said that on Monday ...)
+    static const std::set<std::string> kPronouns{"it",        "me",         "you",      "him",
+                                                 "her",       "us",         "them",     "something",
+                                                 "everything", "anything", "this",     "these",
+                                                 "those"};
     return kPronouns.count(text) != 0;
 }
 
