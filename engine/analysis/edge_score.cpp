@@ -10,6 +10,7 @@
 #include "engine/analysis/chart_cells.h"
 #include "engine/analysis/feature_set.h"
 #include "engine/analysis/grammar_tables.h"
+#include "engine/analysis/pos_classes.h"
 #include "engine/analysis/pos_names.h"
 #include "engine/analysis/sentence_analysis.h"
 
@@ -101,7 +102,8 @@ EdgeScore::EdgeScore(SentenceAnalysis& analysis, const GrammarTables& grammar)
 float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second,
                              std::uint16_t rule) {
     const EdgeScoreComponent* w = kComponents;
-    float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first)) *
+    float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first) +
+               InfinitiveObjectPreference(node, first, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -253,16 +255,48 @@ float EdgeScore::SubjectPreference(const ParseTreeNode* first, const ParseTreeNo
         if (std::find(std::begin(determiners), std::end(determiners), word.derivations[i].category) !=
             std::end(determiners))
             return 0.0f;
-    const SpanCell& cell = analysis_.cells[CellIndex(first->record.spanLength, first->record.spanEnd)];
-    const std::uint16_t* features = FeatureString::At(cell.featureStore, first->record.features);
     // English puts an article or another determiner before a singular count noun, so
     // "..., file keep a copy" is the end of an earlier noun phrase and a request, not a
-    // subject and its verb. Names (no plural class) and mass nouns are whole phrases alone.
-    const bool bareSingularCount = FeatureString::FeatureCharacter(features, 0, "number") == 'S' &&
-                                   FeatureString::FeatureCharacter(features, 0, "count") == 'C' &&
-                                   FeatureString::FeatureCharacter(features, 0, "semclass") == '9' &&
-                                   FeatureString::FeatureCharacter(features, 0, "determined") != '1';
-    return bareSingularCount ? -2.0f : 0.0f;
+    // subject and its verb.
+    return IsBareSingularCount(*first) ? -2.0f : 0.0f;
+}
+
+bool EdgeScore::IsBareSingularCount(const ParseTreeNode& phrase) const {
+    if (phrase.record.features == 0 || analysis_.cells.empty()) return false;
+    const SpanCell& cell = analysis_.cells[CellIndex(phrase.record.spanLength, phrase.record.spanEnd)];
+    const std::uint16_t* features = FeatureString::At(cell.featureStore, phrase.record.features);
+    // Names (no plural class) and mass nouns are whole phrases alone.
+    return FeatureString::FeatureCharacter(features, 0, "number") == 'S' &&
+           FeatureString::FeatureCharacter(features, 0, "count") == 'C' &&
+           FeatureString::FeatureCharacter(features, 0, "semclass") == '9' &&
+           FeatureString::FeatureCharacter(features, 0, "determined") != '1';
+}
+
+float EdgeScore::InfinitiveObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                            const ParseTreeNode* second) const {
+    static const int pp = POSCodeOfName("PP"), prep = POSCodeOfName("PREP"), np = POSCodeOfName("NP"),
+                     plusAnd = POSCodeOfName("PLUSand"), conj = POSCodeOfName("CONJ");
+    static const int noun = POSCodeOfName("N");
+    if (first == nullptr || second == nullptr || second->record.category != np) return 0.0f;
+    // The phrase begins with its noun: drive, or walk to the station.
+    const ParseTreeNode* leftmost = second;
+    while (leftmost->alternatives != nullptr && leftmost->alternatives->first != nullptr)
+        leftmost = leftmost->alternatives->first;
+    if (leftmost->record.category != noun) return 0.0f;
+    const std::size_t head = first->record.FirstWord(), at = second->record.FirstWord();
+    if (head >= analysis_.words.size() || at >= analysis_.words.size()) return 0.0f;
+    const std::string& joining = analysis_.words[head].text;
+    // "to drive", "to rest": after "to" a lone singular count noun that is also a verb is the
+    // infinitive (takes two hours to drive there), not a place or goal without its article.
+    const bool afterTo = node.category == pp && first->record.category == prep && (joining == "to" || joining == "To");
+    // "take the medicine and rest": such a noun after "and" is a second request, not a second
+    // thing under the first one's article.
+    const bool afterAnd = node.category == plusAnd && first->record.category == conj;
+    if ((!afterTo && !afterAnd) || !IsBareSingularCount(*second)) return 0.0f;
+    const SpanCell& word = analysis_.Cell(at, at);
+    for (std::size_t i = 0; i < word.count; ++i)
+        if (GrossPOSOfCode(word.derivations[i].category) == kGrossVerb) return -2.0f;
+    return 0.0f;
 }
 
 float EdgeScore::ReducedRelativePreference(const ScoringRecord& node, const ParseTreeNode* first) const {

@@ -58,10 +58,14 @@ public:
     float SubjectPreference(const ParseTreeNode* first, const ParseTreeNode* second) const;
     // Rule-preference units against a reduced relative whose participle has an object.
     float ReducedRelativePreference(const ScoringRecord& node, const ParseTreeNode* first) const;
+    // Rule-preference units against "to" or "and" with a lone noun that is also a verb.
+    float InfinitiveObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                     const ParseTreeNode* second) const;
 
     SemanticEvaluator& Evaluator() { return evaluator_; }
 
 private:
+    bool IsBareSingularCount(const ParseTreeNode& phrase) const;
     float DomainBonus(const FinePOS_EX& finePOS) const;
 
     SentenceAnalysis& analysis_;
