@@ -13,6 +13,7 @@
 #include "engine/analysis/pos_classes.h"
 #include "engine/analysis/pos_names.h"
 #include "engine/analysis/sentence_analysis.h"
+#include "engine/dictionary/semantic_features.h"
 
 namespace mv {
 
@@ -65,6 +66,24 @@ bool IsSpacedHyphenPair(const std::string& key) {
     return left.find(' ') == std::string::npos && right.find(' ') == std::string::npos;
 }
 
+// Kinds of things that can be given, sent or shown something: people, animals and the
+// bodies people form.
+bool CanReceive(int atom) {
+    static const std::vector<int> kinds = [] {
+        std::vector<int> codes;
+        for (const char* name :
+             {"human", "human_group", "people_group", "kin", "kinship", "kinship_group", "child", "doctor", "patient",
+              "student", "worker", "writer", "artist", "athlete", "officer", "scientist", "speaker", "member", "doer",
+              "dweller", "personname", "organization", "institution", "business", "club", "sportteam", "party",
+              "nation", "govdept", "university", "school", "shop", "animate", "animal", "animal_group", "organism",
+              "bird", "fish", "insect", "mammal", "primate", "dog", "cat", "horse", "hoofed", "cattle", "goat", "sheep",
+              "swine", "rabbit", "fox", "wolf", "elephant", "whale", "poultry", "fowl"})
+            if (const int code = SemanticAtomCode(name); code > 0) codes.push_back(code);
+        return codes;
+    }();
+    return std::find(kinds.begin(), kinds.end(), atom) != kinds.end();
+}
+
 struct Member {
     bool hasValue = false;
     float value = 0.0f;
@@ -97,13 +116,16 @@ float CapitalizationScore(std::uint8_t cellFlags, bool upperCaseKey) {
 }
 
 EdgeScore::EdgeScore(SentenceAnalysis& analysis, const GrammarTables& grammar)
-    : analysis_(analysis), grammar_(grammar), evaluator_(analysis, grammar) {}
+    : analysis_(analysis),
+      grammar_(grammar),
+      evaluator_(analysis, grammar),
+      doubleObjectCategory_(grammar.CategoryCode("VPIO")) {}
 
 float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second,
                              std::uint16_t rule) {
     const EdgeScoreComponent* w = kComponents;
     float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first) +
-               InfinitiveObjectPreference(node, first, second)) *
+               InfinitiveObjectPreference(node, first, second) + DoubleObjectPreference(node, first, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -297,6 +319,29 @@ float EdgeScore::InfinitiveObjectPreference(const ScoringRecord& node, const Par
     for (std::size_t i = 0; i < word.count; ++i)
         if (GrossPOSOfCode(word.derivations[i].category) == kGrossVerb) return -2.0f;
     return 0.0f;
+}
+
+float EdgeScore::DoubleObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                        const ParseTreeNode* second) const {
+    static const int vp = POSCodeOfName("VP"), np = POSCodeOfName("NP"), noun = POSCodeOfName("N");
+    if (node.category != vp || first == nullptr || second == nullptr ||
+        first->record.category != doubleObjectCategory_ ||
+        second->record.category != np || first->alternatives == nullptr)
+        return 0.0f;
+    const ParseTreeNode* receiver = first->alternatives->second;
+    if (receiver == nullptr || receiver->record.category != np) return 0.0f;
+    // The receiver ends in a common noun and the thing given begins with a bare one: find the
+    // log files is one noun compound, unless the first noun can receive (give the cat water).
+    const ParseTreeNode* last = receiver;
+    while (last->alternatives != nullptr && last->alternatives->first != nullptr)
+        last = last->alternatives->second != nullptr ? last->alternatives->second : last->alternatives->first;
+    const ParseTreeNode* lead = second;
+    while (lead->alternatives != nullptr && lead->alternatives->first != nullptr) lead = lead->alternatives->first;
+    if (last->record.category != noun || lead->record.category != noun) return 0.0f;
+    const SemanticSlot& kind = receiver->record.slots[0];
+    for (int i = 0; i < SemanticSlot::kAtomCount && kind.atoms[i] != 0; ++i)
+        if (CanReceive(kind.atoms[i])) return 0.0f;
+    return -2.0f;
 }
 
 float EdgeScore::ReducedRelativePreference(const ScoringRecord& node, const ParseTreeNode* first) const {

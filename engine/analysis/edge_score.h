@@ -59,6 +59,9 @@ public:
     // Rule-preference units against a reduced relative whose participle has an object.
     float ReducedRelativePreference(const ScoringRecord& node, const ParseTreeNode* first) const;
     // Rule-preference units against "to" or "and" with a lone noun that is also a verb.
+    // Rule-preference units against a double object that splits a noun compound.
+    float DoubleObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                 const ParseTreeNode* second) const;
     float InfinitiveObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
                                      const ParseTreeNode* second) const;
 
@@ -71,6 +74,7 @@ private:
     SentenceAnalysis& analysis_;
     const GrammarTables& grammar_;
     SemanticEvaluator evaluator_;
+    int doubleObjectCategory_;  // a verb with its first of two objects
 };
 
 }  // namespace mv
