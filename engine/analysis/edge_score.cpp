@@ -297,7 +297,8 @@ bool EdgeScore::IsBareSingularCount(const ParseTreeNode& phrase) const {
 float EdgeScore::InfinitiveObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
                                             const ParseTreeNode* second) const {
     static const int pp = POSCodeOfName("PP"), prep = POSCodeOfName("PREP"), np = POSCodeOfName("NP"),
-                     plusAnd = POSCodeOfName("PLUSand"), conj = POSCodeOfName("CONJ");
+                     plusAnd = POSCodeOfName("PLUSand"), conj = POSCodeOfName("CONJ"), vp = POSCodeOfName("VP"),
+                     be = POSCodeOfName("BE");
     static const int noun = POSCodeOfName("N");
     if (first == nullptr || second == nullptr || second->record.category != np) return 0.0f;
     // The phrase begins with its noun: drive, or walk to the station.
@@ -314,7 +315,9 @@ float EdgeScore::InfinitiveObjectPreference(const ScoringRecord& node, const Par
     // "take the medicine and rest": such a noun after "and" is a second request, not a second
     // thing under the first one's article.
     const bool afterAnd = node.category == plusAnd && first->record.category == conj;
-    if ((!afterTo && !afterAnd) || !IsBareSingularCount(*second)) return 0.0f;
+    // "was cut off": after be, such a noun is the verb's passive, not what the subject is.
+    const bool afterBe = node.category == vp && first->record.category == be;
+    if ((!afterTo && !afterAnd && !afterBe) || !IsBareSingularCount(*second)) return 0.0f;
     const SpanCell& word = analysis_.Cell(at, at);
     for (std::size_t i = 0; i < word.count; ++i)
         if (GrossPOSOfCode(word.derivations[i].category) == kGrossVerb) return -2.0f;

@@ -58,7 +58,7 @@ public:
     float SubjectPreference(const ParseTreeNode* first, const ParseTreeNode* second) const;
     // Rule-preference units against a reduced relative whose participle has an object.
     float ReducedRelativePreference(const ScoringRecord& node, const ParseTreeNode* first) const;
-    // Rule-preference units against "to" or "and" with a lone noun that is also a verb.
+    // Rule-preference units against "to", "and" or "be" with a lone noun that is also a verb.
     // Rule-preference units against a double object that splits a noun compound.
     float DoubleObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
                                  const ParseTreeNode* second) const;
