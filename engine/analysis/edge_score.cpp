@@ -259,6 +259,15 @@ float EdgeScore::SubjectPreference(const ParseTreeNode* first, const ParseTreeNo
     if (first == nullptr || second == nullptr || first->record.category != np || second->record.category != vp ||
         first->record.features == 0 || analysis_.cells.empty())
         return 0.0f;
+    // "file by hand, keep a copy": one comma closing the phrase opens nothing it closes, so it
+    // ends an earlier clause; a subject's parenthetical has a comma on each side.
+    const std::size_t end = first->record.spanEnd;
+    if (end < analysis_.words.size() && analysis_.words[end].text == ",") {
+        std::size_t commas = 0;
+        for (std::size_t i = first->record.FirstWord(); i <= end; ++i)
+            if (analysis_.words[i].text == ",") ++commas;
+        if (commas == 1) return -4.0f;
+    }
     // The phrase must begin with its noun, one that is no determiner too: all of, most of,
     // some of have readings of their own the penalty must not tip.
     static const int noun = POSCodeOfName("N");
