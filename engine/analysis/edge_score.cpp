@@ -11,8 +11,10 @@
 #include "engine/analysis/chart_cells.h"
 #include "engine/analysis/feature_set.h"
 #include "engine/analysis/grammar_tables.h"
+#include "engine/analysis/pos_classes.h"
 #include "engine/analysis/pos_names.h"
 #include "engine/analysis/sentence_analysis.h"
+#include "engine/dictionary/semantic_features.h"
 
 namespace mv {
 
@@ -65,6 +67,24 @@ bool IsSpacedHyphenPair(const std::string& key) {
     return left.find(' ') == std::string::npos && right.find(' ') == std::string::npos;
 }
 
+// Kinds of things that can be given, sent or shown something: people, animals and the
+// bodies people form.
+bool CanReceive(int atom) {
+    static const std::vector<int> kinds = [] {
+        std::vector<int> codes;
+        for (const char* name :
+             {"human", "human_group", "people_group", "kin", "kinship", "kinship_group", "child", "doctor", "patient",
+              "student", "worker", "writer", "artist", "athlete", "officer", "scientist", "speaker", "member", "doer",
+              "dweller", "personname", "organization", "institution", "business", "club", "sportteam", "party",
+              "nation", "govdept", "university", "school", "shop", "animate", "animal", "animal_group", "organism",
+              "bird", "fish", "insect", "mammal", "primate", "dog", "cat", "horse", "hoofed", "cattle", "goat", "sheep",
+              "swine", "rabbit", "fox", "wolf", "elephant", "whale", "poultry", "fowl"})
+            if (const int code = SemanticAtomCode(name); code > 0) codes.push_back(code);
+        return codes;
+    }();
+    return std::find(kinds.begin(), kinds.end(), atom) != kinds.end();
+}
+
 struct Member {
     bool hasValue = false;
     float value = 0.0f;
@@ -97,12 +117,16 @@ float CapitalizationScore(std::uint8_t cellFlags, bool upperCaseKey) {
 }
 
 EdgeScore::EdgeScore(SentenceAnalysis& analysis, const GrammarTables& grammar)
-    : analysis_(analysis), grammar_(grammar), evaluator_(analysis, grammar) {}
+    : analysis_(analysis),
+      grammar_(grammar),
+      evaluator_(analysis, grammar),
+      doubleObjectCategory_(grammar.CategoryCode("VPIO")) {}
 
 float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second,
                              std::uint16_t rule) {
     const EdgeScoreComponent* w = kComponents;
-    float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first)) *
+    float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first) +
+               InfinitiveObjectPreference(node, first, second) + DoubleObjectPreference(node, first, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -236,6 +260,15 @@ float EdgeScore::SubjectPreference(const ParseTreeNode* first, const ParseTreeNo
     if (first == nullptr || second == nullptr || first->record.category != np || second->record.category != vp ||
         first->record.features == 0 || analysis_.cells.empty())
         return 0.0f;
+    // "file by hand, keep a copy": one comma closing the phrase opens nothing it closes, so it
+    // ends an earlier clause; a subject's parenthetical has a comma on each side.
+    const std::size_t end = first->record.spanEnd;
+    if (end < analysis_.words.size() && analysis_.words[end].text == ",") {
+        std::size_t commas = 0;
+        for (std::size_t i = first->record.FirstWord(); i <= end; ++i)
+            if (analysis_.words[i].text == ",") ++commas;
+        if (commas == 1) return -4.0f;
+    }
     // The phrase must begin with its noun, one that is no determiner too: all of, most of,
     // some of have readings of their own the penalty must not tip.
     static const int noun = POSCodeOfName("N");
@@ -254,16 +287,74 @@ float EdgeScore::SubjectPreference(const ParseTreeNode* first, const ParseTreeNo
         if (std::find(std::begin(determiners), std::end(determiners), word.derivations[i].category) !=
             std::end(determiners))
             return 0.0f;
-    const SpanCell& cell = analysis_.cells[CellIndex(first->record.spanLength, first->record.spanEnd)];
-    const std::uint16_t* features = FeatureString::At(cell.featureStore, first->record.features);
     // English puts an article or another determiner before a singular count noun, so
     // "..., file keep a copy" is the end of an earlier noun phrase and a request, not a
-    // subject and its verb. Names (no plural class) and mass nouns are whole phrases alone.
-    const bool bareSingularCount = FeatureString::FeatureCharacter(features, 0, "number") == 'S' &&
-                                   FeatureString::FeatureCharacter(features, 0, "count") == 'C' &&
-                                   FeatureString::FeatureCharacter(features, 0, "semclass") == '9' &&
-                                   FeatureString::FeatureCharacter(features, 0, "determined") != '1';
-    return bareSingularCount ? -2.0f : 0.0f;
+    // subject and its verb.
+    return IsBareSingularCount(*first) ? -2.0f : 0.0f;
+}
+
+bool EdgeScore::IsBareSingularCount(const ParseTreeNode& phrase) const {
+    if (phrase.record.features == 0 || analysis_.cells.empty()) return false;
+    const SpanCell& cell = analysis_.cells[CellIndex(phrase.record.spanLength, phrase.record.spanEnd)];
+    const std::uint16_t* features = FeatureString::At(cell.featureStore, phrase.record.features);
+    // Names (no plural class) and mass nouns are whole phrases alone.
+    return FeatureString::FeatureCharacter(features, 0, "number") == 'S' &&
+           FeatureString::FeatureCharacter(features, 0, "count") == 'C' &&
+           FeatureString::FeatureCharacter(features, 0, "semclass") == '9' &&
+           FeatureString::FeatureCharacter(features, 0, "determined") != '1';
+}
+
+float EdgeScore::InfinitiveObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                            const ParseTreeNode* second) const {
+    static const int pp = POSCodeOfName("PP"), prep = POSCodeOfName("PREP"), np = POSCodeOfName("NP"),
+                     plusAnd = POSCodeOfName("PLUSand"), conj = POSCodeOfName("CONJ"), vp = POSCodeOfName("VP"),
+                     be = POSCodeOfName("BE");
+    static const int noun = POSCodeOfName("N");
+    if (first == nullptr || second == nullptr || second->record.category != np) return 0.0f;
+    // The phrase begins with its noun: drive, or walk to the station.
+    const ParseTreeNode* leftmost = second;
+    while (leftmost->alternatives != nullptr && leftmost->alternatives->first != nullptr)
+        leftmost = leftmost->alternatives->first;
+    if (leftmost->record.category != noun) return 0.0f;
+    const std::size_t head = first->record.FirstWord(), at = second->record.FirstWord();
+    if (head >= analysis_.words.size() || at >= analysis_.words.size()) return 0.0f;
+    const std::string& joining = analysis_.words[head].text;
+    // "to drive", "to rest": after "to" a lone singular count noun that is also a verb is the
+    // infinitive (takes two hours to drive there), not a place or goal without its article.
+    const bool afterTo = node.category == pp && first->record.category == prep && (joining == "to" || joining == "To");
+    // "take the medicine and rest": such a noun after "and" is a second request, not a second
+    // thing under the first one's article.
+    const bool afterAnd = node.category == plusAnd && first->record.category == conj;
+    // "was cut off": after be, such a noun is the verb's passive, not what the subject is.
+    const bool afterBe = node.category == vp && first->record.category == be;
+    if ((!afterTo && !afterAnd && !afterBe) || !IsBareSingularCount(*second)) return 0.0f;
+    const SpanCell& word = analysis_.Cell(at, at);
+    for (std::size_t i = 0; i < word.count; ++i)
+        if (GrossPOSOfCode(word.derivations[i].category) == kGrossVerb) return -2.0f;
+    return 0.0f;
+}
+
+float EdgeScore::DoubleObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                        const ParseTreeNode* second) const {
+    static const int vp = POSCodeOfName("VP"), np = POSCodeOfName("NP"), noun = POSCodeOfName("N");
+    if (node.category != vp || first == nullptr || second == nullptr ||
+        first->record.category != doubleObjectCategory_ ||
+        second->record.category != np || first->alternatives == nullptr)
+        return 0.0f;
+    const ParseTreeNode* receiver = first->alternatives->second;
+    if (receiver == nullptr || receiver->record.category != np) return 0.0f;
+    // The receiver ends in a common noun and the thing given begins with a bare one: find the
+    // log files is one noun compound, unless the first noun can receive (give the cat water).
+    const ParseTreeNode* last = receiver;
+    while (last->alternatives != nullptr && last->alternatives->first != nullptr)
+        last = last->alternatives->second != nullptr ? last->alternatives->second : last->alternatives->first;
+    const ParseTreeNode* lead = second;
+    while (lead->alternatives != nullptr && lead->alternatives->first != nullptr) lead = lead->alternatives->first;
+    if (last->record.category != noun || lead->record.category != noun) return 0.0f;
+    const SemanticSlot& kind = receiver->record.slots[0];
+    for (int i = 0; i < SemanticSlot::kAtomCount && kind.atoms[i] != 0; ++i)
+        if (CanReceive(kind.atoms[i])) return 0.0f;
+    return -2.0f;
 }
 
 namespace {

@@ -58,15 +58,23 @@ public:
     float SubjectPreference(const ParseTreeNode* first, const ParseTreeNode* second) const;
     // Rule-preference units against a reduced relative whose participle has an object.
     float ReducedRelativePreference(const ScoringRecord& node, const ParseTreeNode* first) const;
+    // Rule-preference units against "to", "and" or "be" with a lone noun that is also a verb.
+    // Rule-preference units against a double object that splits a noun compound.
+    float DoubleObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                 const ParseTreeNode* second) const;
+    float InfinitiveObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                     const ParseTreeNode* second) const;
 
     SemanticEvaluator& Evaluator() { return evaluator_; }
 
 private:
+    bool IsBareSingularCount(const ParseTreeNode& phrase) const;
     float DomainBonus(const FinePOS_EX& finePOS) const;
 
     SentenceAnalysis& analysis_;
     const GrammarTables& grammar_;
     SemanticEvaluator evaluator_;
+    int doubleObjectCategory_;  // a verb with its first of two objects
 };
 
 }  // namespace mv
