@@ -115,6 +115,15 @@ TransferRuleIndex::TransferRuleIndex(const TransferRuleTable& table) {
         if (!item.IsAction() && item.kind == kSemanticCodeTest)
             semanticCodes_[i] = static_cast<std::int16_t>(FirstSemanticCode(item.text));
     }
+    categoryTestOf_.resize(table.items.size(), -1);
+    std::unordered_map<std::string_view, std::int32_t> categoryTestByPattern;
+    for (std::size_t i = 0; i < table.items.size(); ++i) {
+        const RuleItem& item = table.items[i];
+        if (item.IsAction() || item.kind != kCategoryTest) continue;
+        auto [at, added] = categoryTestByPattern.try_emplace(item.text, static_cast<std::int32_t>(categoryTests_.size()));
+        if (added) categoryTests_.push_back(SlotsMatching(item.text));
+        categoryTestOf_[i] = at->second;
+    }
     seesSkip_.resize(table.elements.size(), false);
     for (std::size_t e = 0; e < table.elements.size(); ++e) {
         for (const RuleItem& item : table.Items(table.elements[e]))
@@ -167,9 +176,10 @@ TransferRuleIndex::TransferRuleIndex(const TransferRuleTable& table) {
                 continue;
             }
             if (item.kind != kCategoryTest) continue;
-            CategorySet matching = SlotsMatching(item.text);
+            const CategorySet& matching =
+                categoryTests_[static_cast<std::size_t>(categoryTestOf_[static_cast<std::size_t>(&item - table.items.data())])];
             if (!first) {
-                first = std::move(matching);
+                first = matching;
             } else {
                 CategorySet both;
                 for (std::size_t slot = 0; slot < CategorySet::SlotCount(); ++slot) {

@@ -58,6 +58,12 @@ public:
     }
     // Whether the element has a test of kind 23 (it sees the nodes other searches pass over).
     bool SeesSkip(std::size_t element) const { return element < seesSkip_.size() && seesSkip_[element]; }
+    // Whether the category test accepts the code, from the categories its pattern
+    // accepts (worked out once per pattern); nullopt for an item that is no such test.
+    std::optional<bool> CategoryTestHolds(std::size_t item, std::int32_t code) const {
+        if (item >= categoryTestOf_.size() || categoryTestOf_[item] < 0) return std::nullopt;
+        return categoryTests_[static_cast<std::size_t>(categoryTestOf_[item])].Has(CategorySet::SlotOf(code));
+    }
     // The first semantic code a code test names, parsed once rather than at every node tried.
     int SemanticTestCode(std::size_t item) const { return item < semanticCodes_.size() ? semanticCodes_[item] : 0; }
     // Per option, the values the rule's option words allow (0: any); null when the rule has no option words.
@@ -87,6 +93,8 @@ private:
     std::vector<std::optional<CategorySet>> first_;
     std::vector<std::vector<std::uint64_t>> firstJapanese_;  // empty: any
     std::vector<std::int16_t> semanticCodes_;  // per item
+    std::vector<CategorySet> categoryTests_;   // per pattern
+    std::vector<std::int32_t> categoryTestOf_; // per item: its pattern's set, -1 when no category test
     std::vector<bool> seesSkip_;               // per element
     std::vector<std::optional<std::array<std::uint32_t, 30>>> allowed_;
     // Rules by their first prerequisite: the bits, and per bit a rule mask.

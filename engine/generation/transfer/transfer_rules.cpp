@@ -237,7 +237,11 @@ RuleMatcher::RuleMatcher(const TransferRuleTable& table, const TransferRule& rul
 bool RuleMatcher::MatchItem(GenerationNode* node, const RuleItem& item) {
     const std::string& text = item.text;
     switch (item.kind) {
-        case 1: return MatchesNamePattern(text, CategoryNameOf(node->categoryCode));
+        case 1: {
+            const std::size_t at = static_cast<std::size_t>(&item - table_.items.data());
+            if (std::optional<bool> holds = scan_.Index().CategoryTestHolds(at, node->categoryCode)) return *holds;
+            return MatchesNamePattern(text, CategoryNameOf(node->categoryCode));
+        }
         case 2: {
             std::string_view features = node->FeatureString(static_cast<int>(item.secondValue));
             bool words = (!text.empty() && IsLowerAscii(text.front())) ||

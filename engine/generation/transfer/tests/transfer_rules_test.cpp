@@ -88,6 +88,9 @@ TEST_F(TransferRulesTest, NodeTestsOfTheRules) {
     EXPECT_EQ(Run("S(NP(N GONE))", "matching"), "S(NP(N GONE))");
     EXPECT_EQ(Run("S(VPI(GONE ADV) ADV)", "matching"), "S(VPI(GONE ADV:first-in-vpi) ADV)");
     EXPECT_EQ(Run("S(PRN:katana PRN:kan)", "matching"), "S(PRN:globbed PRN:kan)");
+    EXPECT_EQ(Run("S(ART ADVP)", "matching"), "S(ART ADVP:phrase)");
+    EXPECT_EQ(Run("S(ART ADV)", "matching"), "S(ART ADV)");
+    EXPECT_EQ(Run("S(N ADJ N ART)", "matching"), "S(N ADJ:modifier N ART)");
     GenerationTree features = trees.Tree("ADJP");
     features->SetFeatureString(0, "P1x");
     Run(features.get(), Table("matching"));
