@@ -79,14 +79,15 @@ TEST(WriteNodes, HiddenArticlesWriteNothingButKeepTheirPlace) {
 
 TEST(WriteNodes, ProperNounsAppearByThePreference) {
     TestLexicon lexicon;
-    // A capitalised noun whose Japanese is not letters and digits.
+    // A capitalised noun whose Japanese is not letters and digits. Kept in
+    // English, it is set off from what follows, but nothing comes before it.
     const TestWord tokyo = lexicon.Add("Tokyo", "N", "{\x93\x8c\x8b\x9e}", 134);
     const TestWord romaji = lexicon.Add("Tokyo", "N", "toukyou", 134);
     struct Case {
         int mode;
         const char* text;
     };
-    for (const Case& c : {Case{kProperNounsJapanese, "\x93\x8c\x8b\x9e"}, Case{kProperNounsEnglish, " Tokyo "},
+    for (const Case& c : {Case{kProperNounsJapanese, "\x93\x8c\x8b\x9e"}, Case{kProperNounsEnglish, "Tokyo "},
                           Case{kProperNounsBoth, "\x93\x8c\x8b\x9e (Tokyo) "}}) {
         FlatSentence sentence({"Tokyo"}, {{&tokyo, "N"}});
         EXPECT_EQ(sentence.Build(c.mode), c.text) << c.mode;
