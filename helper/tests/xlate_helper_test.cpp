@@ -502,6 +502,7 @@ TEST_F(LookupTest, LookupModesAndAvailability) {
     ASSERT_EQ(S_OK, SetPair(u"English to Japanese"));
     EXPECT_EQ(S_OK, helper->IsLookupAvailable(&available));
     EXPECT_EQ(1, available);
+    modes.Clear();  // an [out] value is written over, not freed
     EXPECT_EQ(S_OK, helper->GetLookupMode(&modes));
     EXPECT_EQ((std::vector<std::u16string>{u"Exact", u"Prefix"}), SafeArrayToStringVector(modes));
 }
@@ -582,6 +583,8 @@ TEST_F(XlateHelperTest, AlternatesInflectingAlikeAppearOnceWithTheirFirstIndex) 
     EXPECT_EQ((std::vector<std::string>{"2-5"}), ejSpec->spans);
 
     ejSpec->alternates.clear();
+    indexes.Clear();  // [out] values are written over, not freed
+    words.Clear();
     ASSERT_EQ(S_OK, helper->GetAltWords(Bstr(u"I ran.").Get(), Bstr(u"走った").Get(), 2, 3, 1, 2, 0, 1, &indexes,
                                         &words));
     EXPECT_TRUE(SafeArrayToStringVector(words).empty());
@@ -639,11 +642,13 @@ TEST_F(XlateHelperTest, UserDictionariesEndAtTheFirstEmptyNumber) {
                            {u"Dictionary_4", u"file:///late.mvuej"}};
     preferences->userNames = {u"builtin://Built.mvu", u"file:///a.mvuej", u"file:///late.mvuej"};
     ASSERT_EQ(S_OK, HeldEngine()->put_Preferences(preferences.As<IDispatch>().Get()));
+    names.Clear();  // an [out] value is written over, not freed
     EXPECT_EQ(S_OK, helper->GetUserDictionaries(&names));
     EXPECT_EQ((std::vector<std::u16string>{u"builtin://Built.mvu", u"file:///a.mvuej"}),
               SafeArrayToStringVector(names));
 
     preferences->failUserQuestion = true;
+    names.Clear();
     EXPECT_EQ(S_OK, helper->GetUserDictionaries(&names));
     EXPECT_TRUE(SafeArrayToStringVector(names).empty());
 }

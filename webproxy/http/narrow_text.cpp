@@ -1,5 +1,6 @@
 #include "webproxy/http/narrow_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -118,10 +119,12 @@ SplitURLParts SplitURL(std::string_view url) {
     }
     const std::string rest = copy.substr(restStart);
     std::size_t slash = rest.find('/');
-    // An absolute URI without a path names the host's root.
-    const bool rootOnly = slash == std::string::npos && restStart != 0;
-    if (slash == std::string::npos) slash = rootOnly ? rest.size() : 0;
-    parts.path = rootOnly ? "/" : rest.substr(slash);
+    // An absolute URI without a path names the host's root (its query kept).
+    const std::size_t question = rest.find('?');
+    const bool rootOnly = restStart != 0 && (slash == std::string::npos || question < slash);
+    if (rootOnly) slash = std::min(question, rest.size());
+    if (slash == std::string::npos) slash = 0;
+    parts.path = rootOnly ? "/" + rest.substr(slash) : rest.substr(slash);
     parts.host = rest.substr(0, slash);
     const std::size_t colon = parts.host.find(':');
     parts.hasPort = colon != std::string::npos;

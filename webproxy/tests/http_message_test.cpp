@@ -83,6 +83,7 @@ TEST(HTTPMessageTest, SplitURLTable) {
         {"http://srv:8000/x", "http", "srv", "/x", 8000, true},
         {"http://srv", "http", "srv", "/", 80, false},
         {"http://127.0.0.1:18931", "http", "127.0.0.1", "/", 18931, true},
+        {"http://srv:81?q=/x", "http", "srv", "/?q=/x", 81, true},
         {"prxy|cmd", "", "", "prxy|cmd", 80, false},
         {"http://prxy%7Cmode|srv/", "http", "prxy|mode|srv", "/", 80, false},
         {"http://a%7cb/", "http", "a|b", "/", 80, false},

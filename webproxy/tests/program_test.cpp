@@ -102,6 +102,11 @@ TEST_F(WebProxyOverComTest, RunningCountsItsPutsAndServerPortFollowsTheListener)
     EXPECT_EQ("ok", testing::Body(testing::Exchange(static_cast<std::uint16_t>(Port()),
                                                     "GET http://127.0.0.1:" + std::to_string(server.Port()) +
                                                         "/ HTTP/1.0\r\n\r\n")));
+    // An address without a path asks the server for its root.
+    EXPECT_EQ("ok", testing::Body(testing::Exchange(static_cast<std::uint16_t>(Port()),
+                                                    "GET http://127.0.0.1:" + std::to_string(server.Port()) +
+                                                        " HTTP/1.0\r\n\r\n")));
+    EXPECT_EQ(0u, server.LastRequest().find("GET / HTTP/")) << server.LastRequest();
     // The running object table finds the running application.
     ComPtr<IUnknown> active;
     EXPECT_EQ(S_OK, GetActiveObject(CLSID_PiloWebProxyApp, nullptr, active.ReleaseAndGetAddressOf()));

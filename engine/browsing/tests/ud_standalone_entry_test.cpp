@@ -119,6 +119,7 @@ TEST(UDStandaloneEntry, SemanticSlotsTakeOneDimensionalTextArraysOnly) {
     EXPECT_EQ((Names{u"human", u"animal"}), Texts(atoms));
     // An empty array makes the slot present with no atoms.
     ASSERT_EQ(S_OK, entry->put_SemanticSlot(slot.Get(), WideStringsToBSTRArrayVariant({})));
+    atoms.Clear();  // an [out] value is written over, not freed
     ASSERT_EQ(S_OK, entry->get_SemanticSlot(slot.Get(), &atoms));
     EXPECT_TRUE(Texts(atoms).empty());
 }

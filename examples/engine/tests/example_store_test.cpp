@@ -116,8 +116,10 @@ TEST_F(StoreFiles, TemplateRowComposesAnExample) {
 TEST_F(StoreFiles, MemosAttachToTheFirstExampleAndStopAtAnEmptyLine) {
     Open("事例文\tSystem\tA\tt\tT\te\tj\n事例文\tSystem\tA\tt2\tT\te\tj\n", "",
          "A\tcall him<CRLF>back\tsoon\nZ\tnobody\n\nA\tlater\n");
+    // The repeated line is not loaded twice, so the one example holds the memo.
+    ASSERT_EQ(store_.examples().size(), 1u);
     EXPECT_EQ(store_.examples()[0].memo, "call him\r\nback\tsoon");
-    EXPECT_EQ(store_.examples()[1].memo, "");
+    EXPECT_EQ(store_.examples()[0].titleE, "t");
 }
 
 TEST_F(StoreFiles, MissingOrOversizedFiles) {

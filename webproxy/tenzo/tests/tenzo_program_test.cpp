@@ -190,6 +190,14 @@ TEST_F(TenzoProgramTest, RunningIsCountedAndTheObjectIsOneForAllClients) {
     ASSERT_EQ(S_OK, proxy_->get_Running(&running));
     EXPECT_EQ(1, running) << "one put 0 for two puts 1 leaves the proxy on";
     EXPECT_NE("(no connection)", testing::Exchange(port_, "GET http://127.0.0.1:1/ HTTP/1.0\r\n\r\n"));
+    {
+        // An address without a path asks the server for its root.
+        TestHttpServer server(TestHttpServer::Fixed("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+        const std::string response =
+            testing::Exchange(port_, "GET http://127.0.0.1:" + std::to_string(server.Port()) + " HTTP/1.0\r\n\r\n");
+        EXPECT_EQ("ok", testing::Body(response)) << response;
+        EXPECT_EQ(0u, server.LastRequest().find("GET / HTTP/")) << server.LastRequest();
+    }
 
     // A second client reaches the same object through Running's own interface.
     ComPtr<IHTTPProxyTranslationApp> second;
