@@ -267,7 +267,7 @@ void WordLookup::KeepLetterLabels(Dictionary_EX& tokenDictionary) {
         const std::string& text = words[i].text;
         const std::string& before = words[i - 1].text;
         if (text.size() != 1 || !IsAsciiUpper(text[0]) || text == "I") continue;
-        // Plan B, Host A: the word before may carry the capital of the sentence's start.
+        // Host A opening a line: the word before is capitalised only because it comes first.
         const bool startsSentence = i == 1;
         if (before.empty() || !(IsAsciiLower(before[0]) || startsSentence) || before.compare(0, 3, "zxj") == 0) continue;
         // A title capitalises its words: its A is the article.
