@@ -1,6 +1,7 @@
 #include "engine/translator/eto_j_translator.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/base/escaped_cp932_text.h"
 #include "engine/pipeline/token_id_generator.h"
@@ -180,13 +181,18 @@ void EtoJTranslator::ProduceNextSentence() {
     // translation.
     std::size_t markTokens = 0;
     const std::size_t mark = ListMarkIndex(sentence.tokens, markTokens);
-    const std::vector<Token> source = sentence.tokens;
-    for (std::size_t i = mark; mark != kNoListMark && i < mark + markTokens; ++i) {
-        const std::u16string blank(TextOf(source[i]).size(), u' ');
-        sentence.tokens[i] = tokenIdGenerator_->NewToken(tokentype::Space);
-        tokenTextStore_->SetText(sentence.tokens[i], blank.data(), blank.size());
+    // Only the mark's own tokens are kept aside; the rest of the sentence is its source.
+    std::array<Token, 2> markSource{};
+    for (std::size_t k = 0; mark != kNoListMark && k < markTokens; ++k) {
+        Token& token = sentence.tokens[mark + k];
+        markSource[k] = token;
+        const std::u16string blank(TextOf(token).size(), u' ');
+        token = tokenIdGenerator_->NewToken(tokentype::Space);
+        tokenTextStore_->SetText(token, blank.data(), blank.size());
     }
-    const auto sourceToken = [&](std::size_t i) { return source[i]; };
+    const auto sourceToken = [&](std::size_t i) {
+        return mark != kNoListMark && i >= mark && i < mark + markTokens ? markSource[i - mark] : sentence.tokens[i];
+    };
     const Token closing = sentence.tokens.back();
     std::vector<Token> output;
     std::vector<WordCorrespondence> correspondences;
