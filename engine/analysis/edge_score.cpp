@@ -85,6 +85,12 @@ bool CanReceive(int atom) {
     return std::find(kinds.begin(), kinds.end(), atom) != kinds.end();
 }
 
+// The node of a phrase's first word, down its first children.
+const ParseTreeNode* FirstWordNode(const ParseTreeNode* phrase) {
+    while (phrase->alternatives != nullptr && phrase->alternatives->first != nullptr) phrase = phrase->alternatives->first;
+    return phrase;
+}
+
 struct Member {
     bool hasValue = false;
     float value = 0.0f;
@@ -272,9 +278,7 @@ float EdgeScore::SubjectPreference(const ParseTreeNode* first, const ParseTreeNo
     // The phrase must begin with its noun, one that is no determiner too: all of, most of,
     // some of have readings of their own the penalty must not tip.
     static const int noun = POSCodeOfName("N");
-    const ParseTreeNode* leftmost = first;
-    while (leftmost->alternatives != nullptr && leftmost->alternatives->first != nullptr)
-        leftmost = leftmost->alternatives->first;
+    const ParseTreeNode* leftmost = FirstWordNode(first);
     if (leftmost->record.category != noun) return 0.0f;
     static const int determiners[] = {POSCodeOfName("DET"),   POSCodeOfName("ALL"),    POSCodeOfName("BOTH"),
                                       POSCodeOfName("EVERY"), POSCodeOfName("THIS"),   POSCodeOfName("ART"),
@@ -312,9 +316,7 @@ float EdgeScore::InfinitiveObjectPreference(const ScoringRecord& node, const Par
     static const int noun = POSCodeOfName("N");
     if (first == nullptr || second == nullptr || second->record.category != np) return 0.0f;
     // The phrase begins with its noun: drive, or walk to the station.
-    const ParseTreeNode* leftmost = second;
-    while (leftmost->alternatives != nullptr && leftmost->alternatives->first != nullptr)
-        leftmost = leftmost->alternatives->first;
+    const ParseTreeNode* leftmost = FirstWordNode(second);
     if (leftmost->record.category != noun) return 0.0f;
     const std::size_t head = first->record.FirstWord(), at = second->record.FirstWord();
     if (head >= analysis_.words.size() || at >= analysis_.words.size()) return 0.0f;
@@ -348,8 +350,7 @@ float EdgeScore::DoubleObjectPreference(const ScoringRecord& node, const ParseTr
     const ParseTreeNode* last = receiver;
     while (last->alternatives != nullptr && last->alternatives->first != nullptr)
         last = last->alternatives->second != nullptr ? last->alternatives->second : last->alternatives->first;
-    const ParseTreeNode* lead = second;
-    while (lead->alternatives != nullptr && lead->alternatives->first != nullptr) lead = lead->alternatives->first;
+    const ParseTreeNode* lead = FirstWordNode(second);
     if (last->record.category != noun || lead->record.category != noun) return 0.0f;
     const SemanticSlot& kind = receiver->record.slots[0];
     for (int i = 0; i < SemanticSlot::kAtomCount && kind.atoms[i] != 0; ++i)
