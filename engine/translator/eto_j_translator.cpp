@@ -154,8 +154,8 @@ bool EtoJTranslator::IsCodeLine(const std::vector<Token>& tokens) const {
     if (markedTokens_ == nullptr) return false;
     const auto indent = std::find_if(tokens.begin(), tokens.end(),
                                      [](Token token) { return TokenTypeOf(token) != tokentype::Newline; });
-    return indent != tokens.end() &&
-           (TokenTypeOf(*indent) == tokentype::Tab || TokenTypeOf(*indent) == tokentype::Space) &&
+    // A heading number's full stop is marked too, but never opens a sentence.
+    return indent != tokens.end() && TokenTypeOf(*indent) != tokentype::Period &&
            markedTokens_->contains(TokenSerialOf(*indent));
 }
 

@@ -83,4 +83,21 @@ bool IsIndentedCodeLine(std::u16string_view line) {
     return IsLower(text.front()) && !finalMark && WordCount(text) <= kMostCommandWords;
 }
 
+char16_t CodeFenceMark(std::u16string_view line) {
+    std::size_t at = 0;
+    if (IndentColumns(line, at) >= kCodeIndent) return 0;
+    const std::u16string_view text = line.substr(at);
+    for (char16_t mark : {u'`', u'~'}) {
+        if (text.size() >= 3 && text[0] == mark && text[1] == mark && text[2] == mark) {
+            // After a backtick fence, a language name holds no backtick (```a``` is inline code).
+            const std::size_t run = text.find_first_not_of(mark);
+            if (mark == u'`' && run != std::u16string_view::npos && text.find(u'`', run) != std::u16string_view::npos) {
+                return 0;
+            }
+            return mark;
+        }
+    }
+    return 0;
+}
+
 }  // namespace mv

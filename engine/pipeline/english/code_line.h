@@ -11,4 +11,9 @@ namespace mv {
 // `line` is the whole line with its indentation and without its line break.
 bool IsIndentedCodeLine(std::u16string_view line);
 
+// The mark of a code fence that opens or closes a block of code in Markdown
+// (``` or ~~~, indented less than four columns, after it a language name if
+// any); 0 when the line is no fence.
+char16_t CodeFenceMark(std::u16string_view line);
+
 }  // namespace mv

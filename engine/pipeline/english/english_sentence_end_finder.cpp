@@ -125,6 +125,10 @@ void EnglishSentenceEndFinder::FindSentenceEnd() {
 void EnglishSentenceEndFinder::EmitSentence(std::size_t end) {
     std::uint32_t type = TypeAt(std::min(end, window_.empty() ? 0 : window_.size() - 1));
     bool marked = type == tokentype::EndOfSentence || type == tokentype::EndOfFile;
+    // Serials are used again once their tokens have left; so are the lines they opened.
+    for (std::size_t k = 0; k <= end && k < window_.size(); ++k) {
+        codeLines_.erase(TokenSerialOf(window_[k]));
+    }
     EnglishSentenceEnder::EmitSentence(end);
     if (!marked) {
         QueueEndOfSentence();
@@ -425,22 +429,32 @@ bool EnglishSentenceEndFinder::PeriodRule(std::size_t i, std::size_t& end) {
 }
 
 bool EnglishSentenceEndFinder::CodeLineFrom(std::size_t first) {
-    if (!EnsureWindow(first) || (TypeAt(first) != tokentype::Tab && TypeAt(first) != tokentype::Space)) {
+    if (!EnsureWindow(first) || TypeAt(first) == tokentype::Newline || TypeAt(first) == tokentype::EndOfFile) {
         return false;
+    }
+    const std::uint32_t serial = TokenSerialOf(window_[first]);
+    if (const auto known = codeLines_.find(serial); known != codeLines_.end()) {
+        return known->second;
     }
     std::u16string line;
     for (std::size_t k = first; EnsureWindow(k) && TypeAt(k) != tokentype::Newline && TypeAt(k) != tokentype::EndOfFile;
          ++k) {
         line += Text(k);
     }
-    if (!IsIndentedCodeLine(line)) {
-        return false;
+    bool code = false;
+    const char16_t fence = CodeFenceMark(line);
+    if (fence != 0 && (fenceMark_ == 0 || fence == fenceMark_)) {
+        fenceMark_ = fenceMark_ == 0 ? fence : 0;
+        code = true;
+    } else {
+        code = fenceMark_ != 0 || IsIndentedCodeLine(line);
     }
-    // The translation passes a sentence that opens with a marked indent through as it stands.
-    if (numbering_ != nullptr) {
-        numbering_->insert(TokenSerialOf(window_[first]));
+    codeLines_.emplace(serial, code);
+    // The translation passes a sentence whose first token is marked through as it stands.
+    if (code && numbering_ != nullptr) {
+        numbering_->insert(serial);
     }
-    return true;
+    return code;
 }
 
 bool EnglishSentenceEndFinder::CodeLineBefore(std::size_t i) {

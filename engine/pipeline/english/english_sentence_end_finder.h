@@ -6,6 +6,8 @@
 // Word lists and idioms come from the dictionaries' lexicons.
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +48,8 @@ private:
     bool ShortLine(std::size_t i);
     bool LabelLine(std::size_t i, std::size_t& end);
     bool LineStartedFresh();
-    // Whether the line from `first` (up to its line break) is an indented line of code.
+    // Whether the line from `first` (up to its line break) is a line of code:
+    // indented code, a code fence (```) or a line inside a fenced block.
     bool CodeLineFrom(std::size_t first);
     // Whether the line the line break at i ends is one.
     bool CodeLineBefore(std::size_t i);
@@ -82,6 +85,12 @@ private:
     const CommonEnglishWords* commonWords_ = nullptr;
     bool lineBreakRules_ = true;
     unsigned sentencesSinceBuild_ = 0;
+    // A line is looked at more than once; whether it was code is kept by the
+    // serial of its first token while that token is in the window, so that a
+    // fence opens and closes only once.
+    std::map<std::uint32_t, bool> codeLines_;
+    // The mark of the open code fence, 0 outside one.
+    char16_t fenceMark_ = 0;
 };
 
 // Whether a sentence's tokens end in final punctuation: after trailing

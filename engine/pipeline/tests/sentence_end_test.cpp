@@ -120,6 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
                    u"Configure it with this line, like\n    CC=\"ccache gcc\" ./configure\n    make install\nand it works.",
                    {"Configure it with this line, like", "CC=\"ccache gcc\" ./configure", "make install",
                     "and it works."}},
+        FinderCase{"FencedLinesAreCodeLines",
+                   u"Build it like this:\n```sh\nmake\nThe text of a fenced block stays as it is\n```\nand it works.",
+                   {"Build it like this:", "```sh", "make", "The text of a fenced block stays as it is", "```",
+                    "and it works."}},
+        FinderCase{"TildeFenceIsNotClosedByBackticks",
+                   u"Example:\n~~~\nmake\n```\nmake install\n~~~\nThe text goes on in this line for a while.",
+                   {"Example:", "~~~", "make", "```", "make install", "~~~",
+                    "The text goes on in this line for a while."}},
         FinderCase{"IndentedProseGoesOn", u"The first part of the text\n    goes on in this indented line here.",
                    {"The first part of the text goes on in this indented line here."}},
         FinderCase{"StarInsideALineIsNoBullet", u"Multiply a * b by\nthe count of all the items in the long list.",
@@ -328,5 +336,25 @@ TEST(CodeLine, IndentedCommandsAreCodeAndIndentedProseIsNot) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(mv::IsIndentedCodeLine(c.line), c.code) << std::string(c.line.begin(), c.line.end());
+    }
+}
+
+TEST(CodeLine, CodeFencesOpenAndCloseBlocks) {
+    const struct {
+        std::u16string_view line;
+        char16_t mark;
+    } cases[] = {
+        {u"```", u'`'},
+        {u"```sh", u'`'},
+        {u"  ````python", u'`'},
+        {u"~~~", u'~'},
+        {u"~~~ text", u'~'},
+        {u"``", 0},                  // too short: a quotation mark of old typewriter text
+        {u"```a``` b", 0},           // inline code
+        {u"    ```", 0},             // indented four: a code line, not a fence
+        {u"Use ``` to fence code.", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mv::CodeFenceMark(c.line), c.mark) << std::string(c.line.begin(), c.line.end());
     }
 }

@@ -124,6 +124,17 @@ class PlainText(unittest.TestCase):
         for line in items:
             self.assertRegex(line, r"^(- |\d\. )[^ -~]", line)
 
+    def test_fenced_code_blocks_come_back_as_they_are(self):
+        text = (b"Build it with:\n\n```sh\nmake\nmake install\nThe dog runs in the park.\n```\n\n"
+                b"The dog runs in the park.\n")
+        result = run((), text)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode("utf-8").split("\n")
+        for kept in ("```sh", "make", "make install", "The dog runs in the park.", "```"):
+            self.assertIn(kept, lines)
+        # The prose after the closing fence is translated again.
+        self.assertRegex(lines[-2], r"^[^ -~]+$", lines)
+
     def test_function_names_letter_labels_and_reference_marks_stay_as_written(self):
         result = run(("When the program calls utime() on host A, the file on host B changes.",))
         self.assertEqual(result.returncode, 0, result.stderr)
