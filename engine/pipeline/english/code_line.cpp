@@ -65,6 +65,24 @@ std::size_t WordCount(std::u16string_view text) {
     return words;
 }
 
+// A wrapped line of prose that names a call or a path (building a new request,
+// and use of response() will reduce): many words, most of them plain words.
+bool ReadsAsProse(std::u16string_view text) {
+    constexpr std::size_t kProseWords = 6;
+    std::size_t words = 0, plain = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find_first_of(u" \t", at), text.size());
+        std::u16string_view word = text.substr(at, end - at);
+        if (!word.empty()) {
+            ++words;
+            if (word.back() == u',') word.remove_suffix(1);
+            plain += !word.empty() && std::all_of(word.begin(), word.end(), IsLower);
+        }
+        at = end + 1;
+    }
+    return words >= kProseWords && plain * 3 >= words * 2;
+}
+
 }  // namespace
 
 bool IsIndentedCodeLine(std::u16string_view line) {
@@ -78,7 +96,7 @@ bool IsIndentedCodeLine(std::u16string_view line) {
     const bool finalMark = last == u'.' || last == u'?' || last == u'!' || last == u':' || last == u',';
     // A capitalised sentence with its full stop is prose, whatever marks it holds.
     if (IsUpper(text.front()) && finalMark && WordCount(text) >= 4) return false;
-    if (indent < kCodeIndent) return !finalMark && IsLower(text.front()) && HoldsCodeMarks(text);
+    if (indent < kCodeIndent) return !finalMark && IsLower(text.front()) && HoldsCodeMarks(text) && !ReadsAsProse(text);
     if (HoldsCodeMarks(text)) return true;
     return IsLower(text.front()) && !finalMark && WordCount(text) <= kMostCommandWords;
 }

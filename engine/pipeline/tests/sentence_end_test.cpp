@@ -327,6 +327,7 @@ TEST(CodeLine, IndentedCommandsAreCodeAndIndentedProseIsNot) {
         {u"    # a comment of a script", true},
         {u"make install", false},                             // not indented
         {u"  make install", false},                           // two columns without marks
+        {u"  building a new request, and use of response() will reduce", false},  // wrapped prose
         {u"    Set CC=gcc in the environment before you build.", false},
         {u"    goes on in this indented line here.", false},
         {u"    the quick brown fox jumps over", false},          // a wrapped line of prose
