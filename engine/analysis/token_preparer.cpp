@@ -222,16 +222,52 @@ void TokenPreparer::AppendFinalLineBreak() {
 
 namespace {
 
-bool IsEmphasisMark(const std::string& text) {
-    return (text == "*" || text == "**" || text == "_" || text == "__");
+// Plain-text emphasis marks and the pseudo-words that stand for them, opening and closing:
+// the lexicon writes each as its own mark again, so the translation keeps them as written.
+struct EmphasisMark {
+    const char* mark;
+    const char* open;
+    const char* close;
+};
+constexpr EmphasisMark kEmphasisMarks[] = {{"*", "zxjSTAROPEN", "zxjSTARCLOSE"},
+                                           {"**", "zxjSTAR2OPEN", "zxjSTAR2CLOSE"},
+                                           {"_", "zxjLINEOPEN", "zxjLINECLOSE"},
+                                           {"__", "zxjLINE2OPEN", "zxjLINE2CLOSE"}};
+
+const EmphasisMark* FindEmphasisMark(const std::string& text) {
+    for (const EmphasisMark& mark : kEmphasisMarks) {
+        if (text == mark.mark) return &mark;
+    }
+    return nullptr;
+}
+
+bool IsEmphasisMark(const std::string& text) { return FindEmphasisMark(text) != nullptr; }
+
+// The pseudo-word of an opening or closing quotation: its own mark's for emphasis.
+std::string QuotePseudoWord(const std::string& text, bool opening) {
+    if (const EmphasisMark* mark = FindEmphasisMark(text)) return opening ? mark->open : mark->close;
+    return opening ? "zxjOPENQ" : "zxjCLOSEQ";
 }
 
 }  // namespace
 
 // Plain-text emphasis, *word* or _two words_: the marked words are one unit of the sentence,
-// kept together and set off as a quotation is, so the marks never break the parse.
+// kept together and set off as a quotation is, so the marks never break the parse; they come
+// out as written around the unit's translation.
 void TokenPreparer::MarkEmphasisAsQuotes() {
     std::vector<WordRecord>& words = *words_;
+    // **strong**: the scanner hands over each star alone; two glued stars are one mark.
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        WordRecord& word = words[i];
+        const WordRecord& next = words[i + 1];
+        if ((word.text == "*" || word.text == "_") && next.text == word.text && !word.spaceFollows &&
+            next.start == word.end) {
+            word.text += next.text;
+            word.end = next.end;
+            word.spaceFollows = next.spaceFollows;
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        }
+    }
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::size_t open = kNone;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -246,7 +282,7 @@ void TokenPreparer::MarkEmphasisAsQuotes() {
             words[open].token = RetypeToken(words[open].token, OpenQuote);
             words[i].token = RetypeToken(words[i].token, CloseQuote);
             open = kNone;
-        } else if (touchesNext && !touchesPrevious) {
+        } else if (touchesNext && (!touchesPrevious || IsOpening(words[i - 1].TokenType()))) {
             open = i;
         }
     }
@@ -261,8 +297,8 @@ void TokenPreparer::SubstitutePseudoWords() {
                 break;
             case Dash: word.text = "zxjDASH"; break;
             case NonClosingHyphen: word.text = "zxqHYPHEN"; break;
-            case OpenQuote: word.text = "zxjOPENQ"; break;
-            case CloseQuote: word.text = "zxjCLOSEQ"; break;
+            case OpenQuote: word.text = QuotePseudoWord(word.text, true); break;
+            case CloseQuote: word.text = QuotePseudoWord(word.text, false); break;
             case Bullet: word.text = "zxjBULLET"; break;
             case Tab: word.text = "zxjTAB"; break;
             case Minus: word.text = "zxjMINUS"; break;

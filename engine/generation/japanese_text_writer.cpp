@@ -62,6 +62,14 @@ std::size_t SjisCharacterCount(std::string_view text) {
     return count;
 }
 
+// The mark a plain-text emphasis pseudo-word writes ({*} of zxjSTAROPEN), else empty; the
+// pseudo-words of opening marks end in OPEN.
+std::string_view EmphasisMarkOf(std::string_view text, std::string_view key) {
+    const bool emphasis = key.starts_with("zxjSTAR") || key.starts_with("zxjLINE");
+    if (!emphasis || text.size() < 3 || text.front() != '{' || text.back() != '}') return {};
+    return text.substr(1, text.size() - 2);
+}
+
 }  // namespace
 
 bool IsSpecialDictionary(std::uint16_t number) { return number >= 30001 && number <= 32767; }
@@ -143,6 +151,8 @@ void JapaneseTextWriter::WriteNodes(GenerationNode* chain, bool mode, bool suppr
                 const std::string& text = *s->text;
                 if (!showArticles_ && text == "sono" && s->entryPair && EntryKey(s) == "the") {
                     // hidden article: nothing written
+                } else if (const std::string_view mark = EmphasisMarkOf(text, EntryKey(s)); !mark.empty()) {
+                    converter_.AppendEnclosingMark(mark, EntryKey(s).ends_with("OPEN"));
                 } else {
                     if (IsBraceLiteral(text) && Length() != 0 && !OutputEndsWithBlank()) {
                         converter_.AppendText(" ");

@@ -69,11 +69,17 @@ TEST(TokenPreparation, WordsAndPseudoWords) {
         {"dashes, minus and bullets",
          {T(Bullet, "*"), W("a"), T(Dash, "--"), T(Minus, "-"), N("5"), T(Plus, "+"), T(NonClosingHyphen, "-"), Pd()},
          "zxjBULLET|a|zxjDASH|zxjMINUS|5|zxjPLUS|zxqHYPHEN|."},
-        // emphasis marks glued to the words they enclose set them off as a quotation does
+        // emphasis marks glued to the words they enclose set them off as a quotation does, each
+        // pair by pseudo-words of its own mark
         {"emphasis around a word", {W("Run"), Sp(), W("*"), W("make"), W("*"), Sp(), W("first"), Pd()},
-         "Run|zxjOPENQ|make|zxjCLOSEQ|first|."},
+         "Run|zxjSTAROPEN|make|zxjSTARCLOSE|first|."},
         {"emphasis around two words", {W("is"), Sp(), W("_"), W("very"), Sp(), W("big"), W("_"), Pd()},
-         "is|zxjOPENQ|very|big|zxjCLOSEQ|."},
+         "is|zxjLINEOPEN|very|big|zxjLINECLOSE|."},
+        {"double marks", {W("**"), W("Note"), W("**"), W(":"), Sp(), W("__"), W("read"), W("__"), Pd()},
+         "zxjSTAR2OPEN|Note|zxjSTAR2CLOSE|:|zxjLINE2OPEN|read|zxjLINE2CLOSE|."},
+        {"emphasis inside a quotation",
+         {T(OpenQuote, "\""), W("*"), W("no"), W("*"), T(CloseQuote, "\""), Pd()},
+         "zxjOPENQ|zxjSTAROPEN|no|zxjSTARCLOSE|zxjCLOSEQ|."},
         {"marks between blanks", {N("2"), Sp(), W("*"), Sp(), N("3"), Sp(), W("*"), Sp(), N("4"), Pd()}, "2|*|3|*|4|."},
         {"unlike marks", {W("*"), W("a"), W("_"), Pd()}, "*|a|_|."},
     };

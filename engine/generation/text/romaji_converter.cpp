@@ -60,6 +60,15 @@ void RomajiConverter::AppendText(std::string_view text) {
     afterOpeningBracket_ = IsOpeningBracket(text.substr(last));
 }
 
+void RomajiConverter::AppendEnclosingMark(std::string_view mark, bool opening) {
+    Flush();
+    if (!opening)
+        while (!output_.empty() && output_.back() == ' ') output_.pop_back();
+    output_.append(mark);
+    afterDoubleBar_ = false;
+    afterOpeningBracket_ = opening;
+}
+
 std::string_view RomajiConverter::PendingTail() const {
     return pendingCount_ == 1 ? std::string_view(pending_, 1) : std::string_view();
 }

@@ -23,6 +23,9 @@ public:
     void Convert(std::string_view text);
     // Appends text under the spacing rules (no conversion).
     void AppendText(std::string_view text);
+    // Appends a mark written around words (plain-text emphasis) glued to them: no blank
+    // after an opening mark, none kept before a closing one.
+    void AppendEnclosingMark(std::string_view mark, bool opening);
     // The pending syllable when it is exactly one character, else "".
     std::string_view PendingTail() const;
 

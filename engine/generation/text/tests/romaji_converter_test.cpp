@@ -84,6 +84,18 @@ TEST(RomajiConverterTest, Spacing) {
     RomajiConverter zxj;
     zxj.AppendText(" zxjPERIOD");
     EXPECT_EQ("", zxj.Output());
+
+    // Emphasis marks hold their words tight, English words and kana alike.
+    RomajiConverter marks;
+    marks.AppendText("a ");
+    marks.AppendEnclosingMark("**", true);
+    marks.AppendText(" make ");
+    marks.AppendEnclosingMark("**", false);
+    marks.Convert("wo");
+    marks.AppendEnclosingMark("_", true);
+    marks.Convert("ka");
+    marks.AppendEnclosingMark("_", false);
+    EXPECT_EQ("a **make**" + Sjis("を") + "_" + Sjis("か") + "_", marks.Output());
 }
 
 TEST(RomajiConverterTest, MalformedInputStaysInside) {
