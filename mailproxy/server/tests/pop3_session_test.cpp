@@ -624,7 +624,10 @@ TEST_F(Pop3SessionTest, TranslatedMailsWaitUntilASessionDeliversThem) {
         EXPECT_EQ(0u, client.ReadLine().rfind("+OK 6 ", 0));
         EXPECT_EQ((Lines{"TR: Lunch 3"}), subjects(client, {"1"}));
     }
-    ASSERT_TRUE(WaitFor([&] { return proxy->HaveTranslateMail(); }));
+    // The ended session gives its mails back before its connection counts
+    // as finished; bob's mail alone would make HaveTranslateMail true at once.
+    const auto sessionsEnded = [&] { return proxy->LiveConnections() == 0 && proxy->HaveTranslateMail(); };
+    ASSERT_TRUE(WaitFor(sessionsEnded));
     Lines uids;
     {  // Two mails read, one deleted, then QUIT: those three are delivered.
         LineSocket client = LoggedIn("alice");
@@ -637,7 +640,7 @@ TEST_F(Pop3SessionTest, TranslatedMailsWaitUntilASessionDeliversThem) {
         client.SendLine("QUIT");
         EXPECT_EQ("+OK", client.ReadLine());
     }
-    ASSERT_TRUE(WaitFor([&] { return proxy->HaveTranslateMail(); }));
+    ASSERT_TRUE(WaitFor(sessionsEnded));
     {  // The rest, under the ids they had.
         LineSocket client = LoggedIn("alice");
         client.SendLine("UIDL");

@@ -30,6 +30,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -72,6 +74,8 @@ protected:
         context_ = office::ConnectUnoContext(office_.port());
     }
     void TearDown() override {
+        if (HasFailure() && std::filesystem::exists(temp_ / "profile" / "office.log"))
+            std::cerr << "office.log:\n" << mv::testing::ReadFile(temp_ / "profile" / "office.log") << "\n";
         CloseDocument();
         stored_.clear();
         context_.clear();

@@ -914,6 +914,10 @@ void Connection::ServeCreateInstance(wire::Reader& reader, wire::Writer& reply) 
     HRESULT hr = ServedClassObject(clsid, IID_IClassFactory, factory.ReleaseAndGetVoidAddressOf(), &apartment);
     auto create = [&] {
         ComPtr<IUnknown> object;
+        // Asked again on the thread that makes the object: a last release
+        // served there first may have suspended the class objects, and an
+        // object made after it would end with the server, unanswered.
+        if (SUCCEEDED(hr)) hr = ServedClassObject(clsid, IID_IClassFactory, factory.ReleaseAndGetVoidAddressOf());
         if (SUCCEEDED(hr)) hr = factory->CreateInstance(nullptr, iid, object.ReleaseAndGetVoidAddressOf());
         reply.U8(static_cast<std::uint8_t>(wire::MessageKind::kReply));
         reply.U32(callId);

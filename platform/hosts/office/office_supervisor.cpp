@@ -146,6 +146,10 @@ void OfficeSupervisor::Watch() {
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        // How it ended, beside its own output: a crash and a stop look alike to its clients.
+        std::ofstream(profile_ / "office.log", std::ios::app)
+            << "office " << child << (WIFSIGNALED(status) ? " ended by signal " : " exited with ")
+            << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) << "\n";
         // Whatever the office left in its group goes with it.
         ::kill(-child, SIGKILL);
         std::unique_lock lock(mutex_);

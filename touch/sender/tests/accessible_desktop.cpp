@@ -1,5 +1,6 @@
 #include "touch/sender/tests/accessible_desktop.h"
 
+#include <gio/gio.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +17,43 @@ extern char** environ;
 namespace mv::testing {
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// Whether `name` has an owner on the bus at `address`, asked until `limit`
+// passes: the accessibility bus is found by that name, and a program that
+// asks before the launcher has claimed it goes on without accessibility.
+bool WaitForBusName(const std::string& address, const char* name, std::chrono::milliseconds limit) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    if (!bus) return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool owned = false;
+    while (!owned && std::chrono::steady_clock::now() < deadline) {
+        GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "NameHasOwner",
+                                                      g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        g_clear_error(&error);
+        if (reply) {
+            gboolean has = FALSE;
+            g_variant_get(reply, "(b)", &has);
+            g_variant_unref(reply);
+            owned = has;
+        }
+        if (!owned) std::this_thread::sleep_for(50ms);
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return owned;
+}
+
+}  // namespace
 
 StartedProgram::StartedProgram(std::vector<std::string> arguments, const std::vector<std::string>& extraEnvironment) {
     std::vector<std::string> environment;
@@ -79,8 +117,8 @@ AccessibleDesktop::AccessibleDesktop() {
     setenv("DISPLAY", Display().c_str(), 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
     accessibility_ = std::make_unique<StartedProgram>(std::vector<std::string>{launcher, "--launch-immediately"});
-    std::this_thread::sleep_for(500ms);
-    if (!accessibility_->Running()) problem_ = "the accessibility bus did not start";
+    if (!WaitForBusName(busAddress, "org.a11y.Bus", 60s) || !accessibility_->Running())
+        problem_ = "the accessibility bus did not start";
 }
 
 AccessibleDesktop::~AccessibleDesktop() {

@@ -33,8 +33,10 @@ TEST(SenderAccessibilityTest, TheWordUnderThePointerIsReadFromAQtWindowOfKnownTe
     ASSERT_EQ(points.size(), 1u);
 
     std::optional<PointedText> text;
-    // The window registers with the accessibility bus shortly after it shows.
-    for (int attempt = 0; attempt < 20 && !text; ++attempt) {
+    // The window registers with the accessibility bus some time after it
+    // shows: seconds on a busy machine.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!text && std::chrono::steady_clock::now() < deadline) {
         text = AtspiPointerText([&] { return QPoint(points[0].x, points[0].y); }).Read();
         if (!text) std::this_thread::sleep_for(250ms);
     }

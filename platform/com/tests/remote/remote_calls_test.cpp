@@ -25,6 +25,7 @@
 #include "interfaces/echo.h"
 #include "interfaces/echo_dispatch.h"
 #include "platform/atl/dispatch/dispatch_impl.h"
+#include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/error_info.h"
 #include "platform/com/remote/connection.h"
@@ -353,6 +354,62 @@ TEST_F(RemoteCalls, CallsIntoASingleThreadedApartmentRunOnItsThread) {
     EXPECT_EQ(record.notes, u"n#0n#1m#5");
     EXPECT_EQ(record.threads, std::vector<DWORD>(3, apartment.load()));
     EXPECT_EQ(record.endedOn.load(), apartment.load());
+}
+
+class EchoFactory final : public ComObject<IClassFactory> {
+public:
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        return MakeComObject<Echo>()->QueryInterface(riid, object);
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+// An ending server's last release, served in its apartment, suspends the
+// class objects; an activation found before and made there after it is
+// refused (the client then starts a fresh server) instead of answered with
+// an object that ends with this server.
+TEST_F(RemoteCalls, AnActivationMadeAfterTheLastReleaseSuspendedTheClassIsRefused) {
+    static constexpr CLSID kEchoClass = {0x5d1f0b2e, 0x8c3a, 0x4e51, {0x9a, 0x61, 0x2f, 0x0c, 0x47, 0xd3, 0x81, 0x6b}};
+    std::atomic<DWORD> apartment{0};
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread server([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        DWORD cookie = 0;
+        EXPECT_EQ(CoRegisterClassObject(kEchoClass, static_cast<IClassFactory*>(MakeComObject<EchoFactory>().Get()),
+                                        CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+                  S_OK);
+        apartment = GetCurrentThreadId();
+        SetEvent(ready);
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (message.message != WM_APP) {
+                DispatchMessageW(&message);
+                continue;
+            }
+            // The last release: the activation's making waits in the queue behind it.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            MSG queued;
+            while (!PeekMessageW(&queued, nullptr, 0, 0, PM_NOREMOVE) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            CoSuspendClassObjects();
+        }
+        CoResumeClassObjects();
+        CoRevokeClassObject(cookie);
+        CoUninitialize();
+    });
+    ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
+    CloseHandle(ready);
+    PostThreadMessageW(apartment, WM_APP, 0, 0);
+    ComPtr<IEcho> made;
+    EXPECT_EQ(clientEnd_->CreateInstance(kEchoClass, IidOf<IEcho>(), made.ReleaseAndGetVoidAddressOf()),
+              CO_E_SERVER_STOPPING);
+    EXPECT_FALSE(made);
+    made = nullptr;
+    PostThreadMessageW(apartment, WM_QUIT, 0, 0);
+    server.join();
 }
 
 TEST_F(RemoteCalls, ObjectsKeepTheirIdentityBothWays) {
