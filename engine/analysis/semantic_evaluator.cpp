@@ -1,9 +1,9 @@
 #include "engine/analysis/semantic_evaluator.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <sstream>
-#include <vector>
 
 #include "engine/analysis/feature_set.h"
 #include "engine/analysis/grammar_tables.h"
@@ -38,12 +38,20 @@ void SetLiteral(SemanticSlot& slot, int k, std::string_view text) {
     std::memcpy(slot.words[k], text.data(), std::min<std::size_t>(text.size(), SemanticSlot::kWordSize - 1));
 }
 
+// A slot's positive codes, held in place: every node scored compares them.
+struct PositiveCodes {
+    std::array<int, SemanticSlot::kAtomCount> codes{};
+    int size = 0;
+    const int* begin() const { return codes.data(); }
+    const int* end() const { return codes.data() + size; }
+};
+
 // Positive codes up to the first 0.
-std::vector<int> Codes(const SemanticSlot& slot) {
-    std::vector<int> codes;
+PositiveCodes Codes(const SemanticSlot& slot) {
+    PositiveCodes out;
     for (int i = 0; i < SemanticSlot::kAtomCount && slot.atoms[i] != 0; ++i)
-        if (slot.atoms[i] > 0) codes.push_back(slot.atoms[i]);
-    return codes;
+        if (slot.atoms[i] > 0) out.codes[out.size++] = slot.atoms[i];
+    return out;
 }
 
 bool HasCode(const SemanticSlot& slot, int code) {
