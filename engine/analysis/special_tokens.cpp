@@ -345,10 +345,36 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
                 allNames = !(word.wordFlags & WordRecord::kLowerCaseKeyMatched) && !word.text.empty() &&
                            word.text[0] >= 'A' && word.text[0] <= 'Z';
             }
-            if (allNames) ClearRelatedSpans(group.first, group.last, false, true, true);
+            // Amid lower-case text, capitals on two or more common words make a
+            // name of the run (the Free Software Foundation), kept together; one
+            // common noun after a name says what the name is (SQLite Forum), and
+            // a joiner may stand between two names (from Google to DuckDuckGo).
+            bool commonWordsAsName = IsLowerCaseAround(group.first, group.last);
+            std::size_t commonWords = 0;
+            for (std::size_t w = group.first; w <= group.last && commonWordsAsName; ++w) {
+                const WordRecord& word = analysis_.words[w];
+                commonWordsAsName = (word.wordFlags & WordRecord::kCapitalAmidLowerCase) != 0;
+                if (word.wordFlags & WordRecord::kLowerCaseKeyMatched) ++commonWords;
+            }
+            commonWordsAsName = commonWordsAsName && commonWords >= 2;
+            if (allNames || commonWordsAsName) ClearRelatedSpans(group.first, group.last, false, true, true);
         }
     }
     MarkHyphenGroupGaps(begins, ends);
+}
+
+bool WordLookup::IsLowerCaseAround(std::size_t first, std::size_t last) const {
+    // A title capitalises most of its words; running text only its names.
+    std::size_t lower = 0, capitalised = 0;
+    for (std::size_t w = 1; w < n_; ++w) {
+        const WordRecord& word = analysis_.words[w];
+        if ((w >= first && w <= last) || word.text.size() < 2 || (word.wordFlags & WordRecord::kAllCapitals) ||
+            word.text.compare(0, 3, "zxj") == 0)
+            continue;
+        if (IsAsciiLower(word.text[0])) ++lower;
+        else if (IsAsciiUpper(word.text[0])) ++capitalised;
+    }
+    return lower > capitalised;
 }
 
 bool WordLookup::IsOneWordCompound(const WordGroup& group) const {

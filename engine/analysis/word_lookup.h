@@ -111,6 +111,8 @@ public:
     // not know as a whole is one word, written as it stands; its parts read apart gave a
     // dash between unrelated words.
     bool IsOneWordCompound(const WordGroup& group) const;
+    // Most words outside first..last begin in lower case (running text, not a title).
+    bool IsLowerCaseAround(std::size_t first, std::size_t last) const;
     void ApplySetPOSSpan(Dictionary_EX& dictionary, std::size_t first, std::size_t last, std::uint16_t type);
     void ApplyLiteralSections(Dictionary_EX& dictionary);
     void ApplyUserPOSSettings(Dictionary_EX& dictionary);

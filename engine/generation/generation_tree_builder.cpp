@@ -6,6 +6,7 @@
 
 #include "engine/analysis/pos_classes.h"
 #include "engine/analysis/pos_names.h"
+#include "engine/generation/plural_pronouns.h"
 
 namespace mv {
 
@@ -83,6 +84,7 @@ GenerationTree GenerationTreeBuilder::BuildGenerationTree() {
     if (!start) return nullptr;
     GenerationTree root = BuildNode(start, position);
     FinishKeepSourceSpans(root.get());
+    ReferPluralPronouns(root.get(), [this](std::uint16_t w) { return std::string(analysis_.Word(w).text); });
     return root;
 }
 

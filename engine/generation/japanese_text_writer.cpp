@@ -56,6 +56,15 @@ std::u16string Comparable(const std::string& narrow) {
     return wide;
 }
 
+// After blanks at the end are dropped, no node reaches past the text.
+void ClampTargets(GenerationNode* chain, std::uint16_t length) {
+    for (GenerationNode* n = chain; n; n = n->nextSibling) {
+        if (n->targetStart != kNoTextOffset) n->targetStart = std::min(n->targetStart, length);
+        if (n->targetEnd != kNoTextOffset) n->targetEnd = std::min(n->targetEnd, length);
+        ClampTargets(n->firstChild, length);
+    }
+}
+
 std::size_t SjisCharacterCount(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); i += SjisCharLength(text, i)) ++count;
@@ -219,6 +228,9 @@ bool JapaneseTextWriter::SameAsSource(const GenerationNode* node) const {
 std::string GenerateText(GenerationNode* root, const AnalysisView& analysis, int properNouns, bool showArticles) {
     JapaneseTextWriter writer(analysis, properNouns, showArticles);
     writer.WriteNodes(root, true, false);
+    // A word set off in Latin letters at the end leaves a blank before the full stop.
+    writer.TrimTrailingBlanks();
+    ClampTargets(root, writer.Length());
     if (root) root->targetEnd = writer.Length();
     return writer.Text();
 }

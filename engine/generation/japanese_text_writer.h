@@ -49,6 +49,7 @@ public:
 
     std::uint16_t Length() const { return static_cast<std::uint16_t>(converter_.ByteCount()); }
     const std::string& Text() const { return converter_.Output(); }
+    void TrimTrailingBlanks() { converter_.TrimTrailingBlanks(); }
 
 private:
     std::string_view SkipLeadingSpaces(std::string_view text) const;

@@ -80,15 +80,16 @@ TEST(WriteNodes, HiddenArticlesWriteNothingButKeepTheirPlace) {
 TEST(WriteNodes, ProperNounsAppearByThePreference) {
     TestLexicon lexicon;
     // A capitalised noun whose Japanese is not letters and digits. Kept in
-    // English, it is set off from what follows, but nothing comes before it.
+    // English, it is set off from what follows, but nothing comes before it,
+    // and nothing after it ends the sentence (the full stop stands against it).
     const TestWord tokyo = lexicon.Add("Tokyo", "N", "{\x93\x8c\x8b\x9e}", 134);
     const TestWord romaji = lexicon.Add("Tokyo", "N", "toukyou", 134);
     struct Case {
         int mode;
         const char* text;
     };
-    for (const Case& c : {Case{kProperNounsJapanese, "\x93\x8c\x8b\x9e"}, Case{kProperNounsEnglish, "Tokyo "},
-                          Case{kProperNounsBoth, "\x93\x8c\x8b\x9e (Tokyo) "}}) {
+    for (const Case& c : {Case{kProperNounsJapanese, "\x93\x8c\x8b\x9e"}, Case{kProperNounsEnglish, "Tokyo"},
+                          Case{kProperNounsBoth, "\x93\x8c\x8b\x9e (Tokyo)"}}) {
         FlatSentence sentence({"Tokyo"}, {{&tokyo, "N"}});
         EXPECT_EQ(sentence.Build(c.mode), c.text) << c.mode;
     }
@@ -112,7 +113,9 @@ TEST(WriteNodes, NamesEqualToTheirEnglishGetNoParentheses) {
             const GenerationNode* raw = sentence.tree->firstChild->nextSibling;
             ASSERT_TRUE(raw);
             EXPECT_EQ(raw->categoryCode, kRawCapitalSequenceCategory);
-            EXPECT_EQ(text.substr(raw->targetStart, raw->targetEnd - raw->targetStart), " (York) ");
+            // The blank after it went with the end of the text, and its extent with it.
+            EXPECT_EQ(text.substr(raw->targetStart, raw->targetEnd - raw->targetStart), " (York)");
+            EXPECT_EQ(raw->targetEnd, text.size());
         }
     }
 }

@@ -18,6 +18,11 @@ bool IsOpeningBracket(std::string_view c) {
 bool IsClosingBracket(std::string_view c) {
     return c == ")" || c == "]" || c == ">" || c == "\x81\x6A" || c == "\x81\x70" || c == "\x81\x76";
 }
+// Japanese punctuation, like a closing bracket, stands against the word before it
+// (Linux、 Linux。), never after a blank that set off a word in Latin letters.
+bool IsJapanesePunctuation(std::string_view c) {
+    return c.size() == 2 && c[0] == '\x81' && c[1] >= '\x41' && c[1] <= '\x49' && c[1] != '\x45';
+}
 std::string_view FirstChar(std::string_view text) { return text.substr(0, text.empty() ? 0 : SjisCharLength(text, 0)); }
 bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -49,7 +54,7 @@ void RomajiConverter::AppendText(std::string_view text) {
         if (spaces == std::string_view::npos) spaces = text.size();
         if (spaces > 0 && !IsClosingBracket(FirstChar(text.substr(spaces)))) text.remove_prefix(spaces);
     }
-    if (IsClosingBracket(FirstChar(text)))
+    if (IsClosingBracket(FirstChar(text)) || IsJapanesePunctuation(FirstChar(text)))
         while (!output_.empty() && output_.back() == ' ') output_.pop_back();
     if (text.empty() || IsZxjWord(text)) return;
     const bool doubleBar = text == kDoubleBar;
@@ -67,6 +72,10 @@ void RomajiConverter::AppendEnclosingMark(std::string_view mark, bool opening) {
     output_.append(mark);
     afterDoubleBar_ = false;
     afterOpeningBracket_ = opening;
+}
+
+void RomajiConverter::TrimTrailingBlanks() {
+    while (!output_.empty() && output_.back() == ' ') output_.pop_back();
 }
 
 std::string_view RomajiConverter::PendingTail() const {

@@ -5,7 +5,8 @@
 // stands; a "-" marks the stem boundary and is dropped ("kaw-ou" is かおう,
 // "kawou" かをう); zxj pseudo-words produce nothing. Syllables the table does
 // not hold are copied as they are ("tta"). Spacing follows brackets: no blank
-// after an opening bracket, none before a closing one.
+// after an opening bracket, none before a closing one
+// or Japanese punctuation.
 
 #include <cstddef>
 #include <string>
@@ -26,6 +27,8 @@ public:
     // Appends a mark written around words (plain-text emphasis) glued to them: no blank
     // after an opening mark, none kept before a closing one.
     void AppendEnclosingMark(std::string_view mark, bool opening);
+    // Drops the blanks at the end of the output (nothing follows them).
+    void TrimTrailingBlanks();
     // The pending syllable when it is exactly one character, else "".
     std::string_view PendingTail() const;
 

@@ -69,6 +69,21 @@ TEST(RomajiConverterTest, Spacing) {
     keep.AppendText(" ]");
     EXPECT_EQ("[ ]", keep.Output()) << "blanks before a closing bracket stay after an opening one";
 
+    RomajiConverter punctuation;
+    punctuation.AppendText(" Linux ");
+    punctuation.AppendText(Sjis("、"));
+    punctuation.AppendText(" Vim ");
+    punctuation.AppendText(Sjis("。"));
+    EXPECT_EQ(Sjis(" Linux、 Vim。"), punctuation.Output()) << "no blank before Japanese punctuation";
+    RomajiConverter middleDot;
+    middleDot.AppendText("a ");
+    middleDot.AppendText(Sjis("・"));
+    EXPECT_EQ(Sjis("a ・"), middleDot.Output()) << "a middle dot is not punctuation that closes";
+    RomajiConverter trailing;
+    trailing.AppendText(Sjis("は") + std::string(" GNU  "));
+    trailing.TrimTrailingBlanks();
+    EXPECT_EQ(Sjis("は") + " GNU", trailing.Output());
+
     RomajiConverter bars;
     bars.AppendText(Sjis("∥"));
     bars.AppendText(Sjis("∥"));

@@ -1,0 +1,85 @@
+#include "engine/generation/plural_pronouns.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/narrow_string_utils.h"
+#include "engine/dictionary/semantic_features.h"
+#include "engine/generation/generation_tree_builder.h"
+
+namespace mv {
+
+namespace {
+
+void CollectLexical(GenerationNode* chain, std::vector<GenerationNode*>& out) {
+    for (GenerationNode* n = chain; n; n = n->nextSibling) {
+        if (n->HasFlag(kNodeLexical) && n->entryPair) out.push_back(n);
+        CollectLexical(n->firstChild, out);
+    }
+}
+
+bool IsPersonAtom(int atom) {
+    static const std::vector<int> kinds = [] {
+        std::vector<int> codes;
+        for (const char* name : {"human", "human_group", "people_group", "kin", "kinship", "kinship_group", "child",
+                                 "doctor", "patient", "student", "worker", "writer", "artist", "athlete", "officer",
+                                 "scientist", "speaker", "member", "doer", "dweller", "personname"})
+            if (const int code = SemanticAtomCode(name); code > 0) codes.push_back(code);
+        return codes;
+    }();
+    return std::find(kinds.begin(), kinds.end(), atom) != kinds.end();
+}
+
+bool IsPerson(const GenerationNode* noun) {
+    SemanticSlot slots[3];
+    noun->entryPair->paraphrase.SemanticSlots(slots);
+    return std::any_of(std::begin(slots[0].atoms), std::end(slots[0].atoms), IsPersonAtom);
+}
+
+std::string Key(const GenerationNode* node) {
+    std::string key = node->entryPair->finePOS.Entry().KeyText();
+    MakeLowerNarrow(key, 0);
+    return key;
+}
+
+// The noun the pronoun most likely stands for: the last plural noun before it
+// (a word written otherwise than its headword: files, children).
+const GenerationNode* Antecedent(const std::vector<GenerationNode*>& words, const GenerationNode* pronoun,
+                                 const std::function<std::string(std::uint16_t)>& wordText) {
+    const GenerationNode* noun = nullptr;
+    for (const GenerationNode* w : words) {
+        if (w->lastWord >= pronoun->lastWord || CategoryName(w->categoryCode) != "N") continue;
+        std::string text = wordText(w->lastWord);
+        MakeLowerNarrow(text, 0);
+        // the headword's last word, for a phrase (many people)
+        std::string key = Key(w);
+        if (const std::size_t blank = key.rfind(' '); blank != std::string::npos) key.erase(0, blank + 1);
+        if (text == key && (text.size() < 2 || text.back() != 's')) continue;
+        if (!noun || w->lastWord > noun->lastWord) noun = w;
+    }
+    return noun;
+}
+
+}  // namespace
+
+void ReferPluralPronouns(GenerationNode* root, const std::function<std::string(std::uint16_t)>& wordText) {
+    std::vector<GenerationNode*> words;
+    CollectLexical(root, words);
+    for (GenerationNode* pronoun : words) {
+        if (CategoryName(pronoun->categoryCode) != "PRN") continue;
+        const std::string key = Key(pronoun);
+        if (key != "they" && key != "them") continue;
+        const GenerationNode* antecedent = Antecedent(words, pronoun, wordText);
+        if (!antecedent || IsPerson(antecedent)) continue;
+        ForwardIterator<Paraphrase_EX> it = pronoun->entryPair->finePOS.Paraphrases();
+        if (it.AtEnd()) continue;
+        it.Next();
+        if (it.AtEnd()) continue;
+        const std::string things = it.Current().StoredTranslation();
+        if (!things.empty()) pronoun->text = things;
+    }
+}
+
+}  // namespace mv

@@ -1,0 +1,17 @@
+#pragma once
+// They and them stand for things as often as for people: Japanese says 彼ら
+// only of people. A plural pronoun whose antecedent in the sentence is not a
+// person (a plural noun before it) takes the reading's translation for things (それら).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/generation/generation_node.h"
+
+namespace mv {
+
+// wordText gives the source word at an index.
+void ReferPluralPronouns(GenerationNode* root, const std::function<std::string(std::uint16_t)>& wordText);
+
+}  // namespace mv
