@@ -64,6 +64,8 @@ public:
     virtual ~SentenceAnalysisSteps() = default;
 
     virtual void MergeActiveDomains(const DomainSet& domains) = 0;
+    // Domains the text around leans to; only a heading line takes them.
+    virtual void SetSurroundingDomains(const DomainSet& /*domains*/) {}
     // Domains counted more than twice, plus those already active.
     virtual DomainSet ActiveDomainSet() const = 0;
     // How often the sentence's own words counted a domain (1-80).

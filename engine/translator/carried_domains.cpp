@@ -4,10 +4,10 @@
 
 namespace mv {
 
-DomainSet CarriedDomains::Set() const {
+DomainSet CarriedDomains::Above(float threshold) const {
     DomainSet set;
     for (int domain = 1; domain <= kDomainCount; ++domain) {
-        if (strength_[static_cast<std::size_t>(domain - 1)] > kThreshold) set.Add(domain);
+        if (strength_[static_cast<std::size_t>(domain - 1)] > threshold) set.Add(domain);
     }
     return set;
 }

@@ -279,6 +279,8 @@ TEST_F(EtoJTranslatorTest, ASubjectCarriesIntoTheNextSentencesAndFades) {
         const char* name;
         std::vector<std::vector<std::u16string>> sentences;
         std::vector<bool> carried;
+        // Whether a heading there would lean to computing; empty: not checked.
+        std::vector<bool> leaning = {};
     };
     const std::vector<std::u16string> plain{u"the", u"cat"};
     std::vector<Case> cases = {
@@ -288,6 +290,12 @@ TEST_F(EtoJTranslatorTest, ASubjectCarriesIntoTheNextSentencesAndFades) {
          {false, false, true}},
         {"renewed while the text stays technical", {{u"kernel"}, {u"kernel"}, plain, plain, plain},
          {false, true, true, true, false}},
+        {"a heading leans to a technical text longer than a sentence starts in it",
+         {{u"kernel", u"mail"}, plain, plain, plain},
+         {false, true, false, false},
+         {false, true, true, false}},
+        {"weak words in the sentences before do not make a heading lean", {{u"mail"}, {u"mail"}, plain},
+         {false, false, false}, {false, false, false}},
     };
     Case stretch{"a long technical stretch fades like one strong sentence", {}, {}};
     for (int i = 0; i < 10; ++i) stretch.sentences.push_back({u"strong"});
@@ -318,6 +326,11 @@ TEST_F(EtoJTranslatorTest, ASubjectCarriesIntoTheNextSentencesAndFades) {
         std::vector<bool> carried;
         for (const DomainSet& start : services.recorder.startDomains) carried.push_back(start.Contains(kComputing));
         EXPECT_EQ(c.carried, carried);
+        if (c.leaning.empty()) continue;
+        std::vector<bool> leaning;
+        for (const DomainSet& around : services.recorder.surroundingDomains)
+            leaning.push_back(around.Contains(kComputing));
+        EXPECT_EQ(c.leaning, leaning);
     }
 }
 
