@@ -281,6 +281,8 @@ TEST_F(EtoJTranslatorTest, ASubjectCarriesIntoTheNextSentencesAndFades) {
         std::vector<bool> carried;
         // Whether a heading there would lean to computing; empty: not checked.
         std::vector<bool> leaning = {};
+        // Whether a heading's own computing word may take the domain there.
+        std::vector<bool> open = {};
     };
     const std::vector<std::u16string> plain{u"the", u"cat"};
     std::vector<Case> cases = {
@@ -296,6 +298,8 @@ TEST_F(EtoJTranslatorTest, ASubjectCarriesIntoTheNextSentencesAndFades) {
          {false, true, true, false}},
         {"weak words in the sentences before do not make a heading lean", {{u"mail"}, {u"mail"}, plain},
          {false, false, false}, {false, false, false}},
+        {"a text kept clear of computing closes it to a heading's own word", {plain, {u"mail"}, plain, plain, plain},
+         {false, false, false, false, false}, {}, {true, false, true, true, false}},
     };
     Case stretch{"a long technical stretch fades like one strong sentence", {}, {}};
     for (int i = 0; i < 10; ++i) stretch.sentences.push_back({u"strong"});
@@ -326,11 +330,17 @@ TEST_F(EtoJTranslatorTest, ASubjectCarriesIntoTheNextSentencesAndFades) {
         std::vector<bool> carried;
         for (const DomainSet& start : services.recorder.startDomains) carried.push_back(start.Contains(kComputing));
         EXPECT_EQ(c.carried, carried);
-        if (c.leaning.empty()) continue;
-        std::vector<bool> leaning;
-        for (const DomainSet& around : services.recorder.surroundingDomains)
-            leaning.push_back(around.Contains(kComputing));
-        EXPECT_EQ(c.leaning, leaning);
+        auto holdsComputing = [](const std::vector<DomainSet>& sets) {
+            std::vector<bool> held;
+            for (const DomainSet& set : sets) held.push_back(set.Contains(kComputing));
+            return held;
+        };
+        if (!c.leaning.empty()) {
+            EXPECT_EQ(c.leaning, holdsComputing(services.recorder.surroundingDomains));
+        }
+        if (!c.open.empty()) {
+            EXPECT_EQ(c.open, holdsComputing(services.recorder.openDomains));
+        }
     }
 }
 

@@ -40,6 +40,7 @@ struct ToyRecorder {
     std::vector<DomainSet> startDomains;
     // The domains each analysis was told the text around leans to.
     std::vector<DomainSet> surroundingDomains;
+    std::vector<DomainSet> openDomains;
 };
 
 class ToyAnalysis final : public SentenceAnalysisSteps {
@@ -50,8 +51,9 @@ public:
         domains_ |= domains;
         recorder_.startDomains.push_back(domains);
     }
-    void SetSurroundingDomains(const DomainSet& domains) override {
-        recorder_.surroundingDomains.push_back(domains);
+    void SetSurroundingDomains(const DomainSet& leaning, const DomainSet& open) override {
+        recorder_.surroundingDomains.push_back(leaning);
+        recorder_.openDomains.push_back(open);
     }
     DomainSet ActiveDomainSet() const override { return domains_; }
     std::int32_t CountedDomain(int domain) const override {
