@@ -18,6 +18,15 @@ void DomainCounts::Reset() {
     mode_ = kNormalMode;
     counters_.fill(0);
     active_ = DomainSet{};
+    surrounding_ = DomainSet{};
+    open_ = DomainSet{};
+}
+
+void DomainCounts::TakeHeadingEvidence() {
+    active_ |= surrounding_;
+    for (int i = 0; i < kDomainCount; ++i) {
+        if (counters_[static_cast<std::size_t>(i)] >= kHeadingEvidence && open_.Contains(i + 1)) active_.Add(i + 1);
+    }
 }
 
 bool DomainCounts::IsUntouched() const {

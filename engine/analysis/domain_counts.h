@@ -19,6 +19,8 @@ class DomainCounts {
 public:
     static constexpr std::int32_t kNormalMode = 61;
     static constexpr std::int32_t kTechnicalMode = 62;
+    // What a heading's own words must count for a domain (a sentence needs 3).
+    static constexpr std::int32_t kHeadingEvidence = 2;
 
     DomainCounts() { Reset(); }
 
@@ -32,6 +34,18 @@ public:
     void Add(int domain, std::int32_t amount) { counters_.at(static_cast<std::size_t>(domain - 1)) += amount; }
 
     void MergeActiveDomains(const DomainSet& set) { active_ |= set; }
+    // What the text around the sentence says to a heading (TakeHeadingEvidence):
+    // the domains it leans to, too weakly to make a whole sentence start in
+    // them, and those it has not stayed clear of.
+    void SetSurroundingDomains(const DomainSet& leaning, const DomainSet& open) {
+        surrounding_ = leaning;
+        open_ = open;
+    }
+    // A heading or menu item has a word or two to show its subject: the text
+    // around it counts, and one word that points clearly to a domain is enough
+    // unless the text before has kept clear of the domain (Winter boots after
+    // a paragraph about a garden).
+    void TakeHeadingEvidence();
     const DomainSet& ActiveDomains() const { return active_; }
     DomainSet& ActiveDomains() { return active_; }
     // The active set plus every domain counted more than twice.
@@ -46,6 +60,8 @@ private:
     std::int32_t mode_ = kNormalMode;
     std::array<std::int32_t, kDomainCount> counters_{};
     DomainSet active_;
+    DomainSet surrounding_;
+    DomainSet open_;
 };
 
 }  // namespace mv

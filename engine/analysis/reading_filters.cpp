@@ -510,6 +510,7 @@ void WordLookup::CountSubjectDomains() {
             analysis_.domainCounts.Add(kComputersDomain, kIdentifierEvidence);
         }
     }
+    if (n_ > 0 && analysis_.words[n_ - 1].text == "zxjTITLE") analysis_.domainCounts.TakeHeadingEvidence();
 }
 
 void WordLookup::DropOffDomainReadings() {

@@ -107,6 +107,9 @@ public:
 
     // The translator's steps.
     void MergeActiveDomains(const DomainSet& domains) override { domainCounts.MergeActiveDomains(domains); }
+    void SetSurroundingDomains(const DomainSet& leaning, const DomainSet& open) override {
+        domainCounts.SetSurroundingDomains(leaning, open);
+    }
     DomainSet ActiveDomainSet() const override { return domainCounts.ActiveDomainSet(); }
     std::int32_t CountedDomain(int domain) const override { return domainCounts.Count(domain); }
     int PrepareWords(const std::vector<Token>& sentence, bool keepTokens, bool longSentence,

@@ -64,6 +64,9 @@ public:
     virtual ~SentenceAnalysisSteps() = default;
 
     virtual void MergeActiveDomains(const DomainSet& domains) = 0;
+    // What the text around says to a heading line: the domains it leans to and
+    // those a heading's own words may still take.
+    virtual void SetSurroundingDomains(const DomainSet& /*leaning*/, const DomainSet& /*open*/) {}
     // Domains counted more than twice, plus those already active.
     virtual DomainSet ActiveDomainSet() const = 0;
     // How often the sentence's own words counted a domain (1-80).

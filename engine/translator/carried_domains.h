@@ -25,16 +25,34 @@ public:
     // However long a technical stretch runs, it holds the sentences after it
     // no longer than a strong sentence would.
     static constexpr float kCeiling = 12.0f;
+    // A heading has little evidence of its own, so a weaker lean of the
+    // text before it is enough for it: what is left of a technical sentence
+    // with a line between, not an everyday word with a computing sense in
+    // each of the two sentences before.
+    static constexpr float kHeadingThreshold = 1.5f;
+    // A text that has not touched a domain in its last two sentences is kept
+    // clear of it: a heading's own word alone does not take it there.
+    static constexpr float kTouched = 0.25f;
 
     // The domains the next sentence starts in.
-    DomainSet Set() const;
+    DomainSet Set() const { return Above(kThreshold); }
+    // The domains a heading line leans to.
+    DomainSet LeaningSet() const { return Above(kHeadingThreshold); }
+    // The domains a heading's own words may take: any at the start of a text.
+    DomainSet OpenSet() const;
     // After a sentence: `counted` gives how often the sentence counted each
     // domain (1-80).
     void AfterSentence(const std::function<std::int32_t(int)>& counted);
-    void Clear() { strength_.fill(0.0f); }
+    void Clear() {
+        strength_.fill(0.0f);
+        started_ = false;
+    }
 
 private:
+    DomainSet Above(float threshold) const;
+
     std::array<float, kDomainCount> strength_{};
+    bool started_ = false;
 };
 
 }  // namespace mv

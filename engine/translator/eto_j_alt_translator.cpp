@@ -38,6 +38,7 @@ void EtoJAltTranslator::PrepareAlternatives() {
     DomainSet domains = composite->SubjectDomains();
     domains |= carriedDomains_.Set();
     analysis_->MergeActiveDomains(domains);
+    analysis_->SetSurroundingDomains(carriedDomains_.LeaningSet(), carriedDomains_.OpenSet());
     if (!PrepareTokens(*analysis_, sentence_, sentence.longSentence, composite) || !Parse(*analysis_)) return;
     analysis_->ComputeBaseScores();
     chooser_ = services_.generation->NewAlternateChooser(*analysis_);

@@ -351,6 +351,7 @@ bool EtoJTranslator::TranslateOnce(const Sentence& sentence, std::vector<Token>&
     DomainSet domains = composite->SubjectDomains();
     domains |= carriedDomains_.Set();
     analysis->MergeActiveDomains(domains);
+    analysis->SetSurroundingDomains(carriedDomains_.LeaningSet(), carriedDomains_.OpenSet());
     if (!PrepareTokens(*analysis, sentence.tokens, sentence.longSentence, composite)) return false;
     if (analysisOnly_) return true;
     const bool generated = AnalyzeAndGenerate(output, correspondences, *analysis, sentence.tokens,

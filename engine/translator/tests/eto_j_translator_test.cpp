@@ -279,6 +279,10 @@ TEST_F(EtoJTranslatorTest, ASubjectCarriesIntoTheNextSentencesAndFades) {
         const char* name;
         std::vector<std::vector<std::u16string>> sentences;
         std::vector<bool> carried;
+        // Whether a heading there would lean to computing; empty: not checked.
+        std::vector<bool> leaning = {};
+        // Whether a heading's own computing word may take the domain there.
+        std::vector<bool> open = {};
     };
     const std::vector<std::u16string> plain{u"the", u"cat"};
     std::vector<Case> cases = {
@@ -288,6 +292,14 @@ TEST_F(EtoJTranslatorTest, ASubjectCarriesIntoTheNextSentencesAndFades) {
          {false, false, true}},
         {"renewed while the text stays technical", {{u"kernel"}, {u"kernel"}, plain, plain, plain},
          {false, true, true, true, false}},
+        {"a heading leans to a technical text longer than a sentence starts in it",
+         {{u"kernel", u"mail"}, plain, plain, plain},
+         {false, true, false, false},
+         {false, true, true, false}},
+        {"weak words in the sentences before do not make a heading lean", {{u"mail"}, {u"mail"}, plain},
+         {false, false, false}, {false, false, false}},
+        {"a text kept clear of computing closes it to a heading's own word", {plain, {u"mail"}, plain, plain, plain},
+         {false, false, false, false, false}, {}, {true, false, true, true, false}},
     };
     Case stretch{"a long technical stretch fades like one strong sentence", {}, {}};
     for (int i = 0; i < 10; ++i) stretch.sentences.push_back({u"strong"});
@@ -318,6 +330,17 @@ TEST_F(EtoJTranslatorTest, ASubjectCarriesIntoTheNextSentencesAndFades) {
         std::vector<bool> carried;
         for (const DomainSet& start : services.recorder.startDomains) carried.push_back(start.Contains(kComputing));
         EXPECT_EQ(c.carried, carried);
+        auto holdsComputing = [](const std::vector<DomainSet>& sets) {
+            std::vector<bool> held;
+            for (const DomainSet& set : sets) held.push_back(set.Contains(kComputing));
+            return held;
+        };
+        if (!c.leaning.empty()) {
+            EXPECT_EQ(c.leaning, holdsComputing(services.recorder.surroundingDomains));
+        }
+        if (!c.open.empty()) {
+            EXPECT_EQ(c.open, holdsComputing(services.recorder.openDomains));
+        }
     }
 }
 

@@ -38,6 +38,9 @@ struct ToyRecorder {
     std::map<std::string, std::pair<int, std::int32_t>> domainWords;
     // The domains each analysis started in.
     std::vector<DomainSet> startDomains;
+    // The domains each analysis was told the text around leans to.
+    std::vector<DomainSet> surroundingDomains;
+    std::vector<DomainSet> openDomains;
 };
 
 class ToyAnalysis final : public SentenceAnalysisSteps {
@@ -47,6 +50,10 @@ public:
     void MergeActiveDomains(const DomainSet& domains) override {
         domains_ |= domains;
         recorder_.startDomains.push_back(domains);
+    }
+    void SetSurroundingDomains(const DomainSet& leaning, const DomainSet& open) override {
+        recorder_.surroundingDomains.push_back(leaning);
+        recorder_.openDomains.push_back(open);
     }
     DomainSet ActiveDomainSet() const override { return domains_; }
     std::int32_t CountedDomain(int domain) const override {
