@@ -95,8 +95,12 @@ void WithEngine(benchmark::State& state, Body&& body) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     {
         ComPtr<ITranslationEngine2> engine = MakeEngine();
+        const std::filesystem::path dictionary =
+            std::filesystem::path(MV_ENGINE_LIBRARY).parent_path() / "Merovance E to J Dictionary.sdej";
         if (!engine) {
             state.SkipWithError("the engine library could not be loaded");
+        } else if (!std::filesystem::exists(dictionary)) {
+            state.SkipWithError("the system dictionary is missing beside the engine library");
         } else {
             body(engine.Get());
         }
