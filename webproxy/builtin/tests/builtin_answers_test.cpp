@@ -96,7 +96,12 @@ TEST(BuiltinAnswersTest, TheOptionsProgramStartsWithoutAShell) {
     OpenOptionsControlPanel();  // a missing program: nothing
     ServerPrefFile().WriteString("OptionsProgram", script.string());  // a blank in the name needs no shell
     OpenOptionsControlPanel();
-    for (int i = 0; i < 200 && !std::filesystem::exists(mark); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The shell creates the file before it writes the line: wait for the line.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline &&
+           !(std::filesystem::exists(mark) && FileBytes(mark) == "opened\n")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ("opened\n", FileBytes(mark));
     EXPECT_EQ(33u, OptionsToken().size());
     EXPECT_EQ(OptionsToken(), OptionsToken());
