@@ -346,9 +346,8 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
                            word.text[0] >= 'A' && word.text[0] <= 'Z';
             }
             // Amid lower-case text, capitals on two or more common words make a
-            // name of the run (the Free Software Foundation), kept together; one
-            // common noun after a name says what the name is (SQLite Forum), and
-            // a joiner may stand between two names (from Google to DuckDuckGo).
+            // name of the run, kept together; one common noun after a name says
+            // what the name is, and a joiner ("to", "of") may stand between two names.
             bool commonWordsAsName = IsLowerCaseAround(group.first, group.last);
             std::size_t commonWords = 0;
             for (std::size_t w = group.first; w <= group.last && commonWordsAsName; ++w) {
