@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/com/apartment.h"
+#include "platform/com/error_info.h"
 
 namespace mv {
 
@@ -51,6 +52,9 @@ struct PoolState {
             lock.unlock();
             job();
             job = nullptr;
+            // A thread's error object would otherwise outlive its run and
+            // show in the next one, as it did not while each run had a thread.
+            SetErrorInfo(0, nullptr);
             lock.lock();
             self.busy = false;
             const bool stays = !state->closing && state->idle.size() < kMaxIdleWorkers;
