@@ -8,6 +8,7 @@
 #include "engine/pipeline/token_text_store.h"
 #include "engine/pipeline/token_type_helpers.h"
 #include "engine/translator/file_lock_set.h"
+#include "engine/translator/kept_run_stand_ins.h"
 #include "engine/translator/sentence_chunks.h"
 #include "engine/translator/tbe_archive_set.h"
 
@@ -30,6 +31,13 @@ bool KeptInSentence(std::uint32_t type) {
     using namespace tokentype;
     return IsTextTokenType(type) || type == EndOfFile || type == EndOfSentence || type == UserCancel ||
            type == NoTranslate || type == SkippedSent;
+}
+
+// The hashes that open a Markdown heading (# Title, ### Title) mark it like a
+// bullet: they are no word of the title.
+bool IsHeadingMark(std::u16string_view text) {
+    constexpr std::size_t kDeepestHeading = 6;
+    return !text.empty() && text.size() <= kDeepestHeading && text.find_first_not_of(u'#') == std::u16string_view::npos;
 }
 
 bool IsWhiteSpaceOnly(std::u16string_view text) {
@@ -163,7 +171,8 @@ std::size_t EtoJTranslator::ListMarkIndex(const std::vector<Token>& tokens, std:
     std::size_t i = 0;
     while (i < tokens.size() && IsBlank(tokens[i])) ++i;
     const std::uint32_t type = i < tokens.size() ? TokenTypeOf(tokens[i]) : 0;
-    count = type == tokentype::Bullet || type == tokentype::Dash ? 1 : 0;
+    const bool headingMark = i < tokens.size() && IsHeadingMark(TextOf(tokens[i]));
+    count = type == tokentype::Bullet || type == tokentype::Dash || headingMark ? 1 : 0;
     // A number with its full stop or bracket numbers the item (1. item, 2) item).
     if (type == tokentype::Number && i + 1 < tokens.size() && TextOf(tokens[i]).size() <= 2) {
         const std::uint32_t next = TokenTypeOf(tokens[i + 1]);
@@ -176,6 +185,9 @@ std::size_t EtoJTranslator::ListMarkIndex(const std::vector<Token>& tokens, std:
 void EtoJTranslator::ProduceNextSentence() {
     if (!queue_.empty()) return;
     Sentence sentence = CollectSentence();
+    // A run kept from translation inside the sentence reads as a name.
+    KeptRunStandIns keptRuns(tokenIdGenerator_, tokenTextStore_);
+    if (sentence.acceptable && !keptRuns.StandIn(sentence.tokens)) sentence.acceptable = false;
     // The bullet, dash or number that opens a list item marks the item and is no
     // word of it: the analysis sees a blank as long, and the mark goes before the
     // translation.
@@ -191,7 +203,8 @@ void EtoJTranslator::ProduceNextSentence() {
         tokenTextStore_->SetText(token, blank.data(), blank.size());
     }
     const auto sourceToken = [&](std::size_t i) {
-        return mark != kNoListMark && i >= mark && i < mark + markTokens ? markSource[i - mark] : sentence.tokens[i];
+        return mark != kNoListMark && i >= mark && i < mark + markTokens ? markSource[i - mark]
+                                                                         : keptRuns.Original(sentence.tokens[i]);
     };
     const Token closing = sentence.tokens.back();
     std::vector<Token> output;
@@ -208,6 +221,7 @@ void EtoJTranslator::ProduceNextSentence() {
         translated = true;
     }
     if (translated) {
+        keptRuns.Restore(output, correspondences);
         RecordUndefinedWords(sentence.tokens);
         if (correspondences_) (*correspondences_)[TokenSerialOf(closing)] = std::move(correspondences);
         for (std::size_t i = 0; i < sentence.tokens.size(); ++i) {

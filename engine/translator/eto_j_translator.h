@@ -118,8 +118,9 @@ protected:
 
     Sentence CollectSentence();
     static constexpr std::size_t kNoListMark = static_cast<std::size_t>(-1);
-    // Where a bullet, dash or number that opens a list item stands, or
-    // kNoListMark; `count` is how many tokens the mark takes.
+    // Where a bullet, dash or number that opens a list item, or the hashes
+    // that open a heading, stands, or kNoListMark; `count` is how many tokens
+    // the mark takes.
     std::size_t ListMarkIndex(const std::vector<Token>& tokens, std::size_t& count) const;
     // Whether the sentence is a line of code the sentence ender marked.
     bool IsCodeLine(const std::vector<Token>& tokens) const;

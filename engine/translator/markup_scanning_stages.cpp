@@ -20,6 +20,7 @@ MarkupScanningStages::MarkupScanningStages(BasicTranslator& chain, bool keepRefe
       noTranslateFolder_(&noTranslateBrackets_, &chain.Generator(), &noTranslate_),
       htmlSentenceEnder_(&noTranslateFolder_, &tags_, &chain.Generator()) {
     tags_.SetTextStore(&store_);
+    htmlSentenceEnder_.SetNoTranslateDatabase(&noTranslate_, &store_);
 }
 
 void MarkupScanningStages::LoadScheme(const std::string& location, MarkupErrorSink* errors) {

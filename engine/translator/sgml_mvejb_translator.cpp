@@ -39,6 +39,7 @@ SGMLMVEJBTranslator::SGMLMVEJBTranslator(const PlainChainPreferences& preference
     tags_.SetTextStore(&TextStore());
     startOfBody_.SetBaseURL(markup_.baseURL);
     annotator_.SetInnerMarkup(&innerMarkup_);
+    htmlSentenceEnder_.SetNoTranslateDatabase(&noTranslate_, &TextStore());
 }
 
 SGMLMVEJBTranslator::~SGMLMVEJBTranslator() = default;
@@ -65,6 +66,7 @@ void SGMLMVEJBTranslator::Connect() {
     Lexer()->SetCompoundTokenDatabase(&references_);
     Lexer()->SetInnerPassThroughDatabase(&innerMarkup_);
     noTranslateFolder_.SetInnerPassThroughDatabase(&innerMarkup_, &references_);
+    noTranslateBrackets_.SetInnerMarkup(&innerMarkup_);
     noTranslateFolder_.SetTokenTextStore(&TextStore());
     SentenceEnder()->SetLineBreakRules(false);
     SentenceEnder()->SetMarkupTags(&tags_);

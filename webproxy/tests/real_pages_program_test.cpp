@@ -109,6 +109,27 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
     return count;
 }
 
+TEST_F(RealPagesProgramTest, InlineCodeKeysAndVariablesStayInsideTheirSentenceAsWritten) {
+    const std::string page = "<HTML><BODY><P>Run <CODE>make install</CODE> as root to install the files.</P>"
+                             "<P>Press <KBD>Ctrl+C</KBD> to stop the program.</P>"
+                             "<P>Replace <VAR>file</VAR> with the name of your file.</P></BODY></HTML>";
+    TestHttpServer server(TestHttpServer::Fixed(Response("text/html", page)), 20);
+    const std::string answer = testing::Body(testing::Exchange(port_, RequestFor(server.Port(), "TranslatePage|")));
+    ASSERT_TRUE(HasJapanese(answer)) << answer;
+    for (const char* kept : {"<CODE>make install</CODE>", "<KBD>Ctrl+C</KBD>", "<VAR>file</VAR>"}) {
+        EXPECT_EQ(1u, Occurrences(answer, kept)) << kept << "\n" << answer;
+    }
+    // One Japanese sentence a paragraph, ending after the words on both sides of the kept text.
+    const std::string stop = "\xE3\x80\x82";
+    for (const char* paragraph : {"make install", "Ctrl+C", "file</VAR>"}) {
+        const std::size_t at = answer.find(paragraph);
+        ASSERT_NE(std::string::npos, at) << answer;
+        const std::string text = answer.substr(answer.rfind("<P>", at), answer.find("</P>", at) - answer.rfind("<P>", at));
+        EXPECT_EQ(1u, Occurrences(text, stop)) << text;
+        EXPECT_EQ(text.size() - stop.size(), text.rfind(stop)) << text;
+    }
+}
+
 TEST_F(RealPagesProgramTest, StylesReferencesAndLinkTextsSurvive) {
     const std::string style = "<STYLE type=\"text/css\">\np.note { color: #803030; }\npre > b { font-weight: bold; }\n</STYLE>";
     const std::string code = "if (a &lt; b &amp;&amp; c &gt; d) {\n    return &quot;x&quot;;\n}\n";
@@ -190,7 +211,8 @@ TEST_F(RealPagesProgramTest, BoldAndItalicStayInTheTranslationAndOnlyTheInterlin
         EXPECT_EQ(2u, Occurrences(answer, "</B>")) << command << answer;
         EXPECT_EQ(1u, Occurrences(answer, "<I>")) << command << answer;
         EXPECT_EQ(1u, Occurrences(answer, "</I>")) << command << answer;
-        EXPECT_NE(std::string::npos, answer.find("<B><CODE>make</CODE></B>")) << command << answer;
+        // Code inside a sentence is a word of it: the bold element holds it and its particle.
+        EXPECT_NE(std::string::npos, answer.find("<B><CODE>make</CODE>")) << command << answer;
     }
 }
 

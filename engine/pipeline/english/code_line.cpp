@@ -83,7 +83,42 @@ bool ReadsAsProse(std::u16string_view text) {
     return words >= kProseWords && plain * 3 >= words * 2;
 }
 
+// NAME=value opens the line: a variable set for the command after it (CC=cc ./configure).
+bool OpensWithAssignment(std::u16string_view text) {
+    std::size_t at = 0;
+    const auto nameUnit = [&](std::size_t k) {
+        return IsLetter(text[k]) || text[k] == u'_' || (k > 0 && text[k] >= u'0' && text[k] <= u'9');
+    };
+    while (at < text.size() && nameUnit(at)) ++at;
+    return at > 0 && at + 1 < text.size() && text[at] == u'=' && !IsBlank(text[at + 1]);
+}
+
 }  // namespace
+
+std::size_t IndentColumnsOf(std::u16string_view line) {
+    std::size_t at = 0;
+    return IndentColumns(line, at);
+}
+
+bool OpensListItemLine(std::u16string_view line) {
+    std::size_t at = 0;
+    IndentColumns(line, at);
+    return OpensListItem(line.substr(at));
+}
+
+bool IsIndentedBlockLine(std::u16string_view line, const IndentedBlockContext& context) {
+    while (!line.empty() && (line.back() == u'\r' || IsBlank(line.back()))) line.remove_suffix(1);
+    std::size_t at = 0;
+    const std::size_t indent = IndentColumns(line, at);
+    if (at >= line.size() || !(context.afterBlankLine || context.afterCodeLine)) return false;
+    // Inside a list item a paragraph of its own is indented; its code block is indented further.
+    const std::size_t needed = context.paragraphIndent + kCodeIndent + (context.paragraphInListItem ? kCodeIndent : 0);
+    if (indent < needed) return false;
+    const std::u16string_view text = line.substr(at);
+    const char16_t last = text.back();
+    const bool sentence = IsUpper(text.front()) && (last == u'.' || last == u'?' || last == u'!') && ReadsAsProse(text);
+    return context.paragraphEndsWithColon || context.afterCodeLine || !sentence;
+}
 
 bool IsIndentedCodeLine(std::u16string_view line) {
     while (!line.empty() && (line.back() == u'\r' || IsBlank(line.back()))) line.remove_suffix(1);
@@ -96,6 +131,7 @@ bool IsIndentedCodeLine(std::u16string_view line) {
     const bool finalMark = last == u'.' || last == u'?' || last == u'!' || last == u':' || last == u',';
     // A capitalised sentence with its full stop is prose, whatever marks it holds.
     if (IsUpper(text.front()) && finalMark && WordCount(text) >= 4) return false;
+    if (OpensWithAssignment(text) && HoldsCodeMarks(text) && !ReadsAsProse(text)) return true;
     if (indent < kCodeIndent) return !finalMark && IsLower(text.front()) && HoldsCodeMarks(text) && !ReadsAsProse(text);
     if (HoldsCodeMarks(text)) return true;
     return IsLower(text.front()) && !finalMark && WordCount(text) <= kMostCommandWords;

@@ -209,6 +209,7 @@ bool EnglishSentenceEndFinder::NewlineRule(std::size_t i, std::size_t& end) {
     }
     bool continued = PreviousIs(i, tokentype::ContinueSentence);
     if (i > 1 && LineBreakBefore(i) && HasContentUpTo(i - 2) && !continued) {
+        NoteParagraphBefore(i);
         end = i - 2;  // a blank line
         return true;
     }
@@ -436,11 +437,7 @@ bool EnglishSentenceEndFinder::CodeLineFrom(std::size_t first) {
     if (const auto known = codeLines_.find(serial); known != codeLines_.end()) {
         return known->second;
     }
-    std::u16string line;
-    for (std::size_t k = first; EnsureWindow(k) && TypeAt(k) != tokentype::Newline && TypeAt(k) != tokentype::EndOfFile;
-         ++k) {
-        line += Text(k);
-    }
+    const std::u16string line = LineFrom(first);
     bool code = false;
     const char16_t fence = CodeFenceMark(line);
     if (fence != 0 && (fenceMark_ == 0 || fence == fenceMark_)) {
@@ -449,12 +446,73 @@ bool EnglishSentenceEndFinder::CodeLineFrom(std::size_t first) {
     } else {
         code = fenceMark_ != 0 || IsIndentedCodeLine(line);
     }
+    if (!code) {
+        IndentedBlockContext context = paragraph_;
+        std::size_t previous = 0;
+        if (PreviousLineStart(first, previous)) {
+            std::size_t k = previous;
+            while (k + 1 < first && (TypeAt(k) == tokentype::Space || TypeAt(k) == tokentype::Tab)) ++k;
+            context.afterBlankLine = k + 1 == first;
+        }
+        // The line before may have left the window as a sentence of its own.
+        context.afterCodeLine = !context.afterBlankLine && lastLineWasCode_;
+        code = IsIndentedBlockLine(line, context);
+    }
+    lastLineWasCode_ = code;
     codeLines_.emplace(serial, code);
     // The translation passes a sentence whose first token is marked through as it stands.
     if (code && numbering_ != nullptr) {
         numbering_->insert(serial);
     }
     return code;
+}
+
+std::u16string EnglishSentenceEndFinder::LineFrom(std::size_t first) {
+    std::u16string line;
+    for (std::size_t k = first; EnsureWindow(k) && TypeAt(k) != tokentype::Newline && TypeAt(k) != tokentype::EndOfFile;
+         ++k) {
+        line += Text(k);
+    }
+    return line;
+}
+
+bool EnglishSentenceEndFinder::PreviousLineStart(std::size_t first, std::size_t& start) const {
+    if (first == 0 || first > window_.size() || TypeAt(first - 1) != tokentype::Newline) return false;
+    for (std::size_t k = first - 1; k-- > 0;) {
+        if (TypeAt(k) == tokentype::Newline) {
+            start = k + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+void EnglishSentenceEndFinder::NoteParagraphBefore(std::size_t i) {
+    // The line break that ends the paragraph's last line, then its lines back
+    // to a blank line or the start of the window.
+    std::size_t lineBreak = i;
+    while (lineBreak > 0 && TypeAt(--lineBreak) != tokentype::Newline) {
+    }
+    bool last = true;
+    for (;;) {
+        std::size_t start = 0;
+        const bool before = PreviousLineStart(lineBreak + 1, start);
+        if (!before) start = 0;
+        const std::u16string line = start < lineBreak ? LineFrom(start) : std::u16string();
+        const std::size_t end = line.find_last_not_of(u" \t\r");
+        if (end == std::u16string::npos) break;
+        if (last) {
+            // A code block goes on across its blank lines from the text before it.
+            if (CodeLineFrom(start)) return;
+            paragraph_.paragraphIndent = IndentColumnsOf(line);
+            paragraph_.paragraphEndsWithColon = line[end] == u':';
+            paragraph_.paragraphInListItem = false;
+            last = false;
+        }
+        paragraph_.paragraphInListItem = paragraph_.paragraphInListItem || OpensListItemLine(line);
+        if (!before || start == 0) break;
+        lineBreak = start - 1;
+    }
 }
 
 bool EnglishSentenceEndFinder::CodeLineBefore(std::size_t i) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pipeline/english/code_line.h"
 #include "engine/pipeline/english/english_sentence_ender.h"
 #include "engine/pipeline/english/sentence_end_lexicon.h"
 
@@ -53,6 +54,13 @@ private:
     bool CodeLineFrom(std::size_t first);
     // Whether the line the line break at i ends is one.
     bool CodeLineBefore(std::size_t i);
+    // The text of the line from `first` up to its line break.
+    std::u16string LineFrom(std::size_t first);
+    // Where the line that ends at the line break before `first` begins; false
+    // when it is no longer in the window.
+    bool PreviousLineStart(std::size_t first, std::size_t& start) const;
+    // The paragraph that the blank line whose second line break is at i ends.
+    void NoteParagraphBefore(std::size_t i);
     bool ContinuesAfter(std::size_t end);
 
     // Word-list queries, with the defaults of a missing list.
@@ -91,6 +99,10 @@ private:
     std::map<std::uint32_t, bool> codeLines_;
     // The mark of the open code fence, 0 outside one.
     char16_t fenceMark_ = 0;
+    // The last paragraph before a blank line, for the indented block after it.
+    IndentedBlockContext paragraph_;
+    // Whether the last line looked at was code (lines are looked at in order).
+    bool lastLineWasCode_ = false;
 };
 
 // Whether a sentence's tokens end in final punctuation: after trailing

@@ -1,5 +1,9 @@
 #include "engine/pipeline/markup/html_no_translate_filter.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "engine/pipeline/compound_token_database.h"
 #include "engine/pipeline/markup/markup_tags.h"
 #include "engine/pipeline/token_id_generator.h"
 
@@ -31,6 +35,21 @@ Token HTMLNoTranslateFilter::NextToken() {
         regionStart_ = token;
         pending_ = token;
         return tokenIdGenerator_->NewToken(tokentype::StopTranslating);
+    }
+    std::vector<Token> components;
+    if (inner_ != nullptr && TokenTypeOf(token) == tokentype::Word && inner_->GetComponents(token, components)) {
+        // Markup before the word's first text came before the word and was seen there.
+        const auto firstText = std::find_if(components.begin(), components.end(), [this](Token component) {
+            return TokenTypeOf(component) == tokentype::Word && !tags_->IsMarkupToken(component);
+        });
+        const auto opening =
+            std::find_if(firstText, components.end(), [this](Token component) { return OpensRegion(component); });
+        if (opening != components.end()) {
+            // The element's tags follow the word; its end tag closes the region.
+            regionStart_ = *opening;
+            pending_ = token;
+            return tokenIdGenerator_->NewToken(tokentype::StopTranslating);
+        }
     }
     return token;
 }

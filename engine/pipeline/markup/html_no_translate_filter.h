@@ -11,6 +11,7 @@
 
 namespace mv {
 
+class CompoundTokenDatabase;
 class MarkupTags;
 
 class HTMLNoTranslateFilter : public Filter {
@@ -19,11 +20,17 @@ public:
 
     Token NextToken() override;
 
+    // Where the word scanner files a word with markup inside it. A word that
+    // holds the start tag of such an element (lib<var>name</var>.so) is kept
+    // whole, from StopTranslating before it to the element's end.
+    void SetInnerMarkup(const CompoundTokenDatabase* inner) { inner_ = inner; }
+
 private:
     bool OpensRegion(Token token) const;
     bool ClosesRegion(Token token) const;
 
     MarkupTags* tags_;
+    const CompoundTokenDatabase* inner_ = nullptr;
     std::optional<Token> pending_;
     std::optional<Token> regionStart_;
 };

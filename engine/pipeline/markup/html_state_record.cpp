@@ -49,7 +49,9 @@ bool HTMLStateRecord::IsBlank(Token token) const { return store_ != nullptr && I
 
 bool HTMLStateRecord::IsRealText(Token token) const {
     const std::uint32_t type = TokenTypeOf(token);
-    return IsTextTokenType(type) && type != tokentype::Newline && type != tokentype::Space && type != tokentype::Tab;
+    // Text kept from translation is text of its elements too (<b><code>x</code></b>).
+    return (IsTextTokenType(type) && type != tokentype::Newline && type != tokentype::Space && type != tokentype::Tab) ||
+           type == tokentype::NoTranslate;
 }
 
 bool HTMLStateRecord::Opens(Token token) const {

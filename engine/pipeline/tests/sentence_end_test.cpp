@@ -120,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                    u"Configure it with this line, like\n    CC=\"ccache gcc\" ./configure\n    make install\nand it works.",
                    {"Configure it with this line, like", "CC=\"ccache gcc\" ./configure", "make install",
                     "and it works."}},
+        FinderCase{"AnIndentedBlockAfterABlankLineIsCodeLineByLine",
+                   u"It prints:\n\n    Hello, world.\n    Done in 3 seconds.\n\nThen it ends.",
+                   {"It prints:", "Hello, world.", "Done in 3 seconds.", "Then it ends."}},
         FinderCase{"FencedLinesAreCodeLines",
                    u"Build it like this:\n```sh\nmake\nThe text of a fenced block stays as it is\n```\nand it works.",
                    {"Build it like this:", "```sh", "make", "The text of a fenced block stays as it is", "```",
@@ -334,9 +337,41 @@ TEST(CodeLine, IndentedCommandsAreCodeAndIndentedProseIsNot) {
         {u"    - item of a list", false},
         {u"    12. item of a list", false},
         {u"    ", false},
+        {u"  CC=cc ./configure", true},                       // a variable set for the command
+        {u"  PATH=$HOME/bin:$PATH make", true},
+        {u"  Note=the value is read once at the start of the run, then kept", false},  // prose
     };
     for (const auto& c : cases) {
         EXPECT_EQ(mv::IsIndentedCodeLine(c.line), c.code) << std::string(c.line.begin(), c.line.end());
+    }
+}
+
+TEST(CodeLine, BlocksIndentedAfterABlankLineAreCodeWhateverTheyReadLike) {
+    using Context = mv::IndentedBlockContext;
+    const Context afterBlank{.afterBlankLine = true};
+    const Context afterColon{.afterBlankLine = true, .paragraphEndsWithColon = true};
+    const Context inBlock{.afterCodeLine = true};
+    const Context indentedText{.afterBlankLine = true, .paragraphIndent = 4};
+    const Context listItem{.afterBlankLine = true, .paragraphInListItem = true};
+    const struct {
+        std::u16string_view line;
+        Context context;
+        bool code;
+    } cases[] = {
+        {u"    Hello, world.", afterBlank, true},  // a program's output
+        {u"    Done in 3 seconds.", inBlock, true},
+        {u"    The cat sleeps on the warm floor of the kitchen.", afterBlank, false},  // an indented sentence
+        {u"    The cat sleeps on the warm floor of the kitchen.", afterColon, true},   // announced
+        {u"    Hello, world.", Context{}, false},                                     // no blank line before
+        {u"    Hello, world.", indentedText, false},  // the text around is indented as far
+        {u"        Hello, world.", indentedText, true},
+        {u"    A paragraph of the item goes on.", listItem, false},
+        {u"        make install", listItem, true},
+        {u"  Hello, world.", afterBlank, false},
+        {u"    ", afterBlank, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mv::IsIndentedBlockLine(c.line, c.context), c.code) << std::string(c.line.begin(), c.line.end());
     }
 }
 

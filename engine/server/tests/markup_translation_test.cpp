@@ -89,8 +89,14 @@ TEST_F(MarkupTranslationTest, ElementsStayAroundTheWordsTheyCover) {
         // also when an element starts or ends the word.
         {u"Get python<em>X</em>.<em>Y</em> now.", {}, u"[Get][python<em>X</em>.<em>Y</em>][now]."},
         {u"Get <em>X</em>.<em>Y</em> now.", {}, u"[Get][<em>X</em>.<em>Y</em>][now]."},
-        {u"Load lib<var>name</var>.so now.", {2, 0, 1, 3}, u"[now][Load][lib<var>name</var>.so]."},
+        // A variable inside a word keeps the whole word as it stands.
+        {u"Load lib<var>name</var>.so now.", {2, 0, 1, 3}, u"[now][Load]lib<var>name</var>.so."},
         {u"The <b>W</b>indows.", {}, u"[The][<b>W</b>indows]."},
+        // Code, a key or a variable inside a sentence is a word of it, written as it stands
+        // wherever the translation puts it.
+        {u"Run <code>make install</code> now.", {}, u"[Run]<code>make install</code>[now]."},
+        {u"Press <kbd>Ctrl+C</kbd> now.", {2, 0, 1, 3}, u"[now][Press]<kbd>Ctrl+C</kbd>."},
+        {u"Set <b><var>file</var></b> here.", {1, 0, 2, 3}, u"<b><var>file</var></b>[Set][here]."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(U8(c.text));

@@ -8,6 +8,7 @@ import base64
 import html
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -135,6 +136,31 @@ class PlainText(unittest.TestCase):
         # The prose after the closing fence is translated again.
         self.assertRegex(lines[-2], r"^[^ -~]+$", lines)
 
+    def test_a_block_indented_after_a_blank_line_comes_back_as_it_is(self):
+        text = (b"The program prints this:\n\n    Hello, world.\n    Done in 3 seconds.\n\n"
+                b"Build it with\n\n  CC=cc ./configure\n\n"
+                b"* An item of a list\n\n    A paragraph of the item goes on here.\n\n"
+                b"The dog runs in the park.\n\n    The cat sleeps on the warm floor of the kitchen.\n")
+        result = run((), text)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode("utf-8").split("\n")
+        for kept in ("    Hello, world.", "    Done in 3 seconds.", "  CC=cc ./configure"):
+            self.assertIn(kept, lines)
+        # A list item's own paragraph, and an indented sentence nothing announced, are prose.
+        for prose in ("paragraph of the item", "The cat sleeps"):
+            self.assertNotIn(prose, result.stdout.decode("utf-8"))
+
+    def test_headings_are_noun_phrases(self):
+        for heading in (b"# Getting started", b"## Getting started", b"Getting started\n===============",
+                        b"Previous topic\n--------------", b"# Other resources"):
+            with self.subTest(heading=heading):
+                out = translated(heading).decode("utf-8")
+                first = out.split("\n")[0]
+                self.assertRegex(first, r"^(#+ )?[^ -~]+$", out)
+                # No invented verb or imperative: no topic particle, no polite ending.
+                for wrong in ("\u306f", "\u3057\u307e\u3059", "\u304f\u3060\u3055\u3044", "\u307e\u3059"):
+                    self.assertNotIn(wrong, first)
+
     def test_function_names_letter_labels_and_reference_marks_stay_as_written(self):
         result = run(("When the program calls utime() on host A, the file on host B changes.",))
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -212,6 +238,27 @@ class Html(unittest.TestCase):
         self.assertEqual(run((), self.PAGE).stdout, html)
         # Plain text that merely mentions a tag is no page.
         self.assertNotEqual(run(("--text",), self.PAGE).stdout, html)
+
+
+    def test_inline_code_stays_in_its_sentence_and_as_written(self):
+        page = (b"<html><body><p>Run <code>make install</code> as root to install the files.</p>"
+                b"<p>Press <kbd>Ctrl+C</kbd> to stop the program.</p>"
+                b"<p>Replace <var>file</var> with the name of your file.</p>"
+                b"<p>The <tt>ls</tt> command lists the files.</p></body></html>")
+        result = run(("--html",), page)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = result.stdout.decode("utf-8")
+        for kept in ("<code>make install</code>", "<kbd>Ctrl+C</kbd>", "<var>file</var>", "<tt>ls</tt>"):
+            self.assertIn(kept, out)
+        # One sentence each: the Japanese ends once, after the words on both sides of the code.
+        paragraphs = re.findall(r"<p>(.*?)</p>", out)
+        self.assertEqual(len(paragraphs), 4, out)
+        for paragraph in paragraphs:
+            self.assertEqual(paragraph.count("\u3002"), 1, paragraph)
+            self.assertTrue(paragraph.endswith("\u3002"), paragraph)
+            # Outside the kept elements no English is left.
+            prose = re.sub(r"<(code|kbd|var|tt)>.*?</\1>", "", paragraph)
+            self.assertNotRegex(prose, r"[A-Za-z]{3,}", paragraph)
 
 
 def foreign_runs(text):

@@ -150,6 +150,42 @@ TEST_F(NoTranslateTest, RegionsOpenOnlyAtStartTagsAndCloseAtWhatCodeCannotHold) 
                                    {"EndTag", u"</CODE>"}, kStart, kBreak, {"Word", u"x"}}));
 }
 
+// A short run kept from translation on one line stays inside its sentence;
+// a long one, one over lines, or one with a block inside is a sentence of its own.
+TEST_F(NoTranslateTest, OnlyAShortRunOnOneLineStaysInItsSentence) {
+    const struct {
+        std::u16string page;
+        bool inline_;
+    } cases[] = {
+        {u"Run <CODE>make install</CODE> now.", true},
+        {u"Press <KBD>Ctrl+C</KBD> to stop.", true},
+        {u"Replace <VAR>file</VAR> with <TT>a.txt</TT> and <SAMP>ok</SAMP>.", true},
+        {u"Use <CODE>--prefix=<VAR>dir</VAR></CODE> here.", true},
+        {u"Run <CODE>make CC=gcc CFLAGS=\"-O2 -g -Wall\" PREFIX=/usr/local DESTDIR=/tmp/stage install</CODE> now.",
+         false},
+        {u"Run <CODE>make\ninstall</CODE> now.", false},
+        {u"Run <CODE>make<BR>install</CODE> now.", false},
+        {u"Run <CODE>make<P>install now.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Narrow(c.page));
+        auto source = Source({c.page});
+        SGMLTokenizer tokenizer(source.get(), &tags, &generator, &store);
+        HTMLNoTranslateFilter bracketer(&tokenizer, &tags, &generator, &store);
+        NoTranslateFilter folder(&bracketer, &generator, &noTranslate);
+        HTMLSentenceEnder ender(&folder, &tags, &generator);
+        ender.SetNoTranslateDatabase(&noTranslate, &store);
+        const std::vector<Token> out = testing::DrainTokens(ender);
+        bool broken = false;
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            if (TokenTypeOf(out[k]) != tokentype::NoTranslate) continue;
+            broken = broken || (k > 0 && TokenTypeOf(out[k - 1]) == tokentype::EndOfSentence) ||
+                     (k + 1 < out.size() && TokenTypeOf(out[k + 1]) == tokentype::EndOfSentence);
+        }
+        EXPECT_EQ(!broken, c.inline_);
+    }
+}
+
 struct FoldCase {
     const char* name;
     std::vector<std::uint32_t> types;  // Words are numbered by position
