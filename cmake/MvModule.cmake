@@ -63,9 +63,8 @@ endfunction()
 
 # mv_use_program_allocator(<program>): links the program against jemalloc,
 # which keeps the engine's many short-lived parse buffers cheaper than the C
-# library's allocator (its options: program_allocator_options.cpp). Only
-# programs take it: the engine libraries are also loaded into other hosts and
-# must leave the allocator to them. The sanitizers
+# library's allocator. Only programs take it: the engine libraries are also
+# loaded into other hosts and must leave the allocator to them. The sanitizers
 # bring their own allocator, so those builds keep it.
 find_library(MV_JEMALLOC NAMES jemalloc)
 function(mv_use_program_allocator program)
@@ -76,8 +75,6 @@ function(mv_use_program_allocator program)
   # none of its functions by name.
   target_link_options(${program} BEFORE PRIVATE
     "LINKER:--push-state,--no-as-needed" ${MV_JEMALLOC} "LINKER:--pop-state")
-  # Its options, for programs that translate on short-lived threads.
-  target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/program_allocator_options.cpp)
 endfunction()
 
 # mv_test(<name> [TEST_PREFIX <prefix>] [OUTSIDE_PROGRAM <program>] [DESKTOP] SOURCES ... [DEPS ...]): one GoogleTest

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -120,6 +121,14 @@ constexpr double kBaselineLicenceWordsPerSecond = 4030.0;
 constexpr double kReportedProseWordsPerSecond = 7300.0;
 constexpr double kReportedLicenceWordsPerSecond = 3800.0;
 
+// CPU seconds of every thread of this process so far: words per CPU second
+// hold on a busy machine, where the wall-clock figure does not.
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 struct Sentence {
     std::u16string text;
     int words = 0;
@@ -218,7 +227,7 @@ void TranslateSentences(benchmark::State& state, const std::vector<Sentence>& se
         for (const Sentence& sentence : sentences) sources.emplace_back(std::u16string_view(sentence.text));
         std::array<double, kBuckets.size()> seconds{};
         std::array<double, kBuckets.size()> words{};
-        double totalSeconds = 0.0, totalWords = 0.0;
+        double totalSeconds = 0.0, totalWords = 0.0, cpuSeconds = 0.0;
         {
             // The first sentence loads the dictionaries and tables: not timed.
             Bstr warmUp;
@@ -226,6 +235,7 @@ void TranslateSentences(benchmark::State& state, const std::vector<Sentence>& se
         }
         for (auto _ : state) {
             const Clock::time_point runStart = Clock::now();
+            const double cpuStart = ProcessCpuSeconds();
             for (std::size_t k = 0; k < sentences.size(); ++k) {
                 const Clock::time_point start = Clock::now();
                 Bstr translated;
@@ -239,10 +249,12 @@ void TranslateSentences(benchmark::State& state, const std::vector<Sentence>& se
                 words[b] += sentences[k].words;
             }
             totalSeconds += std::chrono::duration<double>(Clock::now() - runStart).count();
+            cpuSeconds += ProcessCpuSeconds() - cpuStart;
             for (const Sentence& sentence : sentences) totalWords += sentence.words;
         }
         const double rate = totalWords / totalSeconds;
         state.counters["words/s"] = rate;
+        state.counters["words/cpu-s"] = totalWords / cpuSeconds;
         if (baseline > 0.0) state.counters["x_baseline"] = rate / baseline;
         if (reported > 0.0) state.counters["x_reported"] = rate / reported;
         // Microseconds per word in each bucket, and the worst bucket against 4-6 words.
@@ -256,8 +268,8 @@ void TranslateSentences(benchmark::State& state, const std::vector<Sentence>& se
         }
         state.counters["worst/4-6"] = worst;
         std::printf("%.0f words/s by wall time, %.2f x the reported %.0f, %.2f x the baseline %.0f; worst bucket %.2f x "
-                    "the 4-6-word time per word\n",
-                    rate, rate / reported, reported, rate / baseline, baseline, worst);
+                    "the 4-6-word time per word; %.0f words per CPU second of all threads\n",
+                    rate, rate / reported, reported, rate / baseline, baseline, worst, totalWords / cpuSeconds);
     });
 }
 

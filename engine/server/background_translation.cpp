@@ -1,22 +1,14 @@
 #include "engine/server/background_translation.h"
 
 #include "engine/server/translation_run.h"
+#include "engine/server/translation_workers.h"
 #include "engine/translator/mvejb_translator.h"
 #include "platform/com/apartment.h"
 #include "platform/com/marshal.h"
-#include "platform/win32/sync.h"
-#include "platform/win32/threads.h"
 
 namespace mv {
 
 namespace {
-
-constexpr SIZE_T kWorkerStackSize = 65536;
-
-DWORD BackgroundTranslationThreadProc(LPVOID parameter) {
-    BackgroundTranslation::RunOnWorker(*static_cast<RunBlock*>(parameter));
-    return 0;
-}
 
 ComPtr<IDispatch> DispatchOf(IUnknown* object) {
     ComPtr<IDispatch> dispatch;
@@ -38,6 +30,28 @@ void RunBlock::SetChain(MVEJBTranslator* live) {
     if (chain && cancelRequested) chain->RequestCancel();
 }
 
+bool RunBlock::Running() {
+    std::lock_guard guard(stateLock_);
+    return running_;
+}
+
+void RunBlock::MarkStarted() {
+    std::lock_guard guard(stateLock_);
+    running_ = true;
+}
+
+void RunBlock::MarkFinished() {
+    // Told under the lock: the waiter cannot free the block before this returns.
+    std::lock_guard guard(stateLock_);
+    running_ = false;
+    finished_.notify_all();
+}
+
+void RunBlock::WaitUntilFinished() {
+    std::unique_lock guard(stateLock_);
+    finished_.wait(guard, [this] { return !running_; });
+}
+
 HRESULT BackgroundTranslation::QueryInterface(REFIID riid, void** out) {
     using Default = atl::DispatchImpl<IBackgroundTranslation2>;
     return QueryInterfaceTable<Default, Via<IDispatch, Default>, atl::DispatchImpl<IBackgroundTranslation>,
@@ -56,10 +70,7 @@ BackgroundTranslation::~BackgroundTranslation() {
 void BackgroundTranslation::DisposeRun(std::unique_ptr<RunBlock> run, bool stop) {
     if (!run) return;
     if (stop) run->RequestCancel();
-    if (run->thread) {
-        WaitForSingleObject(run->thread, INFINITE);
-        CloseHandle(run->thread);
-    }
+    run->WaitUntilFinished();
     for (int slot = RunBlock::kSlotCount - 1; slot >= 0; --slot) {
         run->objects[slot].Reset();
         run->streams[slot].Reset();
@@ -88,8 +99,7 @@ HRESULT BackgroundTranslation::get_Progress(INT* progress) {
 HRESULT BackgroundTranslation::get_Running(LONG* running) {
     if (!running) return E_POINTER;
     std::lock_guard guard(lock_);
-    DWORD exitCode = 0;
-    *running = run_ && run_->thread && GetExitCodeThread(run_->thread, &exitCode) && exitCode == STILL_ACTIVE ? 1 : 0;
+    *running = run_ && run_->Running() ? 1 : 0;
     return S_OK;
 }
 
@@ -98,17 +108,11 @@ HRESULT BackgroundTranslation::Start(IDispatch* preferences, IDispatch* source, 
     try {
         if (!preferences || !source || !sink) return E_INVALIDARG;
         std::lock_guard guard(lock_);
-        if (run_ && run_->thread) {
-            DWORD exitCode = 0;
-            // One object, one live run: a second one would leave the first
-            // unwatched and unstoppable.
-            if (GetExitCodeThread(run_->thread, &exitCode) && exitCode == STILL_ACTIVE) return E_UNEXPECTED;
-        }
+        // One object, one live run: a second one would leave the first
+        // unwatched and unstoppable.
+        if (run_ && run_->Running()) return E_UNEXPECTED;
 
         auto block = std::make_unique<RunBlock>();
-        block->thread = CreateThread(nullptr, kWorkerStackSize, BackgroundTranslationThreadProc, block.get(),
-                                     CREATE_SUSPENDED, nullptr);
-        if (!block->thread) return E_INVALIDARG;
 
         IDispatch* const given[RunBlock::kSlotCount] = {preferences, source, sink, startContext, progress,
                                                          errorInterface};
@@ -120,15 +124,18 @@ HRESULT BackgroundTranslation::Start(IDispatch* preferences, IDispatch* source, 
             const HRESULT marshalled = CoMarshalInterThreadInterfaceInStream(
                 IID_IDispatch, given[slot], block->streams[slot].ReleaseAndGetAddressOf());
             if (FAILED(marshalled)) {
-                // The worker leaves at once; nothing it was given is used.
-                block->abandoned = true;
-                ResumeThread(block->thread);
                 DisposeRun(std::move(block), false);
                 return marshalled;
             }
         }
 
-        ResumeThread(block->thread);
+        block->MarkStarted();
+        RunBlock* const started = block.get();
+        if (!RunOnTranslationWorker([started] { RunOnWorker(*started); }, [started] { started->MarkFinished(); })) {
+            block->MarkFinished();
+            DisposeRun(std::move(block), false);
+            return E_INVALIDARG;
+        }
         std::unique_ptr<RunBlock> finished = std::exchange(run_, std::move(block));
         DisposeRun(std::move(finished), false);
         return S_OK;
@@ -183,7 +190,6 @@ HRESULT BackgroundTranslation::InterfaceSupportsErrorInfo(REFIID riid) {
 }
 
 void BackgroundTranslation::RunOnWorker(RunBlock& block) {
-    if (block.abandoned) return;
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     try {
         const auto unmarshal = [&block](RunBlock::Slot slot) {

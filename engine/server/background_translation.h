@@ -1,12 +1,13 @@
 #pragma once
-// BackgroundTranslation: one translation on a worker thread of its own.
-// Start hands the client's objects to the worker through inter-thread
-// marshalling; the worker runs the translation and tells the progress
-// object Done (once, whatever happened). Terminate stops the run, Progress
-// tells how far it got, and releasing the object stops the run and waits
-// for its worker.
+// BackgroundTranslation: one translation on a worker thread (one of the
+// long-lived translation workers). Start hands the client's objects to the
+// worker through inter-thread marshalling; the worker runs the translation
+// and tells the progress object Done (once, whatever happened). Terminate
+// stops the run, Progress tells how far it got, and releasing the object
+// stops the run and waits until the worker is through with it.
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -31,16 +32,25 @@ struct RunBlock {
     MVEJBTranslator* chain = nullptr;
     // Set by a stop request; a chain built afterwards stops at once.
     bool cancelRequested = false;
-    // A failed Start lets the worker go without running anything.
-    bool abandoned = false;
     ComPtr<IStream> streams[kSlotCount];
-    HANDLE thread = nullptr;
     ComPtr<IDispatch> objects[kSlotCount];
 
     // Under chainLock: asks the live chain to stop, or the next one.
     void RequestCancel();
     // Publishes (or clears) the live chain.
     void SetChain(MVEJBTranslator* live);
+
+    // From handing the run to a worker until the worker is through with it.
+    bool Running();
+    void MarkStarted();
+    // The worker's last touch of the block.
+    void MarkFinished();
+    void WaitUntilFinished();
+
+private:
+    std::mutex stateLock_;
+    std::condition_variable finished_;
+    bool running_ = false;
 };
 
 class BackgroundTranslation final

@@ -12,6 +12,7 @@
 #include "engine/server/translation_engine.h"
 #include "engine/translator/tests/toy_translation_services.h"
 #include "platform/win32/sync.h"
+#include "platform/win32/threads.h"
 
 namespace mv::testing {
 namespace {
@@ -57,6 +58,19 @@ public:
 
 private:
     HANDLE going_;
+};
+
+// The text, whole on the first read, and the thread that read it.
+class ThreadNotingSource final : public atl::DispatchObject<atl::DispatchImpl<ITranslationSource>> {
+public:
+    HRESULT ReadCharacters(BSTR* data) override {
+        if (reader == 0) reader = GetCurrentThreadId();
+        *data = SysAllocString(reads++ == 0 ? u"Hi." : u"");
+        return S_OK;
+    }
+
+    std::atomic<DWORD> reader{0};
+    std::atomic<int> reads{0};
 };
 
 template <class T>
@@ -246,6 +260,38 @@ TEST_F(BackgroundTranslationTest, ReleasingOrTerminatingStopsALongRun) {
         EXPECT_EQ(2, errors->entries[0].severity);
         EXPECT_EQ(7, errors->entries[0].code);
     }
+}
+
+// Runs go to long-lived workers: one after another on the same thread (its
+// caches stay warm), one started while another goes on on a thread of its own.
+TEST_F(BackgroundTranslationTest, ConsecutiveRunsShareAWorkerAndOverlappingRunsDoNot) {
+    auto readerOf = [&](ComPtr<ThreadNotingSource> source) {
+        ComPtr<MemoryTranslationSink> sink = MakeComObject<MemoryTranslationSink>();
+        ComPtr<DoneCounter> progress = MakeComObject<DoneCounter>();
+        ComPtr<IBackgroundTranslation2> run = NewRun();
+        EXPECT_EQ(S_OK, run->Start(Prefs(), Disp(source), Disp(sink), Disp(progress), nullptr, nullptr));
+        EXPECT_TRUE(progress->WaitForDone());
+        return source->reader.load();
+    };
+    const DWORD first = readerOf(MakeComObject<ThreadNotingSource>());
+    EXPECT_NE(0u, first);
+    EXPECT_NE(GetCurrentThreadId(), first);
+    EXPECT_EQ(first, readerOf(MakeComObject<ThreadNotingSource>()));
+
+    ComPtr<DoneCounter> endlessDone = MakeComObject<DoneCounter>();
+    ComPtr<EndlessSource> endless = MakeComObject<EndlessSource>();
+    ComPtr<MemoryTranslationSink> endlessSink = MakeComObject<MemoryTranslationSink>();
+    ComPtr<IBackgroundTranslation2> longRun = NewRun();
+    ASSERT_EQ(S_OK, longRun->Start(Prefs(), Disp(endless), Disp(endlessSink), Disp(endlessDone), nullptr, nullptr));
+    ASSERT_TRUE(endless->WaitUntilGoing());
+    const DWORD beside = readerOf(MakeComObject<ThreadNotingSource>());
+    EXPECT_NE(0u, beside);
+    EXPECT_NE(first, beside);
+    EXPECT_EQ(S_OK, longRun->Terminate());
+    EXPECT_TRUE(endlessDone->WaitForDone());
+    longRun.Reset();
+    // Both workers are kept; the next run goes to the one that finished last.
+    EXPECT_EQ(first, readerOf(MakeComObject<ThreadNotingSource>()));
 }
 
 TEST_F(BackgroundTranslationTest, ProgressOfAFinishedRunIsInvalid) {
