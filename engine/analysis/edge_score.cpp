@@ -132,7 +132,8 @@ float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, co
                              std::uint16_t rule) {
     const EdgeScoreComponent* w = kComponents;
     float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first) +
-               InfinitiveObjectPreference(node, first, second) + DoubleObjectPreference(node, first, second)) *
+               InfinitiveObjectPreference(node, first, second) + DoubleObjectPreference(node, first, second) +
+               QuantityAdjectivePreference(node, first, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -306,6 +307,51 @@ bool EdgeScore::IsBareSingularCount(const ParseTreeNode& phrase) const {
            FeatureString::FeatureCharacter(features, 0, "count") == 'C' &&
            FeatureString::FeatureCharacter(features, 0, "semclass") == '9' &&
            FeatureString::FeatureCharacter(features, 0, "determined") != '1';
+}
+
+EdgeScore::Amount EdgeScore::AmountNoun(const ParseTreeNode& phrase, std::size_t quantifier) const {
+    if (phrase.record.features == 0 || analysis_.cells.empty()) return Amount::kNone;
+    const SpanCell& cell = analysis_.cells[CellIndex(phrase.record.spanLength, phrase.record.spanEnd)];
+    const std::uint16_t* features = FeatureString::At(cell.featureStore, phrase.record.features);
+    if (FeatureString::FeatureCharacter(features, 0, "number") != 'S') return Amount::kNone;
+    if (FeatureString::FeatureCharacter(features, 0, "count") == 'N') return Amount::kMass;
+    // A singular count noun needs an article: after a bare quantifier (there is little hope,
+    // little time) it is taken as an amount too; a little girl keeps her size.
+    if (quantifier == 0) return Amount::kBareSingular;
+    static const int determiners[] = {POSCodeOfName("ART"),   POSCodeOfName("DET"),    POSCodeOfName("THIS"),
+                                      POSCodeOfName("EVERY"), POSCodeOfName("NPPOS1"), POSCodeOfName("PRN")};
+    const SpanCell& before = analysis_.Cell(quantifier - 1, quantifier - 1);
+    for (std::size_t i = 0; i < before.count; ++i)
+        if (std::find(std::begin(determiners), std::end(determiners), before.derivations[i].category) !=
+            std::end(determiners))
+            return Amount::kNone;
+    return Amount::kBareSingular;
+}
+
+float EdgeScore::QuantityAdjectivePreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                             const ParseTreeNode* second) const {
+    static const int np = POSCodeOfName("NP"), adjp = POSCodeOfName("ADJP"), det = POSCodeOfName("DET");
+    if (node.category != np || first == nullptr || second == nullptr || second->record.category != np ||
+        (first->record.category != adjp && first->record.category != det))
+        return 0.0f;
+    const std::size_t at = first->record.FirstWord();
+    if (at != first->record.spanEnd || at >= analysis_.words.size()) return 0.0f;
+    const Amount amount = AmountNoun(*second, at);
+    if (amount == Amount::kNone) return 0.0f;
+    // Little water, little hope: the word's determiner reading says how much there is; as an
+    // adjective it would give the thing a size (小さな水), and as an adverb before the clause
+    // (little water remains) it would leave the noun without its amount.
+    static const int adj = POSCodeOfName("ADJ");
+    bool determiner = false, adjective = false;
+    const SpanCell& word = analysis_.Cell(at, at);
+    for (std::size_t i = 0; i < word.count; ++i) {
+        determiner = determiner || word.derivations[i].category == det;
+        adjective = adjective || word.derivations[i].category == adj;
+    }
+    if (!determiner || !adjective) return 0.0f;
+    // Each table, every user: a count noun's own determiner needs no help.
+    if (first->record.category == det) return amount == Amount::kMass ? 1.0f : 0.0f;
+    return -2.0f;
 }
 
 float EdgeScore::InfinitiveObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,

@@ -64,11 +64,19 @@ public:
                                  const ParseTreeNode* second) const;
     float InfinitiveObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
                                      const ParseTreeNode* second) const;
+    // Rule-preference units against an adjective that is also a quantity determiner before a
+    // mass noun (little water is an amount, not a size).
+    float QuantityAdjectivePreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                      const ParseTreeNode* second) const;
 
     SemanticEvaluator& Evaluator() { return evaluator_; }
 
 private:
     bool IsBareSingularCount(const ParseTreeNode& phrase) const;
+    // Whether a quantifier at word `quantifier` can measure out the singular noun phrase
+    // after it: a mass noun always, any singular when no article comes before the quantifier.
+    enum class Amount { kNone, kMass, kBareSingular };
+    Amount AmountNoun(const ParseTreeNode& phrase, std::size_t quantifier) const;
     float DomainBonus(const FinePOS_EX& finePOS) const;
 
     SentenceAnalysis& analysis_;
