@@ -1026,6 +1026,9 @@ def add_form(dictionary, form, base_reading, kind):
 def add_plural_forms(dictionary, headword, reading, exceptions):
     given = reading.irregular if hasattr(reading, "irregular") else {}
     plurals = given.get("pl", "").split(",") if given.get("pl") else exceptions.get(headword, [])
+    # sheep, species: one form for both numbers, so "these sheep" agrees as "this sheep" does
+    if headword in plurals and reading.codes[0][:3] == "SSS":
+        reading.codes[0] = "CCC" + reading.codes[0][3:]
     for plural in plurals:
         if plural and plural != headword and not dictionary.is_function_word_form(plural) \
                 and not any(r.base is not None and r.base[1] is reading for r in dictionary.readings(plural)):

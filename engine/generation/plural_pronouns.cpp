@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/narrow_string_utils.h"
@@ -44,11 +45,12 @@ std::string Key(const GenerationNode* node) {
     return key;
 }
 
-// The noun the pronoun most likely stands for: the last plural noun before it
-// (a word written otherwise than its headword: files, children).
-const GenerationNode* Antecedent(const std::vector<GenerationNode*>& words, const GenerationNode* pronoun,
-                                 const std::function<std::string(std::uint16_t)>& wordText) {
-    const GenerationNode* noun = nullptr;
+// The plural nouns before the pronoun (words written otherwise than their headword: files,
+// children), in sentence order.
+std::vector<const GenerationNode*> PluralNounsBefore(const std::vector<GenerationNode*>& words,
+                                                     const GenerationNode* pronoun,
+                                                     const std::function<std::string(std::uint16_t)>& wordText) {
+    std::vector<const GenerationNode*> nouns;
     for (const GenerationNode* w : words) {
         if (w->lastWord >= pronoun->lastWord || CategoryName(w->categoryCode) != "N") continue;
         std::string text = wordText(w->lastWord);
@@ -57,9 +59,21 @@ const GenerationNode* Antecedent(const std::vector<GenerationNode*>& words, cons
         std::string key = Key(w);
         if (const std::size_t blank = key.rfind(' '); blank != std::string::npos) key.erase(0, blank + 1);
         if (text == key && (text.size() < 2 || text.back() != 's')) continue;
-        if (!noun || w->lastWord > noun->lastWord) noun = w;
+        nouns.push_back(w);
     }
-    return noun;
+    std::sort(nouns.begin(), nouns.end(),
+              [](const GenerationNode* a, const GenerationNode* b) { return a->lastWord < b->lastWord; });
+    return nouns;
+}
+
+// Whether the pronoun stands for things. Them, an object, most likely stands for the last
+// plural noun before it; they and their mostly for a subject, which comes earlier, so a
+// plural noun of persons anywhere before them keeps 彼ら ('the users … the extensions they
+// install … their own account').
+bool StandsForThings(const std::vector<const GenerationNode*>& nouns, const std::string& key) {
+    if (nouns.empty()) return false;
+    if (key == "them") return !IsPerson(nouns.back());
+    return std::none_of(nouns.begin(), nouns.end(), IsPerson);
 }
 
 }  // namespace
@@ -68,11 +82,11 @@ void ReferPluralPronouns(GenerationNode* root, const std::function<std::string(s
     std::vector<GenerationNode*> words;
     CollectLexical(root, words);
     for (GenerationNode* pronoun : words) {
-        if (CategoryName(pronoun->categoryCode) != "PRN") continue;
+        const std::string_view category = CategoryName(pronoun->categoryCode);
+        if (category != "PRN" && category != "NPPOS1") continue;
         const std::string key = Key(pronoun);
-        if (key != "they" && key != "them") continue;
-        const GenerationNode* antecedent = Antecedent(words, pronoun, wordText);
-        if (!antecedent || IsPerson(antecedent)) continue;
+        if (key != "they" && key != "them" && key != "their") continue;
+        if (!StandsForThings(PluralNounsBefore(words, pronoun, wordText), key)) continue;
         ForwardIterator<Paraphrase_EX> it = pronoun->entryPair->finePOS.Paraphrases();
         if (it.AtEnd()) continue;
         it.Next();

@@ -1,7 +1,7 @@
 #pragma once
-// They and them stand for things as often as for people: Japanese says 彼ら
+// They, them and their stand for things as often as for people: Japanese says 彼ら
 // only of people. A plural pronoun whose antecedent in the sentence is not a
-// person (a plural noun before it) takes the reading's translation for things (それら).
+// person takes the reading's translation for things (それら, その).
 
 #include <cstdint>
 #include <functional>

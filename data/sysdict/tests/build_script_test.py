@@ -36,6 +36,7 @@ happy | adj | 幸せな:na
 quick | adj | 速い
 simple | adj | 簡単な:na
 tree | n | 木
+sheep | n | 羊 | pl=sheep
 number | n | 数
 use | v:t | 用いる:v1
 tire | v:t | 疲れさせる:v1
@@ -303,6 +304,13 @@ class BuildScript(unittest.TestCase):
         # a capitalised first word is looked up only as stored: Trees grow.
         _, output = self.run_script()
         self.assertEqual([f[1] for f in self.entry(output, "trees") if f[0] == "pos"], ["N"])
+
+    def test_a_noun_with_one_form_for_both_numbers_is_of_either(self):
+        # these sheep, this sheep: the determiner agrees with either number; tree stays singular
+        _, output = self.run_script()
+        codes = {w: [f[3] for f in self.entry(output, w) if f[:2] == ["pos", "N"]] for w in ("sheep", "tree")}
+        self.assertTrue(codes["sheep"][0].startswith("codes=CCCC"), codes["sheep"])
+        self.assertTrue(codes["tree"][0].startswith("codes=SSSC"), codes["tree"])
 
     def test_an_untranslated_ly_adverb_says_its_adjective(self):
         # beautifully, happily: the adjective's adverbial form; quickly keeps the lexicon's own
