@@ -345,9 +345,9 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
                 allNames = !(word.wordFlags & WordRecord::kLowerCaseKeyMatched) && !word.text.empty() &&
                            word.text[0] >= 'A' && word.text[0] <= 'Z';
             }
-            // Amid lower-case text, capitals on two or more common words make a
-            // name of the run, kept together; one common noun after a name says
-            // what the name is, and a joiner ("to", "of") may stand between two names.
+            // Amid lower-case text, two or more capitalised common words in a row
+            // are one name, kept together; a common noun after such a name is its
+            // head, and "to" or "of" may join two names.
             bool commonWordsAsName = IsLowerCaseAround(group.first, group.last);
             std::size_t commonWords = 0;
             for (std::size_t w = group.first; w <= group.last && commonWordsAsName; ++w) {

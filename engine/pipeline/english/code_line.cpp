@@ -93,6 +93,12 @@ bool OpensWithAssignment(std::u16string_view text) {
     return at > 0 && at + 1 < text.size() && text[at] == u'=' && !IsBlank(text[at + 1]);
 }
 
+// The line without its carriage return and trailing blanks.
+std::u16string_view WithoutLineEnd(std::u16string_view line) {
+    while (!line.empty() && (line.back() == u'\r' || IsBlank(line.back()))) line.remove_suffix(1);
+    return line;
+}
+
 }  // namespace
 
 std::size_t IndentColumnsOf(std::u16string_view line) {
@@ -107,7 +113,7 @@ bool OpensListItemLine(std::u16string_view line) {
 }
 
 bool IsIndentedBlockLine(std::u16string_view line, const IndentedBlockContext& context) {
-    while (!line.empty() && (line.back() == u'\r' || IsBlank(line.back()))) line.remove_suffix(1);
+    line = WithoutLineEnd(line);
     std::size_t at = 0;
     const std::size_t indent = IndentColumns(line, at);
     if (at >= line.size() || !(context.afterBlankLine || context.afterCodeLine)) return false;
@@ -121,7 +127,7 @@ bool IsIndentedBlockLine(std::u16string_view line, const IndentedBlockContext& c
 }
 
 bool IsIndentedCodeLine(std::u16string_view line) {
-    while (!line.empty() && (line.back() == u'\r' || IsBlank(line.back()))) line.remove_suffix(1);
+    line = WithoutLineEnd(line);
     std::size_t at = 0;
     const std::size_t indent = IndentColumns(line, at);
     if (indent < kMarkedCodeIndent || at >= line.size()) return false;

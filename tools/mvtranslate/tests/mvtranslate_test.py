@@ -34,6 +34,11 @@ def run(arguments=(), stdin=b""):
 
 
 class PlainText(unittest.TestCase):
+    def translated_lines(self, text):
+        result = run((), text)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.decode("utf-8").split("\n")
+
     def test_sentences_come_back_from_arguments_and_standard_input(self):
         cases = [
             ((), b"Hello there. How are you?\n\n", b"Hello there. How are you?"),
@@ -113,9 +118,7 @@ class PlainText(unittest.TestCase):
                 b"- Install the package\n- Remove the old files\n\n"
                 b"1. Open the file\n2. Close the file\n\n"
                 b"Notes\n=====\n\n****\n")
-        result = run((), text)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        lines = result.stdout.decode("utf-8").split("\n")
+        lines = self.translated_lines(text)
         for kept in ("-----------------", "  export PATH=\"/usr/lib/tool:$PATH\"", "    CC=\"tool gcc\" ./configure",
                      "    make install", "\tgcc -o binary objs/foo.o", "=====", "****"):
             self.assertIn(kept, lines)
@@ -128,9 +131,7 @@ class PlainText(unittest.TestCase):
     def test_fenced_code_blocks_come_back_as_they_are(self):
         text = (b"Build it with:\n\n```sh\nmake\nmake install\nThe dog runs in the park.\n```\n\n"
                 b"The dog runs in the park.\n")
-        result = run((), text)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        lines = result.stdout.decode("utf-8").split("\n")
+        lines = self.translated_lines(text)
         for kept in ("```sh", "make", "make install", "The dog runs in the park.", "```"):
             self.assertIn(kept, lines)
         # The prose after the closing fence is translated again.
@@ -141,14 +142,12 @@ class PlainText(unittest.TestCase):
                 b"Build it with\n\n  CC=cc ./configure\n\n"
                 b"* An item of a list\n\n    A paragraph of the item goes on here.\n\n"
                 b"The dog runs in the park.\n\n    The cat sleeps on the warm floor of the kitchen.\n")
-        result = run((), text)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        lines = result.stdout.decode("utf-8").split("\n")
+        lines = self.translated_lines(text)
         for kept in ("    Hello, world.", "    Done in 3 seconds.", "  CC=cc ./configure"):
             self.assertIn(kept, lines)
         # A list item's own paragraph, and an indented sentence nothing announced, are prose.
         for prose in ("paragraph of the item", "The cat sleeps"):
-            self.assertNotIn(prose, result.stdout.decode("utf-8"))
+            self.assertNotIn(prose, "\n".join(lines))
 
     def test_headings_are_noun_phrases(self):
         for heading in (b"# Getting started", b"## Getting started", b"Getting started\n===============",
