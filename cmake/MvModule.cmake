@@ -75,6 +75,8 @@ function(mv_use_program_allocator program)
   # none of its functions by name.
   target_link_options(${program} BEFORE PRIVATE
     "LINKER:--push-state,--no-as-needed" ${MV_JEMALLOC} "LINKER:--pop-state")
+  # How long it keeps pages freed (program_allocator_options.cpp).
+  target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/program_allocator_options.cpp)
 endfunction()
 
 # mv_test(<name> [TEST_PREFIX <prefix>] [OUTSIDE_PROGRAM <program>] [DESKTOP] SOURCES ... [DEPS ...]): one GoogleTest
