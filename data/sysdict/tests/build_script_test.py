@@ -301,11 +301,11 @@ class BuildScript(unittest.TestCase):
         self.assertEqual([f[1] for f in self.entry(output, "to cat") if f[0] == "pos"], ["ADV"])
         self.assertIn("freedict: an infinitive's namesake", result.stdout)
 
-    def test_no_noun_ends_in_to(self):
+    def test_no_noun_ends_in_to_or_than(self):
         # is about to leave: about and the infinitive, not another source's noun ところ
         result, output = self.run_script()
         self.assertNotIn("entry\tabout to", output.split("\n"))
-        self.assertIn("freedict: a noun ending in to", result.stdout)
+        self.assertIn("freedict: a noun ending in to or than", result.stdout)
 
     def test_the_lexicons_nouns_store_their_plurals(self):
         # a capitalised first word is looked up only as stored: Trees grow.
