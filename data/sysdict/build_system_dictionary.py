@@ -752,6 +752,11 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
             dictionary.has_class(words[1], "v"):
         dictionary.drop("%s: an infinitive's namesake" % source)
         return
+    # about to, listen to, more than: no noun ends in the infinitive's to or in than; another
+    # source's noun (ところ, 余) takes "is about to leave" and "cost more than ten dollars" apart
+    if klass == "n" and source != "core" and len(words) > 1 and words[-1] in ("to", "than"):
+        dictionary.drop("%s: a noun ending in to or than" % source)
+        return
     # him, me, them: a noun namesake of a pronoun (奴め) joins it to the words after it
     if klass == "n" and any(r.source == "core" and r.pos == "PRN" for r in dictionary.readings(headword)):
         dictionary.drop("%s: a noun namesake of a pronoun" % source)

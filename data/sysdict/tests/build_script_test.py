@@ -90,6 +90,7 @@ FREEDICT_ENTRIES = [
     ("here", "here //hɪə// <n>\nここ\nthis place\n"),
     ("to go", "to go //tə ɡəʊ// <adj>\n持ち帰り\ntake-away\n"),
     ("to cat", "to cat //tə kæt// <adv>\n猫のように\nlike a cat\n"),
+    ("about to", "about to //əˈbaʊt tə// <n>\nところ\nabout to happen\n"),
 ]
 
 WORDNET = {
@@ -299,6 +300,12 @@ class BuildScript(unittest.TestCase):
         self.assertNotIn("entry\tto go", output.split("\n"))
         self.assertEqual([f[1] for f in self.entry(output, "to cat") if f[0] == "pos"], ["ADV"])
         self.assertIn("freedict: an infinitive's namesake", result.stdout)
+
+    def test_no_noun_ends_in_to_or_than(self):
+        # is about to leave: about and the infinitive, not another source's noun ところ
+        result, output = self.run_script()
+        self.assertNotIn("entry\tabout to", output.split("\n"))
+        self.assertIn("freedict: a noun ending in to or than", result.stdout)
 
     def test_the_lexicons_nouns_store_their_plurals(self):
         # a capitalised first word is looked up only as stored: Trees grow.
