@@ -132,7 +132,7 @@ float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, co
                              std::uint16_t rule) {
     const EdgeScoreComponent* w = kComponents;
     float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first) +
-               InfinitiveObjectPreference(node, first, second) + DoubleObjectPreference(node, first, second) +
+               InfinitiveObjectPreference(node, first, second) + PassivePreference(first, second) + DoubleObjectPreference(node, first, second) +
                QuantityAdjectivePreference(node, first, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
@@ -433,6 +433,45 @@ float EdgeScore::ReducedRelativePreference(const ScoringRecord& node, const Pars
     // A naming verb's passive keeps the name after it: "a program called ls", "a variable
     // named count" (lsと呼ばれるプログラム), so its participle with a noun after it is the clause.
     return IsNamingVerb(made->first->record) ? 1.0f : -2.0f;
+}
+
+namespace {
+
+// Bare participles heading a verb phrase and the verb phrases joined to it (opened and
+// checked): the first a transitive verb's, the joined ones any verb's, as one passive shares
+// them and the packed phrase keeps only the best reading of each.
+int BareParticipleHeads(const ParseTreeNode* phrase, bool joinedPhrase, int depth = 0) {
+    static const int vp = POSCodeOfName("VP"), joined = POSCodeOfName("VPAND"), transitive = POSCodeOfName("VT01"),
+                     intransitive = POSCodeOfName("VI01");
+    if (phrase == nullptr || phrase->record.category != vp || depth > 8) return 0;
+    const NodeAlternative* made = phrase->alternatives;
+    if (made == nullptr || made->first == nullptr) return 0;
+    if (made->second == nullptr) {
+        const int verb = made->first->record.category;
+        return verb == transitive || (joinedPhrase && verb == intransitive) ? 1 : 0;
+    }
+    int count = BareParticipleHeads(made->first, joinedPhrase, depth + 1);
+    if (count > 0 && made->second->record.category == joined && made->second->alternatives != nullptr)
+        count += BareParticipleHeads(made->second->alternatives->second, true, depth + 1);
+    return count;
+}
+
+}  // namespace
+
+float EdgeScore::PassivePreference(const ParseTreeNode* first, const ParseTreeNode* second) const {
+    static const int be = POSCodeOfName("BE"), vp = POSCodeOfName("VP");
+    // was changed, has been moved, is being opened: be before the participle
+    if (first == nullptr || second == nullptr || first->record.category != be || second->record.category != vp ||
+        second->record.features == 0 || analysis_.cells.empty())
+        return 0.0f;
+    const SpanCell& cell = analysis_.cells[CellIndex(second->record.spanLength, second->record.spanEnd)];
+    const std::uint16_t* features = FeatureString::At(cell.featureStore, second->record.features);
+    if (FeatureString::FeatureCharacter(features, 0, "participle") != 'D') return 0.0f;
+    // A participle without its object is weaker than an intransitive verb's everywhere else;
+    // after be the missing object is the subject, so the transitive reading is the passive
+    // and goes before the intransitive one, whose passive is seldom English (変更された, not
+    // 変わられた).
+    return 1.1f * static_cast<float>(BareParticipleHeads(second, false));
 }
 
 float EdgeScore::DomainBonus(const FinePOS_EX& finePOS) const {

@@ -56,6 +56,8 @@ public:
     float UserLearning(ScoringRecord& node) const;
     // Rule-preference units against a clause whose subject is a bare singular count noun.
     float SubjectPreference(const ParseTreeNode* first, const ParseTreeNode* second) const;
+    // Rule-preference units for a transitive verb's bare participle after be: the passive.
+    float PassivePreference(const ParseTreeNode* first, const ParseTreeNode* second) const;
     // Rule-preference units against a reduced relative whose participle has an object.
     float ReducedRelativePreference(const ScoringRecord& node, const ParseTreeNode* first) const;
     // Rule-preference units against "to", "and" or "be" with a lone noun that is also a verb.
