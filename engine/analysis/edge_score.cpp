@@ -133,7 +133,7 @@ float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, co
     const EdgeScoreComponent* w = kComponents;
     float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first) +
                InfinitiveObjectPreference(node, first, second) + DoubleObjectPreference(node, first, second) +
-               QuantityAdjectivePreference(node, first, second)) *
+               QuantityAdjectivePreference(node, first, second) + PurposeResultPreference(node, first, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -433,6 +433,37 @@ float EdgeScore::ReducedRelativePreference(const ScoringRecord& node, const Pars
     // A naming verb's passive keeps the name after it: "a program called ls", "a variable
     // named count" (lsと呼ばれるプログラム), so its participle with a noun after it is the clause.
     return IsNamingVerb(made->first->record) ? 1.0f : -2.0f;
+}
+
+float EdgeScore::PurposeResultPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                         const ParseTreeNode* second) const {
+    static const int adjective = POSCodeOfName("ADJP"), infinitive = POSCodeOfName("PC"), np = POSCodeOfName("NP"),
+                     relative = POSCodeOfName("RC1");
+    if (first == nullptr || second == nullptr) return 0.0f;
+    auto wordIs = [&](std::size_t at, const char* lower) {
+        if (at >= analysis_.words.size()) return false;
+        std::string text = analysis_.words[at].text;
+        if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+        return text == lower;
+    };
+    const std::size_t at = second->record.FirstWord();
+    // "studies hard in order to pass": in order to states a purpose, so it goes with the verb
+    // (合格するために), never with the adjective before it as in "hard to pass" (過ぎにくい).
+    // Nor is "in order" a phrase of the adjective with the bare to after it.
+    if (node.category == adjective && second->record.category == infinitive) {
+        const bool inOrder = (wordIs(at, "in") && wordIs(at + 1, "order")) ||
+                             (at >= 2 && wordIs(at - 2, "in") && wordIs(at - 1, "order"));
+        return inOrder ? -4.0f : 0.0f;
+    }
+    // "such a good film that I saw it twice": the that-clause after such is its result (ので),
+    // as after so; a relative clause after such takes as (such people as ...). Such stands
+    // before the noun's article and adjective.
+    if (node.category == np && second->record.category == relative && wordIs(at, "that")) {
+        const std::size_t start = first->record.FirstWord();
+        for (std::size_t back = 0; back <= 2 && back <= start; ++back)
+            if (wordIs(start - back, "such")) return -4.0f;
+    }
+    return 0.0f;
 }
 
 float EdgeScore::DomainBonus(const FinePOS_EX& finePOS) const {
