@@ -133,7 +133,8 @@ float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, co
     const EdgeScoreComponent* w = kComponents;
     float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first) +
                InfinitiveObjectPreference(node, first, second) + DoubleObjectPreference(node, first, second) +
-               QuantityAdjectivePreference(node, first, second) + PurposeResultPreference(node, first, second)) *
+               QuantityAdjectivePreference(node, first, second) +
+               ClauseAttachmentPreference(node, first, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -435,10 +436,10 @@ float EdgeScore::ReducedRelativePreference(const ScoringRecord& node, const Pars
     return IsNamingVerb(made->first->record) ? 1.0f : -2.0f;
 }
 
-float EdgeScore::PurposeResultPreference(const ScoringRecord& node, const ParseTreeNode* first,
-                                         const ParseTreeNode* second) const {
+float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                            const ParseTreeNode* second) const {
     static const int adjective = POSCodeOfName("ADJP"), infinitive = POSCodeOfName("PC"), np = POSCodeOfName("NP"),
-                     relative = POSCodeOfName("RC1");
+                     relative = POSCodeOfName("RC1"), vp = POSCodeOfName("VP"), adverb = POSCodeOfName("ADVP");
     if (first == nullptr || second == nullptr) return 0.0f;
     auto wordIs = [&](std::size_t at, const char* lower) {
         if (at >= analysis_.words.size()) return false;
@@ -458,6 +459,14 @@ float EdgeScore::PurposeResultPreference(const ScoringRecord& node, const ParseT
     // "such a good film that I saw it twice": the that-clause after such is its result (ので),
     // as after so; a relative clause after such takes as (such people as ...). Such stands
     // before the noun's article and adjective.
+    // "the man who came yesterday is my uncle": yesterday, today, here ... stand after the verb
+    // they go with, never between a subject and its verb, so the adverb belongs to the relative
+    // clause before it (昨日来た男性), not to the main verb after it.
+    if (node.category == vp && first->record.category == adverb) {
+        const std::size_t word = first->record.FirstWord();
+        for (const char* pointInTime : {"yesterday", "today", "tomorrow", "tonight", "here"})
+            if (wordIs(word, pointInTime)) return -3.0f;
+    }
     if (node.category == np && second->record.category == relative && wordIs(at, "that")) {
         const std::size_t start = first->record.FirstWord();
         for (std::size_t back = 0; back <= 2 && back <= start; ++back)

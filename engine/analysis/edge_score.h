@@ -68,10 +68,10 @@ public:
     // mass noun (little water is an amount, not a size).
     float QuantityAdjectivePreference(const ScoringRecord& node, const ParseTreeNode* first,
                                       const ParseTreeNode* second) const;
-    // Rule-preference units against "in order to" as an adjective's infinitive and a relative
-    // that-clause after such (a result clause).
-    float PurposeResultPreference(const ScoringRecord& node, const ParseTreeNode* first,
-                                  const ParseTreeNode* second) const;
+    // Rule-preference units against "in order to" as an adjective's infinitive, a relative
+    // that-clause after such (a result clause) and yesterday, here ... before a verb.
+    float ClauseAttachmentPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                     const ParseTreeNode* second) const;
 
     SemanticEvaluator& Evaluator() { return evaluator_; }
 
