@@ -126,14 +126,16 @@ EdgeScore::EdgeScore(SentenceAnalysis& analysis, const GrammarTables& grammar)
     : analysis_(analysis),
       grammar_(grammar),
       evaluator_(analysis, grammar),
-      doubleObjectCategory_(grammar.CategoryCode("VPIO")) {}
+      doubleObjectCategory_(grammar.CategoryCode("VPIO")),
+      verbListCategory_(grammar.CategoryCode("VPLIST")) {}
 
 float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second,
                              std::uint16_t rule) {
     const EdgeScoreComponent* w = kComponents;
     float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first) +
-               InfinitiveObjectPreference(node, first, second) + PassivePreference(first, second) + DoubleObjectPreference(node, first, second) +
-               QuantityAdjectivePreference(node, first, second)) *
+               InfinitiveObjectPreference(node, first, second) + PassivePreference(first, second) +
+               DoubleObjectPreference(node, first, second) + QuantityAdjectivePreference(node, first, second) +
+               ClauseAttachmentPreference(node, first, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -440,19 +442,23 @@ namespace {
 // Bare participles heading a verb phrase and the verb phrases joined to it (opened and
 // checked): the first a transitive verb's, the joined ones any verb's, as one passive shares
 // them and the packed phrase keeps only the best reading of each.
-int BareParticipleHeads(const ParseTreeNode* phrase, bool joinedPhrase, int depth = 0) {
+int BareParticipleHeads(const ParseTreeNode* phrase, bool joinedPhrase, int list, int depth = 0) {
     static const int vp = POSCodeOfName("VP"), joined = POSCodeOfName("VPAND"), transitive = POSCodeOfName("VT01"),
                      intransitive = POSCodeOfName("VI01");
-    if (phrase == nullptr || phrase->record.category != vp || depth > 8) return 0;
+    if (phrase == nullptr || depth > 8) return 0;
     const NodeAlternative* made = phrase->alternatives;
     if (made == nullptr || made->first == nullptr) return 0;
+    // ", or saved", ", printed, or saved": the joined phrases of a list, each behind its comma or or
+    if (joinedPhrase && phrase->record.category == joined)
+        return made->second != nullptr ? BareParticipleHeads(made->second, true, list, depth + 1) : 0;
+    if (phrase->record.category != vp && !(joinedPhrase && phrase->record.category == list)) return 0;
     if (made->second == nullptr) {
         const int verb = made->first->record.category;
         return verb == transitive || (joinedPhrase && verb == intransitive) ? 1 : 0;
     }
-    int count = BareParticipleHeads(made->first, joinedPhrase, depth + 1);
-    if (count > 0 && made->second->record.category == joined && made->second->alternatives != nullptr)
-        count += BareParticipleHeads(made->second->alternatives->second, true, depth + 1);
+    int count = BareParticipleHeads(made->first, joinedPhrase, list, depth + 1);
+    if (count > 0 && made->second->record.category == joined)
+        count += BareParticipleHeads(made->second, true, list, depth + 1);
     return count;
 }
 
@@ -471,7 +477,46 @@ float EdgeScore::PassivePreference(const ParseTreeNode* first, const ParseTreeNo
     // after be the missing object is the subject, so the transitive reading is the passive
     // and goes before the intransitive one, whose passive is seldom English (変更された, not
     // 変わられた).
-    return 1.1f * static_cast<float>(BareParticipleHeads(second, false));
+    return 1.1f * static_cast<float>(BareParticipleHeads(second, false, verbListCategory_));
+}
+
+float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                            const ParseTreeNode* second) const {
+    static const int adjective = POSCodeOfName("ADJP"), infinitive = POSCodeOfName("PC"), np = POSCodeOfName("NP"),
+                     relative = POSCodeOfName("RC1"), vp = POSCodeOfName("VP"), adverb = POSCodeOfName("ADVP");
+    if (first == nullptr || second == nullptr) return 0.0f;
+    auto wordIs = [&](std::size_t at, const char* lower) {
+        if (at >= analysis_.words.size()) return false;
+        std::string text = analysis_.words[at].text;
+        if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+        return text == lower;
+    };
+    const std::size_t at = second->record.FirstWord();
+    // "studies hard in order to pass": in order to states a purpose, so it goes with the verb
+    // (合格するために), never with the adjective before it as in "hard to pass" (過ぎにくい).
+    // Nor is "in order" a phrase of the adjective with the bare to after it.
+    if (node.category == adjective && second->record.category == infinitive) {
+        const bool inOrder = (wordIs(at, "in") && wordIs(at + 1, "order")) ||
+                             (at >= 2 && wordIs(at - 2, "in") && wordIs(at - 1, "order"));
+        return inOrder ? -4.0f : 0.0f;
+    }
+    // "such a good film that I saw it twice": the that-clause after such is its result (ので),
+    // as after so; a relative clause after such takes as (such people as ...). Such stands
+    // before the noun's article and adjective.
+    // "the man who came yesterday is my uncle": yesterday, today, here ... stand after the verb
+    // they go with, never between a subject and its verb, so the adverb belongs to the relative
+    // clause before it (昨日来た男性), not to the main verb after it.
+    if (node.category == vp && first->record.category == adverb) {
+        const std::size_t word = first->record.FirstWord();
+        for (const char* pointInTime : {"yesterday", "today", "tomorrow", "tonight", "here"})
+            if (wordIs(word, pointInTime)) return -3.0f;
+    }
+    if (node.category == np && second->record.category == relative && wordIs(at, "that")) {
+        const std::size_t start = first->record.FirstWord();
+        for (std::size_t back = 0; back <= 2 && back <= start; ++back)
+            if (wordIs(start - back, "such")) return -4.0f;
+    }
+    return 0.0f;
 }
 
 float EdgeScore::DomainBonus(const FinePOS_EX& finePOS) const {

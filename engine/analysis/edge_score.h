@@ -70,6 +70,10 @@ public:
     // mass noun (little water is an amount, not a size).
     float QuantityAdjectivePreference(const ScoringRecord& node, const ParseTreeNode* first,
                                       const ParseTreeNode* second) const;
+    // Rule-preference units against "in order to" as an adjective's infinitive, a relative
+    // that-clause after such (a result clause) and yesterday, here ... before a verb.
+    float ClauseAttachmentPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                     const ParseTreeNode* second) const;
 
     SemanticEvaluator& Evaluator() { return evaluator_; }
 
@@ -85,6 +89,7 @@ private:
     const GrammarTables& grammar_;
     SemanticEvaluator evaluator_;
     int doubleObjectCategory_;  // a verb with its first of two objects
+    int verbListCategory_;      // the later items of a list of verb phrases (printed, or saved)
 };
 
 }  // namespace mv
