@@ -361,9 +361,17 @@ void TokenPreparer::MarkTitleLineEnd() {
     std::size_t count = 0;
     bool titleCase = true;
     std::vector<std::string> lowered;
+    // A line written all in capitals (WARRANTY, KNOWN BUGS) is a heading as its
+    // title-case spelling would be: its capital words count as its words.
+    const bool allCapitals = std::none_of(words.begin(), words.end() - 1, [](const WordRecord& w) {
+        return !IsPseudoWordText(w.text) && std::any_of(w.text.begin(), w.text.end(), IsAsciiLower);
+    });
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         const std::string& text = words[i].text;
-        if (IsPseudoWordText(text) || std::none_of(text.begin(), text.end(), IsAsciiLower)) continue;
+        if (IsPseudoWordText(text)) continue;
+        if (!(allCapitals ? std::any_of(text.begin(), text.end(), IsAsciiUpper)
+                          : std::any_of(text.begin(), text.end(), IsAsciiLower)))
+            continue;
         ++count;
         // small words stay small in a title (Report a Bug, Quirks and Gotchas)
         if (text.size() >= 4 && !BeginsWithUpper(text)) titleCase = false;

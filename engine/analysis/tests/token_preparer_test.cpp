@@ -121,6 +121,12 @@ TEST(TokenPreparation, AHeadingEndsWithItsOwnLineEnd) {
         {"Check your settings", "zxjCR"},
         {"About the author", "zxjTITLE"},
         {"Using the library", "zxjTITLE"},
+        // a line all in capitals reads as its title-case spelling would
+        {"WARRANTY", "zxjTITLE"},
+        {"KNOWN BUGS", "zxjTITLE"},
+        {"OPEN THE FILE", "zxjCR"},
+        {"READ THE MANUAL FIRST .", "."},
+        {"THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG AGAIN", "zxjCR"},
     };
     for (const auto& [line, end] : cases) {
         SCOPED_TRACE(line);
