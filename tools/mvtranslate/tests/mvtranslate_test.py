@@ -156,8 +156,9 @@ class PlainText(unittest.TestCase):
                 out = translated(heading).decode("utf-8")
                 first = out.split("\n")[0]
                 self.assertRegex(first, r"^(#+ )?[^ -~]+$", out)
-                # No invented verb or imperative: no topic particle, no polite ending.
-                for wrong in ("\u306f", "\u3057\u307e\u3059", "\u304f\u3060\u3055\u3044", "\u307e\u3059"):
+                # No invented verb or imperative: no topic particle after a word, no polite ending.
+                self.assertNotRegex(first, "[\u3041-\u30ff\u4e00-\u9fff]\u306f", out)
+                for wrong in ("\u3057\u307e\u3059", "\u304f\u3060\u3055\u3044", "\u307e\u3059"):
                     self.assertNotIn(wrong, first)
 
     def test_function_names_letter_labels_and_reference_marks_stay_as_written(self):
