@@ -345,9 +345,9 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
                 allNames = !(word.wordFlags & WordRecord::kLowerCaseKeyMatched) && !word.text.empty() &&
                            word.text[0] >= 'A' && word.text[0] <= 'Z';
             }
-            // Amid lower-case text, two or more capitalised common words in a row
-            // are one name, kept together; a common noun after such a name is its
-            // head, and "to" or "of" may join two names.
+            // In running text, ordinary words written with capitals in a row
+            // (Report Bug Tracker) are a title read as one unit; a lower-case
+            // noun after it says what it is, and "to" or "of" can link two titles.
             bool commonWordsAsName = IsLowerCaseAround(group.first, group.last);
             std::size_t commonWords = 0;
             for (std::size_t w = group.first; w <= group.last && commonWordsAsName; ++w) {
