@@ -485,11 +485,14 @@ float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const Par
     static const int adjective = POSCodeOfName("ADJP"), infinitive = POSCodeOfName("PC"), np = POSCodeOfName("NP"),
                      relative = POSCodeOfName("RC1"), vp = POSCodeOfName("VP"), adverb = POSCodeOfName("ADVP");
     if (first == nullptr || second == nullptr) return 0.0f;
-    auto wordIs = [&](std::size_t at, const char* lower) {
+    // The word as written or with its first letter capitalised, compared in place (this runs for
+    // every pair the chart combines).
+    auto wordIs = [&](std::size_t at, std::string_view lower) {
         if (at >= analysis_.words.size()) return false;
-        std::string text = analysis_.words[at].text;
-        if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-        return text == lower;
+        const std::string& text = analysis_.words[at].text;
+        if (text.size() != lower.size() || text.empty()) return false;
+        const char first = text[0] >= 'A' && text[0] <= 'Z' ? static_cast<char>(text[0] - 'A' + 'a') : text[0];
+        return first == lower[0] && std::string_view(text).substr(1) == lower.substr(1);
     };
     const std::size_t at = second->record.FirstWord();
     // "studies hard in order to pass": in order to states a purpose, so it goes with the verb
@@ -500,9 +503,6 @@ float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const Par
                              (at >= 2 && wordIs(at - 2, "in") && wordIs(at - 1, "order"));
         return inOrder ? -4.0f : 0.0f;
     }
-    // "such a good film that I saw it twice": the that-clause after such is its result (ので),
-    // as after so; a relative clause after such takes as (such people as ...). Such stands
-    // before the noun's article and adjective.
     // "the man who came yesterday is my uncle": yesterday, today, here ... stand after the verb
     // they go with, never between a subject and its verb, so the adverb belongs to the relative
     // clause before it (昨日来た男性), not to the main verb after it.
@@ -511,6 +511,9 @@ float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const Par
         for (const char* pointInTime : {"yesterday", "today", "tomorrow", "tonight", "here"})
             if (wordIs(word, pointInTime)) return -3.0f;
     }
+    // "such a good film that I saw it twice": the that-clause after such is its result (ので),
+    // as after so; a relative clause after such takes as (such people as ...). Such stands
+    // before the noun's article and adjective.
     if (node.category == np && second->record.category == relative && wordIs(at, "that")) {
         const std::size_t start = first->record.FirstWord();
         for (std::size_t back = 0; back <= 2 && back <= start; ++back)
