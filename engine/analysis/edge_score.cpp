@@ -296,8 +296,17 @@ float EdgeScore::SubjectPreference(const ParseTreeNode* first, const ParseTreeNo
             return 0.0f;
     // English puts an article or another determiner before a singular count noun, so
     // "..., file keep a copy" is the end of an earlier noun phrase and a request, not a
-    // subject and its verb.
-    return IsBareSingularCount(*first) ? -2.0f : 0.0f;
+    // subject and its verb; with a verb that cannot agree with it ("Press Enter to continue",
+    // "Click Open") the noun is the request's verb beyond doubt.
+    if (!IsBareSingularCount(*first)) return 0.0f;
+    return HasPluralAgreementOnly(*second) ? -8.0f : -2.0f;
+}
+
+bool EdgeScore::HasPluralAgreementOnly(const ParseTreeNode& phrase) const {
+    if (phrase.record.features == 0 || analysis_.cells.empty()) return false;
+    const SpanCell& cell = analysis_.cells[CellIndex(phrase.record.spanLength, phrase.record.spanEnd)];
+    const std::uint16_t* features = FeatureString::At(cell.featureStore, phrase.record.features);
+    return FeatureString::FeatureCharacter(features, 0, "agreement") == 'P';
 }
 
 bool EdgeScore::IsBareSingularCount(const ParseTreeNode& phrase) const {

@@ -79,6 +79,8 @@ public:
 
 private:
     bool IsBareSingularCount(const ParseTreeNode& phrase) const;
+    // A verb phrase whose verb agrees only with a plural or first/second person subject.
+    bool HasPluralAgreementOnly(const ParseTreeNode& phrase) const;
     // Whether a quantifier at word `quantifier` can measure out the singular noun phrase
     // after it: a mass noun always, any singular when no article comes before the quantifier.
     enum class Amount { kNone, kMass, kBareSingular };
