@@ -528,6 +528,14 @@ float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const Par
         for (std::size_t back = 0; back <= 2 && back <= start; ++back)
             if (wordIs(start - back, "such")) return -4.0f;
     }
+    // "the mountain race, which was won by a nurse": a noun before a noun makes one compound
+    // with it before a relative clause after them takes the whole (看護師が勝った山レース),
+    // never a head that already has its clause (山看護師が勝ったレース).
+    static const int noun = POSCodeOfName("N");
+    if (node.category == np && first->record.category == noun && second->record.category == np &&
+        second->alternatives != nullptr && second->alternatives->second != nullptr &&
+        second->alternatives->second->record.category == relative)
+        return -3.0f;
     return 0.0f;
 }
 
