@@ -155,20 +155,13 @@ TEST_F(RealEngineMailTest, ParagraphsTranslatedAtOnceAreTheirTranslationsOneByOn
         "Run make to build the program, then run make install as root.",
         "The weather was cold, but the children played in the park all afternoon.",
     };
-    std::vector<std::string> alone;
-    for (const std::string& paragraph : paragraphs) {
-        std::string translation;
-        ASSERT_TRUE(builder.TranslateText(paragraph, translation, TranslatedMailBuilder::kParagraphLimit));
-        alone.push_back(translation);
-    }
     std::vector<MailBody> bodies;
     Lines expected;
-    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-        bodies.emplace_back(paragraphs[i]);
-        bodies.emplace_back("");
-        expected.push_back(paragraphs[i]);
-        TranslatedMailBuilder::WrapTranslation("|", alone[i], expected);
-        expected.push_back("");
+    for (const std::string& paragraph : paragraphs) {
+        const std::vector<MailBody> one{MailBody(paragraph), MailBody("")};
+        const Lines alone = builder.TranslateBodies(one);
+        expected.insert(expected.end(), alone.begin(), alone.end());
+        bodies.insert(bodies.end(), one.begin(), one.end());
     }
     for (int round = 0; round < 3; ++round) EXPECT_EQ(expected, builder.TranslateBodies(bodies)) << round;
 }

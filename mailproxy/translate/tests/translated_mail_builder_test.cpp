@@ -82,9 +82,9 @@ TEST_F(TranslatedMailBuilderTest, TranslationsThatComeBackOutOfOrderFollowTheirO
     // The paragraphs go at once; the first ones take longest, so that the
     // answers come back last to first.
     FakeEngine().translate = [](const std::u16string& in, std::u16string& out) {
-        const int number = std::stoi(ToNarrow(in.substr(1), CP_UTF8));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2 * (12 - number)));
-        out = u"T" + in;
+        const std::u16string number = in.substr(in.find(u'P') + 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * (12 - std::stoi(ToNarrow(number, CP_UTF8)))));
+        out = u"T" + number;
         return S_OK;
     };
     Lines body;
@@ -96,7 +96,7 @@ TEST_F(TranslatedMailBuilderTest, TranslationsThatComeBackOutOfOrderFollowTheirO
         body.push_back(prefix + text);
         body.push_back(i % 3 == 0 ? ">" : "");
         expected.push_back(prefix + text);
-        expected.push_back("|" + prefix + "T" + text);
+        expected.push_back("|" + prefix + "T" + std::to_string(i));
         expected.push_back(i % 3 == 0 ? ">" : "");
     }
     EXPECT_EQ(expected, BuiltBody(body));
