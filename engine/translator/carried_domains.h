@@ -40,6 +40,10 @@ public:
     DomainSet LeaningSet() const { return Above(kHeadingThreshold); }
     // The domains a heading's own words may take: any at the start of a text.
     DomainSet OpenSet() const;
+    // Whether a sentence starts the same after both: the sets above agree.
+    bool SameSets(const CarriedDomains& other) const {
+        return Set() == other.Set() && LeaningSet() == other.LeaningSet() && OpenSet() == other.OpenSet();
+    }
     // After a sentence: `counted` gives how often the sentence counted each
     // domain (1-80).
     void AfterSentence(const std::function<std::int32_t(int)>& counted);

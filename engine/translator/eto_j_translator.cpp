@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "engine/base/escaped_cp932_text.h"
 #include "engine/pipeline/token_id_generator.h"
@@ -10,6 +11,7 @@
 #include "engine/translator/file_lock_set.h"
 #include "engine/translator/kept_run_stand_ins.h"
 #include "engine/translator/sentence_chunks.h"
+#include "engine/translator/sentence_workers.h"
 #include "engine/translator/tbe_archive_set.h"
 
 namespace mv {
@@ -182,60 +184,211 @@ std::size_t EtoJTranslator::ListMarkIndex(const std::vector<Token>& tokens, std:
     return i;
 }
 
-void EtoJTranslator::ProduceNextSentence() {
-    if (!queue_.empty()) return;
-    Sentence sentence = CollectSentence();
+struct EtoJTranslator::Collected {
+    Sentence sentence;
+    std::vector<POSSettingSpan> spans;
     // A run kept from translation inside the sentence reads as a name.
-    KeptRunStandIns keptRuns(tokenIdGenerator_, tokenTextStore_);
-    if (sentence.acceptable && !keptRuns.StandIn(sentence.tokens)) sentence.acceptable = false;
+    std::unique_ptr<KeptRunStandIns> keptRuns;
+    std::size_t mark = kNoListMark;
+    std::size_t markTokens = 0;
+    std::array<Token, 2> markSource{};
+    bool joined = false;
+    bool whole = false;
+};
+
+struct EtoJTranslator::Attempt {
+    std::unique_ptr<SentenceAnalysisSteps> analysis;
+    CarriedDomains before;
+    std::vector<std::pair<std::string, std::uint16_t>> failedWords;
+    bool generated = false;
+    GeneratedSentence sentence;
+};
+
+EtoJTranslator::Collected EtoJTranslator::CollectNext() {
+    Collected collected;
+    collected.sentence = CollectSentence();
+    collected.spans = spans_;
+    Sentence& sentence = collected.sentence;
+    collected.keptRuns = std::make_unique<KeptRunStandIns>(tokenIdGenerator_, tokenTextStore_);
+    if (sentence.acceptable && !collected.keptRuns->StandIn(sentence.tokens)) sentence.acceptable = false;
     // The bullet, dash or number that opens a list item marks the item and is no
     // word of it: the analysis sees a blank as long, and the mark goes before the
     // translation.
-    std::size_t markTokens = 0;
-    const std::size_t mark = ListMarkIndex(sentence.tokens, markTokens);
+    collected.mark = ListMarkIndex(sentence.tokens, collected.markTokens);
     // Only the mark's own tokens are kept aside; the rest of the sentence is its source.
-    std::array<Token, 2> markSource{};
-    for (std::size_t k = 0; mark != kNoListMark && k < markTokens; ++k) {
-        Token& token = sentence.tokens[mark + k];
-        markSource[k] = token;
+    for (std::size_t k = 0; collected.mark != kNoListMark && k < collected.markTokens; ++k) {
+        Token& token = sentence.tokens[collected.mark + k];
+        collected.markSource[k] = token;
         const std::u16string blank(TextOf(token).size(), u' ');
         token = tokenIdGenerator_->NewToken(tokentype::Space);
         tokenTextStore_->SetText(token, blank.data(), blank.size());
     }
-    const auto sourceToken = [&](std::size_t i) {
-        return mark != kNoListMark && i >= mark && i < mark + markTokens ? markSource[i - mark]
-                                                                         : keptRuns.Original(sentence.tokens[i]);
-    };
-    const Token closing = sentence.tokens.back();
+    collected.joined = sentence.acceptable && JoinsClausesWithSemicolons(sentence.tokens);
+    collected.whole = sentence.acceptable && sentence.words <= kWholeSentenceWords && !collected.joined;
+    return collected;
+}
+
+void EtoJTranslator::ProduceNextSentence() {
+    if (!queue_.empty()) return;
+    if (translateAhead_) {
+        ProduceAhead();
+        return;
+    }
+    Collected collected = CollectNext();
+    TranslateAndQueue(collected);
+}
+
+void EtoJTranslator::TranslateAndQueue(Collected& collected) {
+    spans_ = collected.spans;
+    const Sentence& sentence = collected.sentence;
     std::vector<Token> output;
     std::vector<WordCorrespondence> correspondences;
-    const bool joined = sentence.acceptable && JoinsClausesWithSemicolons(sentence.tokens);
-    const bool whole = sentence.acceptable && sentence.words <= kWholeSentenceWords && !joined;
-    bool translated = whole && TranslateSentence(sentence, output, correspondences);
-    // Too long to analyse whole, or clauses a semicolon joins: chunk by chunk,
-    // never the English back.
-    if (!translated && !analysisOnly_ &&
-        (sentence.tooManyWords || joined || (sentence.acceptable && sentence.words > kChunkWords)) &&
-        HoldsEnglish(sentence.tokens)) {
+    bool translated = collected.whole && TranslateSentence(sentence, output, correspondences);
+    if (!translated && GoesInChunks(collected)) {
         TranslateInChunks(sentence, output, correspondences);
         translated = true;
     }
+    Queue(collected, translated, output, correspondences);
+}
+
+void EtoJTranslator::Queue(Collected& collected, bool translated, std::vector<Token>& output,
+                           std::vector<WordCorrespondence>& correspondences) {
+    const std::vector<Token>& tokens = collected.sentence.tokens;
+    const auto sourceToken = [&](std::size_t i) {
+        return collected.mark != kNoListMark && i >= collected.mark && i < collected.mark + collected.markTokens
+                   ? collected.markSource[i - collected.mark]
+                   : collected.keptRuns->Original(tokens[i]);
+    };
+    const Token closing = tokens.back();
     if (translated) {
-        keptRuns.Restore(output, correspondences);
-        RecordUndefinedWords(sentence.tokens);
+        collected.keptRuns->Restore(output, correspondences);
+        RecordUndefinedWords(tokens);
         if (correspondences_) (*correspondences_)[TokenSerialOf(closing)] = std::move(correspondences);
-        for (std::size_t i = 0; i < sentence.tokens.size(); ++i) {
-            const Token token = sentence.tokens[i];
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const Token token = tokens[i];
             if (token == closing || !IsBlank(token)) break;
             queue_.push_back(sourceToken(i));
         }
         queue_.insert(queue_.end(), output.begin(), output.end());
         queue_.push_back(closing);
-        return;
+    } else {
+        RecordUndefinedWords(tokens);
+        if (!analysisOnly_ && correspondences_) (*correspondences_)[TokenSerialOf(closing)].clear();
+        for (std::size_t i = 0; i < tokens.size(); ++i) queue_.push_back(sourceToken(i));
     }
-    RecordUndefinedWords(sentence.tokens);
-    if (!analysisOnly_ && correspondences_) (*correspondences_)[TokenSerialOf(closing)].clear();
-    for (std::size_t i = 0; i < sentence.tokens.size(); ++i) queue_.push_back(sourceToken(i));
+    // The stand-ins' serials go back once the sentence is out.
+    collected.keptRuns.reset();
+}
+
+// Too long to analyse whole, or clauses a semicolon joins: chunk by chunk,
+// never the English back.
+bool EtoJTranslator::GoesInChunks(const Collected& collected) const {
+    const Sentence& sentence = collected.sentence;
+    return !analysisOnly_ &&
+           (sentence.tooManyWords || collected.joined || (sentence.acceptable && sentence.words > kChunkWords)) &&
+           HoldsEnglish(sentence.tokens);
+}
+
+bool EtoJTranslator::PassesThrough(const Collected& collected) const {
+    return !collected.whole && !GoesInChunks(collected);
+}
+
+bool EtoJTranslator::CanTranslateAhead(const Collected& collected) const {
+    return collected.whole && !analysisOnly_ && services_.analysis && services_.generation &&
+           (!archiveSet_ || archiveSet_->ArchiveCount() == 0);
+}
+
+// The first half of TranslateOnce's first attempt: the analysis prepared and
+// looked up, the carried domains moved on as a translated sentence moves them.
+bool EtoJTranslator::PrepareAttempt(const Collected& collected, Attempt& attempt) {
+    TranslationOptions options = options_;
+    // As TranslateSentence's first attempt: a limit ends it at once.
+    if (options.parseEffort == 0 && options.salvageOnLimit) options.salvageOnLimit = false;
+    attempt.before = carriedDomains_;
+    spans_ = collected.spans;
+    failedWords_.clear();
+    try {
+        const Dictionary_EX composite = Composite();
+        attempt.analysis = services_.analysis->NewAnalysis(options, switches_, composite);
+        DomainSet domains = composite->SubjectDomains();
+        domains |= carriedDomains_.Set();
+        attempt.analysis->MergeActiveDomains(domains);
+        attempt.analysis->SetSurroundingDomains(carriedDomains_.LeaningSet(), carriedDomains_.OpenSet());
+        if (!PrepareTokens(*attempt.analysis, collected.sentence.tokens, collected.sentence.longSentence,
+                           composite)) {
+            failedWords_.clear();
+            return false;
+        }
+    } catch (...) {
+        failedWords_.clear();
+        return false;
+    }
+    attempt.failedWords = std::move(failedWords_);
+    failedWords_.clear();
+    SentenceAnalysisSteps& analysis = *attempt.analysis;
+    carriedDomains_.AfterSentence([&analysis](int domain) { return analysis.CountedDomain(domain); });
+    return true;
+}
+
+// On a worker: nothing here writes to the chain's tokens.
+void EtoJTranslator::ParseAndGenerate(Attempt& attempt) const {
+    if (!attempt.analysis) return;
+    try {
+        const int result = attempt.analysis->Parse();
+        if (result != kParseComplete && result != kParseLimitSalvaged) return;
+        attempt.analysis->ComputeBaseScores();
+        attempt.sentence = services_.generation->Generate(*attempt.analysis, options_.formality);
+        attempt.generated = true;
+    } catch (...) {
+        attempt.generated = false;
+    }
+}
+
+void EtoJTranslator::ProduceAhead() {
+    std::vector<Collected> batch;
+    do {
+        batch.push_back(CollectNext());
+    } while (batch.size() < kAheadSentences && TokenTypeOf(batch.back().sentence.tokens.back()) != tokentype::EndOfFile);
+
+    // Each sentence is prepared in the domains the sentences before it leave
+    // when their first attempts translate them; one that goes otherwise is
+    // taken as leaving them as they were.
+    const CarriedDomains start = carriedDomains_;
+    std::vector<Attempt> attempts(batch.size());
+    std::vector<std::size_t> prepared;
+    for (std::size_t j = 0; j < batch.size(); ++j) {
+        if (PassesThrough(batch[j]) || !CanTranslateAhead(batch[j])) continue;
+        if (PrepareAttempt(batch[j], attempts[j])) {
+            prepared.push_back(j);
+        } else {
+            carriedDomains_ = attempts[j].before;
+            attempts[j].analysis.reset();
+        }
+    }
+    ForEachOnSentenceWorkers(prepared.size(), [&](std::size_t k) { ParseAndGenerate(attempts[prepared[k]]); });
+
+    // In order: an attempt made in the domains the sentence really starts in,
+    // and translated, is the one a sentence at a time makes; any other
+    // sentence goes again as one at a time.
+    carriedDomains_ = start;
+    for (std::size_t j = 0; j < batch.size(); ++j) {
+        Attempt& attempt = attempts[j];
+        if (!attempt.generated || !carriedDomains_.SameSets(attempt.before)) {
+            failedWords_.clear();
+            TranslateAndQueue(batch[j]);
+            continue;
+        }
+        SentenceAnalysisSteps& analysis = *attempt.analysis;
+        carriedDomains_.AfterSentence([&analysis](int domain) { return analysis.CountedDomain(domain); });
+        failedWords_ = std::move(attempt.failedWords);
+        std::vector<Token> output;
+        std::vector<WordCorrespondence> correspondences;
+        GeneratedSentence& generated = attempt.sentence;
+        ToWidePositions(generated, batch[j].sentence.tokens);
+        BuildTranslatedTokens(WideSentenceText(generated.text), std::move(generated.records),
+                              batch[j].sentence.tokens, output, correspondences);
+        Queue(batch[j], true, output, correspondences);
+    }
 }
 
 bool EtoJTranslator::TranslateSentence(const Sentence& sentence, std::vector<Token>& output,

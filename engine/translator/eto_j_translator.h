@@ -80,6 +80,9 @@ public:
     void SetArchiveMatchOptions(const ArchiveMatchOptions& options) { archiveOptions_ = options; }
     const ArchiveMatchOptions& ArchiveOptions() const { return archiveOptions_; }
     void SetServices(const TranslationServices& services) { services_ = services; }
+    // Parses the sentences it has collected ahead on the sentence workers,
+    // with the output of one sentence after another.
+    void SetTranslateAhead(bool on) { translateAhead_ = on; }
 
     const TranslationOptions& Options() const { return options_; }
     const AnalysisSwitches& Switches() const { return switches_; }
@@ -117,6 +120,27 @@ protected:
                                     bool longSentence);
 
     Sentence CollectSentence();
+    // A sentence as collected, with what its translation and output need.
+    struct Collected;
+    // A first attempt at a sentence prepared ahead of the sentences before it.
+    struct Attempt;
+    // How many sentences are collected ahead.
+    static constexpr std::size_t kAheadSentences = 16;
+    Collected CollectNext();
+    // Translates the sentence as one at a time would and queues its output.
+    void TranslateAndQueue(Collected& collected);
+    void Queue(Collected& collected, bool translated, std::vector<Token>& output,
+               std::vector<WordCorrespondence>& correspondences);
+    // Collects up to kAheadSentences, parses and generates their first
+    // attempts in parallel and queues them in order; from a sentence whose
+    // first attempt fails on, the carried domains go as one at a time would.
+    void ProduceAhead();
+    bool CanTranslateAhead(const Collected& collected) const;
+    bool GoesInChunks(const Collected& collected) const;
+    // Neither analysed whole nor in chunks: it comes out as it came in.
+    bool PassesThrough(const Collected& collected) const;
+    bool PrepareAttempt(const Collected& collected, Attempt& attempt);
+    void ParseAndGenerate(Attempt& attempt) const;
     static constexpr std::size_t kNoListMark = static_cast<std::size_t>(-1);
     // Where a bullet, dash or number that opens a list item, or the hashes
     // that open a heading, stands, or kNoListMark; `count` is how many tokens
@@ -173,6 +197,7 @@ protected:
     TranslationOptions options_;
     CarriedDomains carriedDomains_;
     TranslationServices services_;
+    bool translateAhead_ = false;
 };
 
 // Narrow text as dictionaries and generation use it: code page 932, with

@@ -1,5 +1,7 @@
 #include "engine/translator/mvejb_translator.h"
 
+#include <cstdlib>
+
 #include "engine/translator/eto_j_translator.h"
 #include "interfaces/engine.h"
 
@@ -38,6 +40,8 @@ void MVEJBTranslator::Connect() {
     if (!Translator()) SetTranslator(nullptr);
     Translator()->SetUndefinedWordSet(&undefinedWords_);
     Translator()->SetAnalysisOnly(false);
+    // A traced run keeps its parses in the order of its sentences.
+    Translator()->SetTranslateAhead(std::getenv("MV_TRACE_PARSE") == nullptr);
 }
 
 Producer* MVEJBTranslator::InsertBeforeConsumer(Producer* producer) {

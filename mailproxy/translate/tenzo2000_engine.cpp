@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "platform/com/activation.h"
@@ -11,8 +12,10 @@
 namespace mv::mail {
 namespace {
 
-std::mutex& TranslateLock() {
-    static std::mutex lock;
+// Translations share it; opening, closing, a reopen and a change of mode
+// take it alone, so that none of them ever runs under a translation.
+std::shared_mutex& EngineLock() {
+    static std::shared_mutex lock;
     return lock;
 }
 
@@ -46,10 +49,11 @@ std::string ToAnsi(std::u16string_view text) { return ToNarrow(text, CP_ACP); }
 }  // namespace
 
 bool Tenzo2000Engine::Open() {
+    std::unique_lock guard(EngineLock());
     try {
         OpenOrThrow();
     } catch (...) {
-        Close();
+        CloseHeld();
         throw;
     }
     return true;
@@ -77,29 +81,46 @@ bool Tenzo2000Engine::ReopenEngine() {
         ThrowIfFailed(engine_->put_Preferences(object.Get()));
         return true;
     } catch (...) {
-        Close();
+        CloseHeld();
         return false;
     }
 }
 
 void Tenzo2000Engine::Close() {
+    std::unique_lock guard(EngineLock());
+    CloseHeld();
+}
+
+void Tenzo2000Engine::CloseHeld() {
     engine_.Reset();
     preferences_.Reset();
 }
 
 int Tenzo2000Engine::Translate(const char* source, unsigned limit, char* output) {
-    std::lock_guard<std::mutex> guard(TranslateLock());
     if (!source || !output) return kMissingArgument;
-    if (!engine_) return kNotOpen;
     const std::size_t length = std::strlen(source);
-    if (length > limit) return kSourceTooLong;
     const Bstr text(FromAnsi(source, length));
     Bstr translation;
-    HRESULT result = engine_->TranslateOneSentence(text.Get(), translation.ReleaseAndGetAddressOf());
-    if (result == RPC_E_DISCONNECTED) {
+    HRESULT result = S_OK;
+    ComPtr<ITranslationEngine3> failed;
+    {
+        std::shared_lock guard(EngineLock());
+        if (!engine_) return kNotOpen;
+        if (length > limit) return kSourceTooLong;
+        result = engine_->TranslateOneSentence(text.Get(), translation.ReleaseAndGetAddressOf());
+        if (result == RPC_E_DISCONNECTED) failed = engine_;
+    }
+    if (failed) {
         // The engine's process ended under us: a fresh engine takes the text
-        // over, so that the rest of the pass is translated, not reported.
-        if (!ReopenEngine()) return kNotOpen;
+        // over, so that the rest of the pass is translated, not reported. The
+        // first caller to see it makes the new one once the translations
+        // under way have returned; the others take that one.
+        {
+            std::unique_lock guard(EngineLock());
+            if (engine_ == failed && !ReopenEngine()) return kNotOpen;
+        }
+        std::shared_lock guard(EngineLock());
+        if (!engine_) return kNotOpen;
         result = engine_->TranslateOneSentence(text.Get(), translation.ReleaseAndGetAddressOf());
     }
     if (FAILED(result)) return kEngineFailed;
@@ -111,6 +132,7 @@ int Tenzo2000Engine::Translate(const char* source, unsigned limit, char* output)
 
 void Tenzo2000Engine::SetHTMLMode(bool html) noexcept {
     try {
+        std::unique_lock guard(EngineLock());
         if (!engine_ || !preferences_) return;
         ComPtr<IDispatch> object;
         ComPtr<ITranslationPreferences> stored;

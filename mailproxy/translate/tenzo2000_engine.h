@@ -30,8 +30,9 @@ public:
     bool IsOpen() const { return static_cast<bool>(engine_); }
     // `source` is a NUL-terminated UTF-8 text of at most `limit` bytes;
     // `output` holds at least `limit` bytes. The translation's length, or a
-    // negative result (the constants above). One call at a time in the process.
-    // An engine whose process ended is replaced once, and the text sent again.
+    // negative result (the constants above). Calls may run at once on several
+    // threads; an engine whose process ended is replaced once, and the text
+    // sent again.
     int Translate(const char* source, unsigned limit, char* output);
     // Whether the next texts are HTML; failures leave the engine as it was.
     void SetHTMLMode(bool html) noexcept;
@@ -41,6 +42,8 @@ private:
     // A fresh engine with the present preferences after the last one's
     // process ended; false (and closed) when none can be made.
     bool ReopenEngine();
+    // Close with the engine lock held.
+    void CloseHeld();
 
     ComPtr<ITranslationEngine3> engine_;
     ComPtr<IEJPreferences> preferences_;

@@ -1,5 +1,11 @@
 #include "mailproxy/translate/translated_mail_builder.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "platform/com/apartment.h"
+
 #include "mailproxy/mail/mail_charsets.h"
 #include "mailproxy/mail/mail_messages.h"
 #include "mailproxy/mail/mail_text.h"
@@ -54,7 +60,7 @@ void Continue(std::string& paragraph, const std::string& text) {
 
 }  // namespace
 
-TranslatedMailBuilder::TranslatedMailBuilder(Tenzo2000Engine& engine) : engine_(engine), scratch_(kScratchSize) {}
+TranslatedMailBuilder::TranslatedMailBuilder(Tenzo2000Engine& engine) : engine_(engine) {}
 
 std::string TranslatedMailBuilder::FailureNotice(int result) {
     UINT id = 0;
@@ -71,12 +77,14 @@ std::string TranslatedMailBuilder::FailureNotice(int result) {
 }
 
 bool TranslatedMailBuilder::TranslateText(const std::string& source, std::string& out, unsigned limit) {
-    const int result = engine_.Translate(source.c_str(), limit, scratch_.data());
+    // Paragraphs go on several threads at once: each call has its own buffer.
+    std::vector<char> buffer(std::max<std::size_t>(limit, 1));
+    const int result = engine_.Translate(source.c_str(), limit, buffer.data());
     if (result < 0) {
         out = FailureNotice(result);
         return false;
     }
-    out.assign(scratch_.data(), static_cast<std::size_t>(result));
+    out.assign(buffer.data(), static_cast<std::size_t>(result));
     return true;
 }
 
@@ -107,24 +115,28 @@ void TranslatedMailBuilder::WrapTranslation(const std::string& prefix, const std
 }
 
 Lines TranslatedMailBuilder::TranslateBodies(const std::vector<MailBody>& bodies) {
-    Lines out;
+    // The lines as they stay, each paragraph marked where its translation goes.
+    struct Paragraph {
+        std::size_t at;  // the line its translation follows
+        std::string prefix;
+        std::string text;
+        std::string translation;
+        bool translated = false;
+    };
+    Lines source;
+    std::vector<Paragraph> paragraphs;
     std::string prefix;
     std::string text;
     const auto flush = [&] {
         if (text.empty()) return;
-        std::string translation;
-        if (TranslateText(text, translation, kParagraphLimit)) {
-            WrapTranslation("|" + prefix, translation, out);
-        } else {
-            out.push_back(translation);
-        }
+        paragraphs.push_back({source.size(), prefix, text, {}, false});
     };
     for (const MailBody& body : bodies) {
         const std::string& p = body.m_prefix;
         const std::string& t = body.m_text;
         if (t.empty()) {
             flush();
-            out.push_back(p);
+            source.push_back(p);
             prefix = p;
             text.clear();
             continue;
@@ -158,9 +170,47 @@ Lines TranslatedMailBuilder::TranslateBodies(const std::vector<MailBody>& bodies
             prefix = p;
             text = t;
         }
-        out.push_back(body.GetLine());
+        source.push_back(body.GetLine());
     }
     flush();
+
+    // Each paragraph is a translation of its own, so they can go at once.
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < paragraphs.size();) {
+            Paragraph& paragraph = paragraphs[i];
+            paragraph.translated = TranslateText(paragraph.text, paragraph.translation, kParagraphLimit);
+        }
+    };
+    const std::size_t threadCount =
+        std::min<std::size_t>(paragraphs.size(), std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
+    const std::size_t helpers = threadCount > 0 ? threadCount - 1 : 0;
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back([&] {
+                CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+                work();
+                CoUninitialize();
+            });
+        } catch (...) {
+            break;  // this thread does the rest
+        }
+    }
+    work();
+    for (std::thread& thread : threads) thread.join();
+
+    Lines out;
+    std::size_t line = 0;
+    for (const Paragraph& paragraph : paragraphs) {
+        for (; line < paragraph.at; ++line) out.push_back(std::move(source[line]));
+        if (paragraph.translated) {
+            WrapTranslation("|" + paragraph.prefix, paragraph.translation, out);
+        } else {
+            out.push_back(paragraph.translation);
+        }
+    }
+    for (; line < source.size(); ++line) out.push_back(std::move(source[line]));
     return out;
 }
 

@@ -17,7 +17,8 @@ class TranslatedMailBuilder {
 public:
     static constexpr unsigned kParagraphLimit = 32768;
     static constexpr unsigned kHtmlLimit = 131072;
-    static constexpr std::size_t kScratchSize = 327680;
+    // Paragraphs translated at once, at most.
+    static constexpr unsigned kMostThreads = 8;
     static constexpr std::size_t kLineWidth = 72;
 
     explicit TranslatedMailBuilder(Tenzo2000Engine& engine);
@@ -42,7 +43,6 @@ private:
     bool TranslateHtmlPart(EMail2& mail, int i, int count);
 
     Tenzo2000Engine& engine_;
-    std::vector<char> scratch_;
 };
 
 }  // namespace mv::mail

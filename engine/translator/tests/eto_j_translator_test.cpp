@@ -344,5 +344,77 @@ TEST_F(EtoJTranslatorTest, ASubjectCarriesIntoTheNextSentencesAndFades) {
     }
 }
 
+TEST_F(EtoJTranslatorTest, SentencesTranslatedAheadComeOutAsOneAtATime) {
+    // Subjects carried from sentence to sentence, first parses that fail
+    // (retried, or cut into chunks when long), list items, leading blanks and
+    // unknown words, over several batches of sentences collected ahead.
+    constexpr int kComputing = 20;
+    const auto script = [](ScriptedSource& input) {
+        const std::vector<std::vector<std::u16string>> sentences = {
+            {u"kernel", u"boots"}, {u"the", u"cat"}, {u"knot", u"kernel"}, {u"the", u"dog"},
+            {u"strong"},           {u"zork", u"runs"}, {u"hard", u"word"},  {u"the", u"cat", u"sat"},
+            {u"knot"},             {u"mail", u"mail"}, {u"mail"},           {u"plain", u"words"},
+        };
+        for (int round = 0; round < 4; ++round) {
+            for (std::size_t i = 0; i < sentences.size(); ++i) {
+                if (i % 5 == 1) input.Text(u"  ", Space);
+                if (i % 4 == 2) input.Text(u"*", Bullet).Text(u" ", Space);
+                for (const std::u16string& word : sentences[i]) input.Text(word).Text(u" ", Space);
+                input.Text(u".", Period).Bare(EndOfSentence);
+            }
+            // Long enough to go in chunks once its whole parse fails.
+            for (int i = 0; i < 50; ++i) input.Text(i == 7 ? u"hard" : u"x").Text(u" ", Space);
+            input.Text(u".", Period).Bare(EndOfSentence);
+        }
+    };
+    struct Result {
+        std::u16string text;
+        std::size_t undefined = 0;
+        std::size_t correspondences = 0;
+    };
+    const auto run = [&](bool ahead) {
+        ToyServices services;
+        services.recorder.domainWords = {{"kernel", {kComputing, 3}}, {"strong", {kComputing, 12}},
+                                         {"mail", {kComputing, 1}}};
+        services.recorder.markedDomain = kComputing;
+        services.recorder.knotWords = {"knot"};
+        services.recorder.hardWords = {"hard"};
+        services.recorder.unknownWords = {"zork"};
+        TokenIdGenerator g;
+        TokenTextStore s;
+        ScriptedSource input(g, s);
+        script(input);
+        SentenceTokensDatabase filed;
+        CorrespondenceMap map;
+        std::set<std::uint32_t> unknown;
+        EtoJTranslator stage(services.Services());
+        stage.SetLink(&input);
+        stage.SetTokenIdGenerator(&g);
+        stage.SetTokenTextStore(&s);
+        stage.SetSentenceTokensDatabase(&filed);
+        stage.SetCorrespondenceMap(&map);
+        stage.SetUndefinedWordSet(&unknown);
+        stage.SetArchiveSet(nullptr);
+        stage.SetTranslateAhead(ahead);
+        Result result;
+        for (Token t = stage.NextToken(); TokenTypeOf(t) != EndOfFile; t = stage.NextToken()) {
+            if (TokenTypeOf(t) == EndOfSentence) result.text += u"|";
+            result.text += s.TextOf(t);
+        }
+        result.undefined = unknown.size();
+        for (const auto& [closing, list] : map) result.correspondences += list.size();
+        return result;
+    };
+    const Result serial = run(false);
+    // The script reaches every path: carried subjects, retries and chunks.
+    EXPECT_NE(std::u16string::npos, serial.text.find(u"[the][cat]"));
+    EXPECT_NE(std::u16string::npos, serial.text.find(u"<knot>"));
+    EXPECT_NE(std::u16string::npos, serial.text.find(u"hard word"));
+    const Result ahead = run(true);
+    EXPECT_EQ(serial.text, ahead.text);
+    EXPECT_EQ(serial.undefined, ahead.undefined);
+    EXPECT_EQ(serial.correspondences, ahead.correspondences);
+}
+
 }  // namespace
 }  // namespace mv::testing

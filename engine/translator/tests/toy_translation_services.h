@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +42,15 @@ struct ToyRecorder {
     // The domains each analysis was told the text around leans to.
     std::vector<DomainSet> surroundingDomains;
     std::vector<DomainSet> openDomains;
+    // A sentence holding one of these fails its first parse at effort 0;
+    // one holding a hard word fails every parse.
+    std::set<std::string> knotWords;
+    std::set<std::string> hardWords;
+    // Generation writes "[word]" instead of "<word>" in a sentence that
+    // starts in this domain (0: never).
+    int markedDomain = 0;
+    // Parses may run on several threads at once.
+    std::mutex parseLock;
 };
 
 class ToyAnalysis final : public SentenceAnalysisSteps {
@@ -90,9 +100,15 @@ public:
         return result;
     }
     int Parse() override {
+        std::lock_guard lock(recorder_.parseLock);
         recorder_.parseEfforts.push_back(options_.parseEffort);
         recorder_.salvageFlags.push_back(options_.salvageOnLimit);
         int result = kParseComplete;
+        const auto holds = [&](const std::set<std::string>& set) {
+            return std::any_of(words_.begin(), words_.end(), [&](const std::string& w) { return set.count(w) > 0; });
+        };
+        if ((options_.parseEffort == 0 && holds(recorder_.knotWords)) || holds(recorder_.hardWords))
+            result = kParseNoSpanningAnalysis;
         if (!recorder_.parseResults.empty()) {
             result = recorder_.parseResults.front();
             recorder_.parseResults.pop_front();
@@ -126,10 +142,11 @@ public:
             generated.records = recorder.records;
             return generated;
         }
+        const bool marked = recorder.markedDomain != 0 && analysis.ActiveDomainSet().Contains(recorder.markedDomain);
         for (const std::string& word : static_cast<ToyAnalysis&>(analysis).Words()) {
             AlignmentRecord record;
             record.targetStart = static_cast<std::uint16_t>(generated.text.size());
-            generated.text += "<" + word + ">";
+            generated.text += (marked ? "[" : "<") + word + (marked ? "]" : ">");
             record.targetLength = static_cast<std::uint16_t>(word.size() + 2);
             generated.records.push_back(record);
         }

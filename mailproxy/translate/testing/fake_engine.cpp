@@ -1,5 +1,6 @@
 #include "mailproxy/translate/testing/fake_engine.h"
 
+#include <mutex>
 #include <string>
 
 #include "interfaces/ejprefs_dispatch.h"
@@ -70,6 +71,9 @@ public:
         FakeEngineState& state = FakeEngine();
         const std::u16string text(BstrView(source));
         if (state.record) {
+            // The mail's paragraphs come on several threads at once.
+            static std::mutex recording;
+            std::lock_guard guard(recording);
             state.sources.push_back(text);
             std::u16string html;
             if (preferences_) {

@@ -138,6 +138,34 @@ TEST_F(RealEngineMailTest, PlainAndAlternativeMailsComeOutAsJis) {
     EXPECT_NE(std::string::npos, page->find("<p>")) << *page;
 }
 
+// A mail's paragraphs go to one engine at once, each a run of its own: each
+// translation is the one the engine gives the paragraph alone, and each goes
+// after its own paragraph.
+TEST_F(RealEngineMailTest, ParagraphsTranslatedAtOnceAreTheirTranslationsOneByOne) {
+    ASSERT_TRUE(engine.Open());
+    const std::vector<std::string> paragraphs = {
+        "The kernel loads the module at boot. It then mounts the root file system.",
+        "I have a book. The book is on the table, and my sister reads it every evening.",
+        "Press the key to continue. The program writes its output to the terminal.",
+        "She went to the market yesterday. She bought apples, bread and a little cheese.",
+        "If the file does not exist, the command creates it. Otherwise it appends to it.",
+        "We will meet at the station at noon. Please bring the tickets.",
+        "The server was restarted last night because the disk was full.",
+        "Thank you for your letter. I am glad that you enjoyed the trip.",
+        "Run make to build the program, then run make install as root.",
+        "The weather was cold, but the children played in the park all afternoon.",
+    };
+    std::vector<MailBody> bodies;
+    Lines expected;
+    for (const std::string& paragraph : paragraphs) {
+        const std::vector<MailBody> one{MailBody(paragraph), MailBody("")};
+        const Lines alone = builder.TranslateBodies(one);
+        expected.insert(expected.end(), alone.begin(), alone.end());
+        bodies.insert(bodies.end(), one.begin(), one.end());
+    }
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(expected, builder.TranslateBodies(bodies)) << round;
+}
+
 // The first text/plain part of a mail as a mail program reads it, by
 // Python's mail parser: its charset and its bytes without transfer encoding.
 struct ReadBack {

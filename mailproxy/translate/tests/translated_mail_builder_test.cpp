@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "mailproxy/mail/mail_messages.h"
 #include "mailproxy/translate/testing/fake_engine.h"
@@ -74,6 +76,31 @@ TEST_F(TranslatedMailBuilderTest, ParagraphsAndTheirTranslations) {
         {"quote-only line", {"> a", ">", "> b"}, {"> a", "|> " + t + "a", ">", "> b", "|> " + t + "b"}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, BuiltBody(c.body)) << c.what;
+}
+
+TEST_F(TranslatedMailBuilderTest, TranslationsThatComeBackOutOfOrderFollowTheirOwnParagraphs) {
+    // The paragraphs go at once; the first ones take longest, so that the
+    // answers come back last to first.
+    FakeEngine().translate = [](const std::u16string& in, std::u16string& out) {
+        const std::u16string number = in.substr(in.find(u'P') + 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * (12 - std::stoi(ToNarrow(number, CP_UTF8)))));
+        out = u"T" + number;
+        return S_OK;
+    };
+    Lines body;
+    Lines expected;
+    for (int i = 0; i < 12; ++i) {
+        const std::string text = "P" + std::to_string(i);
+        // Quoted and plain paragraphs in turn, a blank line after each.
+        const std::string prefix = i % 3 == 0 ? "> " : "";
+        body.push_back(prefix + text);
+        body.push_back(i % 3 == 0 ? ">" : "");
+        expected.push_back(prefix + text);
+        expected.push_back("|" + prefix + "T" + std::to_string(i));
+        expected.push_back(i % 3 == 0 ? ">" : "");
+    }
+    EXPECT_EQ(expected, BuiltBody(body));
+    EXPECT_EQ(12u, FakeEngine().sources.size());
 }
 
 TEST_F(TranslatedMailBuilderTest, DoubleByteTranslationsWrapAt72Bytes) {

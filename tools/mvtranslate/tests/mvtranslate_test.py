@@ -273,6 +273,40 @@ def foreign_runs(text):
     return runs + [current] if current else runs
 
 
+class SentencesAhead(unittest.TestCase):
+    """A run parses the sentences it has read ahead on several threads; a
+    traced run parses them one at a time. Both must write the same text."""
+
+    PARAGRAPHS = [
+        "The kernel loads the module at boot. It mounts the root file system. Then it starts the first process.",
+        "My sister reads a book every evening. The book is on the table. She likes the story very much.",
+        "- Press the key to continue.\n- The program writes its output to the terminal.",
+        "If the file does not exist, the command creates it; otherwise it appends the new lines to it. "
+        "The mail server keeps the messages until the client fetches them.",
+        "The weather was cold. The children played in the park all afternoon, and their parents watched them "
+        "from a bench near the gate while the dogs ran around the old trees and the pond behind the school.",
+        "Run make to build the program. Run make install as root. The manual page describes every option.",
+    ]
+
+    def both(self, arguments, text):
+        ahead = run(arguments, text)
+        self.assertEqual(ahead.returncode, 0, ahead.stderr)
+        traced = run(("--trace-parse",) + arguments, text)
+        self.assertEqual(traced.returncode, 0, traced.stderr)
+        return ahead.stdout, traced.stdout
+
+    def test_text_read_ahead_comes_out_as_one_sentence_at_a_time(self):
+        text = "\n\n".join(self.PARAGRAPHS * 3).encode("utf-8")
+        ahead, traced = self.both((), text)
+        self.assertEqual(ahead.decode("utf-8"), traced.decode("utf-8"))
+
+    def test_a_page_read_ahead_comes_out_as_one_sentence_at_a_time(self):
+        body = "".join("<h2>Section %d</h2><p>%s</p>" % (i, html.escape(p)) for i, p in enumerate(self.PARAGRAPHS * 2))
+        page = ("<html><head><title>A manual</title></head><body>%s</body></html>" % body).encode("utf-8")
+        ahead, traced = self.both(("--html",), page)
+        self.assertEqual(ahead.decode("utf-8"), traced.decode("utf-8"))
+
+
 class EveryCharacterSurvives(unittest.TestCase):
     # Each text's characters outside ASCII come back exactly.
     MIXED = [
