@@ -56,9 +56,6 @@ int main(int argc, char** argv) {
     setenv("MEROVANCE_REGISTRY", registry.c_str(), 1);
     // Servers this test starts meet it here, never another test's.
     setenv("MEROVANCE_COM_RUNTIME", (dir / "com").c_str(), 1);
-    // Programs a test starts (an office, a browser) leave pipes and scratch
-    // folders in their temporary folder: keep them in the test's own.
-    setenv("TMPDIR", dir.c_str(), 1);
 #if defined(__SANITIZE_THREAD__)
     ShareThreadCheckerSuppressions(dir);
 #endif

@@ -52,17 +52,18 @@ bool ProcessorsToSpare(unsigned processors) {
 class SentenceWorkerPool {
 public:
     static SentenceWorkerPool& Instance() {
-        // Never destroyed: the workers wait on it until the process ends.
+        // Never destroyed: a worker may still be waiting on it as the process ends.
         static SentenceWorkerPool* pool = new SentenceWorkerPool();
         return *pool;
     }
 
     void Run(std::size_t count, const std::function<void(std::size_t)>& task) {
         auto batch = std::make_shared<Batch>(count, task);
-        if (workers_ > 0 && ProcessorsToSpare(workers_ + 1)) {
+        if (most_ > 0 && ProcessorsToSpare(most_ + 1)) {
             {
                 std::lock_guard lock(lock_);
                 queue_.push_back(batch);
+                StartWorkers(std::min<std::size_t>(count - 1, most_));
             }
             ready_.notify_all();
         }
@@ -74,14 +75,19 @@ public:
     }
 
 private:
-    SentenceWorkerPool() {
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-        for (unsigned i = 1; i < threads; ++i) {
+    // A worker idle this long ends, so that a process at rest runs no threads of ours.
+    static constexpr auto kIdleEnd = std::chrono::seconds(2);
+
+    SentenceWorkerPool() : most_(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads) - 1) {}
+
+    // Under lock_.
+    void StartWorkers(std::size_t wanted) {
+        while (live_ < wanted) {
             try {
                 std::thread([this] { WorkerLoop(); }).detach();
-                ++workers_;
+                ++live_;
             } catch (...) {
-                break;  // fewer helpers; the callers do the rest
+                return;  // fewer helpers; the callers do the rest
             }
         }
     }
@@ -100,7 +106,10 @@ private:
             std::shared_ptr<Batch> batch;
             {
                 std::unique_lock lock(lock_);
-                ready_.wait(lock, [&] { return !queue_.empty(); });
+                if (!ready_.wait_for(lock, kIdleEnd, [&] { return !queue_.empty(); })) {
+                    --live_;
+                    return;
+                }
                 batch = queue_.front();
                 if (batch->next.load() >= batch->count) {
                     queue_.pop_front();
@@ -114,7 +123,8 @@ private:
     std::mutex lock_;
     std::condition_variable ready_;
     std::deque<std::shared_ptr<Batch>> queue_;
-    unsigned workers_ = 0;
+    const std::size_t most_;  // helpers beside the caller
+    std::size_t live_ = 0;    // under lock_
 };
 
 }  // namespace

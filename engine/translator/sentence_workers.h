@@ -3,7 +3,8 @@
 // translates the sentences it has collected ahead. The caller works on its
 // own batch too, so that a batch always finishes, even while every worker is
 // busy with other runs' batches. While the machine has no processors to
-// spare, the caller does its batch alone.
+// spare, the caller does its batch alone. Workers start when a batch comes
+// and end after a short idle spell.
 
 #include <cstddef>
 #include <functional>
