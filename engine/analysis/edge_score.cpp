@@ -559,6 +559,10 @@ float EdgeScore::DictionaryPreference(const FinePOS_EX& finePOS, int x) const {
     if (kind == 1 && IsSpacedHyphenPair(entry.KeyText())) v += 0.001;
     v += 0.007 * x;
     v += DomainBonus(finePOS);
+    // A unit of several words stands for all of them: when the text's domain favours a sense of
+    // one of its words (contents as コンテンツ), the unit must still win (table of contents as
+    // 目次), so each word past the first earns the bonus that word could have drawn alone.
+    if (x > 0 && !analysis_.domainCounts.IsUntouched()) v += 0.33 * x;
     return static_cast<float>(d + v);
 }
 
