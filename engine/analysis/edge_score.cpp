@@ -135,7 +135,7 @@ float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, co
     float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first) +
                InfinitiveObjectPreference(node, first, second) + PassivePreference(first, second) +
                DoubleObjectPreference(node, first, second) + QuantityAdjectivePreference(node, first, second) +
-               ClauseAttachmentPreference(node, first, second)) *
+               ClauseAttachmentPreference(node, first, second) + HeadingPreference(node, first, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -150,7 +150,7 @@ float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, co
 }
 
 float EdgeScore::LexicalScore(const FinePOS_EX& finePOS, int x, int e) {
-    return DictionaryPreference(finePOS, x) * kComponents[2].weight + Capitalization(finePOS, x, e) * kComponents[3].weight;
+    return DictionaryPreference(finePOS, x, e) * kComponents[2].weight + Capitalization(finePOS, x, e) * kComponents[3].weight;
 }
 
 float EdgeScore::RuleScore(std::uint16_t rule, int category) {
@@ -539,6 +539,24 @@ float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const Par
     return 0.0f;
 }
 
+float EdgeScore::HeadingPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                   const ParseTreeNode* second) const {
+    static const int sentence = POSCodeOfName("S"), np = POSCodeOfName("NP"), noun = POSCodeOfName("N"),
+                     end = POSCodeOfName("PRD");
+    if (node.category != sentence || first == nullptr || second == nullptr || analysis_.cells.empty()) return 0.0f;
+    if (first->record.category != np || second->record.category != end || first->record.FirstWord() != 0) return 0.0f;
+    const ParseTreeNode* head = FirstWordNode(first);
+    if (head->record.category != noun || head->record.features == 0) return 0.0f;
+    const SpanCell& cell = analysis_.cells[CellIndex(head->record.spanLength, head->record.spanEnd)];
+    const std::uint16_t* features = FeatureString::At(cell.featureStore, head->record.features);
+    const bool plural = FeatureString::FeatureCharacter(features, 0, "number") == 'P';
+    const std::size_t after = static_cast<std::size_t>(head->record.spanEnd) + 1;
+    const bool forOrOf = after < analysis_.words.size() &&
+                         (analysis_.words[after].text == "for" || analysis_.words[after].text == "of");
+    // Lifts the line to where a heading without its stop stands (S -> NP CRPERIOD).
+    return plural || forOrOf ? 3.0f : 0.0f;
+}
+
 float EdgeScore::DomainBonus(const FinePOS_EX& finePOS) const {
     const DomainCounts& counts = analysis_.domainCounts;
     if (counts.IsUntouched()) return 0.0f;
@@ -548,7 +566,31 @@ float EdgeScore::DomainBonus(const FinePOS_EX& finePOS) const {
     return counts.FinePOSFitsDomains(finePOS.Entry(), finePOS) ? 0.32f : 0.0f;
 }
 
-float EdgeScore::DictionaryPreference(const FinePOS_EX& finePOS, int x) const {
+float EdgeScore::WordsDomainBonus(int x, int e) const {
+    if (analysis_.domainCounts.IsUntouched() || analysis_.cells.empty() || e < x) return 0.0f;
+    const DomainCounts& counts = analysis_.domainCounts;
+    float sum = 0.0f;
+    for (int w = e - x; w <= e; ++w) {
+        float best = 0.0f;
+        for (const Derivation& derivation : analysis_.Cell(w, w)) {
+            if (!derivation.IsLexical()) continue;
+            const FinePOS_EX& reading = analysis_.ReadingAt(derivation.firstLink).finePOS;
+            float bonus = DomainBonus(reading);
+            for (ForwardIterator<Paraphrase_EX> it = reading.Paraphrases(); !it.AtEnd(); it.Next()) {
+                const Paraphrase_EX& paraphrase = it.Current();
+                if (counts.Mode() == DomainCounts::kTechnicalMode && paraphrase.ParaphraseDomains().Contains(1))
+                    bonus = std::max(bonus, DomainBonus(reading) + 0.33f);
+                else if (counts.ParaphraseFitsDomains(reading.Entry(), paraphrase))
+                    bonus = std::max(bonus, DomainBonus(reading) + 0.32f);
+            }
+            best = std::max(best, bonus);
+        }
+        sum += best;
+    }
+    return sum;
+}
+
+float EdgeScore::DictionaryPreference(const FinePOS_EX& finePOS, int x, int e) const {
     const Entry_EX entry = finePOS.Entry();
     const unsigned number = entry.GetDictionary().DictionaryNumber();
     const int kind = DictionaryKindOfNumber(number);
@@ -558,13 +600,19 @@ float EdgeScore::DictionaryPreference(const FinePOS_EX& finePOS, int x) const {
     double v = finePOS.FinePOSWeight() / 2048.0;
     if (kind == 1 && IsSpacedHyphenPair(entry.KeyText())) v += 0.001;
     v += 0.007 * x;
-    v += DomainBonus(finePOS);
+    const float own = DomainBonus(finePOS);
+    v += own;
+    // A unit of several words stands for all of them: when the text's domain favours a sense of
+    // one of its words (contents as コンテンツ), the unit must still win (table of contents as
+    // 目次), so it draws at least the bonus its words would draw one by one. Readings made up
+    // for marked-off or unknown text are no such unit.
+    if (x > 0 && kind < 3) v += std::max(0.0f, WordsDomainBonus(x, e) - own);
     return static_cast<float>(d + v);
 }
 
 float EdgeScore::TranslationPreference(const ScoringRecord& node) const {
     if ((node.flags & ScoringRecord::kLexical) == 0 || !node.finePOS) return 0.0f;
-    float v = DictionaryPreference(*node.finePOS, node.spanLength);
+    float v = DictionaryPreference(*node.finePOS, node.spanLength, node.spanEnd);
     if (node.paraphrase) {
         v += node.paraphrase->ParaphraseWeight() / 2048.0f;
         const DomainCounts& counts = analysis_.domainCounts;

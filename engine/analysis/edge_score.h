@@ -50,7 +50,9 @@ public:
     float RulePreference(const ScoringRecord& node, std::uint16_t rule) const;
     float Balance(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second,
                   std::uint16_t rule) const;
-    float DictionaryPreference(const FinePOS_EX& finePOS, int x) const;
+    float DictionaryPreference(const FinePOS_EX& finePOS, int x, int e) const;
+    // The most domain bonus each word of the span ending at e could draw as a word of its own.
+    float WordsDomainBonus(int x, int e) const;
     float TranslationPreference(const ScoringRecord& node) const;
     float Capitalization(const FinePOS_EX& finePOS, int x, int e) const;
     float UserLearning(ScoringRecord& node) const;
@@ -74,6 +76,10 @@ public:
     // that-clause after such (a result clause) and yesterday, here ... before a verb.
     float ClauseAttachmentPreference(const ScoringRecord& node, const ParseTreeNode* first,
                                      const ParseTreeNode* second) const;
+    // Rule-preference units for a whole line that is a noun phrase headed by a plural noun or
+    // by a noun with for/of after it (Bug fixes and minor improvements., Release notes for
+    // version 2.4): it is a heading, never a request.
+    float HeadingPreference(const ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second) const;
 
     SemanticEvaluator& Evaluator() { return evaluator_; }
 

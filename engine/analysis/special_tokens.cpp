@@ -279,6 +279,23 @@ void WordLookup::KeepLetterLabels(Dictionary_EX& tokenDictionary) {
     }
 }
 
+void WordLookup::KeepCodeNames(Dictionary_EX& tokenDictionary) {
+    const std::vector<WordRecord>& words = analysis_.words;
+    const auto opens = [](const std::string& text) { return text == "(" || text == "zxjOPENQ"; };
+    const auto closes = [](const std::string& text) { return text == ")" || text == "zxjCLOSEQ"; };
+    for (std::size_t i = 3; i + 1 < n_; ++i) {
+        const std::string& text = words[i].text;
+        if (text.empty() || !std::all_of(text.begin(), text.end(), IsAsciiLower)) continue;
+        if (!opens(words[i - 1].text) || !closes(words[i + 1].text)) continue;
+        const std::string& version = words[i - 2].text;
+        const std::string& name = words[i - 3].text;
+        if (version.empty() || !IsAsciiDigit(version[0]) || name.empty() || !IsAsciiUpper(name[0])) continue;
+        SpanCell& cell = analysis_.Cell(i, i);
+        for (std::size_t k = cell.count; k-- > 0;) cell.RemoveDerivation(k);
+        PlaceIdentifierReading(words[i], i, tokenDictionary);
+    }
+}
+
 void WordLookup::FindHyphenGroups() {
     const std::vector<WordRecord>& words = analysis_.words;
     std::optional<std::size_t> open;

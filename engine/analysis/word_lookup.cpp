@@ -163,6 +163,7 @@ std::uint16_t WordLookup::LookUpSpans(const Dictionary_EX& mainDictionary, Dicti
     ChooseRestrictedReadings();
     AddAllCapsWordReadings(specialTokenDictionary);
     KeepLetterLabels(specialTokenDictionary);
+    KeepCodeNames(specialTokenDictionary);
     const std::uint16_t unknown = SpecialTokenDispatch(0, specialTokenDictionary, unknownWordDictionary);
     ResolveTechnicalReadings();
     return unknown;

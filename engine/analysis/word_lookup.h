@@ -105,6 +105,10 @@ public:
     // host A, plan B: a single capital letter after a lower-case word in running
     // text is a label, written as it stands (never the grade or the article).
     void KeepLetterLabels(Dictionary_EX& tokenDictionary);
+    // Debian 12 (bookworm), Ubuntu 22.04 "jammy": a small-letter word alone in brackets or
+    // quotes right after a name and its version number is the release's code name, written
+    // as it stands (never the common noun it also spells).
+    void KeepCodeNames(Dictionary_EX& tokenDictionary);
     void FindHyphenGroups();
     void AddWordGroupReadings(Dictionary_EX& specialTokenDictionary);
     // sparse-checkout, fetchmail-ssl, better-known: a hyphenated word the dictionaries do
