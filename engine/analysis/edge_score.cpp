@@ -320,6 +320,15 @@ bool EdgeScore::IsBareSingularCount(const ParseTreeNode& phrase) const {
            FeatureString::FeatureCharacter(features, 0, "determined") != '1';
 }
 
+bool EdgeScore::FollowsItIsGoing(std::size_t to) const {
+    if (to < 3) return false;
+    const auto& words = analysis_.words;
+    const std::string& be = words[to - 2].text;
+    const std::string& it = words[to - 3].text;
+    return words[to - 1].text == "going" && (be == "is" || be == "'s" || be == "was") &&
+           (it == "it" || it == "It");
+}
+
 EdgeScore::Amount EdgeScore::AmountNoun(const ParseTreeNode& phrase, std::size_t quantifier) const {
     if (phrase.record.features == 0 || analysis_.cells.empty()) return Amount::kNone;
     const SpanCell& cell = analysis_.cells[CellIndex(phrase.record.spanLength, phrase.record.spanEnd)];
@@ -386,7 +395,10 @@ float EdgeScore::InfinitiveObjectPreference(const ScoringRecord& node, const Par
     const bool afterAnd = node.category == plusAnd && first->record.category == conj;
     // "was cut off": after be, such a noun is the verb's passive, not what the subject is.
     const bool afterBe = node.category == vp && first->record.category == be;
-    if ((!afterTo && !afterAnd && !afterBe) || !IsBareSingularCount(*second)) return 0.0f;
+    // "it is going to rain": with an empty it for subject nothing travels, so even a mass noun
+    // that is also a verb is the infinitive of what is foretold.
+    const bool foretold = afterTo && second->record.spanLength == 0 && FollowsItIsGoing(head);
+    if ((!afterTo && !afterAnd && !afterBe) || (!foretold && !IsBareSingularCount(*second))) return 0.0f;
     const SpanCell& word = analysis_.Cell(at, at);
     for (std::size_t i = 0; i < word.count; ++i)
         if (GrossPOSOfCode(word.derivations[i].category) == kGrossVerb) return -2.0f;

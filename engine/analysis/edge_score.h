@@ -85,6 +85,7 @@ public:
 
 private:
     bool IsBareSingularCount(const ParseTreeNode& phrase) const;
+    bool FollowsItIsGoing(std::size_t to) const;
     // A verb phrase whose verb agrees only with a plural or first/second person subject.
     bool HasPluralAgreementOnly(const ParseTreeNode& phrase) const;
     // Whether a quantifier at word `quantifier` can measure out the singular noun phrase
