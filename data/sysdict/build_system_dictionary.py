@@ -23,6 +23,7 @@ import argparse
 import collections
 import glob
 import os
+import re
 import sys
 import zlib
 
@@ -55,6 +56,8 @@ TRANSITIVE_FRAMES = {"t", "dt", "oinf", "obare", "opred", "tprep", "tpart"}
 PARTICLES = {"up", "down", "out", "off", "in", "on", "away", "back", "over", "around", "round",
              "through", "along", "about", "apart", "aside", "ahead", "forward", "together", "by"}
 
+
+KATAKANA_COMPOUND = re.compile(r"^[ァ-ヺー]+(?:・[ァ-ヺー]+)+$")
 
 def pad(text, length):
     return (text + "_" * length)[:length]
@@ -599,6 +602,10 @@ def edict_candidates(edict_lines, dictionary, domain=None):
                 if gloss is None:
                     continue
                 japanese = line.kana if ("uk" in notes and line.kana) else line.kanji
+                if " " in gloss and gloss.islower() and KATAKANA_COMPOUND.match(japanese):
+                    # user guide: a compound of loanwords is written as one word in
+                    # technical writing (ユーザーガイド), names keep their dots
+                    japanese = japanese.replace("・", "")
                 klass, english = None, gloss
                 if gloss.startswith("to ") and any(t.startswith("v") and t not in ("vi", "vt") for t in tags):
                     klass, english = "v", gloss[3:]
