@@ -362,9 +362,9 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
                 allNames = !(word.wordFlags & WordRecord::kLowerCaseKeyMatched) && !word.text.empty() &&
                            word.text[0] >= 'A' && word.text[0] <= 'Z';
             }
-            // In running text, ordinary words written with capitals in a row
-            // (Report Bug Tracker) are a title read as one unit; a lower-case
-            // noun after it says what it is, and "to" or "of" can link two titles.
+            // Report Bug Tracker amid small letters: capitalised common words in a
+            // row make one title; a small-letter noun after them is its head, and
+            // "to" or "of" may join two titles.
             bool commonWordsAsName = IsLowerCaseAround(group.first, group.last);
             std::size_t commonWords = 0;
             for (std::size_t w = group.first; w <= group.last && commonWordsAsName; ++w) {
