@@ -2,6 +2,7 @@
 // ordinals, identifiers, addresses, phone numbers, initials, capital words),
 // of word groups, and the SetPOS readings of fixed spans.
 #include <algorithm>
+#include <set>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -293,6 +294,25 @@ void WordLookup::KeepCodeNames(Dictionary_EX& tokenDictionary) {
         SpanCell& cell = analysis_.Cell(i, i);
         for (std::size_t k = cell.count; k-- > 0;) cell.RemoveDerivation(k);
         PlaceIdentifierReading(words[i], i, tokenDictionary);
+    }
+}
+
+void WordLookup::KeepKeyCombinations(Dictionary_EX& tokenDictionary) {
+    static const std::set<std::string> kModifiers = {"Ctrl", "CTRL", "Control", "Alt", "ALT", "Shift", "SHIFT",
+                                                     "Cmd", "Command", "Super", "Meta", "Option", "Fn", "Win"};
+    const std::vector<WordRecord>& words = analysis_.words;
+    for (std::size_t first = 0; first + 2 < n_; ++first) {
+        if (!kModifiers.count(words[first].text) || words[first + 1].text != "+") continue;
+        std::size_t last = first + 2;
+        while (last + 2 < n_ && words[last + 1].text == "+" && !words[last + 2].text.empty() &&
+               IsAsciiLetterOrDigit(words[last + 2].text[0]))
+            last += 2;
+        if (words[last].text.empty() || !IsAsciiLetterOrDigit(words[last].text[0])) continue;
+        ClearRelatedSpans(first, last, true, true, true);
+        const std::string text = NarrowWordText(analysis_.BracedSourceText(words[first].token, words[last].token));
+        const Paraphrase_EX paraphrase = AddSpecialTokenReading(tokenDictionary, "(keys)", text, "N_IDENTIFIER");
+        AddLexicalReading(paraphrase.FinePOSOfParaphrase(), first, last - first, true);
+        first = last;
     }
 }
 

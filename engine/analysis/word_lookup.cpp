@@ -164,6 +164,7 @@ std::uint16_t WordLookup::LookUpSpans(const Dictionary_EX& mainDictionary, Dicti
     AddAllCapsWordReadings(specialTokenDictionary);
     KeepLetterLabels(specialTokenDictionary);
     KeepCodeNames(specialTokenDictionary);
+    KeepKeyCombinations(specialTokenDictionary);
     const std::uint16_t unknown = SpecialTokenDispatch(0, specialTokenDictionary, unknownWordDictionary);
     ResolveTechnicalReadings();
     return unknown;

@@ -109,6 +109,8 @@ public:
     // quotes right after a name and its version number is the release's code name, written
     // as it stands (never the common noun it also spells).
     void KeepCodeNames(Dictionary_EX& tokenDictionary);
+    // Ctrl+Alt+Delete, Shift+F10: a key combination is one name, whatever its keys mean as words.
+    void KeepKeyCombinations(Dictionary_EX& tokenDictionary);
     void FindHyphenGroups();
     void AddWordGroupReadings(Dictionary_EX& specialTokenDictionary);
     // sparse-checkout, fetchmail-ssl, better-known: a hyphenated word the dictionaries do
