@@ -88,7 +88,9 @@ bool TestSegment(const std::uint16_t* constraint, int type, const std::uint16_t*
 
 bool TestAll(const GrammarTables& grammar, const std::uint16_t constraints[3], const std::uint16_t* string,
              bool full) {
-    if (string == nullptr) return constraints[0] == 0 && constraints[1] == 0 && constraints[2] == 0;
+    // Many rules constrain a daughter not at all.
+    if ((constraints[0] | constraints[1] | constraints[2]) == 0) return true;
+    if (string == nullptr) return false;
     for (int k = 0; k < 3; ++k) {
         const std::uint16_t* constraint = ConstraintAt(grammar, constraints[k]);
         if (constraint == nullptr) continue;
