@@ -34,15 +34,17 @@ const char* const kBoundaryCategories[] = {"CMA",   "PRD",   "ETC",       "QMARK
 // tree prefers, and once dropped the sentence has no main verb left.
 const char* const kClauseCategories[] = {"S0", "S0b", "S1", "CS", "CSREQ", "S02", "NCOMP", "RC1", "Q0", "Q1", "PC", "VPAND", "VP", "S"};
 
+// Asked for every derivation ranked: a flag per category below the unpruned
+// keys (a clause category above them is unpruned by its key already).
 bool IsClauseCategory(int category) {
-    static const std::vector<int> codes = [] {
-        std::vector<int> list;
+    static const std::vector<bool> clauses = [] {
+        std::vector<bool> flags(kFirstUnprunedKey / 2, false);
         for (const char* name : kClauseCategories)
-            if (const int code = POSCodeOfName(name); code >= 0) list.push_back(code);
-        std::sort(list.begin(), list.end());
-        return list;
+            if (const int code = POSCodeOfName(name); code >= 0 && code < static_cast<int>(flags.size()))
+                flags[code] = true;
+        return flags;
     }();
-    return std::binary_search(codes.begin(), codes.end(), category);
+    return clauses[category];
 }
 
 // Intermediate categories and clauses are never pruned.
@@ -318,6 +320,11 @@ void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count,
     // Cleared by the feature program and by the string builder themselves, so not once more per pair.
     FeatureVectors vectors;
     FeatureWords features;
+    // The rules of one pair of keys often test the right daughter alike: the
+    // right daughters found for the last constraints serve the next rule too.
+    std::vector<int>& rights = binaryRights_;
+    float acceptedBest = -std::numeric_limits<float>::infinity();
+    const std::uint16_t* rightsFor = nullptr;
     for (std::uint32_t r = firstRule; r < ruleEnd; ++r) {
         const GrammarRule& rule = rules[r];
         if (firstWord < rule.minFirstWord) continue;
@@ -330,17 +337,19 @@ void ChartParser::ApplyBinaryRules(std::uint32_t firstRule, std::uint32_t count,
             !FeatureConstraint::TestUnion(grammar_, rule.secondConstraints, rightUnion))
             continue;
         // The right daughters the rule accepts, tested once for all left daughters.
-        std::vector<int>& rights = binaryRights_;
-        rights.clear();
-        float acceptedBest = -std::numeric_limits<float>::infinity();
-        for (const std::uint16_t* head = rightHeads.begin; head != rightHeads.end; ++head) {
-            const int j = *head;
-            const Derivation& rd = right.derivations[j];
-            if ((rd.flags & Derivation::kAlternative) != 0) continue;
-            if (FeatureConstraint::Test(grammar_, rule.secondConstraints,
-                                        FeatureString::At(right.featureStore, rd.features))) {
-                rights.push_back(j);
-                acceptedBest = std::max(acceptedBest, rd.score);
+        if (rightsFor == nullptr || !std::equal(rule.secondConstraints, rule.secondConstraints + 3, rightsFor)) {
+            rightsFor = rule.secondConstraints;
+            rights.clear();
+            acceptedBest = -std::numeric_limits<float>::infinity();
+            for (const std::uint16_t* head = rightHeads.begin; head != rightHeads.end; ++head) {
+                const int j = *head;
+                const Derivation& rd = right.derivations[j];
+                if ((rd.flags & Derivation::kAlternative) != 0) continue;
+                if (FeatureConstraint::Test(grammar_, rule.secondConstraints,
+                                            FeatureString::At(right.featureStore, rd.features))) {
+                    rights.push_back(j);
+                    acceptedBest = std::max(acceptedBest, rd.score);
+                }
             }
         }
         if (rights.empty()) continue;

@@ -88,7 +88,9 @@ bool TestSegment(const std::uint16_t* constraint, int type, const std::uint16_t*
 
 bool TestAll(const GrammarTables& grammar, const std::uint16_t constraints[3], const std::uint16_t* string,
              bool full) {
-    if (string == nullptr) return constraints[0] == 0 && constraints[1] == 0 && constraints[2] == 0;
+    // Many rules constrain a daughter not at all.
+    if ((constraints[0] | constraints[1] | constraints[2]) == 0) return true;
+    if (string == nullptr) return false;
     for (int k = 0; k < 3; ++k) {
         const std::uint16_t* constraint = ConstraintAt(grammar, constraints[k]);
         if (constraint == nullptr) continue;
@@ -221,9 +223,13 @@ std::uint16_t Store(const std::uint16_t* string, std::uint8_t*& store, std::uint
         const std::size_t grown =
             std::min<std::size_t>(std::max<std::size_t>(size + used + 256, 2 * std::size_t{capacity}), 0xFFFF);
         if (grown < std::size_t{used} + size) throw HitLimitException();
-        auto* buffer = static_cast<std::uint8_t*>(std::calloc(grown, 1));
+        // Only what is stored is ever read: the room after it is not cleared.
+        auto* buffer = static_cast<std::uint8_t*>(std::malloc(grown));
         if (buffer == nullptr) throw std::bad_alloc();
-        if (store != nullptr) std::memcpy(buffer, store, used);
+        if (store != nullptr)
+            std::memcpy(buffer, store, used);
+        else
+            std::memset(buffer, 0, used);
         std::free(store);
         store = buffer;
         capacity = static_cast<std::uint16_t>(grown);

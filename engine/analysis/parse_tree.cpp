@@ -1,5 +1,7 @@
 #include "engine/analysis/parse_tree.h"
 
+#include <utility>
+
 namespace mv {
 
 ParseTreeNode* ParseForest::NewNode() {
@@ -7,6 +9,8 @@ ParseTreeNode* ParseForest::NewNode() {
     node->id = NextId();
     return node;
 }
+
+ParseTreeNode* ParseForest::NewNode(ScoringRecord&& record) { return nodes_.Make(NextId(), std::move(record)); }
 
 NodeAlternative* ParseForest::NewAlternative() { return alternatives_.Make(); }
 

@@ -75,6 +75,8 @@ struct ParseTreeNode {
 class ParseForest {
 public:
     ParseTreeNode* NewNode();
+    // A node that takes the record over: written once, not cleared first.
+    ParseTreeNode* NewNode(ScoringRecord&& record);
     NodeAlternative* NewAlternative();
     std::uint32_t NextId() { return counter_++; }
     // Forgets every node and alternative.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/analysis/chart_cells.h"
 #include "engine/analysis/edge_score.h"
@@ -115,14 +116,13 @@ bool ParseTreeBuilder::PreferMarked() const {
     return (analysis_.analysisFlags & SentenceAnalysis::kPreferMarkedReadings) != 0;
 }
 
-ParseTreeNode* ParseTreeBuilder::Intern(std::vector<Interned>& table, ScoringRecord& record) {
+ParseTreeNode* ParseTreeBuilder::Intern(std::vector<Interned>& table, ScoringRecord&& record) {
     // A derivation's table holds a node or two and most records are already
     // in it: comparing first leaves the hash to the new ones.
     for (const Interned& known : table)
         if (SameNode(known.node->record, record)) return known.node;
     const std::uint32_t bucket = Hash(record);
-    ParseTreeNode* node = analysis_.forest.NewNode();
-    node->record = record;
+    ParseTreeNode* node = analysis_.forest.NewNode(std::move(record));
     table.push_back({node, bucket, table.size()});
     return node;
 }
@@ -302,7 +302,7 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
                     r.paraphrase = paraphrase;
                     r.wordCount = static_cast<std::uint8_t>(x + 1);
                     const float s = score_.WeightedSum(r, nullptr, nullptr, 0xFFFF);
-                    AddAlternative(Intern(table, r), nullptr, nullptr, 0xFFFF, s);
+                    AddAlternative(Intern(table, std::move(r)), nullptr, nullptr, 0xFFFF, s);
                     taken = true;
                     if (wordByWord) break;
                 }
@@ -314,7 +314,7 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
                 r.finePOS = finePOS;
                 r.wordCount = static_cast<std::uint8_t>(x + 1);
                 const float s = score_.WeightedSum(r, nullptr, nullptr, 0xFFFF);
-                AddAlternative(Intern(table, r), nullptr, nullptr, 0xFFFF, s);
+                AddAlternative(Intern(table, std::move(r)), nullptr, nullptr, 0xFFFF, s);
             }
         } else if (d.link == Derivation::kUnary) {
             const std::vector<ParseTreeNode*>& daughters = BuildNodes(x, e, d.firstLink);
@@ -324,7 +324,7 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
                 ScoringRecord r = base;
                 r.wordCount = daughter->record.wordCount;
                 const float s = score_.WeightedSum(r, daughter, nullptr, d.rule);
-                AddAlternative(Intern(table, r), daughter, nullptr, d.rule, s);
+                AddAlternative(Intern(table, std::move(r)), daughter, nullptr, d.rule, s);
             }
         } else {
             CommaCheck(x, e, d);
@@ -337,7 +337,7 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
                     ScoringRecord r = base;
                     r.wordCount = static_cast<std::uint8_t>(left->record.wordCount + right->record.wordCount);
                     const float score = score_.WeightedSum(r, left, right, cell.derivations[at].rule);
-                    AddAlternative(Intern(table, r), left, right, cell.derivations[at].rule, score);
+                    AddAlternative(Intern(table, std::move(r)), left, right, cell.derivations[at].rule, score);
                 }
         }
         if ((cell.derivations[at].flags & Derivation::kMoreFollow) == 0) break;

@@ -39,7 +39,8 @@ private:
         std::size_t order;
     };
 
-    ParseTreeNode* Intern(std::vector<Interned>& table, ScoringRecord& record);
+    // A new record is taken over by its node.
+    ParseTreeNode* Intern(std::vector<Interned>& table, ScoringRecord&& record);
     void AddAlternative(ParseTreeNode* node, ParseTreeNode* first, ParseTreeNode* second, std::uint16_t rule,
                         float score);
     ScoringRecord RecordFor(int x, int e, const Derivation& derivation) const;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace mv {
@@ -20,11 +21,13 @@ public:
         for (T* block : blocks_) std::allocator<T>().deallocate(block, kBlockSize);
     }
 
-    // A value-initialised object that stays where it is until Clear.
-    T* Make() {
+    // An object made from the arguments (value-initialised without any) that
+    // stays where it is until Clear.
+    template <class... Args>
+    T* Make(Args&&... args) {
         const std::size_t block = size_ / kBlockSize;
         if (block == blocks_.size()) blocks_.push_back(std::allocator<T>().allocate(kBlockSize));
-        T* object = std::construct_at(blocks_[block] + size_ % kBlockSize);
+        T* object = std::construct_at(blocks_[block] + size_ % kBlockSize, std::forward<Args>(args)...);
         ++size_;
         return object;
     }

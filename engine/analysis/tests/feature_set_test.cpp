@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/analysis/feature_set.h"
 #include "engine/analysis/grammar_tables.h"
@@ -154,6 +155,13 @@ TEST(FeatureSet, StoreStartsAtTwoAndGrows) {
     EXPECT_EQ(second, 2 + 2 * FeatureString::Length(a.data()));
     EXPECT_EQ(FeatureString::Compare(FeatureString::At(store, second), a.data()), 0);
     EXPECT_EQ(FeatureString::At(store, 0), nullptr);
+    // Growing the store (several times over) keeps every string stored before.
+    const FeatureWords b = Parse("VT01", "S1");
+    std::vector<std::uint16_t> offsets{first, second};
+    const std::uint16_t firstCapacity = capacity;
+    while (capacity < 4 * firstCapacity) offsets.push_back(FeatureString::Store(b.data(), store, capacity, used));
+    for (std::size_t k = 0; k < offsets.size(); ++k)
+        EXPECT_EQ(FeatureString::Compare(FeatureString::At(store, offsets[k]), (k < 2 ? a : b).data()), 0) << k;
     std::free(store);
 }
 

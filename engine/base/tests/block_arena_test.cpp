@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mv {
@@ -12,6 +13,7 @@ namespace {
 struct Tracked {
     static inline int live = 0;
     Tracked() { ++live; }
+    Tracked(int v, std::string&& t) : value(v), text(std::move(t)) { ++live; }
     ~Tracked() { --live; }
     Tracked(const Tracked&) = delete;
     Tracked& operator=(const Tracked&) = delete;
@@ -41,6 +43,21 @@ TEST(BlockArenaTest, ObjectsStayInPlaceAcrossBlocksAndAreDestroyedOnClearAndAtTh
         arena.Make();
         EXPECT_EQ(Tracked::live, 2);
     }
+    EXPECT_EQ(Tracked::live, 0);
+}
+
+TEST(BlockArenaTest, MakeWithArgumentsBuildsFromThemAndTakesOverWhatIsMoved) {
+    BlockArena<Tracked, 2> arena;
+    std::string text(50, 'y');
+    const char* const buffer = text.data();
+    Tracked* object = arena.Make(3, std::move(text));
+    EXPECT_EQ(object->value, 3);
+    EXPECT_EQ(object->text, std::string(50, 'y'));
+    EXPECT_EQ(object->text.data(), buffer) << "moved in, not copied";
+    Tracked* plain = arena.Make();
+    EXPECT_EQ(plain->value, 7);
+    EXPECT_EQ(Tracked::live, 2);
+    arena.Clear();
     EXPECT_EQ(Tracked::live, 0);
 }
 
