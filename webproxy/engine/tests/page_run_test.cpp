@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,8 +39,8 @@ std::string Page(int paragraphs, int seed) {
 }
 
 // The page run on this thread into one end of a socket pair; everything the
-// other end received.
-std::string RunPage(const std::string& page, bool interlinear) {
+// other end received. Without an engine given, one of its own.
+std::string RunPage(const std::string& page, bool interlinear, ThreadEngine* given = nullptr) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return "(no socket pair)";
     std::string received;
@@ -51,7 +53,7 @@ std::string RunPage(const std::string& page, bool interlinear) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     {
         StringBody body(page);
-        ComPtr<ThreadEngine> engine = MakeComObject<ThreadEngine>();
+        ComPtr<ThreadEngine> engine = given ? ComPtr<ThreadEngine>(given) : MakeComObject<ThreadEngine>();
         PageRunOptions options;
         options.interlinear = interlinear;
         TranslatePageToSocket(static_cast<ITranslationEngine3*>(engine.Get()), body, "text/html; charset=utf-8",
@@ -84,6 +86,30 @@ TEST(PageRunTest, SeveralPagesInParallelInBothDisplays) {
             EXPECT_NE(std::string::npos, page.find(expected)) << i << ": " << expected;
         }
         EXPECT_NE(std::string::npos, page.find("</BODY></HTML>")) << i;
+    }
+}
+
+// The engine lets go of the sink after Done, and the sink holds the engine:
+// once the page handler has let go too, the engine goes on its own thread.
+TEST(PageRunTest, TheEngineMayGoOnItsOwnThreadAfterThePage) {
+    for (const bool interlinear : {false, true}) {
+        std::promise<void> handlerLetGo;
+        auto engineAlive = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = engineAlive;
+        {
+            ComPtr<ThreadEngine> engine = MakeComObject<ThreadEngine>();
+            engine->afterDone = [letGo = handlerLetGo.get_future().share(), alive = std::move(engineAlive)] {
+                letGo.wait();
+            };
+            EXPECT_NE(std::string::npos, RunPage(Page(3, 7), interlinear, engine.Get()).find("[J:Passage 7.2.]"))
+                << interlinear;
+        }
+        handlerLetGo.set_value();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!watch.expired() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(watch.expired()) << interlinear;
     }
 }
 

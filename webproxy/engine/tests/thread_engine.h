@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -58,7 +59,16 @@ class ThreadEngine final : public atl::DispatchObject<atl::DispatchImpl<ITransla
                                                       atl::DispatchImpl<IBackgroundTranslation2>> {
 public:
     ~ThreadEngine() override {
-        if (worker.joinable()) worker.join();
+        if (!worker.joinable()) return;
+        // The run's sink holds the engine, and the worker lets go of the sink
+        // after Done: when the caller has already let go, the engine goes on
+        // its own worker, which cannot wait for itself. Nothing of the engine
+        // is used after that point, so the worker may end on its own.
+        if (worker.get_id() == std::this_thread::get_id()) {
+            worker.detach();
+        } else {
+            worker.join();
+        }
     }
     HRESULT get_TranslationEngineSpecification(IDispatch**) override { return E_NOTIMPL; }
     HRESULT ShallowClone(IDispatch**) override { return E_NOTIMPL; }
@@ -107,6 +117,7 @@ public:
                 if (log) log->LogError(severity, code, Variant(argument), Variant(), Variant(), Variant(), nullptr);
             }
             done->Done(terminated ? 0 : 1);
+            if (afterDone) afterDone();
         });
         return QueryInterface(IID_IDispatch, reinterpret_cast<void**>(background));
     }
@@ -129,6 +140,8 @@ public:
     // Time taken per passage, as a real engine's translation takes.
     std::chrono::milliseconds pause{0};
     std::chrono::steady_clock::time_point finished;
+    // Run on the worker after Done, before it lets go of the run's objects.
+    std::function<void()> afterDone;
     std::thread worker;
 };
 
