@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -27,7 +29,14 @@ public:
     T* Make(Args&&... args) {
         const std::size_t block = size_ / kBlockSize;
         if (block == blocks_.size()) blocks_.push_back(std::allocator<T>().allocate(kBlockSize));
-        T* object = std::construct_at(blocks_[block] + size_ % kBlockSize, std::forward<Args>(args)...);
+        T* const place = blocks_[block] + size_ % kBlockSize;
+        T* object;
+        // Aggregates are made with braces: not every compiler makes them from parentheses.
+        if constexpr (std::is_constructible_v<T, Args...>) {
+            object = std::construct_at(place, std::forward<Args>(args)...);
+        } else {
+            object = ::new (static_cast<void*>(place)) T{std::forward<Args>(args)...};
+        }
         ++size_;
         return object;
     }
