@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <filesystem>
 #include <memory>
 
@@ -82,7 +81,12 @@ std::vector<std::string> NulSeparated(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::vector<std::string> entries;
     std::string entry;
-    while (std::getline(file, entry, '\0')) entries.push_back(entry);
+    try {
+        while (std::getline(file, entry, '\0')) entries.push_back(entry);
+    } catch (const std::ios_base::failure&) {
+        // The process ended while it was read (the read fails with ESRCH): it is no longer running.
+        return {};
+    }
     return entries;
 }
 
@@ -217,10 +221,8 @@ std::string ProcessImage(const std::string& procEntry) {
         return image;
     }
     // Another user's process: its command line still names the program.
-    std::ifstream file(procEntry + "/cmdline", std::ios::binary);
-    std::string command((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::size_t end = command.find_first_of(std::string(" \0", 2));
-    return command.substr(0, end);
+    const std::vector<std::string> commandLine = CommandLineOf(procEntry);
+    return commandLine.empty() ? std::string() : commandLine.front().substr(0, commandLine.front().find(' '));
 }
 
 bool UsesTheUsersProfile(const std::vector<std::string>& commandLine) {

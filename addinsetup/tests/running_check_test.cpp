@@ -127,6 +127,9 @@ TEST(RunningCheckTest, ProcessImageComesFromExeElseTheCommandLine) {
     EXPECT_EQ(ProcessImage((temp / "2").string()), "/usr/lib/chromium/chromium");
     EXPECT_EQ(ProcessImage((temp / "3").string()), "");
     EXPECT_EQ(ProcessImage((temp / "4").string()), "/usr/lib/libreoffice/program/soffice.bin");
+    // A command line that cannot be read (a process gone mid-read fails so): no image, no throw.
+    std::filesystem::create_directories(temp / "5/cmdline");
+    EXPECT_EQ(ProcessImage((temp / "5").string()), "");
     EXPECT_EQ(ProcessImage("/proc/self").empty(), false);
 }
 
