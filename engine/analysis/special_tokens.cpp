@@ -382,9 +382,9 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
                 allNames = !(word.wordFlags & WordRecord::kLowerCaseKeyMatched) && !word.text.empty() &&
                            word.text[0] >= 'A' && word.text[0] <= 'Z';
             }
-            // Report Bug Tracker amid small letters: capitalised common words in a
-            // row make one title; a small-letter noun after them is its head, and
-            // "to" or "of" may join two titles.
+            // "the Report Bug Tracker page": common words that a sentence in
+            // small letters writes with capitals name one thing; the noun after
+            // them says what it is ("to" and "of" inside such a name stay in it).
             bool commonWordsAsName = IsLowerCaseAround(group.first, group.last);
             std::size_t commonWords = 0;
             for (std::size_t w = group.first; w <= group.last && commonWordsAsName; ++w) {
