@@ -382,6 +382,35 @@ def add_derived_adverbs(dictionary, lexicon, categories):
                                          translations, klass="adv"))
 
 
+def add_adverbs_of_source_adjectives(dictionary, categories, wordnet):
+    """The same for adjectives only the sources translate (dynamically: 動的に), where the
+    adverb is no other word (WordNet knows it as an adverb, or no source knows it at all)."""
+    adverbs = wordnet.lemmas.get("r", {})
+    na, i = categories["NAna"], categories["ADJ"]
+    for headword, readings in list(dictionary.entries.items()):
+        if " " in headword or not headword.isalpha() or not headword.islower():
+            continue
+        form = adverb_of(headword)
+        if form in dictionary.entries and (form not in adverbs or dictionary.has_class(form, "adv")):
+            continue
+        translations = []
+        for reading in readings:
+            if reading.pos != "ADJ" or reading.base is not None:
+                continue
+            for t in reading.translations:
+                if t.category == na and t.stored.endswith("}"):
+                    adverb = t.stored[1:-1] + "に"
+                elif t.category == i and t.stored.endswith("}-"):
+                    adverb = t.stored[1:-2] + "く"
+                else:
+                    continue
+                stored = stored_form(adverb, "adv", categories)
+                if all(known.stored != stored[0] for known in translations):
+                    translations.append(Translation(*stored, domains=t.domains))
+        if translations:
+            dictionary.add(form, Reading("ADV", adverb_codes("M"), "derived", -1500, translations[:4], klass="adv"))
+
+
 def irregular_participles(lexicon):
     """The irregular past participles of the lexicon's one-word verbs (spoken, built)."""
     forms = set()
@@ -1216,6 +1245,7 @@ def main(argv):
     add_glossary(dictionary, edict_candidates(compdic_lines, dictionary, COMPUTERS), guide, categories, wordnet,
                  common, COMPUTERS)
     add_derived_adverbs(dictionary, lexicon, categories)
+    add_adverbs_of_source_adjectives(dictionary, categories, wordnet)
     add_wordnet_only(dictionary, wordnet, read_prefix_rules(args.affix_rules))
     try:
         add_domain_words(dictionary, args.domain_words, domain_names)

@@ -66,6 +66,7 @@ EDICT = """\
 走る [はしる] /(v5r,vi) to run/(P)/
 走行 [そうこう] /(n,vs) traveling/running/(P)/
 静か [しずか] /(adj-na) quiet/(P)/
+家庭的 [かていてき] /(adj-na) home/
 食べる [たべる] /(v1,vt) to eat/(P)/
 予約 [よやく] /(n,vs) reservation/(P)/
 ブーツ /(n) boot/(P)/
@@ -84,6 +85,7 @@ FREEDICT_ENTRIES = [
     ("numb", "numb //nʌm// <adj>\n無感覚な\nwithout feeling\n"),
     ("used", "used //juːzd// <adj>\n中古の\nsecond-hand\n"),
     ("tired", "tired //taɪəd// <adj>\n疲れた\nweary\n"),
+    ("homely", "homely //ˈhəʊmli// <adj>\n素朴な\nplain\n"),
     ("and", "and //ænd// <n>\nアンド\nthe word and\n"),
     ("a", "a //eɪ// <n>\nエー\nthe letter a\n"),
     ("even", "even //ˈiːvən// <n>\nエヴェン\nevening\n"),
@@ -326,6 +328,12 @@ class BuildScript(unittest.TestCase):
         self.assertEqual(translations["beautifully"], ["{美しく}"])
         self.assertEqual(translations["happily"], ["{幸せに}"])
         self.assertEqual(translations["quickly"], ["{速く}"])
+
+    def test_an_adjective_only_the_sources_translate_lends_its_adverb(self):
+        # quietly: 静かに from the source's adjective; homely is an adjective of its own, never home's adverb
+        _, output = self.run_script()
+        self.assertEqual([f[1] for f in self.entry(output, "quietly") if f[0] == "tr"], ["{静かに}"])
+        self.assertEqual([f[1] for f in self.entry(output, "homely") if f[0] == "pos"], ["ADJ"])
 
     def test_an_adverb_gets_no_rare_noun_namesake(self):
         # even after: never a noun エヴェン; here, a word of place, keeps its noun (from here)
