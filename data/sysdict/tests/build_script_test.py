@@ -67,6 +67,7 @@ EDICT = """\
 走行 [そうこう] /(n,vs) traveling/running/(P)/
 静か [しずか] /(adj-na) quiet/(P)/
 家庭的 [かていてき] /(adj-na) home/
+不可 [ふか] /(n) not allowed/
 食べる [たべる] /(v1,vt) to eat/(P)/
 予約 [よやく] /(n,vs) reservation/(P)/
 ブーツ /(n) boot/(P)/
@@ -334,6 +335,12 @@ class BuildScript(unittest.TestCase):
         _, output = self.run_script()
         self.assertEqual([f[1] for f in self.entry(output, "quietly") if f[0] == "tr"], ["{静かに}"])
         self.assertEqual([f[1] for f in self.entry(output, "homely") if f[0] == "pos"], ["ADJ"])
+
+    def test_a_negated_phrase_is_no_noun(self):
+        # are not allowed to: the grammar's not, never the noun 不可
+        result, output = self.run_script()
+        self.assertNotIn("entry\tnot allowed", output.split("\n"))
+        self.assertIn("edict: a negated phrase as one word", result.stdout)
 
     def test_an_adverb_gets_no_rare_noun_namesake(self):
         # even after: never a noun エヴェン; here, a word of place, keeps its noun (from here)
