@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "engine/analysis/feature_text.h"
 #include "engine/base/diagnostic_text_buffers.h"
@@ -163,7 +165,11 @@ int SegmentType(const std::uint16_t* string, int segment) { return TypeOfSegment
 
 const std::uint16_t* Segment(const std::uint16_t* string, int segment) { return SegmentAt(string, segment); }
 
-int ParseSegmentText(std::uint16_t* out, std::string_view text, int type) {
+namespace {
+
+// ParseSegmentText, and whether every character was a legal value (an
+// illegal one writes the diagnostic texts).
+int ParseSegment(std::uint16_t* out, std::string_view text, int type, bool& legal) {
     const FeatureSegmentType& segmentType = FeatureSegmentTypeOf(type);
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
         out[0] = FreeValueRegistry::Instance().IdOf(text);
@@ -192,13 +198,14 @@ int ParseSegmentText(std::uint16_t* out, std::string_view text, int type) {
             char shortForm[400];
             std::snprintf(shortForm, sizeof shortForm, "%s, %d, %c, %s", shown.c_str(), k + 1, ch, segmentType.name);
             SetDiagnosticTexts(message, shortForm);
+            legal = false;
         }
         if (position < text.size()) ++position;
     }
     return segmentType.words;
 }
 
-bool FromTexts(int category, const std::array<std::string_view, 3>& texts, FeatureWords& out) {
+bool ParseTexts(int category, const std::array<std::string_view, 3>& texts, FeatureWords& out, bool& legal) {
     out.fill(0);
     int position = 1;
     std::size_t next = 0;
@@ -206,11 +213,47 @@ bool FromTexts(int category, const std::array<std::string_view, 3>& texts, Featu
         if (next >= texts.size() || texts[next].empty()) break;
         const int type = SegmentTypeOfCategory(category, k);
         if (type == 0) break;
-        position += ParseSegmentText(out.data() + position, texts[next], type);
+        position += ParseSegment(out.data() + position, texts[next], type, legal);
         out[0] = static_cast<std::uint16_t>(out[0] | (type << (12 - 4 * k)));
         ++next;
     }
     return out[0] != 0;
+}
+
+// Every reading of every cell is parsed from its texts, and the same few
+// thousand code texts come back sentence after sentence: the strings already
+// made are kept per thread (free-value ids never change once given). Texts
+// with an illegal value are parsed each time, so that each use writes its
+// diagnostic.
+constexpr std::size_t kParsedTextsKept = 1 << 16;
+
+}  // namespace
+
+int ParseSegmentText(std::uint16_t* out, std::string_view text, int type) {
+    bool legal = true;
+    return ParseSegment(out, text, type, legal);
+}
+
+bool FromTexts(int category, const std::array<std::string_view, 3>& texts, FeatureWords& out) {
+    thread_local std::unordered_map<std::string, FeatureWords> parsed;
+    thread_local std::string key;
+    key.assign(reinterpret_cast<const char*>(&category), sizeof category);
+    for (const std::string_view text : texts) {
+        const std::size_t size = text.size();
+        key.append(reinterpret_cast<const char*>(&size), sizeof size);
+        key.append(text);
+    }
+    if (const auto found = parsed.find(key); found != parsed.end()) {
+        out = found->second;
+        return out[0] != 0;
+    }
+    bool legal = true;
+    const bool has = ParseTexts(category, texts, out, legal);
+    if (legal) {
+        if (parsed.size() >= kParsedTextsKept) parsed.clear();
+        parsed.emplace(key, out);
+    }
+    return has;
 }
 
 std::uint16_t Store(const std::uint16_t* string, std::uint8_t*& store, std::uint16_t& capacity, std::uint16_t& used) {

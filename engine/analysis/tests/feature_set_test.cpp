@@ -96,6 +96,20 @@ TEST(FeatureSet, IllegalValueWritesTheDiagnosticAndLeavesZero) {
     const DiagnosticTexts texts = CurrentDiagnosticTexts();
     EXPECT_EQ(texts.message, "string 9, char 1 has illegal value 9 for set XADJ");
     EXPECT_EQ(texts.shortForm, "9, 1, 9, XADJ");
+    // Parsed strings are remembered: an illegal text is not, so each use writes its diagnostic again.
+    SetDiagnosticTexts("", "");
+    EXPECT_EQ(Parse("ADJ", "9"), words);
+    EXPECT_EQ(CurrentDiagnosticTexts().shortForm, "9, 1, 9, XADJ");
+}
+
+TEST(FeatureSet, RememberedTextsParseAlikeAndKeepTheirCategory) {
+    // The same texts under another category give that category's segment types.
+    const FeatureWords noun = Parse("N", "SSSC11_111_9___");
+    EXPECT_EQ(Parse("N", "SSSC11_111_9___"), noun);
+    EXPECT_EQ(Parse("ADJ", "1")[0], kXADJ << 12);
+    EXPECT_EQ(Parse("N", "1")[0], kXNP1 << 12);
+    // The split between the texts counts: ("SS", "S") is not ("S", "SS").
+    EXPECT_NE(Parse("N", "SS", "S"), Parse("N", "S", "SS"));
 }
 
 TEST(FeatureSet, DictionaryAndPluralRuleTextsAreLegal) {
