@@ -766,9 +766,9 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
             for r in dictionary.readings(headword)):
         dictionary.drop("%s: a namesake of the negation" % source)
         return
-    # not allowed, not running: a negated phrase as one noun or adjective (不可) takes not
-    # from the grammar, which then loses the verb before it or the clause after it
-    if klass != "adv" and source != "core" and headword.lower().startswith("not "):
+    # not allowed, not yet: a negated phrase as one word (不可, まだ) takes not from the
+    # grammar, so the verb is said without its denial (まだ利用できます)
+    if source != "core" and headword.lower().startswith("not "):
         dictionary.drop("%s: a negated phrase as one word" % source)
         return
     # be: a verb namesake (ている, 行って来る) would stand for is, are and was beside the
