@@ -234,6 +234,14 @@ bool EnglishSentenceEndFinder::NewlineRule(std::size_t i, std::size_t& end) {
         end = i - 1;
         return true;
     }
+    // A copyright or contact line closes with its address; the next line is a new sentence.
+    if (!continued && LineEndsInAddress(i)) {
+        std::size_t n1 = 0;
+        if (NextVisible(i, n1) && StartsUpper(n1)) {
+            end = i - 1;
+            return true;
+        }
+    }
     if (i > 0 && HasContentUpTo(i - 1)) {
         // The next line opens a list item: "1.", "12.", a bullet "*" or a dash "-".
         std::size_t k = i + 1;
@@ -535,6 +543,25 @@ bool EnglishSentenceEndFinder::LineStartedFresh() {
         }
         if (kind == 1) {
             return false;
+        }
+    }
+    return false;
+}
+
+bool EnglishSentenceEndFinder::LineEndsInAddress(std::size_t i) {
+    std::size_t k = i;
+    while (k > 0 && IsBlankToken(window_[k - 1], Store()) && TypeAt(k - 1) != tokentype::Newline) {
+        --k;
+    }
+    if (k == 0 || Text(k - 1).empty() || Text(k - 1).back() != u'>') {
+        return false;
+    }
+    std::u16string address;
+    while (k > 0 && TypeAt(k - 1) != tokentype::Newline && !IsBlankToken(window_[k - 1], Store())) {
+        --k;
+        address.insert(0, Text(k));
+        if (address.front() == u'<') {
+            return address.find(u"://") != std::u16string::npos || address.find(u'@') != std::u16string::npos;
         }
     }
     return false;

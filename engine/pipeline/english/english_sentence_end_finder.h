@@ -49,6 +49,9 @@ private:
     bool ShortLine(std::size_t i);
     bool LabelLine(std::size_t i, std::size_t& end);
     bool LineStartedFresh();
+    // Whether the line that the line break at i ends closes with an address in
+    // angle brackets: <https://example.org/>, <someone@example.org>.
+    bool LineEndsInAddress(std::size_t i);
     // Whether the line from `first` (up to its line break) is a line of code:
     // indented code, a code fence (```) or a line inside a fenced block.
     bool CodeLineFrom(std::size_t first);
