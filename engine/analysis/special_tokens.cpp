@@ -382,9 +382,8 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
                 allNames = !(word.wordFlags & WordRecord::kLowerCaseKeyMatched) && !word.text.empty() &&
                            word.text[0] >= 'A' && word.text[0] <= 'Z';
             }
-            // "the Report Bug Tracker page": common words that a sentence in
-            // small letters writes with capitals name one thing; the noun after
-            // them says what it is ("to" and "of" inside such a name stay in it).
+            // "open the Report Bug Tracker page": in lower-case running text,
+            // dictionary words given capitals are one label, kept as written.
             bool commonWordsAsName = IsLowerCaseAround(group.first, group.last);
             std::size_t commonWords = 0;
             for (std::size_t w = group.first; w <= group.last && commonWordsAsName; ++w) {
