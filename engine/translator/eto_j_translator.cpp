@@ -448,12 +448,18 @@ void EtoJTranslator::TranslateInChunks(const Sentence& sentence, std::vector<Tok
         const std::vector<Token> tokens(body.begin() + static_cast<std::ptrdiff_t>(clause.begin),
                                         body.begin() + static_cast<std::ptrdiff_t>(clause.end));
         TranslateChunk(tokens, clauses.size() > 1 ? kWholeSentenceWords : kChunkWords, output, correspondences);
-        if (!clause.separator.empty()) {
-            const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
-            tokenTextStore_->SetText(token, u"\u3002", 1);
-            output.push_back(token);
-        }
+        if (!clause.separator.empty()) AppendPunctuation(u"\u3002", output);
     }
+}
+
+void EtoJTranslator::AppendPunctuation(std::u16string_view text, std::vector<Token>& output) {
+    // A chunk's line breaks trail its Japanese; its closing mark belongs before
+    // them, or it would open the next line.
+    auto at = output.end();
+    while (at != output.begin() && TokenTypeOf(*(at - 1)) == tokentype::Newline) --at;
+    const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
+    tokenTextStore_->SetText(token, text.data(), text.size());
+    output.insert(at, token);
 }
 
 std::vector<ChunkToken> EtoJTranslator::ChunkView(const std::vector<Token>& tokens) const {
@@ -471,11 +477,6 @@ void EtoJTranslator::TranslateChunk(const std::vector<Token>& tokens, std::size_
                                     std::vector<WordCorrespondence>& correspondences) {
     const std::vector<ChunkToken> view = ChunkView(tokens);
     const std::vector<SentenceChunk> chunks = CutIntoChunks(view, maxWords);
-    const auto append = [&](std::u16string_view text) {
-        const Token token = tokenIdGenerator_->NewToken(tokentype::Word);
-        tokenTextStore_->SetText(token, text.data(), text.size());
-        output.push_back(token);
-    };
     for (const SentenceChunk& chunk : chunks) {
         Sentence chunkSentence;
         chunkSentence.tokens.assign(tokens.begin() + static_cast<std::ptrdiff_t>(chunk.begin),
@@ -503,9 +504,9 @@ void EtoJTranslator::TranslateChunk(const std::vector<Token>& tokens, std::size_
         output.insert(output.end(), chunkOutput.begin(), chunkOutput.end());
         for (WordCorrespondence& c : chunkCorrespondences) correspondences.push_back(std::move(c));
         if (chunk.separator == u",")
-            append(u"\u3001");
+            AppendPunctuation(u"\u3001", output);
         else if (!chunk.separator.empty())
-            append(u"\u3002");
+            AppendPunctuation(u"\u3002", output);
     }
 }
 

@@ -158,6 +158,7 @@ protected:
     void TranslateChunk(const std::vector<Token>& tokens, std::size_t maxWords, std::vector<Token>& output,
                         std::vector<WordCorrespondence>& correspondences);
     std::vector<ChunkToken> ChunkView(const std::vector<Token>& tokens) const;
+    void AppendPunctuation(std::u16string_view text, std::vector<Token>& output);
     bool JoinsClausesWithSemicolons(const std::vector<Token>& tokens) const;
     bool TranslateOnce(const Sentence& sentence, std::vector<Token>& output,
                        std::vector<WordCorrespondence>& correspondences);

@@ -97,6 +97,17 @@ class PlainText(unittest.TestCase):
                 if name == "one line":
                     self.assertIn(blob, result.stdout)
 
+    def test_a_clause_broken_over_lines_keeps_its_closing_mark(self):
+        # The line break inside a clause moves after its Japanese; the mark
+        # that closes the clause must not open the next line.
+        for text in (b"We use the\nlicense for our software; it applies to any work.\n",
+                     b"Keep the files\nin one place; the program\nfinds them there.\n"):
+            with self.subTest(text=text):
+                lines = self.translated_lines(text)
+                self.assertEqual(len(lines), text.count(b"\n") + 1, lines)
+                for line in lines:
+                    self.assertFalse(line.startswith(("\u3002", "\u3001")), lines)
+
     def test_list_items_are_sentences_of_their_own_and_options_keep_their_dashes(self):
         result = run((), b"Tools:\n* The cat sleeps on the bed\n  every day\n* The dog runs\n\n--verbose prints more.\n")
         self.assertEqual(result.returncode, 0, result.stderr)
