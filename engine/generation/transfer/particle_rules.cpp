@@ -17,6 +17,8 @@ constexpr std::int32_t kJapanesePostP = 151;
 constexpr std::int32_t kJapaneseVCr = 186;
 constexpr std::int32_t kJapaneseVV = 192;
 constexpr std::int32_t kJapaneseADJ = 2;
+// A noun's first feature segment (XNP1) spells this many features; its 12th is the semantic class.
+constexpr std::size_t kNounFeatureCount = 16;
 constexpr std::string_view kGlomMark = "\x81\x61";  // "∥"
 
 bool InClass(int posClass, const GenerationNode* node) { return IsPOSCodeInClass(posClass, node->categoryCode); }
@@ -296,7 +298,7 @@ const char* TopicParticle(GenerationNode* np) {
     }
     if (InClass(10, leaf)) return "ha";
     std::string_view features = leaf->FeatureString(0);
-    if (NameOf(leaf).starts_with("N") && features.size() == 15 && features[11] >= '1' && features[11] <= '9') return "ha";
+    if (NameOf(leaf).starts_with("N") && features.size() == kNounFeatureCount && features[11] >= '1' && features[11] <= '9') return "ha";
     return "ga";
 }
 
