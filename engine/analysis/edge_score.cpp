@@ -91,10 +91,21 @@ const ParseTreeNode* FirstWordNode(const ParseTreeNode* phrase) {
     return phrase;
 }
 
+// The features edge scoring reads, each found once.
+struct ScoredFeatureSet {
+    FeatureString::NamedFeature number{"number"}, count{"count"}, semanticClass{"semclass"},
+        determined{"determined"}, agreement{"agreement"}, participle{"participle"};
+};
+const ScoredFeatureSet& ScoredFeatures() {
+    static const ScoredFeatureSet features;
+    return features;
+}
+
+// Written in full before it is read: an array of them on the stack costs no clearing.
 struct Member {
-    bool hasValue = false;
-    float value = 0.0f;
-    std::uint16_t rule = 0xFFFF;
+    bool hasValue;
+    float value;
+    std::uint16_t rule;
 };
 
 }  // namespace
@@ -129,8 +140,21 @@ EdgeScore::EdgeScore(SentenceAnalysis& analysis, const GrammarTables& grammar)
       doubleObjectCategory_(grammar.CategoryCode("VPIO")),
       verbListCategory_(grammar.CategoryCode("VPLIST")) {}
 
+EdgeScore::ReadingParts EdgeScore::ReadingPartsOf(const FinePOS_EX& finePOS, int x, int e) const {
+    return {DictionaryPreference(finePOS, x, e), Capitalization(finePOS, x, e)};
+}
+
 float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second,
                              std::uint16_t rule) {
+    return Sum(node, first, second, rule, nullptr);
+}
+
+float EdgeScore::WeightedSum(ScoringRecord& node, const ReadingParts& reading) {
+    return Sum(node, nullptr, nullptr, 0xFFFF, &reading);
+}
+
+float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second, std::uint16_t rule,
+                     const ReadingParts* reading) {
     const EdgeScoreComponent* w = kComponents;
     float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first) +
                InfinitiveObjectPreference(node, first, second) + PassivePreference(first, second) +
@@ -139,9 +163,11 @@ float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, co
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
-    if (lexical && node.finePOS)
-        s += TranslationPreference(node) * w[2].weight +
-             Capitalization(*node.finePOS, node.spanLength, node.spanEnd) * w[3].weight;
+    if (lexical && node.finePOS) {
+        const ReadingParts parts =
+            reading != nullptr ? *reading : ReadingPartsOf(*node.finePOS, node.spanLength, node.spanEnd);
+        s += TranslationPreference(node, parts.dictionary) * w[2].weight + parts.capitalization * w[3].weight;
+    }
     evaluator_.Evaluate(node, first, second, rule);
     s += evaluator_.RestrictionScore() * w[4].weight + evaluator_.DistanceScore() * w[5].weight;
     const double u = analysis_.weightPercent.weight;
@@ -220,11 +246,11 @@ float EdgeScore::Balance(ScoringRecord& node, const ParseTreeNode* first, const 
 
     // Members left to right, descending into the first alternative of
     // intermediate daughters.
-    // Kept per thread: this runs for every binary node the trees are built from.
-    thread_local std::vector<Member> members;
-    members.clear();
+    // On the stack: this runs for every binary node the trees are built from.
+    Member members[kMaxMembers];
+    std::size_t memberCount = 0;
     auto add = [&](const ParseTreeNode* n, std::uint16_t joining, auto&& self) -> void {
-        if (members.size() >= kMaxMembers || n == nullptr) return;
+        if (memberCount >= kMaxMembers || n == nullptr) return;
         if (isIntermediate(n)) {
             const NodeAlternative* alternative = n->alternatives;
             if (alternative == nullptr) return;
@@ -232,21 +258,16 @@ float EdgeScore::Balance(ScoringRecord& node, const ParseTreeNode* first, const 
             self(alternative->second, alternative->rule, self);
             return;
         }
-        Member m;
-        m.rule = joining;
-        if (isContent(n)) {
-            m.hasValue = true;
-            m.value = n->record.wordCount;
-        }
-        members.push_back(m);
+        const bool content = isContent(n);
+        members[memberCount++] = Member{content, content ? static_cast<float>(n->record.wordCount) : 0.0f, joining};
     };
     add(first, rule, add);
     add(second, rule, add);
     float p = 0.0f;
     bool haveC = false;
     float c = 0.0f;
-    for (std::size_t i = members.size(); i-- > 0;) {
-        if (i + 1 < members.size()) {
+    for (std::size_t i = memberCount; i-- > 0;) {
+        if (i + 1 < memberCount) {
             const Member& m = members[i];
             if (m.hasValue && haveC) {
                 const float e = m.value;
@@ -260,6 +281,8 @@ float EdgeScore::Balance(ScoringRecord& node, const ParseTreeNode* first, const 
             haveC = true;
         }
     }
+    // Balanced: -6 * (-0)^3 is +0, without the power.
+    if (p == 0.0f) return 0.0f;
     const float result = -6.0f * std::pow(-p / 6.0f, 3.0f);
     return std::max(result, -50000.0f);
 }
@@ -306,7 +329,7 @@ bool EdgeScore::HasPluralAgreementOnly(const ParseTreeNode& phrase) const {
     if (phrase.record.features == 0 || analysis_.cells.empty()) return false;
     const SpanCell& cell = analysis_.cells[CellIndex(phrase.record.spanLength, phrase.record.spanEnd)];
     const std::uint16_t* features = FeatureString::At(cell.featureStore, phrase.record.features);
-    return FeatureString::FeatureCharacter(features, 0, "agreement") == 'P';
+    return ScoredFeatures().agreement.Of(features, 0) == 'P';
 }
 
 bool EdgeScore::IsBareSingularCount(const ParseTreeNode& phrase) const {
@@ -314,10 +337,10 @@ bool EdgeScore::IsBareSingularCount(const ParseTreeNode& phrase) const {
     const SpanCell& cell = analysis_.cells[CellIndex(phrase.record.spanLength, phrase.record.spanEnd)];
     const std::uint16_t* features = FeatureString::At(cell.featureStore, phrase.record.features);
     // Names (no plural class) and mass nouns are whole phrases alone.
-    return FeatureString::FeatureCharacter(features, 0, "number") == 'S' &&
-           FeatureString::FeatureCharacter(features, 0, "count") == 'C' &&
-           FeatureString::FeatureCharacter(features, 0, "semclass") == '9' &&
-           FeatureString::FeatureCharacter(features, 0, "determined") != '1';
+    return ScoredFeatures().number.Of(features, 0) == 'S' &&
+           ScoredFeatures().count.Of(features, 0) == 'C' &&
+           ScoredFeatures().semanticClass.Of(features, 0) == '9' &&
+           ScoredFeatures().determined.Of(features, 0) != '1';
 }
 
 bool EdgeScore::FollowsItIsGoing(std::size_t to) const {
@@ -333,8 +356,8 @@ EdgeScore::Amount EdgeScore::AmountNoun(const ParseTreeNode& phrase, std::size_t
     if (phrase.record.features == 0 || analysis_.cells.empty()) return Amount::kNone;
     const SpanCell& cell = analysis_.cells[CellIndex(phrase.record.spanLength, phrase.record.spanEnd)];
     const std::uint16_t* features = FeatureString::At(cell.featureStore, phrase.record.features);
-    if (FeatureString::FeatureCharacter(features, 0, "number") != 'S') return Amount::kNone;
-    if (FeatureString::FeatureCharacter(features, 0, "count") == 'N') return Amount::kMass;
+    if (ScoredFeatures().number.Of(features, 0) != 'S') return Amount::kNone;
+    if (ScoredFeatures().count.Of(features, 0) == 'N') return Amount::kMass;
     // A singular count noun needs an article: after a bare quantifier (there is little hope,
     // little time) it is taken as an amount too; a little girl keeps her size.
     if (quantifier == 0) return Amount::kBareSingular;
@@ -381,6 +404,11 @@ float EdgeScore::InfinitiveObjectPreference(const ScoringRecord& node, const Par
                      be = POSCodeOfName("BE");
     static const int noun = POSCodeOfName("N");
     if (first == nullptr || second == nullptr || second->record.category != np) return 0.0f;
+    // Only after to, and or be (below): the categories settle most pairs before any word is read.
+    const int joiningCategory = first->record.category;
+    if (!(node.category == pp && joiningCategory == prep) && !(node.category == plusAnd && joiningCategory == conj) &&
+        !(node.category == vp && joiningCategory == be))
+        return 0.0f;
     // The phrase begins with its noun: drive, or walk to the station.
     const ParseTreeNode* leftmost = FirstWordNode(second);
     if (leftmost->record.category != noun) return 0.0f;
@@ -493,7 +521,7 @@ float EdgeScore::PassivePreference(const ParseTreeNode* first, const ParseTreeNo
         return 0.0f;
     const SpanCell& cell = analysis_.cells[CellIndex(second->record.spanLength, second->record.spanEnd)];
     const std::uint16_t* features = FeatureString::At(cell.featureStore, second->record.features);
-    if (FeatureString::FeatureCharacter(features, 0, "participle") != 'D') return 0.0f;
+    if (ScoredFeatures().participle.Of(features, 0) != 'D') return 0.0f;
     // A participle without its object is weaker than an intransitive verb's everywhere else;
     // after be the missing object is the subject, so the transitive reading is the passive
     // and goes before the intransitive one, whose passive is seldom English (変更された, not
@@ -561,7 +589,7 @@ float EdgeScore::HeadingPreference(const ScoringRecord& node, const ParseTreeNod
     if (head->record.category != noun || head->record.features == 0) return 0.0f;
     const SpanCell& cell = analysis_.cells[CellIndex(head->record.spanLength, head->record.spanEnd)];
     const std::uint16_t* features = FeatureString::At(cell.featureStore, head->record.features);
-    const bool plural = FeatureString::FeatureCharacter(features, 0, "number") == 'P';
+    const bool plural = ScoredFeatures().number.Of(features, 0) == 'P';
     const std::size_t after = static_cast<std::size_t>(head->record.spanEnd) + 1;
     const bool forOrOf = after < analysis_.words.size() &&
                          (analysis_.words[after].text == "for" || analysis_.words[after].text == "of");
@@ -624,7 +652,11 @@ float EdgeScore::DictionaryPreference(const FinePOS_EX& finePOS, int x, int e) c
 
 float EdgeScore::TranslationPreference(const ScoringRecord& node) const {
     if ((node.flags & ScoringRecord::kLexical) == 0 || !node.finePOS) return 0.0f;
-    float v = DictionaryPreference(*node.finePOS, node.spanLength, node.spanEnd);
+    return TranslationPreference(node, DictionaryPreference(*node.finePOS, node.spanLength, node.spanEnd));
+}
+
+float EdgeScore::TranslationPreference(const ScoringRecord& node, float dictionary) const {
+    float v = dictionary;
     if (node.paraphrase) {
         v += node.paraphrase->ParaphraseWeight() / 2048.0f;
         const DomainCounts& counts = analysis_.domainCounts;

@@ -39,9 +39,19 @@ class EdgeScore {
 public:
     EdgeScore(SentenceAnalysis& analysis, const GrammarTables& grammar);
 
+    // What a lexical node's score takes from its reading and span alone: the same for each
+    // translation of the reading.
+    struct ReadingParts {
+        float dictionary = 0.0f;
+        float capitalization = 0.0f;
+    };
+    ReadingParts ReadingPartsOf(const FinePOS_EX& finePOS, int x, int e) const;
+
     // Score of a tree node from its record, its daughters and rule.
     float WeightedSum(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second,
                       std::uint16_t rule);
+    // Score of a lexical node whose reading's parts are known.
+    float WeightedSum(ScoringRecord& node, const ReadingParts& reading);
     // Score of a lexical reading of the span of length index x ending at e.
     float LexicalScore(const FinePOS_EX& finePOS, int x, int e);
     // The rule part of a chart derivation's score.
@@ -84,6 +94,9 @@ public:
     SemanticEvaluator& Evaluator() { return evaluator_; }
 
 private:
+    float Sum(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second, std::uint16_t rule,
+              const ReadingParts* reading);
+    float TranslationPreference(const ScoringRecord& node, float dictionary) const;
     bool IsBareSingularCount(const ParseTreeNode& phrase) const;
     bool FollowsItIsGoing(std::size_t to) const;
     // A verb phrase whose verb agrees only with a plural or first/second person subject.

@@ -328,6 +328,28 @@ char FeatureCharacter(const std::uint16_t* string, int segment, std::string_view
     return 0;
 }
 
+NamedFeature::NamedFeature(std::string_view name) {
+    for (int type = 0; type < static_cast<int>(records_.size()); ++type) {
+        records_[type] = -1;
+        const FeatureSegmentType& segmentType = FeatureSegmentTypeOf(type);
+        for (int k = 0; k < segmentType.features; ++k) {
+            const FeatureRecord& record = FeatureRecordAt(segmentType.firstRecord + k);
+            if (record.name != nullptr && name == record.name) {
+                records_[type] = segmentType.firstRecord + k;
+                break;
+            }
+        }
+    }
+}
+
+char NamedFeature::Of(const std::uint16_t* string, int segment) const {
+    const int type = SegmentType(string, segment);
+    if (type == 0 || type == kFreeValueSegmentType) return 0;
+    const int record = records_[type & 15];
+    if (record < 0) return 0;
+    return ValueCharacter(FeatureRecordAt(record), Segment(string, segment), FeatureSegmentTypeOf(type).words);
+}
+
 bool FromVectors(const FeatureVectors& vectors, const GrammarRule& rule, const GrammarTables& grammar,
                  FeatureWords& out) {
     out.fill(0);

@@ -98,6 +98,19 @@ std::string RenderSegment(const std::uint16_t* string, int segment);
 // writes it; 0 when the segment has no such feature.
 char FeatureCharacter(const std::uint16_t* string, int segment, std::string_view name);
 
+// A feature name found once in each segment type's records: FeatureCharacter
+// without the search by name, for callers that ask every pair of daughters.
+class NamedFeature {
+public:
+    explicit NamedFeature(std::string_view name);
+    // What FeatureCharacter(string, segment, name) answers.
+    char Of(const std::uint16_t* string, int segment) const;
+
+private:
+    // Per segment type: the record's index, -1 when the type has no such feature.
+    std::array<int, 16> records_{};
+};
+
 // The features of a new constituent from a program's result vectors and the
 // rule's output constraints; false when it has none.
 bool FromVectors(const FeatureVectors& vectors, const GrammarRule& rule, const GrammarTables& grammar,

@@ -290,6 +290,8 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
                     return false;
                 return allowDisabled || !(recorded && weight == -1.0f);
             };
+            // Scored alike for each of the reading's translations: worked out once.
+            const EdgeScore::ReadingParts parts = score_.ReadingPartsOf(finePOS, x, e);
             bool taken = false;
             for (int pass = 0; pass < 2 && !taken; ++pass) {
                 for (auto it = finePOS.Paraphrases(); !it.AtEnd(); it.Next()) {
@@ -301,7 +303,7 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
                     r.finePOS = finePOS;
                     r.paraphrase = paraphrase;
                     r.wordCount = static_cast<std::uint8_t>(x + 1);
-                    const float s = score_.WeightedSum(r, nullptr, nullptr, 0xFFFF);
+                    const float s = score_.WeightedSum(r, parts);
                     AddAlternative(Intern(table, std::move(r)), nullptr, nullptr, 0xFFFF, s);
                     taken = true;
                     if (wordByWord) break;
@@ -313,7 +315,7 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
                 r.flags |= ScoringRecord::kLexical;
                 r.finePOS = finePOS;
                 r.wordCount = static_cast<std::uint8_t>(x + 1);
-                const float s = score_.WeightedSum(r, nullptr, nullptr, 0xFFFF);
+                const float s = score_.WeightedSum(r, parts);
                 AddAlternative(Intern(table, std::move(r)), nullptr, nullptr, 0xFFFF, s);
             }
         } else if (d.link == Derivation::kUnary) {

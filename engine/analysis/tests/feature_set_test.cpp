@@ -70,15 +70,35 @@ TEST(FeatureSet, SegmentTextsTakeDefaultsAndFreeValues) {
 TEST(FeatureSet, ANamedFeatureReadsAsItsCharacter) {
     // A noun's first segment as the dictionary writes a common singular count noun.
     const FeatureWords noun = Parse("N", "SSSC11_111_9___");
-    EXPECT_EQ(FeatureString::FeatureCharacter(noun.data(), 0, "number"), 'S');
-    EXPECT_EQ(FeatureString::FeatureCharacter(noun.data(), 0, "count"), 'C');
-    EXPECT_EQ(FeatureString::FeatureCharacter(noun.data(), 0, "semclass"), '9');
-    EXPECT_EQ(FeatureString::FeatureCharacter(noun.data(), 0, "determined"), '_');
-    EXPECT_EQ(FeatureString::FeatureCharacter(Parse("N", "PPPN").data(), 0, "count"), 'N');
-    // No such feature, no such segment, a free value: nothing.
-    EXPECT_EQ(FeatureString::FeatureCharacter(noun.data(), 0, "degree"), 0);
-    EXPECT_EQ(FeatureString::FeatureCharacter(noun.data(), 2, "count"), 0);
-    EXPECT_EQ(FeatureString::FeatureCharacter(Parse("PREP", "about").data(), 0, "count"), 0);
+    const FeatureWords mass = Parse("N", "PPPN");
+    const FeatureWords preposition = Parse("PREP", "about");
+    const FeatureWords adjective = Parse("ADJ", "00000000000" "3");
+    struct Case {
+        const FeatureWords* words;
+        int segment;
+        const char* name;
+        char expected;
+    };
+    const Case cases[] = {
+        {&noun, 0, "number", 'S'},
+        {&noun, 0, "count", 'C'},
+        {&noun, 0, "semclass", '9'},
+        {&noun, 0, "determined", '_'},
+        {&mass, 0, "count", 'N'},
+        // No such feature, no such segment, a free value: nothing.
+        {&noun, 0, "degree", 0},
+        {&noun, 2, "count", 0},
+        {&preposition, 0, "count", 0},
+        // The same name in another segment type's records.
+        {&adjective, 0, "degree", '3'},
+        {&adjective, 0, "number", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FeatureString::FeatureCharacter(c.words->data(), c.segment, c.name), c.expected);
+        // Found once per segment type, read alike.
+        EXPECT_EQ(FeatureString::NamedFeature(c.name).Of(c.words->data(), c.segment), c.expected);
+    }
 }
 
 TEST(FeatureSet, AnEmptyTextEndsTheSegments) {
