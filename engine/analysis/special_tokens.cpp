@@ -392,7 +392,8 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
                 if (word.wordFlags & WordRecord::kLowerCaseKeyMatched) ++commonWords;
             }
             commonWordsAsName = commonWordsAsName && commonWords >= 2;
-            if (allNames || commonWordsAsName) ClearRelatedSpans(group.first, group.last, false, true, true);
+            const bool company = IsCompanySuffix(analysis_.words[group.last].text);
+            if (allNames || commonWordsAsName || company) ClearRelatedSpans(group.first, group.last, false, true, true);
         }
     }
     MarkHyphenGroupGaps(begins, ends);

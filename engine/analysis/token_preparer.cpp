@@ -594,6 +594,35 @@ void TokenPreparer::CollectCapitalSequences() {
         }
     }
     if (!words.empty()) FlushCapitalSequence(count, words.size() - 1);
+    CollectCompanyNames();
+}
+
+bool IsCompanySuffix(std::string_view text) {
+    if (text.ends_with('.')) text.remove_suffix(1);
+    static constexpr std::string_view kSuffixes[] = {"Inc", "Ltd", "Corp", "Co", "LLC", "GmbH", "Pty", "PLC", "plc"};
+    return std::find(std::begin(kSuffixes), std::end(kSuffixes), text) != std::end(kSuffixes);
+}
+
+// Free Software Foundation, Inc.: the capitalised words before ", Inc." (Ltd., Corp. ...) are
+// the company's name whatever the dictionaries make of them, one name with the suffix.
+void TokenPreparer::CollectCompanyNames() {
+    const std::vector<WordRecord>& words = *words_;
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        if (!IsCompanySuffix(words[i].text) || words[i - 1].text != ",") continue;
+        std::size_t first = i - 1;
+        while (first > 0 && (BeginsWithUpper(words[first - 1].text) ||
+                             (words[first - 1].text == "&" && first >= 2 && BeginsWithUpper(words[first - 2].text))))
+            --first;
+        if (first == i - 1) continue;
+        std::erase_if(*groups_, [&](const WordGroup& group) {
+            return group.kind == WordGroup::kCapitalSequence && group.first >= first && group.last <= i;
+        });
+        WordGroup group;
+        group.kind = WordGroup::kCapitalSequence;
+        group.first = Offset(first);
+        group.last = Offset(i);
+        groups_->push_back(std::move(group));
+    }
 }
 
 void TokenPreparer::MarkHyphenCompounds() {

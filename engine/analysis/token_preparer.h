@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/analysis/word_record.h"
@@ -53,6 +54,7 @@ public:
     void MarkCapitalisedWordsInBrackets();
     void MarkAllCapitalWords();
     void CollectCapitalSequences();
+    void CollectCompanyNames();
     void MarkHyphenCompounds();
     void AddNoSpaceColonReadings();
     // look it up, pick the kids up: a phrasal verb's particle after a pronoun or a short noun
@@ -94,5 +96,8 @@ bool SentenceEndsWithTerminator(const std::vector<Token>& tokens);
 // The narrow form of a token text: code page 932, with what the code page
 // lacks kept as escapes (engine/base/escaped_cp932_text.h).
 std::string NarrowWordText(std::u16string_view text);
+
+// Inc., Ltd., Corp. ...: the word that closes a company's name after a comma.
+bool IsCompanySuffix(std::string_view text);
 
 }  // namespace mv

@@ -186,8 +186,10 @@ std::string JapaneseTextWriter::SpanWords(const GenerationNode* node, std::strin
     std::string words;
     const int first = std::max(0, node->FirstWord());
     for (int w = first; w <= node->lastWord && static_cast<std::size_t>(w) < analysis_.WordCount(); ++w) {
-        if (w > first) words += separator;
-        words += analysis_.Word(static_cast<std::size_t>(w)).text;
+        const std::string_view text = analysis_.Word(static_cast<std::size_t>(w)).text;
+        // Red Hat, Inc.: a comma inside a name stays against the word before it.
+        if (w > first && text != ",") words += separator;
+        words += text;
     }
     return words;
 }

@@ -182,6 +182,15 @@ TEST(TokenPreparation, CapitalSequences) {
         {"day name ends it", {W("Acme"), Sp(), W("Corp"), Sp(), W("Monday"), Pd()}, {{0, 1}}},
         {"ampersand", {W("Smith"), Sp(), W("&"), Sp(), W("Wesson"), Pd()}, {{0, 2}}},
         {"initial", {W("J"), Pd(), Sp(), W("Smith"), Sp(), W("came"), Pd()}, {{0, 1}}},
+        // The words before ", Inc." are the company's name even when the dictionaries know
+        // them in lower case (free, software); the suffix and its comma belong to it.
+        {"company suffix",
+         {W("by"), Sp(), W("Free"), Sp(), W("Software"), Sp(), W("Foundation"), W(","), Sp(), W("Inc."), Sp(), W("in"),
+          Sp(), W("Boston"), Pd()},
+         {{1, 5}}},
+        {"ampersand company", {W("Smith"), Sp(), W("&"), Sp(), W("Wesson"), W(","), Sp(), W("Ltd"), Pd()}, {{0, 4}}},
+        {"comma without a suffix", {W("Red"), Sp(), W("Hat"), W(","), Sp(), W("Fedora"), Pd()}, {{0, 1}}},
+        {"suffix after lower case", {W("the"), Sp(), W("shop"), W(","), Sp(), W("Inc."), Pd()}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
