@@ -159,7 +159,8 @@ float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const Pars
     float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first) +
                InfinitiveObjectPreference(node, first, second) + PassivePreference(first, second) +
                DoubleObjectPreference(node, first, second) + QuantityAdjectivePreference(node, first, second) +
-               ClauseAttachmentPreference(node, first, second) + HeadingPreference(node, first, second)) *
+               ClauseAttachmentPreference(node, first, second) + ReportedClausePreference(node, first, second) +
+               HeadingPreference(node, first, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -577,6 +578,38 @@ float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const Par
         second->alternatives->second->record.category == relative)
         return -3.0f;
     return 0.0f;
+}
+
+float EdgeScore::ReportedClausePreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                          const ParseTreeNode* second) const {
+    static const int clause = POSCodeOfName("S0"), adverbial = POSCodeOfName("S1"),
+                     reported = POSCodeOfName("NCOMP"), comma = POSCodeOfName("CMA"), vp = POSCodeOfName("VP");
+    static const int lowKinds[] = {POSCodeOfName("CONJafter"), POSCodeOfName("CONJbefore"),
+                                   POSCodeOfName("CONJuntil"), POSCodeOfName("CONJwhen"), POSCodeOfName("ONCE")};
+    if ((node.category != clause && node.category != vp) || first == nullptr || second == nullptr ||
+        first->record.category != node.category || second->record.category != adverbial)
+        return 0.0f;
+    // "farmers say that the harvest is small, after a frost damaged the flowers": a clause of
+    // time at the end of a sentence goes with the nearest clause, the one reported (霜が花を傷めた
+    // ため収穫が少ないと言う), as Japanese keeps it inside what is said; reasons and concessions
+    // are left to the general preferences.
+    const ParseTreeNode* lead = second;
+    while (lead->alternatives != nullptr && lead->alternatives->first != nullptr &&
+           (lead->record.category == adverbial || lead->alternatives->first->record.category == comma))
+        lead = lead->alternatives->first->record.category == comma && lead->alternatives->second != nullptr
+                   ? lead->alternatives->second
+                   : lead->alternatives->first;
+    if (std::find(std::begin(lowKinds), std::end(lowKinds), lead->record.category) == std::end(lowKinds))
+        return 0.0f;
+    // Down the right edge of the clause before it, to a that-clause ending there.
+    const ParseTreeNode* edge = first;
+    for (int depth = 0; depth < 6 && edge->alternatives != nullptr; ++depth) {
+        if (edge->record.category == reported) return -2.0f;
+        const NodeAlternative* made = edge->alternatives;
+        edge = made->second != nullptr ? made->second : made->first;
+        if (edge == nullptr) return 0.0f;
+    }
+    return edge->record.category == reported ? -2.0f : 0.0f;
 }
 
 float EdgeScore::HeadingPreference(const ScoringRecord& node, const ParseTreeNode* first,

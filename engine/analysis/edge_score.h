@@ -86,6 +86,10 @@ public:
     // that-clause after such (a result clause) and yesterday, here ... before a verb.
     float ClauseAttachmentPreference(const ScoringRecord& node, const ParseTreeNode* first,
                                      const ParseTreeNode* second) const;
+    // Rule-preference units against a clause of time or condition after a that-clause taking
+    // the reporting verb instead of the reported clause it follows.
+    float ReportedClausePreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                   const ParseTreeNode* second) const;
     // Rule-preference units for a whole line that is a noun phrase headed by a plural noun or
     // by a noun with for/of after it (Bug fixes and minor improvements., Release notes for
     // version 2.4): it is a heading, never a request.
