@@ -136,7 +136,7 @@ float EdgeScore::WeightedSum(ScoringRecord& node, const ParseTreeNode* first, co
                InfinitiveObjectPreference(node, first, second) + PassivePreference(first, second) +
                DoubleObjectPreference(node, first, second) + QuantityAdjectivePreference(node, first, second) +
                ClauseAttachmentPreference(node, first, second) + HeadingPreference(node, first, second) +
-               StrandedPrepositionPreference(node, second)) *
+               StrandedPrepositionPreference(node, second) + FinalRelativePreference(node, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -517,6 +517,20 @@ float EdgeScore::StrandedPrepositionPreference(const ScoringRecord& node, const 
     for (std::size_t i = 0; i < word.count; ++i)
         if (word.derivations[i].category == prep) return -3.0f;
     return 0.0f;
+}
+
+float EdgeScore::FinalRelativePreference(const ScoringRecord& node, const ParseTreeNode* second) const {
+    static const int np = POSCodeOfName("NP"), relative = POSCodeOfName("RC1");
+    if (second == nullptr || node.category != np || second->record.category != relative) return 0.0f;
+    const std::size_t start = second->record.FirstWord(), end = second->record.spanEnd;
+    if (end >= analysis_.words.size() || start + 1 > end || analysis_.words[start].text != ",") return 0.0f;
+    // only a which- or who-clause: a participle after the comma (, including breakfast) stays
+    const std::string& relativeWord = analysis_.words[start + 1].text;
+    if (relativeWord != "which" && relativeWord != "who") return 0.0f;
+    const bool last = end + 1 == analysis_.words.size() ||
+                      (end + 2 == analysis_.words.size() && std::string_view(".!").find(analysis_.words[end + 1].text) != std::string_view::npos &&
+                       analysis_.words[end + 1].text.size() == 1);
+    return last ? -2.0f : 0.0f;
 }
 
 float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const ParseTreeNode* first,
