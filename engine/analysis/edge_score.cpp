@@ -160,7 +160,8 @@ float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const Pars
                InfinitiveObjectPreference(node, first, second) + PassivePreference(first, second) +
                DoubleObjectPreference(node, first, second) + QuantityAdjectivePreference(node, first, second) +
                ClauseAttachmentPreference(node, first, second) + ReportedClausePreference(node, first, second) +
-               HeadingPreference(node, first, second)) *
+               HeadingPreference(node, first, second) + StrandedPrepositionPreference(node, second) +
+               FinalRelativePreference(node, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -528,6 +529,37 @@ float EdgeScore::PassivePreference(const ParseTreeNode* first, const ParseTreeNo
     // and goes before the intransitive one, whose passive is seldom English (変更された, not
     // 変わられた).
     return 1.1f * static_cast<float>(BareParticipleHeads(second, false, verbListCategory_));
+}
+
+float EdgeScore::StrandedPrepositionPreference(const ScoringRecord& node, const ParseTreeNode* second) const {
+    static const int np = POSCodeOfName("NP"), relative = POSCodeOfName("RC1"), clause = POSCodeOfName("S0b"),
+                     intransitive = POSCodeOfName("VI01"), prep = POSCodeOfName("PREP");
+    if (second == nullptr || second->record.category != clause || (node.category != np && node.category != relative))
+        return 0.0f;
+    const ParseTreeNode* last = second;
+    while (last->alternatives != nullptr && last->alternatives->first != nullptr)
+        last = last->alternatives->second != nullptr ? last->alternatives->second : last->alternatives->first;
+    if (last->record.category != intransitive || last->record.wordCount < 2) return 0.0f;
+    const std::size_t at = last->record.spanEnd;
+    if (at >= analysis_.words.size()) return 0.0f;
+    const SpanCell& word = analysis_.Cell(at, at);
+    for (std::size_t i = 0; i < word.count; ++i)
+        if (word.derivations[i].category == prep) return -3.0f;
+    return 0.0f;
+}
+
+float EdgeScore::FinalRelativePreference(const ScoringRecord& node, const ParseTreeNode* second) const {
+    static const int np = POSCodeOfName("NP"), relative = POSCodeOfName("RC1");
+    if (second == nullptr || node.category != np || second->record.category != relative) return 0.0f;
+    const std::size_t start = second->record.FirstWord(), end = second->record.spanEnd;
+    if (end >= analysis_.words.size() || start + 1 > end || analysis_.words[start].text != ",") return 0.0f;
+    // only a which- or who-clause: a participle after the comma (, including breakfast) stays
+    const std::string& relativeWord = analysis_.words[start + 1].text;
+    if (relativeWord != "which" && relativeWord != "who") return 0.0f;
+    const bool last = end + 1 == analysis_.words.size() ||
+                      (end + 2 == analysis_.words.size() && std::string_view(".!").find(analysis_.words[end + 1].text) != std::string_view::npos &&
+                       analysis_.words[end + 1].text.size() == 1);
+    return last ? -2.0f : 0.0f;
 }
 
 float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const ParseTreeNode* first,

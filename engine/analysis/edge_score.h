@@ -90,6 +90,13 @@ public:
     // the reporting verb instead of the reported clause it follows.
     float ReportedClausePreference(const ScoringRecord& node, const ParseTreeNode* first,
                                    const ParseTreeNode* second) const;
+    // Rule-preference units against a relative clause that ends in an intransitive phrasal
+    // verb whose particle is a preposition (the house I live in): the preposition is stranded,
+    // its object the noun the clause qualifies.
+    float StrandedPrepositionPreference(const ScoringRecord& node, const ParseTreeNode* second) const;
+    // Rule-preference units against a relative clause set off by a comma that ends the sentence
+    // (I bought a car, which was expensive): it adds a clause of its own.
+    float FinalRelativePreference(const ScoringRecord& node, const ParseTreeNode* second) const;
     // Rule-preference units for a whole line that is a noun phrase headed by a plural noun or
     // by a noun with for/of after it (Bug fixes and minor improvements., Release notes for
     // version 2.4): it is a heading, never a request.
