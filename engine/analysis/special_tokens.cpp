@@ -354,6 +354,16 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
         if (group.kind == WordGroup::kHyphenGroup || group.kind == WordGroup::kNumericHyphenGroup) {
             ++begins[group.first];
             ++ends[group.last];
+            // D-Bus, X-Window amid lower-case text: every part capitalised makes the
+            // compound a name, kept as written (not 可-歩, nor a Roman numeral and a noun).
+            if (group.kind == WordGroup::kHyphenGroup && IsCapitalisedCompound(group) &&
+                IsLowerCaseAround(group.first, group.last)) {
+                ClearRelatedSpans(group.first, group.last, true, true, true);
+                const Paraphrase_EX paraphrase =
+                    AddSpecialTokenReading(specialTokenDictionary, "(hyphenseq)", group.text, "N_IDENTIFIER");
+                AddLexicalReading(paraphrase.FinePOSOfParaphrase(), group.first, group.last - group.first, true);
+                continue;
+            }
             if (analysis_.Cell(group.first, group.last).count) continue;
             const bool oneWord = group.kind == WordGroup::kHyphenGroup && IsOneWordCompound(group);
             static const char* const kHyphenTemplates[] = {"N_HYPHEN", "VI01_HYPHEN", "VT01_HYPHEN", "ADJ_HYPHEN",
@@ -411,6 +421,17 @@ bool WordLookup::IsLowerCaseAround(std::size_t first, std::size_t last) const {
         else if (IsAsciiUpper(word.text[0])) ++capitalised;
     }
     return lower > capitalised;
+}
+
+bool WordLookup::IsCapitalisedCompound(const WordGroup& group) const {
+    bool lower = false;
+    for (std::size_t w = group.first; w <= group.last; ++w) {
+        const std::string& text = analysis_.words[w].text;
+        if (text == "-") continue;
+        if (text.empty() || !IsAsciiUpper(text[0])) return false;
+        lower = lower || std::any_of(text.begin(), text.end(), IsAsciiLower);
+    }
+    return lower;
 }
 
 bool WordLookup::IsOneWordCompound(const WordGroup& group) const {

@@ -117,6 +117,8 @@ public:
     // not know as a whole is one word, written as it stands; its parts read apart gave a
     // dash between unrelated words.
     bool IsOneWordCompound(const WordGroup& group) const;
+    // Every part of a hyphenated compound starts with a capital (D-Bus, Foo-Bar).
+    bool IsCapitalisedCompound(const WordGroup& group) const;
     // Most words outside first..last begin in lower case (running text, not a title).
     bool IsLowerCaseAround(std::size_t first, std::size_t last) const;
     void ApplySetPOSSpan(Dictionary_EX& dictionary, std::size_t first, std::size_t last, std::uint16_t type);
