@@ -498,6 +498,8 @@ def closed_codes(item):
         # definite, number S/P/C, quantifier, possessive, demonstrative
         kind, number, *rest = o["art"].split(",") + [""]
         text = ("1" if kind == "D" else "0") + number + "".join("1" if kind == k else "0" for k in "QPX")
+        # partitive: a lot of, a number of
+        text += "1" if item.headword.endswith(" of") else "0"
         return [text, "", ""]
     if item.pos == "N" and item.base:  # halves | N<half: a plural like any other
         return noun_codes(plural=True)

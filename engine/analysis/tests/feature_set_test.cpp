@@ -30,9 +30,9 @@ FeatureWords Parse(const char* category, std::string_view a, std::string_view b 
 }
 
 TEST(FeatureSet, TablesFollowTheSegmentTypes) {
-    EXPECT_EQ(FeatureRecordCount(), 227);
+    EXPECT_EQ(FeatureRecordCount(), 228);
     EXPECT_EQ(FeatureSegmentTypeOf(2).firstRecord, 31);   // XADV
-    EXPECT_EQ(FeatureSegmentTypeOf(12).firstRecord, 226);  // XS
+    EXPECT_EQ(FeatureSegmentTypeOf(12).firstRecord, 227);  // XS
     const FeatureRecord& first = FeatureRecordAt(0);
     EXPECT_EQ(first.width, 1);
     EXPECT_EQ(first.defaultValue, '0');
