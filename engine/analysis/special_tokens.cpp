@@ -316,6 +316,48 @@ void WordLookup::KeepKeyCombinations(Dictionary_EX& tokenDictionary) {
     }
 }
 
+void WordLookup::KeepControlLabels(Dictionary_EX& tokenDictionary) {
+    // Buttons and keys only: a menu item one chooses or selects has its words translated.
+    static const std::set<std::string> kControlVerbs = {"click", "Click", "press", "Press", "tap", "Tap", "hit", "Hit"};
+    const std::vector<WordRecord>& words = analysis_.words;
+    bool titleChecked = false;
+    for (std::size_t i = 1; i < n_; ++i) {
+        const std::string& text = words[i].text;
+        if (!kControlVerbs.count(words[i - 1].text) || text.size() < 2 || !IsAsciiUpper(text[0])) continue;
+        // A capital inside a word or a key combination is handled on its own.
+        if (!std::all_of(text.begin() + 1, text.end(), IsAsciiLower)) continue;
+        if (i + 1 < n_ && words[i + 1].text == "+") continue;
+        // Save As, Find and Replace: a label of several capitalised words keeps its own readings.
+        if (i + 1 < n_ && !words[i + 1].text.empty() && IsAsciiUpper(words[i + 1].text[0])) continue;
+        // A title capitalises every word: there the capital says nothing.
+        if (!titleChecked && IsInstructionTitleCased(i)) return;
+        titleChecked = true;
+        // Next to, Save as: no phrase runs across the label either.
+        ClearRelatedSpans(i, i, true, true, false);
+        SpanCell& cell = analysis_.Cell(i, i);
+        for (std::size_t k = cell.count; k-- > 0;) cell.RemoveDerivation(k);
+        PlaceIdentifierReading(words[i], i, tokenDictionary);
+    }
+}
+
+bool WordLookup::IsInstructionTitleCased(std::size_t label) const {
+    // The first word and the label are capitalised either way; the others tell a title
+    // (Press Release Archive) from an instruction (Click Next to continue.). With no others
+    // only a full stop makes the two words an instruction.
+    const std::vector<WordRecord>& words = analysis_.words;
+    std::size_t others = 0, capitalised = 0;
+    bool fullStop = false;
+    for (std::size_t i = 1; i < n_; ++i) {
+        const std::string& text = words[i].text;
+        if (text == "." || text == "zxjPRDor0") fullStop = true;
+        if (i == label || text.size() < 2 || !std::isalpha(static_cast<unsigned char>(text[0]))) continue;
+        if (text.compare(0, 3, "zxj") == 0) continue;
+        ++others;
+        if (IsAsciiUpper(text[0])) ++capitalised;
+    }
+    return others == 0 ? !fullStop : capitalised * 2 >= others;
+}
+
 void WordLookup::FindHyphenGroups() {
     const std::vector<WordRecord>& words = analysis_.words;
     std::optional<std::size_t> open;

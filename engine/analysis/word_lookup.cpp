@@ -165,6 +165,7 @@ std::uint16_t WordLookup::LookUpSpans(const Dictionary_EX& mainDictionary, Dicti
     KeepLetterLabels(specialTokenDictionary);
     KeepCodeNames(specialTokenDictionary);
     KeepKeyCombinations(specialTokenDictionary);
+    KeepControlLabels(specialTokenDictionary);
     const std::uint16_t unknown = SpecialTokenDispatch(0, specialTokenDictionary, unknownWordDictionary);
     ResolveTechnicalReadings();
     return unknown;

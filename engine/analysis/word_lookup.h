@@ -111,6 +111,10 @@ public:
     void KeepCodeNames(Dictionary_EX& tokenDictionary);
     // Ctrl+Alt+Delete, Shift+F10: a key combination is one name, whatever its keys mean as words.
     void KeepKeyCombinations(Dictionary_EX& tokenDictionary);
+    // click Next, press Enter: a capitalised word after a verb that works a control names the
+    // button or key, written as it stands (never the adverb or verb it also spells).
+    void KeepControlLabels(Dictionary_EX& tokenDictionary);
+    bool IsInstructionTitleCased(std::size_t label) const;
     void FindHyphenGroups();
     void AddWordGroupReadings(Dictionary_EX& specialTokenDictionary);
     // sparse-checkout, fetchmail-ssl, better-known: a hyphenated word the dictionaries do
