@@ -161,7 +161,7 @@ float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const Pars
                DoubleObjectPreference(node, first, second) + QuantityAdjectivePreference(node, first, second) +
                ClauseAttachmentPreference(node, first, second) + ReportedClausePreference(node, first, second) +
                HeadingPreference(node, first, second) + StrandedPrepositionPreference(node, second) +
-               FinalRelativePreference(node, second)) *
+               FinalRelativePreference(node, second) + CoordinatedRelativePreference(node, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -545,6 +545,29 @@ float EdgeScore::StrandedPrepositionPreference(const ScoringRecord& node, const 
     const SpanCell& word = analysis_.Cell(at, at);
     for (std::size_t i = 0; i < word.count; ++i)
         if (word.derivations[i].category == prep) return -3.0f;
+    return 0.0f;
+}
+
+float EdgeScore::CoordinatedRelativePreference(const ScoringRecord& node, const ParseTreeNode* second) const {
+    static const int np = POSCodeOfName("NP"), clause = POSCodeOfName("S0b"), joined = POSCodeOfName("VPAND"),
+                     vp = POSCodeOfName("VP"), transitive = POSCodeOfName("VT01");
+    if (second == nullptr || node.category != np || second->record.category != clause) return 0.0f;
+    // Down the clause's last words, reading by reading as the first alternative has it.
+    for (const ParseTreeNode* at = second; at->alternatives != nullptr && at->alternatives->first != nullptr;) {
+        const NodeAlternative& parts = *at->alternatives;
+        if (at->record.category == joined && parts.second != nullptr && parts.second->record.category == vp) {
+            // copy them to the disk: the verb and its object sit at the left of the phrase
+            for (const ParseTreeNode* phrase = parts.second; phrase->alternatives != nullptr;) {
+                const NodeAlternative& verb = *phrase->alternatives;
+                if (verb.first == nullptr || verb.second == nullptr) break;
+                if (verb.first->record.category == transitive && verb.second->record.category == np) return -3.0f;
+                if (verb.first->record.category != vp) break;
+                phrase = verb.first;
+            }
+            return 0.0f;
+        }
+        at = parts.second != nullptr ? parts.second : parts.first;
+    }
     return 0.0f;
 }
 

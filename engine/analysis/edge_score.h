@@ -97,6 +97,11 @@ public:
     // Rule-preference units against a relative clause set off by a comma that ends the sentence
     // (I bought a car, which was expensive): it adds a clause of its own.
     float FinalRelativePreference(const ScoringRecord& node, const ParseTreeNode* second) const;
+    // Rule-preference units against a relative clause whose last verb phrase is joined by and
+    // and has an object of its own (the text you want to translate and press Ctrl+T): the
+    // clause's missing object cannot be in one half only, so the second half joins the verb
+    // the noun phrase belongs to.
+    float CoordinatedRelativePreference(const ScoringRecord& node, const ParseTreeNode* second) const;
     // Rule-preference units for a whole line that is a noun phrase headed by a plural noun or
     // by a noun with for/of after it (Bug fixes and minor improvements., Release notes for
     // version 2.4): it is a heading, never a request.
