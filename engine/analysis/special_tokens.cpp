@@ -261,6 +261,12 @@ void WordLookup::AddAllCapsWordReadings(Dictionary_EX& tokenDictionary) {
     }
 }
 
+void WordLookup::KeepAsWritten(std::size_t index, Dictionary_EX& tokenDictionary) {
+    SpanCell& cell = analysis_.Cell(index, index);
+    for (std::size_t k = cell.count; k-- > 0;) cell.RemoveDerivation(k);
+    PlaceIdentifierReading(analysis_.words[index], index, tokenDictionary);
+}
+
 void WordLookup::KeepLetterLabels(Dictionary_EX& tokenDictionary) {
     std::vector<WordRecord>& words = analysis_.words;
     bool titleChecked = false;
@@ -274,9 +280,7 @@ void WordLookup::KeepLetterLabels(Dictionary_EX& tokenDictionary) {
         // A title capitalises its words: its A is the article.
         if (!titleChecked && IsTitleCased()) return;
         titleChecked = true;
-        SpanCell& cell = analysis_.Cell(i, i);
-        for (std::size_t k = cell.count; k-- > 0;) cell.RemoveDerivation(k);
-        PlaceIdentifierReading(words[i], i, tokenDictionary);
+        KeepAsWritten(i, tokenDictionary);
     }
 }
 
@@ -291,9 +295,7 @@ void WordLookup::KeepCodeNames(Dictionary_EX& tokenDictionary) {
         const std::string& version = words[i - 2].text;
         const std::string& name = words[i - 3].text;
         if (version.empty() || !IsAsciiDigit(version[0]) || name.empty() || !IsAsciiUpper(name[0])) continue;
-        SpanCell& cell = analysis_.Cell(i, i);
-        for (std::size_t k = cell.count; k-- > 0;) cell.RemoveDerivation(k);
-        PlaceIdentifierReading(words[i], i, tokenDictionary);
+        KeepAsWritten(i, tokenDictionary);
     }
 }
 
@@ -334,9 +336,7 @@ void WordLookup::KeepControlLabels(Dictionary_EX& tokenDictionary) {
         titleChecked = true;
         // Next to, Save as: no phrase runs across the label either.
         ClearRelatedSpans(i, i, true, true, false);
-        SpanCell& cell = analysis_.Cell(i, i);
-        for (std::size_t k = cell.count; k-- > 0;) cell.RemoveDerivation(k);
-        PlaceIdentifierReading(words[i], i, tokenDictionary);
+        KeepAsWritten(i, tokenDictionary);
     }
 }
 
@@ -396,7 +396,7 @@ void WordLookup::AddWordGroupReadings(Dictionary_EX& specialTokenDictionary) {
         if (group.kind == WordGroup::kHyphenGroup || group.kind == WordGroup::kNumericHyphenGroup) {
             ++begins[group.first];
             ++ends[group.last];
-            // D-Bus, X-Window amid lower-case text: every part capitalised makes the
+            // D-Bus, X-Window amid lower-case text: each word of it capitalised makes the
             // compound a name, kept as written (not 可-歩, nor a Roman numeral and a noun).
             if (group.kind == WordGroup::kHyphenGroup && IsCapitalisedCompound(group) &&
                 IsLowerCaseAround(group.first, group.last)) {

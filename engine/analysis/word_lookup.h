@@ -105,6 +105,8 @@ public:
     // host A, plan B: a single capital letter after a lower-case word in running
     // text is a label, written as it stands (never the grade or the article).
     void KeepLetterLabels(Dictionary_EX& tokenDictionary);
+    // The word's readings give way to one noun reading written as it stands.
+    void KeepAsWritten(std::size_t index, Dictionary_EX& tokenDictionary);
     // Debian 12 (bookworm), Ubuntu 22.04 "jammy": a small-letter word alone in brackets or
     // quotes right after a name and its version number is the release's code name, written
     // as it stands (never the common noun it also spells).

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string_view>
 
+#include "engine/analysis/feature_set.h"
+#include "engine/analysis/feature_tables_data.h"
 #include "engine/analysis/pos_classes.h"
 #include "engine/generation/generation_node.h"
 #include "engine/generation/transfer/node_names.h"
@@ -17,8 +19,18 @@ constexpr std::int32_t kJapanesePostP = 151;
 constexpr std::int32_t kJapaneseVCr = 186;
 constexpr std::int32_t kJapaneseVV = 192;
 constexpr std::int32_t kJapaneseADJ = 2;
-// A noun's first feature segment (XNP1) spells this many features; its 12th is the semantic class.
-constexpr std::size_t kNounFeatureCount = 16;
+// How many features a noun's first feature segment (XNP1) spells; its 12th is the semantic class.
+std::size_t NounFeatureCount() {
+    static const std::size_t count = [] {
+        for (int type = 0; type < 16; ++type) {
+            const FeatureSegmentType& segmentType = FeatureSegmentTypeOf(type);
+            if (segmentType.name != nullptr && std::string_view(segmentType.name) == "XNP1")
+                return static_cast<std::size_t>(segmentType.features);
+        }
+        return std::size_t{0};
+    }();
+    return count;
+}
 constexpr std::string_view kGlomMark = "\x81\x61";  // "∥"
 
 bool InClass(int posClass, const GenerationNode* node) { return IsPOSCodeInClass(posClass, node->categoryCode); }
@@ -298,7 +310,7 @@ const char* TopicParticle(GenerationNode* np) {
     }
     if (InClass(10, leaf)) return "ha";
     std::string_view features = leaf->FeatureString(0);
-    if (NameOf(leaf).starts_with("N") && features.size() == kNounFeatureCount && features[11] >= '1' && features[11] <= '9') return "ha";
+    if (NameOf(leaf).starts_with("N") && features.size() == NounFeatureCount() && features[11] >= '1' && features[11] <= '9') return "ha";
     return "ga";
 }
 
