@@ -1,10 +1,13 @@
 #pragma once
 // Objects of one type made in blocks and destroyed all together: what an
 // analysis makes by the thousand per sentence costs one allocation per block
-// instead of one per object, and a cleared arena reuses its blocks.
+// instead of one per object, and a cleared arena reuses its blocks. A
+// destroyed arena leaves its blocks to the next arena of its type (up to a
+// bound), so an arena per sentence does not fault fresh pages in each time.
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -12,15 +15,69 @@
 
 namespace mv {
 
+// The spare blocks of every arena of one type and block size, shared by all
+// threads (an analysis may be filled on one thread and destroyed on another).
+template <class T, std::size_t kBlockSize>
+class SpareBlocks {
+public:
+    // The most kept: about 16 MB, whatever the type.
+    static constexpr std::size_t kMostKept = (std::size_t{16} << 20) / (sizeof(T) * kBlockSize) + 1;
+
+    static SpareBlocks& Shared() {
+        static SpareBlocks spares;
+        return spares;
+    }
+    SpareBlocks(const SpareBlocks&) = delete;
+    SpareBlocks& operator=(const SpareBlocks&) = delete;
+    ~SpareBlocks() {
+        for (T* block : blocks_) std::allocator<T>().deallocate(block, kBlockSize);
+    }
+
+    T* Take() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!blocks_.empty()) {
+                T* block = blocks_.back();
+                blocks_.pop_back();
+                return block;
+            }
+        }
+        return std::allocator<T>().allocate(kBlockSize);
+    }
+
+    // Keeps the blocks up to the bound, frees the rest.
+    void Give(std::vector<T*>& blocks) {
+        std::size_t kept = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            while (kept < blocks.size() && blocks_.size() < kMostKept) blocks_.push_back(blocks[kept++]);
+        }
+        for (std::size_t i = kept; i < blocks.size(); ++i) std::allocator<T>().deallocate(blocks[i], kBlockSize);
+        blocks.clear();
+    }
+
+    std::size_t Count() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return blocks_.size();
+    }
+
+private:
+    SpareBlocks() = default;
+
+    std::mutex mutex_;
+    std::vector<T*> blocks_;
+};
+
 template <class T, std::size_t kBlockSize = 64>
 class BlockArena {
 public:
-    BlockArena() = default;
+    // The spares are made first, so they outlive every arena that gives to them.
+    BlockArena() : spares_(SpareBlocks<T, kBlockSize>::Shared()) {}
     BlockArena(const BlockArena&) = delete;
     BlockArena& operator=(const BlockArena&) = delete;
     ~BlockArena() {
         Clear();
-        for (T* block : blocks_) std::allocator<T>().deallocate(block, kBlockSize);
+        spares_.Give(blocks_);
     }
 
     // An object made from the arguments (value-initialised without any) that
@@ -28,7 +85,7 @@ public:
     template <class... Args>
     T* Make(Args&&... args) {
         const std::size_t block = size_ / kBlockSize;
-        if (block == blocks_.size()) blocks_.push_back(std::allocator<T>().allocate(kBlockSize));
+        if (block == blocks_.size()) blocks_.push_back(spares_.Take());
         T* const place = blocks_[block] + size_ % kBlockSize;
         T* object;
         // Aggregates are made with braces: not every compiler makes them from parentheses.
@@ -50,6 +107,7 @@ public:
     std::size_t Size() const { return size_; }
 
 private:
+    SpareBlocks<T, kBlockSize>& spares_;
     std::vector<T*> blocks_;
     std::size_t size_ = 0;
 };

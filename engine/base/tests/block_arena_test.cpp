@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,32 @@ TEST(BlockArenaTest, MakeWithArgumentsBuildsFromThemAndTakesOverWhatIsMoved) {
     EXPECT_EQ(Tracked::live, 2);
     arena.Clear();
     EXPECT_EQ(Tracked::live, 0);
+}
+
+// A type of its own, so that no other test has left spare blocks of it.
+struct Recycled {
+    int value = 0;
+};
+
+TEST(BlockArenaTest, ADestroyedArenaLeavesItsBlocksToTheNextOne) {
+    using Spares = SpareBlocks<Recycled, 4>;
+    std::vector<Recycled*> before;
+    {
+        BlockArena<Recycled, 4> arena;
+        for (int i = 0; i < 12; ++i) {  // three full blocks
+            before.push_back(arena.Make());
+            before.back()->value = 5;
+        }
+        EXPECT_EQ(Spares::Shared().Count(), 0u);
+    }
+    EXPECT_EQ(Spares::Shared().Count(), 3u);
+    BlockArena<Recycled, 4> next;
+    for (int i = 0; i < 12; ++i) {
+        Recycled* object = next.Make();
+        EXPECT_EQ(object->value, 0) << "made afresh in a reused block";
+        EXPECT_NE(std::find(before.begin(), before.end(), object), before.end()) << "object " << i;
+    }
+    EXPECT_EQ(Spares::Shared().Count(), 0u);
 }
 
 }  // namespace
