@@ -23,15 +23,14 @@ public:
     // The most kept: about 16 MB, whatever the type.
     static constexpr std::size_t kMostKept = (std::size_t{16} << 20) / (sizeof(T) * kBlockSize) + 1;
 
+    // Never destroyed: an arena may still be given back during exit, on a thread the
+    // static destructors do not wait for.
     static SpareBlocks& Shared() {
-        static SpareBlocks spares;
-        return spares;
+        static SpareBlocks* const spares = new SpareBlocks;
+        return *spares;
     }
     SpareBlocks(const SpareBlocks&) = delete;
     SpareBlocks& operator=(const SpareBlocks&) = delete;
-    ~SpareBlocks() {
-        for (T* block : blocks_) std::allocator<T>().deallocate(block, kBlockSize);
-    }
 
     T* Take() {
         {
@@ -71,7 +70,6 @@ private:
 template <class T, std::size_t kBlockSize = 64>
 class BlockArena {
 public:
-    // The spares are made first, so they outlive every arena that gives to them.
     BlockArena() : spares_(SpareBlocks<T, kBlockSize>::Shared()) {}
     BlockArena(const BlockArena&) = delete;
     BlockArena& operator=(const BlockArena&) = delete;
