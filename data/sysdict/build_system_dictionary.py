@@ -610,6 +610,13 @@ def add_freedict(dictionary, entries, guide, categories, wordnet):
 
 
 CLAUSE_SUBJECTS = {"i", "you", "he", "she", "it", "we", "they"}
+NOMINAL_POS = ("N", "PRN", "NUMBER", "ORDINAL", "DET")
+
+
+def names_a_thing(dictionary, word):
+    """Whether a word already reads as a noun, pronoun, number or determiner,
+    so that "the" before it needs no entry of its own."""
+    return any(r.pos.startswith(NOMINAL_POS) for r in dictionary.readings(word))
 
 
 def edict_candidates(edict_lines, dictionary, domain=None):
@@ -654,6 +661,13 @@ def edict_candidates(edict_lines, dictionary, domain=None):
                 # "I think", "you know": the start of a clause, not a word; as an entry it
                 # would swallow the subject of every such sentence.
                 if len(words) > 1 and words[0].lower() in CLAUSE_SUBJECTS:
+                    continue
+                # "the one" (選ばれし者), "the day" (一世): a gloss narrowed by its article.
+                # Article and noun read as themselves; only "the poor", "the elderly",
+                # whose adjective names no thing alone, need the pair. ("a few", "a bit"
+                # are amounts, not an article and a noun.)
+                if len(words) == 2 and words[0] == "the" and names_a_thing(dictionary, words[1]):
+                    dictionary.drop("edict: article and a word that reads alone")
                     continue
                 hint = "t" if "vt" in tags and "vi" not in tags else ("i" if "vi" in tags and "vt" not in tags else None)
                 found[(english, klass)].append((not line.common, bool(domains) and not domain, position, line.number,

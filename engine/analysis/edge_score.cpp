@@ -616,6 +616,12 @@ float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const Par
         for (const char* pointInTime : {"yesterday", "today", "tomorrow", "tonight", "here"})
             if (wordIs(word, pointInTime)) return -3.0f;
     }
+    // "don't match the ones in the summary": a phrase after "the one" says which one is meant
+    // (要約のもの); the pronoun names nothing without it, so the verb does not take it.
+    static const int prepositional = POSCodeOfName("PP");
+    if (node.category == vp && second->record.category == prepositional && at >= 2 && wordIs(at - 2, "the") &&
+        (wordIs(at - 1, "one") || wordIs(at - 1, "ones")))
+        return -3.0f;
     // "such a good film that I saw it twice": the that-clause after such is its result (ので),
     // as after so; a relative clause after such takes as (such people as ...). Such stands
     // before the noun's article and adjective.
