@@ -450,6 +450,12 @@ float EdgeScore::DoubleObjectPreference(const ScoringRecord& node, const ParseTr
     while (last->alternatives != nullptr && last->alternatives->first != nullptr)
         last = last->alternatives->second != nullptr ? last->alternatives->second : last->alternatives->first;
     const ParseTreeNode* lead = FirstWordNode(second);
+    // send one copy, give one apple: a lone one before a bare noun counts it (一部のコピー),
+    // it is no one given to
+    if (receiver->record.spanLength == 0 && lead->record.category == noun) {
+        const std::string& word = analysis_.words[receiver->record.spanEnd].text;
+        if (word == "one" || word == "One") return -3.0f;
+    }
     if (last->record.category != noun || lead->record.category != noun) return 0.0f;
     const SemanticSlot& kind = receiver->record.slots[0];
     for (int i = 0; i < SemanticSlot::kAtomCount && kind.atoms[i] != 0; ++i)
@@ -533,13 +539,17 @@ float EdgeScore::PassivePreference(const ParseTreeNode* first, const ParseTreeNo
 
 float EdgeScore::StrandedPrepositionPreference(const ScoringRecord& node, const ParseTreeNode* second) const {
     static const int np = POSCodeOfName("NP"), relative = POSCodeOfName("RC1"), clause = POSCodeOfName("S0b"),
-                     intransitive = POSCodeOfName("VI01"), prep = POSCodeOfName("PREP");
+                     intransitive = POSCodeOfName("VI01"), prep = POSCodeOfName("PREP"),
+                     adverb = POSCodeOfName("ADV");
     if (second == nullptr || second->record.category != clause || (node.category != np && node.category != relative))
         return 0.0f;
     const ParseTreeNode* last = second;
     while (last->alternatives != nullptr && last->alternatives->first != nullptr)
         last = last->alternatives->second != nullptr ? last->alternatives->second : last->alternatives->first;
-    if (last->record.category != intransitive || last->record.wordCount < 2) return 0.0f;
+    // the people I work with, the knife I cut it with: a word that can be a preposition, read as
+    // an adverb at the clause's end, is the preposition left there
+    const bool endAdverb = last->record.category == adverb;
+    if (!endAdverb && (last->record.category != intransitive || last->record.wordCount < 2)) return 0.0f;
     const std::size_t at = last->record.spanEnd;
     if (at >= analysis_.words.size()) return 0.0f;
     const SpanCell& word = analysis_.Cell(at, at);
