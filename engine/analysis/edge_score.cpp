@@ -292,8 +292,19 @@ float EdgeScore::Balance(ScoringRecord& node, const ParseTreeNode* first, const 
 float EdgeScore::SubjectPreference(const ParseTreeNode* first, const ParseTreeNode* second) const {
     static const int np = POSCodeOfName("NP"), vp = POSCodeOfName("VP");
     if (first == nullptr || second == nullptr || first->record.category != np || second->record.category != vp ||
-        first->record.features == 0 || analysis_.cells.empty())
+        analysis_.cells.empty())
         return 0.0f;
+    // more than ten books a month: a lone number before a word that is also a noun counts that
+    // noun; it is no subject of the word read as a verb
+    static const int numberWord = POSCodeOfName("NUMBER"), digits = POSCodeOfName("DECINUMBER"),
+                     nounWord = POSCodeOfName("N");
+    const int lone = FirstWordNode(first)->record.category;
+    if (first->record.spanLength == 0 && (lone == numberWord || lone == digits)) {
+        const SpanCell& next = analysis_.Cell(second->record.FirstWord(), second->record.FirstWord());
+        for (std::size_t i = 0; i < next.count; ++i)
+            if (next.derivations[i].category == nounWord) return -3.0f;
+    }
+    if (first->record.features == 0) return 0.0f;
     // "file by hand, keep a copy": one comma closing the phrase opens nothing it closes, so it
     // ends an earlier clause; a subject's parenthetical has a comma on each side.
     const std::size_t end = first->record.spanEnd;
@@ -450,10 +461,25 @@ float EdgeScore::DoubleObjectPreference(const ScoringRecord& node, const ParseTr
     while (last->alternatives != nullptr && last->alternatives->first != nullptr)
         last = last->alternatives->second != nullptr ? last->alternatives->second : last->alternatives->first;
     const ParseTreeNode* lead = FirstWordNode(second);
-    if (last->record.category != noun || lead->record.category != noun) return 0.0f;
+    // send one copy, give one apple: a lone one before a bare noun counts it (一部のコピー),
+    // it is no one given to
+    if (receiver->record.spanLength == 0 && lead->record.category == noun) {
+        const std::string& word = analysis_.words[receiver->record.spanEnd].text;
+        if (word == "one" || word == "One") return -3.0f;
+    }
     const SemanticSlot& kind = receiver->record.slots[0];
     for (int i = 0; i < SemanticSlot::kAtomCount && kind.atoms[i] != 0; ++i)
         if (CanReceive(kind.atoms[i])) return 0.0f;
+    // reads ten books a month: a time with a or an after a thing that cannot receive says how
+    // often (月に十冊), it is not what is given
+    const std::string& article = analysis_.words[second->record.FirstWord()].text;
+    if (last->record.category == noun && (article == "a" || article == "an")) {
+        static const int time = SemanticAtomCode("time"), day = SemanticAtomCode("day");
+        const SemanticSlot& given = second->record.slots[0];
+        for (int i = 0; i < SemanticSlot::kAtomCount && given.atoms[i] != 0; ++i)
+            if (given.atoms[i] == time || given.atoms[i] == day) return -3.0f;
+    }
+    if (last->record.category != noun || lead->record.category != noun) return 0.0f;
     return -2.0f;
 }
 
@@ -533,13 +559,17 @@ float EdgeScore::PassivePreference(const ParseTreeNode* first, const ParseTreeNo
 
 float EdgeScore::StrandedPrepositionPreference(const ScoringRecord& node, const ParseTreeNode* second) const {
     static const int np = POSCodeOfName("NP"), relative = POSCodeOfName("RC1"), clause = POSCodeOfName("S0b"),
-                     intransitive = POSCodeOfName("VI01"), prep = POSCodeOfName("PREP");
+                     intransitive = POSCodeOfName("VI01"), prep = POSCodeOfName("PREP"),
+                     adverb = POSCodeOfName("ADV");
     if (second == nullptr || second->record.category != clause || (node.category != np && node.category != relative))
         return 0.0f;
     const ParseTreeNode* last = second;
     while (last->alternatives != nullptr && last->alternatives->first != nullptr)
         last = last->alternatives->second != nullptr ? last->alternatives->second : last->alternatives->first;
-    if (last->record.category != intransitive || last->record.wordCount < 2) return 0.0f;
+    // the people I work with, the knife I cut it with: a word that can be a preposition, read as
+    // an adverb at the clause's end, is the preposition left there
+    const bool endAdverb = last->record.category == adverb;
+    if (!endAdverb && (last->record.category != intransitive || last->record.wordCount < 2)) return 0.0f;
     const std::size_t at = last->record.spanEnd;
     if (at >= analysis_.words.size()) return 0.0f;
     const SpanCell& word = analysis_.Cell(at, at);
