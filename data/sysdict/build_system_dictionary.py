@@ -599,6 +599,11 @@ def add_freedict(dictionary, entries, guide, categories, wordnet):
         if dictionary.has_class(headword, klass) and dictionary.headword_source.get(headword) == "core":
             dictionary.drop("freedict: headword and class given by the core lexicon")
             continue
+        # "9 to 5" (九時五時): numbers in running text are read by the number grammar, which
+        # a fixed phrase with digits would take over
+        if " " in headword and any(c.isdigit() for c in headword):
+            dictionary.drop("freedict: phrase with digits")
+            continue
         if dictionary.has_class(headword, klass):
             continue
         words = [w for sense in senses for w in sense]
