@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -357,12 +358,29 @@ bool EdgeScore::IsBareSingularCount(const ParseTreeNode& phrase) const {
 }
 
 bool EdgeScore::FollowsItIsGoing(std::size_t to) const {
-    if (to < 3) return false;
     const auto& words = analysis_.words;
-    const std::string& be = words[to - 2].text;
-    const std::string& it = words[to - 3].text;
-    return words[to - 1].text == "going" && (be == "is" || be == "'s" || be == "was") &&
-           (it == "it" || it == "It");
+    if (to < 3 || to > words.size() || analysis_.cells.empty() || words[to - 1].text != "going") return false;
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    static const int adverb = POSCodeOfName("ADV");
+    // it is not going to, isn't it going to, it is probably going to: a negation or an adverb
+    // may stand between the be and going
+    std::size_t at = to - 1;
+    for (int skipped = 0; at > 2 && skipped < 2; ++skipped) {
+        const std::string word = lower(words[at - 1].text);
+        bool between = word == "not" || word == "n't" || word == "'t" || word == "never";
+        const SpanCell& cell = analysis_.Cell(at - 1, at - 1);
+        for (std::size_t i = 0; i < cell.count && !between; ++i) between = cell.derivations[i].category == adverb;
+        if (!between) break;
+        --at;
+    }
+    static const std::array<std::string_view, 8> kBe = {"is", "'s", "was", "isn't", "wasn't", "isn", "wasn", "'t"};
+    auto isBe = [&](const std::string& word) { return std::find(kBe.begin(), kBe.end(), word) != kBe.end(); };
+    const std::string before = lower(words[at - 1].text), further = lower(words[at - 2].text);
+    // the statement (it is going) and the question (is it going)
+    return (before == "it" && isBe(further)) || (isBe(before) && further == "it");
 }
 
 EdgeScore::Amount EdgeScore::AmountNoun(const ParseTreeNode& phrase, std::size_t quantifier) const {
