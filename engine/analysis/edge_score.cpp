@@ -139,7 +139,8 @@ EdgeScore::EdgeScore(SentenceAnalysis& analysis, const GrammarTables& grammar)
       evaluator_(analysis, grammar),
       doubleObjectCategory_(grammar.CategoryCode("VPIO")),
       verbListCategory_(grammar.CategoryCode("VPLIST")),
-      objectWhichCategory_(grammar.CategoryCode("CSWHICHOBJ")) {}
+      objectWhichCategory_(grammar.CategoryCode("CSWHICHOBJ")),
+      requestThenCategory_(grammar.CategoryCode("CSTHEN")) {}
 
 EdgeScore::ReadingParts EdgeScore::ReadingPartsOf(const FinePOS_EX& finePOS, int x, int e) const {
     return {DictionaryPreference(finePOS, x, e), Capitalization(finePOS, x, e)};
@@ -584,6 +585,20 @@ float EdgeScore::ObjectGapPreference(const ScoringRecord& node, const ParseTreeN
         second->alternatives != nullptr && second->alternatives->second != nullptr &&
         second->alternatives->second->record.category == joined)
         return -3.0f;
+    // click the link, and we will send you a mail: the clause after a request opens with a
+    // pronoun or a determined noun; a bare noun there (..., and tracking packages) is no subject
+    if (second != nullptr && second->record.category == requestThenCategory_) {
+        const std::size_t subject = static_cast<std::size_t>(second->record.FirstWord()) + 2;
+        if (subject >= analysis_.words.size()) return -3.0f;
+        std::string word = analysis_.words[subject].text;
+        if (!word.empty() && word[0] >= 'A' && word[0] <= 'Z') word[0] = static_cast<char>(word[0] - 'A' + 'a');
+        static const char* const openers[] = {"we", "you", "i", "they", "he", "she", "it", "the", "a", "an",
+                                              "our", "your", "my", "his", "her", "their", "this", "that",
+                                              "these", "those", "someone", "somebody", "everyone", "nobody"};
+        return std::any_of(std::begin(openers), std::end(openers), [&](const char* o) { return word == o; })
+                   ? 0.0f
+                   : -3.0f;
+    }
     if (node.category != vp || first == nullptr || second != nullptr || first->record.category != intransitive ||
         analysis_.cells.empty())
         return 0.0f;

@@ -105,7 +105,8 @@ public:
     // Rule-preference units against the intransitive reading of a verb that has a transitive one
     // too, in a which- or whom-clause with its own subject (the book which he returned): the
     // relative word is the verb's object (返した本, not 戻った本). Also against such a clause
-    // added after a comma (..., which he never returned) taking in the clause joined after it.
+    // added after a comma (..., which he never returned) taking in the clause joined after it,
+    // and against a clause joined after a request whose subject is a bare noun.
     float ObjectGapPreference(const ScoringRecord& node, const ParseTreeNode* first,
                               const ParseTreeNode* second) const;
     // Rule-preference units for a whole line that is a noun phrase headed by a plural noun or
@@ -135,6 +136,7 @@ private:
     int doubleObjectCategory_;  // a verb with its first of two objects
     int verbListCategory_;      // the later items of a list of verb phrases (printed, or saved)
     int objectWhichCategory_;   // a which-clause added after a comma, which its object
+    int requestThenCategory_;   // a comma and a clause joined after a request
 };
 
 }  // namespace mv
