@@ -139,7 +139,9 @@ EdgeScore::EdgeScore(SentenceAnalysis& analysis, const GrammarTables& grammar)
       grammar_(grammar),
       evaluator_(analysis, grammar),
       doubleObjectCategory_(grammar.CategoryCode("VPIO")),
-      verbListCategory_(grammar.CategoryCode("VPLIST")) {}
+      verbListCategory_(grammar.CategoryCode("VPLIST")),
+      objectWhichCategory_(grammar.CategoryCode("CSWHICHOBJ")),
+      requestThenCategory_(grammar.CategoryCode("CSTHEN")) {}
 
 EdgeScore::ReadingParts EdgeScore::ReadingPartsOf(const FinePOS_EX& finePOS, int x, int e) const {
     return {DictionaryPreference(finePOS, x, e), Capitalization(finePOS, x, e)};
@@ -162,7 +164,8 @@ float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const Pars
                DoubleObjectPreference(node, first, second) + QuantityAdjectivePreference(node, first, second) +
                ClauseAttachmentPreference(node, first, second) + ReportedClausePreference(node, first, second) +
                HeadingPreference(node, first, second) + StrandedPrepositionPreference(node, second) +
-               FinalRelativePreference(node, second) + CoordinatedRelativePreference(node, second)) *
+               FinalRelativePreference(node, second) + CoordinatedRelativePreference(node, second) +
+               ObjectGapPreference(node, first, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -615,6 +618,66 @@ float EdgeScore::CoordinatedRelativePreference(const ScoringRecord& node, const 
             return 0.0f;
         }
         at = parts.second != nullptr ? parts.second : parts.first;
+    }
+    return 0.0f;
+}
+
+float EdgeScore::ObjectGapPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                     const ParseTreeNode* second) const {
+    static const int vp = POSCodeOfName("VP"), intransitive = POSCodeOfName("VI01"),
+                     transitive = POSCodeOfName("VT01"), prep = POSCodeOfName("PREP"), clause = POSCodeOfName("S0"),
+                     joined = POSCodeOfName("CS");
+    // ..., which he never returned, so I bought one: the added clause ends where the next
+    // joined clause begins; it does not take that clause in.
+    if (node.category == objectWhichCategory_ && second != nullptr && second->record.category == clause &&
+        second->alternatives != nullptr && second->alternatives->second != nullptr &&
+        second->alternatives->second->record.category == joined)
+        return -3.0f;
+    // click the link, and we will send you a mail: the clause after a request opens with a
+    // pronoun or a determined noun; a bare noun there (..., and tracking packages) is no subject
+    if (second != nullptr && second->record.category == requestThenCategory_) {
+        const std::size_t subject = static_cast<std::size_t>(second->record.FirstWord()) + 2;
+        if (subject >= analysis_.words.size()) return -3.0f;
+        std::string word = analysis_.words[subject].text;
+        if (!word.empty() && word[0] >= 'A' && word[0] <= 'Z') word[0] = static_cast<char>(word[0] - 'A' + 'a');
+        static const char* const openers[] = {"we", "you", "i", "they", "he", "she", "it", "the", "a", "an",
+                                              "our", "your", "my", "his", "her", "their", "this", "that",
+                                              "these", "those", "someone", "somebody", "everyone", "nobody"};
+        return std::any_of(std::begin(openers), std::end(openers), [&](const char* o) { return word == o; })
+                   ? 0.0f
+                   : -3.0f;
+    }
+    if (node.category != vp || first == nullptr || second != nullptr || first->record.category != intransitive ||
+        analysis_.cells.empty())
+        return 0.0f;
+    const std::size_t verb = first->record.spanEnd;
+    if (first->record.FirstWord() != verb || verb >= analysis_.words.size()) return 0.0f;
+    // The verb ends the clause (which he returned, ...; which he returned was ...): a phrase
+    // after it may make a verb of its own with it (wrote in 1990 is no typing).
+    if (verb + 1 < analysis_.words.size()) {
+        static const char* const enders[] = {",", ".", ";", ":", "!", "?", "and", "but", "or", "so", "is",
+                                             "was", "are", "were", "has", "have", "had", "will", "can"};
+        const std::string& next = analysis_.words[verb + 1].text;
+        if (std::none_of(std::begin(enders), std::end(enders), [&](const char* e) { return next == e; }))
+            return 0.0f;
+    }
+    bool alsoTransitive = false;
+    for (const Derivation& derivation : analysis_.Cell(verb, verb))
+        alsoTransitive = alsoTransitive || derivation.category == transitive;
+    if (!alsoTransitive) return 0.0f;
+    // which or whom a few words before, with the clause's subject (and adverbs) between:
+    // the relative word is the verb's object. After a preposition (to which he returned) it
+    // is not.
+    for (std::size_t back = 2; back <= 4 && back <= verb; ++back) {
+        const std::string& text = analysis_.words[verb - back].text;
+        if (text == "which" || text == "whom") {
+            const std::size_t at = verb - back;
+            if (at > 0)
+                for (const Derivation& derivation : analysis_.Cell(at - 1, at - 1))
+                    if (derivation.category == prep) return 0.0f;
+            return -2.0f;
+        }
+        if (text == "," || text == "that" || text == "who" || text == "and") return 0.0f;
     }
     return 0.0f;
 }

@@ -102,6 +102,13 @@ public:
     // clause's missing object cannot be in one half only, so the second half joins the verb
     // the noun phrase belongs to.
     float CoordinatedRelativePreference(const ScoringRecord& node, const ParseTreeNode* second) const;
+    // Rule-preference units against the intransitive reading of a verb that has a transitive one
+    // too, in a which- or whom-clause with its own subject (the book which he returned): the
+    // relative word is the verb's object (返した本, not 戻った本). Also against such a clause
+    // added after a comma (..., which he never returned) taking in the clause joined after it,
+    // and against a clause joined after a request whose subject is a bare noun.
+    float ObjectGapPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                              const ParseTreeNode* second) const;
     // Rule-preference units for a whole line that is a noun phrase headed by a plural noun or
     // by a noun with for/of after it (Bug fixes and minor improvements., Release notes for
     // version 2.4): it is a heading, never a request.
@@ -128,6 +135,8 @@ private:
     SemanticEvaluator evaluator_;
     int doubleObjectCategory_;  // a verb with its first of two objects
     int verbListCategory_;      // the later items of a list of verb phrases (printed, or saved)
+    int objectWhichCategory_;   // a which-clause added after a comma, which its object
+    int requestThenCategory_;   // a comma and a clause joined after a request
 };
 
 }  // namespace mv
