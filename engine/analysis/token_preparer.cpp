@@ -384,7 +384,9 @@ void TokenPreparer::MarkTitleLineEnd() {
     if (OpensAsRequest(lowered) && !LaterWordsCapitalised(words)) return;
     // A line without a final mark that is short or written in title case is a heading, a
     // link or a menu item: it names what follows and asks nothing of the reader.
-    if (count > 0 && (count <= kShortTitleWords || (titleCase && count <= kLongTitleWords))) {
+    // How to install the package: a line that opens with how to names a way and asks nothing.
+    const bool howTo = lowered.size() > 2 && lowered[0] == "how" && lowered[1] == "to";
+    if (count > 0 && (howTo || count <= kShortTitleWords || (titleCase && count <= kLongTitleWords))) {
         words.back().text = "zxjTITLE";
     }
 }

@@ -26,6 +26,19 @@ bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
 bool BeginsWithPseudoWordPrefix(const std::string& text) { return text.size() >= 3 && text.compare(0, 3, "zxj") == 0; }
 
+// GLib, MySQL, PostgreSQL: capitals inside a word of letters mark a name as its maker spells
+// it; a plural of capitals (URLs, CDs) is only the plural of its word.
+bool IsMixedCaseName(const std::string& text) {
+    if (text.size() < 3 || !IsAsciiUpper(text[0])) return false;
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return IsAsciiUpper(c) || IsAsciiLower(c); })) return false;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        const bool hump = IsAsciiLower(text[i]) ? IsAsciiUpper(text[i + 1])
+                                                : IsAsciiLower(text[i + 1]) && !(i + 2 == text.size() && text[i + 1] == 's');
+        if (hump) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Paraphrase_EX AddSpecialTokenReading(Dictionary_EX& dictionary, const std::string& headword,
@@ -278,7 +291,11 @@ std::uint16_t WordLookup::SpecialTokenDispatch(std::size_t first, Dictionary_EX&
                 !(word.wordFlags & WordRecord::kUpperCaseKeyMatched) && !IsCommonWord(text)) {
                 const std::size_t dictionaryReadings = analysis_.cells[CellIndex(0, i)].count;
                 AddCapitalisedWordReadings(word, i, unknownWordDictionary);
-                if (!titleCased && IsNameInRunningText(i)) DropCommonNounReadings(i, dictionaryReadings);
+                if (IsMixedCaseName(text)) {
+                    DropDictionaryReadings(i, dictionaryReadings);
+                } else if (!titleCased && IsNameInRunningText(i)) {
+                    DropCommonNounReadings(i, dictionaryReadings);
+                }
             }
             if (i == 0 && IsProgramNameBeforeItsVerb()) PlaceIdentifierReading(word, i, specialTokenDictionary);
             continue;
@@ -351,8 +368,7 @@ void WordLookup::DropCommonNounReadings(std::size_t index, std::size_t dictionar
     // President Lincoln, Uncle Bob: a title before a name
     if (index + 1 < n_ && !analysis_.words[index + 1].text.empty() && IsAsciiUpper(analysis_.words[index + 1].text[0]))
         return;
-    SpanCell& cell = analysis_.cells[CellIndex(0, index)];
-    if (cell.count <= dictionaryReadings) return;  // nothing keeps the word as written
+    const SpanCell& cell = analysis_.cells[CellIndex(0, index)];
     for (std::size_t k = 0; k < dictionaryReadings; ++k) {
         const FinePOS_EX& reading = ReadingOf(cell.derivations[k]);
         if (reading.POSCode() != nounCode) return;
@@ -369,6 +385,12 @@ void WordLookup::DropCommonNounReadings(std::size_t index, std::size_t dictionar
                 return;
         }
     }
+    DropDictionaryReadings(index, dictionaryReadings);
+}
+
+void WordLookup::DropDictionaryReadings(std::size_t index, std::size_t dictionaryReadings) {
+    SpanCell& cell = analysis_.cells[CellIndex(0, index)];
+    if (cell.count <= dictionaryReadings) return;  // nothing keeps the word as written
     for (std::size_t k = dictionaryReadings; k-- > 0;) cell.RemoveDerivation(k);
 }
 

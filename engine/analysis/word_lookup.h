@@ -97,6 +97,8 @@ public:
     // program of that name.
     bool IsProgramNameBeforeItsVerb() const;
     void DropCommonNounReadings(std::size_t index, std::size_t dictionaryReadings);
+    // GLib: a word in mixed case that no dictionary spells so keeps no everyday reading.
+    void DropDictionaryReadings(std::size_t index, std::size_t dictionaryReadings);
     bool BeginsNounPhrase(std::size_t index) const;
     void DropPrepositionsAdverbReadings();
     void DropClauseOpeningAdverbsOfPhrasalVerbs();

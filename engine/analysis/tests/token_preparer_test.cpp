@@ -121,6 +121,8 @@ TEST(TokenPreparation, AHeadingEndsWithItsOwnLineEnd) {
         {"Check your settings", "zxjCR"},
         {"About the author", "zxjTITLE"},
         {"Using the library", "zxjTITLE"},
+        {"How to install the local certificates", "zxjTITLE"},
+        {"How to install the local certificates .", "."},
         // a line all in capitals reads as its title-case spelling would
         {"WARRANTY", "zxjTITLE"},
         {"KNOWN BUGS", "zxjTITLE"},

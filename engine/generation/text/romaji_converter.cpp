@@ -54,7 +54,9 @@ void RomajiConverter::AppendText(std::string_view text) {
         if (spaces == std::string_view::npos) spaces = text.size();
         if (spaces > 0 && !IsClosingBracket(FirstChar(text.substr(spaces)))) text.remove_prefix(spaces);
     }
-    if (IsClosingBracket(FirstChar(text)) || IsJapanesePunctuation(FirstChar(text)))
+    // A full-width opening bracket carries its own room (Emacs（Vim ではなく）).
+    const std::string_view first = FirstChar(text);
+    if (IsClosingBracket(first) || IsJapanesePunctuation(first) || (first.size() == 2 && IsOpeningBracket(first)))
         while (!output_.empty() && output_.back() == ' ') output_.pop_back();
     if (text.empty() || IsZxjWord(text)) return;
     const bool doubleBar = text == kDoubleBar;
