@@ -161,7 +161,8 @@ float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const Pars
                DoubleObjectPreference(node, first, second) + QuantityAdjectivePreference(node, first, second) +
                ClauseAttachmentPreference(node, first, second) + ReportedClausePreference(node, first, second) +
                HeadingPreference(node, first, second) + StrandedPrepositionPreference(node, second) +
-               FinalRelativePreference(node, second) + CoordinatedRelativePreference(node, second)) *
+               FinalRelativePreference(node, second) + CoordinatedRelativePreference(node, second) +
+               CoordinatedGerundPreference(node, first, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -569,6 +570,27 @@ float EdgeScore::CoordinatedRelativePreference(const ScoringRecord& node, const 
         at = parts.second != nullptr ? parts.second : parts.first;
     }
     return 0.0f;
+}
+
+float EdgeScore::CoordinatedGerundPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                             const ParseTreeNode* second) const {
+    static const int np = POSCodeOfName("NP"), joined = POSCodeOfName("PLUSand"), gerund = POSCodeOfName("Gerund"),
+                     transitive = POSCodeOfName("VT01");
+    if (first == nullptr || second == nullptr || node.category != np || first->record.category != np ||
+        second->record.category != joined || first->record.wordCount != 1)
+        return 0.0f;
+    const std::size_t at = first->record.FirstWord();
+    if (at >= analysis_.words.size() || !std::string_view(analysis_.words[at].text).ends_with("ing")) return 0.0f;
+    // The word must have a verb reading to fall back on.
+    const SpanCell& word = analysis_.Cell(at, at);
+    bool verb = false;
+    for (std::size_t i = 0; i < word.count && !verb; ++i) verb = word.derivations[i].category == transitive;
+    if (!verb || second->alternatives == nullptr || second->alternatives->second == nullptr) return 0.0f;
+    const ParseTreeNode* other = second->alternatives->second;
+    if (other->record.category != np || other->alternatives == nullptr || other->alternatives->first == nullptr ||
+        other->alternatives->first->record.category != gerund)
+        return 0.0f;
+    return -3.0f;
 }
 
 float EdgeScore::FinalRelativePreference(const ScoringRecord& node, const ParseTreeNode* second) const {

@@ -102,6 +102,10 @@ public:
     // clause's missing object cannot be in one half only, so the second half joins the verb
     // the noun phrase belongs to.
     float CoordinatedRelativePreference(const ScoringRecord& node, const ParseTreeNode* second) const;
+    // Rule-preference units against a lone -ing noun joined by and to a gerund with its own
+    // object (finding and fixing bugs): both are the activity, sharing the object.
+    float CoordinatedGerundPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                      const ParseTreeNode* second) const;
     // Rule-preference units for a whole line that is a noun phrase headed by a plural noun or
     // by a noun with for/of after it (Bug fixes and minor improvements., Release notes for
     // version 2.4): it is a heading, never a request.
