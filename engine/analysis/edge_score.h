@@ -104,6 +104,11 @@ public:
     float CoordinatedRelativePreference(const ScoringRecord& node, const ParseTreeNode* second) const;
     // Rule-preference units against a lone -ing noun joined by and to a gerund with its own
     // object (finding and fixing bugs): both are the activity, sharing the object.
+    // Rule-preference units against a manner adverb that opens the sentence and, with no comma,
+    // stands before its subject, when the word is also an adjective (Upstream Git added ...):
+    // the adjective qualifies the subject.
+    float InitialAdverbPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                  const ParseTreeNode* second) const;
     float CoordinatedGerundPreference(const ScoringRecord& node, const ParseTreeNode* first,
                                       const ParseTreeNode* second) const;
     // Rule-preference units for a whole line that is a noun phrase headed by a plural noun or
