@@ -165,7 +165,8 @@ float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const Pars
                ClauseAttachmentPreference(node, first, second) + ReportedClausePreference(node, first, second) +
                HeadingPreference(node, first, second) + StrandedPrepositionPreference(node, second) +
                FinalRelativePreference(node, second) + CoordinatedRelativePreference(node, second) +
-               ObjectGapPreference(node, first, second)) *
+               ObjectGapPreference(node, first, second) + CoordinatedGerundPreference(node, first, second) +
+               InitialAdverbPreference(node, first, second)) *
               w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -680,6 +681,55 @@ float EdgeScore::ObjectGapPreference(const ScoringRecord& node, const ParseTreeN
         if (text == "," || text == "that" || text == "who" || text == "and") return 0.0f;
     }
     return 0.0f;
+float EdgeScore::InitialAdverbPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                         const ParseTreeNode* second) const {
+    static const int clause = POSCodeOfName("S0"), adverbPhrase = POSCodeOfName("ADVP"), adverb = POSCodeOfName("ADV"),
+                     adjective = POSCodeOfName("ADJ");
+    if (first == nullptr || second == nullptr || node.category != clause || first->record.category != adverbPhrase ||
+        second->record.category != clause || first->record.FirstWord() != 0 || first->record.wordCount != 1 ||
+        analysis_.words.size() < 2 || analysis_.words[1].text == "," || first->alternatives == nullptr ||
+        first->alternatives->first == nullptr)
+        return 0.0f;
+    const ParseTreeNode* word = first->alternatives->first;
+    if (word->record.category != adverb || !word->record.finePOS) return 0.0f;
+    // Manner adverbs only: a focus adverb (only, even) before the subject is its own reading.
+    GrammarCodeFields codes{};
+    word->record.finePOS->GrammarCodes(codes);
+    if (std::strlen(codes[0]) <= 12 || codes[0][12] != '1') return 0.0f;
+    // A word that is also a closed-class one (not, some) keeps that reading's place.
+    static const int closedClass[] = {POSCodeOfName("NEG"), POSCodeOfName("DET"), POSCodeOfName("ART"),
+                                      POSCodeOfName("PREP"), POSCodeOfName("CONJ"), POSCodeOfName("PRN")};
+    const SpanCell& cell = analysis_.Cell(0, 0);
+    bool adjectiveToo = false;
+    for (std::size_t i = 0; i < cell.count; ++i) {
+        const int category = cell.derivations[i].category;
+        if (category == adjective) adjectiveToo = true;
+        if (IsFunctionCategory(category) ||
+            std::find(std::begin(closedClass), std::end(closedClass), category) != std::end(closedClass))
+            return 0.0f;
+    }
+    return adjectiveToo ? -3.0f : 0.0f;
+}
+
+float EdgeScore::CoordinatedGerundPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                             const ParseTreeNode* second) const {
+    static const int np = POSCodeOfName("NP"), joined = POSCodeOfName("PLUSand"), gerund = POSCodeOfName("Gerund"),
+                     transitive = POSCodeOfName("VT01");
+    if (first == nullptr || second == nullptr || node.category != np || first->record.category != np ||
+        second->record.category != joined || first->record.wordCount != 1)
+        return 0.0f;
+    const std::size_t at = first->record.FirstWord();
+    if (at >= analysis_.words.size() || !std::string_view(analysis_.words[at].text).ends_with("ing")) return 0.0f;
+    // The word must have a verb reading to fall back on.
+    const SpanCell& word = analysis_.Cell(at, at);
+    bool verb = false;
+    for (std::size_t i = 0; i < word.count && !verb; ++i) verb = word.derivations[i].category == transitive;
+    if (!verb || second->alternatives == nullptr || second->alternatives->second == nullptr) return 0.0f;
+    const ParseTreeNode* other = second->alternatives->second;
+    if (other->record.category != np || other->alternatives == nullptr || other->alternatives->first == nullptr ||
+        other->alternatives->first->record.category != gerund)
+        return 0.0f;
+    return -3.0f;
 }
 
 float EdgeScore::FinalRelativePreference(const ScoringRecord& node, const ParseTreeNode* second) const {

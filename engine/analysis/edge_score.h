@@ -109,6 +109,15 @@ public:
     // and against a clause joined after a request whose subject is a bare noun.
     float ObjectGapPreference(const ScoringRecord& node, const ParseTreeNode* first,
                               const ParseTreeNode* second) const;
+    // Rule-preference units against a lone -ing noun joined by and to a gerund with its own
+    // object (finding and fixing bugs): both are the activity, sharing the object.
+    float CoordinatedGerundPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                      const ParseTreeNode* second) const;
+    // Rule-preference units against a manner adverb that opens the sentence and, with no comma,
+    // stands before its subject, when the word is also an adjective (Upstream Git added ...):
+    // the adjective qualifies the subject.
+    float InitialAdverbPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                  const ParseTreeNode* second) const;
     // Rule-preference units for a whole line that is a noun phrase headed by a plural noun or
     // by a noun with for/of after it (Bug fixes and minor improvements., Release notes for
     // version 2.4): it is a heading, never a request.
