@@ -681,6 +681,8 @@ float EdgeScore::ObjectGapPreference(const ScoringRecord& node, const ParseTreeN
         if (text == "," || text == "that" || text == "who" || text == "and") return 0.0f;
     }
     return 0.0f;
+}
+
 float EdgeScore::InitialAdverbPreference(const ScoringRecord& node, const ParseTreeNode* first,
                                          const ParseTreeNode* second) const {
     static const int clause = POSCodeOfName("S0"), adverbPhrase = POSCodeOfName("ADVP"), adverb = POSCodeOfName("ADV"),
