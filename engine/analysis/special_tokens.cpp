@@ -299,6 +299,40 @@ void WordLookup::KeepCodeNames(Dictionary_EX& tokenDictionary) {
     }
 }
 
+void WordLookup::KeepCommandNames(Dictionary_EX& tokenDictionary) {
+    static const std::set<std::string> kRunVerbs = {"run", "Run", "use", "Use", "type", "Type", "try", "Try",
+                                                    "call", "Call", "invoke", "Invoke", "execute", "Execute",
+                                                    "enter", "Enter", "start", "Start", "launch", "Launch"};
+    static const std::set<std::string> kFunctionWords = {"PREP", "CONJ", "ART", "DET", "PRN", "AUX", "BE", "HAVE"};
+    const std::vector<WordRecord>& words = analysis_.words;
+    const auto isOption = [](const std::string& text) {
+        return text.size() >= 2 && text[0] == '-' && (IsAsciiLower(text[1]) || IsAsciiUpper(text[1]) || text[1] == '-');
+    };
+    for (std::size_t i = 0; i + 1 < n_; ++i) {
+        const std::string& text = words[i].text;
+        if (text.size() < 2 || !IsAsciiLower(text[0]) || !isOption(words[i + 1].text)) continue;
+        if (!std::all_of(text.begin(), text.end(), [](char c) { return IsAsciiLower(c) || IsAsciiDigit(c); })) continue;
+        // you can pass -v, with -x: a word that is also a verb or a function word is a command
+        // only where a command stands (opening the line, or after run, use, type ...)
+        const bool commandPlace = i == 0 || kRunVerbs.count(words[i - 1].text) > 0;
+        bool otherUse = false;
+        for (const Derivation& derivation : analysis_.cells[CellIndex(0, i)]) {
+            const char* name = POSName(ReadingOf(derivation).POSCode());
+            if (name != nullptr && (name[0] == 'V' || kFunctionWords.count(name))) otherUse = true;
+        }
+        if (otherUse && !commandPlace) continue;
+        KeepAsWritten(i, tokenDictionary);
+        // bc -l, ls -l -a: the command and its options are one name (bc -l を使う)
+        std::size_t last = i + 1;
+        while (last + 1 < n_ && isOption(words[last + 1].text)) ++last;
+        ClearRelatedSpans(i, last, true, true, true);
+        const std::string whole = NarrowWordText(analysis_.BracedSourceText(words[i].token, words[last].token));
+        const Paraphrase_EX paraphrase = AddSpecialTokenReading(tokenDictionary, "(command)", whole, "N_IDENTIFIER");
+        AddLexicalReading(paraphrase.FinePOSOfParaphrase(), i, last - i, true);
+        i = last;
+    }
+}
+
 void WordLookup::KeepKeyCombinations(Dictionary_EX& tokenDictionary) {
     static const std::set<std::string> kModifiers = {"Ctrl", "CTRL", "Control", "Alt", "ALT", "Shift", "SHIFT",
                                                      "Cmd", "Command", "Super", "Meta", "Option", "Fn", "Win"};

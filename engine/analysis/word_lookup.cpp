@@ -177,6 +177,7 @@ std::uint16_t WordLookup::LookUpSpans(const Dictionary_EX& mainDictionary, Dicti
     AddAllCapsWordReadings(specialTokenDictionary);
     KeepLetterLabels(specialTokenDictionary);
     KeepCodeNames(specialTokenDictionary);
+    KeepCommandNames(specialTokenDictionary);
     KeepKeyCombinations(specialTokenDictionary);
     KeepControlLabels(specialTokenDictionary);
     const std::uint16_t unknown = SpecialTokenDispatch(0, specialTokenDictionary, unknownWordDictionary);

@@ -113,6 +113,9 @@ public:
     // quotes right after a name and its version number is the release's code name, written
     // as it stands (never the common noun it also spells).
     void KeepCodeNames(Dictionary_EX& tokenDictionary);
+    // apt -y install, bc -l: a small-letter word right before an option (-x, --all) is the
+    // command that takes it, written as it stands (never the adjective or noun it also spells).
+    void KeepCommandNames(Dictionary_EX& tokenDictionary);
     // Ctrl+Alt+Delete, Shift+F10: a key combination is one name, whatever its keys mean as words.
     void KeepKeyCombinations(Dictionary_EX& tokenDictionary);
     // click Next, press Enter: a capitalised word after a verb that works a control names the
