@@ -751,7 +751,15 @@ float EdgeScore::FinalRelativePreference(const ScoringRecord& node, const ParseT
 float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const ParseTreeNode* first,
                                             const ParseTreeNode* second) const {
     static const int adjective = POSCodeOfName("ADJP"), infinitive = POSCodeOfName("PC"), np = POSCodeOfName("NP"),
-                     relative = POSCodeOfName("RC1"), vp = POSCodeOfName("VP"), adverb = POSCodeOfName("ADVP");
+                     relative = POSCodeOfName("RC1"), vp = POSCodeOfName("VP"), adverb = POSCodeOfName("ADVP"),
+                     statement = POSCodeOfName("S0");
+    // "Prints the version and exits": a line that says what a program does opens with its verb;
+    // after a word or with an adverb first (Little has changed) the line has a subject instead.
+    if (node.category == statement && first != nullptr && second == nullptr && first->record.category == vp &&
+        (first->record.FirstWord() != 0 ||
+         (first->alternatives != nullptr && first->alternatives->first != nullptr &&
+          first->alternatives->first->record.category == adverb)))
+        return -4.0f;
     if (first == nullptr || second == nullptr) return 0.0f;
     // The word as written or with its first letter capitalised, compared in place (this runs for
     // every pair the chart combines).
