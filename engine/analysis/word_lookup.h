@@ -128,7 +128,7 @@ public:
     // not know as a whole is one word, written as it stands; its parts read apart gave a
     // dash between unrelated words.
     bool IsOneWordCompound(const WordGroup& group) const;
-    // Every part of a hyphenated compound starts with a capital (D-Bus, Foo-Bar).
+    // Every word of a hyphenated compound starts with a capital (D-Bus, Foo-Bar).
     bool IsCapitalisedCompound(const WordGroup& group) const;
     // Most words outside first..last begin in lower case (running text, not a title).
     bool IsLowerCaseAround(std::size_t first, std::size_t last) const;
