@@ -168,17 +168,15 @@ bool WordLookup::AddNumberReadings(const WordRecord& word, std::size_t index, Di
     }
     const bool hour = word.readingFlags & WordRecord::kHourNumber;
     const bool time = word.readingFlags & WordRecord::kTimeNumber;
-    if (hour || time) {
-        if (hour) add(FullWidthDigitText(text), "N_HOURNUM");
-        if (time) add(FullWidthDigitText(text), "N_MINNUM");
-        return true;
-    }
+    // An hour keeps its plain number reading: 2 am is a time, but the parse decides.
+    if (hour) add(FullWidthDigitText(text), "N_HOURNUM");
+    if (time) add(FullWidthDigitText(text), "N_MINNUM");
     std::string digits;
     if (IsOrdinalNumber(text, digits)) {
         add(FullWidthDigitText(digits), "N_ORDNUM");
         return true;
     }
-    bool added = false;
+    bool added = hour || time;
     if (IsYearNumber(text)) {
         add(FullWidthDigitText(text), "N_YEAR");
         added = true;

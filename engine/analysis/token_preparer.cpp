@@ -50,6 +50,28 @@ struct TimeSuffix {
 };
 constexpr TimeSuffix kTimeSuffixes[] = {{"am", "a.m"},  {"AM", "a.m"},  {"a.m", "a.m"}, {"A.M", "a.m"},
                                         {"pm", "p.m"},  {"PM", "p.m"},  {"p.m", "p.m"}, {"P.M", "p.m"}};
+// The unit splitter's code for am written onto its number (9am).
+constexpr TimeSuffix kSplitMorningMark = {"q@", "a.m"};
+
+const TimeSuffix* FindTimeSuffix(const std::string& text) {
+    if (text == kSplitMorningMark.text) return &kSplitMorningMark;
+    for (const TimeSuffix& suffix : kTimeSuffixes)
+        if (text == suffix.text) return &suffix;
+    return nullptr;
+}
+
+bool IsShortNumberUpTo(const WordRecord& word, long most) {
+    const std::string& text = word.text;
+    return word.TokenType() == Number && !text.empty() && text.size() <= 2 &&
+           std::all_of(text.begin(), text.end(), IsAsciiDigit) && std::strtol(text.c_str(), nullptr, 10) <= most;
+}
+
+// 9 or 10:30: the words up to i end a time of day.
+bool EndsClockTime(const std::vector<WordRecord>& words, std::size_t i) {
+    if (IsShortNumberUpTo(words[i], 24)) return true;
+    return i >= 2 && IsShortNumberUpTo(words[i], 59) && words[i - 1].text == ":" &&
+           IsShortNumberUpTo(words[i - 2], 24);
+}
 
 }  // namespace
 
@@ -415,6 +437,24 @@ void TokenPreparer::SplitTimeSuffixes() {
             ++i;
             break;
         }
+    }
+    NormaliseSeparateTimeSuffixes();
+}
+
+void TokenPreparer::NormaliseSeparateTimeSuffixes() {
+    // 2 am, 9 PM, 9am as the unit splitter leaves it: after an hour the mark is the time of
+    // day, never the verb (I am) nor a unit.
+    std::vector<WordRecord>& words = *words_;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        if (!EndsClockTime(words, i)) continue;
+        const std::optional<std::size_t> next = NextNonBlankWord(i);
+        if (!next) continue;
+        const TimeSuffix* suffix = FindTimeSuffix(words[*next].text);
+        if (!suffix) continue;
+        words[*next].text = suffix->normalised;
+        // A lone hour (2 am) is read as one; after a colon the number stays the minutes.
+        const bool minutes = i > 0 && words[i - 1].text == ":";
+        if (!minutes) words[i].readingFlags |= WordRecord::kTimeNumber | WordRecord::kHourNumber;
     }
 }
 

@@ -48,6 +48,7 @@ public:
     // The line end of a heading (short, or in title case) becomes zxjTITLE.
     void MarkTitleLineEnd();
     void SplitTimeSuffixes();
+    void NormaliseSeparateTimeSuffixes();
     void MergeAttachedPeriods();
     void MarkSentenceFinalPunctuation();
     void CapitaliseFirstPersonI();

@@ -162,6 +162,19 @@ TEST(TokenPreparation, TimeNumbersCarryTheirFlags) {
     EXPECT_EQ(am.words[0].readingFlags, WordRecord::kTimeNumber | WordRecord::kHourNumber);
     const Prepared pm = Prepare({N("30pm")});
     EXPECT_EQ(pm.words[0].readingFlags, WordRecord::kTimeNumber);
+    // A mark written apart from its hour is the time of day too; after any other word it is
+    // the verb, and after a year or the minutes of a time the number keeps its own reading.
+    const Prepared apart = Prepare({N("2"), Sp(), W("PM"), Pd()});
+    EXPECT_EQ(apart.Texts(), "2|p.m|.");
+    EXPECT_EQ(apart.words[0].readingFlags, WordRecord::kTimeNumber | WordRecord::kHourNumber);
+    EXPECT_EQ(Prepare({N("9"), W("q@"), Pd()}).Texts(), "9|a.m|.");
+    EXPECT_EQ(Prepare({W("I"), Sp(), W("am"), Pd()}).Texts(), "I|am|.");
+    const Prepared year = Prepare({N("1999"), Sp(), W("am"), Pd()});
+    EXPECT_EQ(year.Texts(), "1999|am|.");
+    EXPECT_EQ(year.words[0].readingFlags, 0);
+    const Prepared clock = Prepare({N("10"), W(":"), N("30"), Sp(), W("am"), Pd()});
+    EXPECT_EQ(clock.Texts(), "10|:|30|a.m|.");
+    EXPECT_EQ(clock.words[2].readingFlags, 0);
     EXPECT_EQ(Prepare({W("am")}).Texts(), "am|zxjTITLE@");
     EXPECT_EQ(Prepare({W("Ram")}).Texts(), "Ram|zxjTITLE@");
 

@@ -145,7 +145,8 @@ TEST_F(WordLookUp, SpecialTokens) {
     EXPECT_EQ(Readings("1999"), (std::vector<std::string>{TemplatePOS("N_YEAR"), TemplatePOS("N_DECINUM")}));
     EXPECT_EQ(Readings("3-4"), (std::vector<std::string>{TemplatePOS("DECIHYPHENDECI")}));
     EXPECT_EQ(Readings("4th"), (std::vector<std::string>{TemplatePOS("N_ORDNUM")}));
-    EXPECT_EQ(Readings("10"), (std::vector<std::string>{TemplatePOS("N_HOURNUM"), TemplatePOS("N_MINNUM")}));
+    EXPECT_EQ(Readings("10"), (std::vector<std::string>{TemplatePOS("N_HOURNUM"), TemplatePOS("N_MINNUM"),
+                                                    TemplatePOS("N_DECINUM")}));
     EXPECT_EQ(Readings("www.example.org"), (std::vector<std::string>{TemplatePOS("N_INTERNET_ADDRESS")}));
     EXPECT_EQ(Readings("(03)1234-5678"), (std::vector<std::string>{TemplatePOS("N_PHONENUM")}));
     EXPECT_EQ(Readings("U.S.A."), (std::vector<std::string>{TemplatePOS("INITIALSEQUENCE")}));
