@@ -834,6 +834,7 @@ bool NamesATime(const ParseTreeNode& phrase, const std::vector<WordRecord>& word
 }
 
 constexpr std::string_view kPlaceBefore[] = {"to", "into", "onto", "in", "on", "at", "from", "inside", "near"};
+constexpr std::string_view kRanks[] = {"first", "second", "third", "fourth", "fifth", "last"};
 constexpr std::string_view kPlaceAfter[] = {"in",     "on",    "at",    "near",  "inside", "under",
                                             "behind", "beside", "above", "below", "outside"};
 
@@ -869,6 +870,9 @@ bool EdgeScore::PlaceAfterPlace(const ParseTreeNode* verbPhrase, const ParseTree
     // "moved to the room on the second floor", "works at a bank in the city": a second place
     // straight after a place says which one is meant (二階の部屋に); two places on one verb give
     // it two goals (二階に部屋に). A time (on Sunday, in 2019) still goes with the verb.
+    // in third place in the race: a rank, not a place the second phrase could narrow
+    for (std::size_t w = beforeObject->record.FirstWord(); w <= beforeObject->record.spanEnd; ++w)
+        if (WordIsOneOf(analysis_.words, w, kRanks)) return false;
     return WordIsOneOf(analysis_.words, before->record.FirstWord(), kPlaceBefore) && !NamesATime(*beforeObject, analysis_.words) && !NamesATime(*object, analysis_.words);
 }
 
