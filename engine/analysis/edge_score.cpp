@@ -793,6 +793,8 @@ float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const Par
     if (node.category == vp && second->record.category == prepositional && at >= 2 && wordIs(at - 2, "the") &&
         (wordIs(at - 1, "one") || wordIs(at - 1, "ones")))
         return -3.0f;
+    if (node.category == vp && second->record.category == prepositional && PlaceAfterPlace(first, *second))
+        return -2.0f;
     // "such a good film that I saw it twice": the that-clause after such is its result (ので),
     // as after so; a relative clause after such takes as (such people as ...). Such stands
     // before the noun's article and adjective.
@@ -810,6 +812,68 @@ float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const Par
         second->alternatives->second->record.category == relative)
         return -3.0f;
     return 0.0f;
+}
+
+namespace {
+
+// Words of the object say when or at what rather than where: on Sunday, in April, in 2019, at
+// noon, in the marathon.
+bool NamesATime(const ParseTreeNode& phrase, const std::vector<WordRecord>& words) {
+    static const int kinds[] = {SemanticAtomCode("time"),         SemanticAtomCode("day"),
+                                SemanticAtomCode("date"),         SemanticAtomCode("duration"),
+                                SemanticAtomCode("monthname"),    SemanticAtomCode("seasonname"),
+                                SemanticAtomCode("yearname"),     SemanticAtomCode("wkdayname"),
+                                SemanticAtomCode("event"),        SemanticAtomCode("sportevent"),
+                                SemanticAtomCode("social_event"), SemanticAtomCode("human_event")};
+    const SemanticSlot& kind = phrase.record.slots[0];
+    for (int i = 0; i < SemanticSlot::kAtomCount && kind.atoms[i] != 0; ++i)
+        if (std::find(std::begin(kinds), std::end(kinds), kind.atoms[i]) != std::end(kinds)) return true;
+    for (std::size_t w = phrase.record.FirstWord(); w <= phrase.record.spanEnd && w < words.size(); ++w)
+        if (!words[w].text.empty() && std::isdigit(static_cast<unsigned char>(words[w].text[0]))) return true;
+    return false;
+}
+
+constexpr std::string_view kPlaceBefore[] = {"to", "into", "onto", "in", "on", "at", "from", "inside", "near"};
+constexpr std::string_view kRanks[] = {"first", "second", "third", "fourth", "fifth", "last"};
+constexpr std::string_view kPlaceAfter[] = {"in",     "on",    "at",    "near",  "inside", "under",
+                                            "behind", "beside", "above", "below", "outside"};
+
+// The word at `at`, lower-cased, is one of `list`.
+template <std::size_t N>
+bool WordIsOneOf(const std::vector<WordRecord>& words, std::size_t at, const std::string_view (&list)[N]) {
+    if (at >= words.size()) return false;
+    std::string word = words[at].text;
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::find(std::begin(list), std::end(list), word) != std::end(list);
+}
+
+}  // namespace
+
+bool EdgeScore::PlaceAfterPlace(const ParseTreeNode* verbPhrase, const ParseTreeNode& phrase) const {
+    static const int prepositional = POSCodeOfName("PP"), pronoun = POSCodeOfName("PRN");
+    if (verbPhrase == nullptr || phrase.alternatives == nullptr ||
+        !WordIsOneOf(analysis_.words, phrase.record.FirstWord(), kPlaceAfter))
+        return false;
+    // down the right edge of the verb's phrases: was moved to the folder, has been put on the shelf
+    auto verbal = [&](const ParseTreeNode* n) {
+        if (n == nullptr) return false;
+        return grammar_.CategoryName(n->record.category).starts_with("VP");
+    };
+    const ParseTreeNode* before = verbPhrase;
+    for (int depth = 0; depth < 6 && verbal(before); ++depth)
+        before = before->alternatives != nullptr ? before->alternatives->second : nullptr;
+    if (before == nullptr || before->record.category != prepositional || before->alternatives == nullptr) return false;
+    const ParseTreeNode* beforeObject = before->alternatives->second;
+    const ParseTreeNode* object = phrase.alternatives->second;
+    if (beforeObject == nullptr || object == nullptr || FirstWordNode(beforeObject)->record.category == pronoun)
+        return false;
+    // "moved to the room on the second floor", "works at a bank in the city": a second place
+    // straight after a place says which one is meant (二階の部屋に); two places on one verb give
+    // it two goals (二階に部屋に). A time (on Sunday, in 2019) still goes with the verb.
+    // in third place in the race: a rank, not a place the second phrase could narrow
+    for (std::size_t w = beforeObject->record.FirstWord(); w <= beforeObject->record.spanEnd; ++w)
+        if (WordIsOneOf(analysis_.words, w, kRanks)) return false;
+    return WordIsOneOf(analysis_.words, before->record.FirstWord(), kPlaceBefore) && !NamesATime(*beforeObject, analysis_.words) && !NamesATime(*object, analysis_.words);
 }
 
 float EdgeScore::ReportedClausePreference(const ScoringRecord& node, const ParseTreeNode* first,

@@ -131,6 +131,8 @@ private:
     float TranslationPreference(const ScoringRecord& node, float dictionary) const;
     bool IsBareSingularCount(const ParseTreeNode& phrase) const;
     bool FollowsItIsGoing(std::size_t to) const;
+    // A place phrase right after a verb phrase that ends in a place or goal phrase of its own.
+    bool PlaceAfterPlace(const ParseTreeNode* verbPhrase, const ParseTreeNode& phrase) const;
     // A verb phrase whose verb agrees only with a plural or first/second person subject.
     bool HasPluralAgreementOnly(const ParseTreeNode& phrase) const;
     // Whether a quantifier at word `quantifier` can measure out the singular noun phrase
