@@ -832,6 +832,12 @@ void ChartParser::SuppressUnpreferred() {
     }
     std::vector<bool>& suppressed = suppressed_;
     suppressed.assign(firstOf.size(), false);
+    // Whether the suppressed set is closed under the spreading below, with
+    // restricted unaries spreading too (loose) or not (strict): closed loose
+    // is closed strict as well. Nothing suppressed is closed under both; only
+    // a newly suppressed entry opens them again, so most preferring
+    // derivations spread nothing and skip the passes over the cell.
+    bool closedLoose = true, closedStrict = true;
     for (int i = 0; i < count; ++i) {
         const Derivation& preferring = d[i];
         if ((preferring.flags & Derivation::kMarkPreferred) == 0 || preferring.category >= 14999) continue;
@@ -842,8 +848,12 @@ void ChartParser::SuppressUnpreferred() {
             if (other.category != preferring.category) continue;
             if ((other.flags & Derivation::kMarkPreferred) != 0) continue;
             if (!restricted && (other.flags & Derivation::kMarkRestricted) != 0) continue;
+            if (!suppressed[k]) closedLoose = closedStrict = false;
             suppressed[k] = true;
         }
+        if (closedLoose || (!restricted && closedStrict)) continue;
+        closedStrict = true;
+        closedLoose = restricted;
         for (bool changed = true; changed;) {
             changed = false;
             for (int j = 0; j < count; ++j) {

@@ -48,10 +48,6 @@ const FragmentCategory* FragmentEntry(const Derivation& d) {
     return nullptr;
 }
 
-std::uint64_t Key(int x, int e, int i) {
-    return (static_cast<std::uint64_t>(CellIndex(x, e)) << 16) | static_cast<std::uint64_t>(i);
-}
-
 bool SameSlot(const SemanticSlot& a, const SemanticSlot& b) {
     if ((a.flags & 7) != (b.flags & 7)) return false;
     for (int i = 0; i < SemanticSlot::kAtomCount; ++i) {
@@ -255,13 +251,13 @@ void ParseTreeBuilder::Prune(int x, std::vector<ParseTreeNode*>& nodes) {
 // them in place, so callers hold on to the vectors returned.
 const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, int i) {
     static const std::vector<ParseTreeNode*> none;
-    const std::uint64_t key = Key(x, e, i);
     const std::size_t cellIndex = CellIndex(x, e);
     if (i < 0 || i >= analysis_.cells[cellIndex].count) return none;
-    if (const std::uint32_t known = BuiltIndex(cellIndex, i); known != 0) return built_[known - 1];
+    const std::uint32_t known = BuiltIndex(cellIndex, i);
     // A unary cycle inside one cell stops at the derivation in progress.
-    if (std::find(inProgress_.begin(), inProgress_.end(), key) != inProgress_.end()) return none;
-    inProgress_.push_back(key);
+    if (known == kInProgress) return none;
+    if (known != 0) return built_[known - 1];
+    BuiltIndex(cellIndex, i) = kInProgress;
     SpanCell& cell = analysis_.cells[CellIndex(x, e)];
     // A table of this call's own (the calls nest), from those emptied before.
     std::vector<Interned> table;
@@ -353,7 +349,6 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
     table.clear();
     spareTables_.push_back(std::move(table));
     if (PreferMarked()) Prune(x, nodes);
-    inProgress_.erase(std::find(inProgress_.rbegin(), inProgress_.rend(), key).base() - 1);
     built_.push_back(std::move(nodes));
     // The calls above may have grown the index: its place is taken again.
     BuiltIndex(cellIndex, i) = static_cast<std::uint32_t>(built_.size());
@@ -361,7 +356,14 @@ const std::vector<ParseTreeNode*>& ParseTreeBuilder::BuildNodes(int x, int e, in
 }
 
 std::uint32_t& ParseTreeBuilder::BuiltIndex(std::size_t cellIndex, int i) {
-    if (cellStart_.size() <= cellIndex) cellStart_.resize(analysis_.cells.size(), kNoStart);
+    if (cellStart_.size() <= cellIndex) {
+        cellStart_.resize(analysis_.cells.size(), kNoStart);
+        // Room for every cell at once: grown cell by cell, the table was
+        // copied again and again on long sentences.
+        std::size_t all = 0;
+        for (const SpanCell& cell : analysis_.cells) all += static_cast<std::size_t>(cell.count);
+        builtIndex_.reserve(all);
+    }
     std::size_t& start = cellStart_[cellIndex];
     if (start == kNoStart) {
         start = builtIndex_.size();

@@ -64,17 +64,16 @@ private:
     std::uint32_t& BuiltIndex(std::size_t cellIndex, int i);
     // Per cell: where its derivations begin in builtIndex_ (kNoStart before
     // its first use). Per derivation of a used cell: 1 + where its nodes are
-    // in built_, 0 while not built. Few of a cell's derivations are ever
-    // built, so a slot of four bytes each keeps the table small.
+    // in built_, 0 while not built, kInProgress while being built. Few of a
+    // cell's derivations are ever built, so a slot of four bytes each keeps
+    // the table small.
     static constexpr std::size_t kNoStart = ~std::size_t{0};
+    static constexpr std::uint32_t kInProgress = ~std::uint32_t{0};
     std::vector<std::size_t> cellStart_;
     std::vector<std::uint32_t> builtIndex_;
     // The nodes of each built derivation. A deque never moves what it holds,
     // so the vectors handed out stay valid.
     std::deque<std::vector<ParseTreeNode*>> built_;
-    // The derivations being built, innermost last: as deep as the tree, so a
-    // scan beats hashing.
-    std::vector<std::uint64_t> inProgress_;
     // Emptied working vectors, kept for the next calls.
     std::vector<std::vector<Interned>> spareTables_;
     std::vector<ParseTreeNode*> pruneKept_;

@@ -108,6 +108,10 @@ bool CategorySet::Intersects(const CategorySet& other) const {
     return false;
 }
 
+void CategorySet::IntersectWith(const CategorySet& other) {
+    for (std::size_t i = 0; i < words_.size(); ++i) words_[i] &= i < other.words_.size() ? other.words_[i] : 0;
+}
+
 TransferRuleIndex::TransferRuleIndex(const TransferRuleTable& table) {
     semanticCodes_.resize(table.items.size(), 0);
     for (std::size_t i = 0; i < table.items.size(); ++i) {
@@ -129,7 +133,10 @@ TransferRuleIndex::TransferRuleIndex(const TransferRuleTable& table) {
         for (const RuleItem& item : table.Items(table.elements[e]))
             if (!item.IsAction() && item.kind == kSkipSeenTest) seesSkip_[e] = true;
     }
-    first_.resize(table.rules.size());
+    // A first node with one category test shares its pattern's set: most
+    // rules have one, and a copy each made loading slow.
+    const std::size_t patternSets = categoryTests_.size();
+    first_.assign(table.rules.size(), -1);
     firstJapanese_.resize(table.rules.size());
     std::unordered_map<std::string, std::vector<std::uint64_t>> japaneseMatching;  // by pattern
     allowed_.resize(table.rules.size());
@@ -160,7 +167,7 @@ TransferRuleIndex::TransferRuleIndex(const TransferRuleTable& table) {
         }
         std::span<const RuleElement> elements = table.Elements(table.rules[r]);
         if (elements.empty()) continue;
-        std::optional<CategorySet>& first = first_[r];
+        std::int32_t& first = first_[r];
         std::vector<std::uint64_t>& japanese = firstJapanese_[r];
         for (const RuleItem& item : table.Items(elements.front())) {
             if (item.IsAction()) continue;
@@ -176,17 +183,18 @@ TransferRuleIndex::TransferRuleIndex(const TransferRuleTable& table) {
                 continue;
             }
             if (item.kind != kCategoryTest) continue;
-            const CategorySet& matching =
-                categoryTests_[static_cast<std::size_t>(categoryTestOf_[static_cast<std::size_t>(&item - table.items.data())])];
-            if (!first) {
+            const std::int32_t matching = categoryTestOf_[static_cast<std::size_t>(&item - table.items.data())];
+            if (first < 0) {
                 first = matching;
-            } else {
-                CategorySet both;
-                for (std::size_t slot = 0; slot < CategorySet::SlotCount(); ++slot) {
-                    if (first->Has(slot) && matching.Has(slot)) both.Add(slot);
-                }
-                first = std::move(both);
+                continue;
             }
+            if (static_cast<std::size_t>(first) < patternSets) {
+                const CategorySet shared = categoryTests_[static_cast<std::size_t>(first)];
+                first = static_cast<std::int32_t>(categoryTests_.size());
+                categoryTests_.push_back(shared);
+            }
+            categoryTests_[static_cast<std::size_t>(first)].IntersectWith(
+                categoryTests_[static_cast<std::size_t>(matching)]);
         }
     }
 }

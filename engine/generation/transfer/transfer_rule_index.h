@@ -33,6 +33,8 @@ public:
     void Add(std::size_t slot) { words_[slot / 64] |= std::uint64_t{1} << (slot % 64); }
     bool Has(std::size_t slot) const { return (words_[slot / 64] >> (slot % 64)) & 1u; }
     bool Intersects(const CategorySet& other) const;
+    // Keeps only the slots the other set has too.
+    void IntersectWith(const CategorySet& other);
 
 private:
     // Per code of the name table: its own slot, or the shared one when it has no name.
@@ -47,7 +49,8 @@ public:
 
     // The categories the rule's first node may have; null when any will do.
     const CategorySet* FirstCategories(std::size_t rule) const {
-        return rule < first_.size() && first_[rule] ? &*first_[rule] : nullptr;
+        return rule < first_.size() && first_[rule] >= 0 ? &categoryTests_[static_cast<std::size_t>(first_[rule])]
+                                                         : nullptr;
     }
     // Whether the rule's first node may have the Japanese category (its
     // conjugation class tests worked out once per code).
@@ -90,10 +93,12 @@ private:
     // Each named Japanese category its own slot, every other code the last one.
     static std::size_t JapaneseSlotOf(std::int32_t code);
 
-    std::vector<std::optional<CategorySet>> first_;
+    // Per rule: its first node's set in categoryTests_, -1 when any will do.
+    std::vector<std::int32_t> first_;
     std::vector<std::vector<std::uint64_t>> firstJapanese_;  // empty: any
     std::vector<std::int16_t> semanticCodes_;  // per item
-    std::vector<CategorySet> categoryTests_;   // per pattern
+    // Per pattern, then the intersections of several tests of a first node.
+    std::vector<CategorySet> categoryTests_;
     std::vector<std::int32_t> categoryTestOf_; // per item: its pattern's set, -1 when no category test
     std::vector<bool> seesSkip_;               // per element
     std::vector<std::optional<std::array<std::uint32_t, 30>>> allowed_;
