@@ -733,9 +733,23 @@ bool MayFollowParticle(const WordRecord& word) {
     static const std::set<std::string> kFollowers{
         "at", "in", "on", "to", "for", "from", "with", "by", "after", "before", "during", "later", "tomorrow",
         "today", "tonight", "now", "again", "soon", "first", "please", "immediately", "right", "and", "or",
-        "but", "so", "because", "when", "while", "if", "until", "as", "then", "yet", "too", "here", "there", ","};
+        "but", "so", "because", "when", "while", "if", "until", "as", "then", "yet", "too", "here", "there", ",",
+        "yesterday", "early", "quickly", "carefully", "properly", "completely", "manually",
+        "automatically", "together", "instead", "anyway", "once", "since", "asap"};
     if (word.TokenType() != Word) return true;
     return IsPseudoWordText(word.text) || kFollowers.count(LowerFirst(word.text)) != 0;
+}
+
+// send it out next week, but put it on next week's agenda: next opens a time of its own
+// unless a possessive makes it part of a noun phrase.
+bool NextTimeFollows(const std::vector<WordRecord>& words, std::size_t at) {
+    if (at + 1 >= words.size() || LowerFirst(words[at].text) != "next" || words[at + 1].TokenType() != Word)
+        return false;
+    const auto possessive = [](const std::string& text) {
+        return text.size() >= 2 && (text.compare(text.size() - 2, 2, "'s") == 0 ||
+                                    (text.size() >= 4 && text.compare(text.size() - 4, 4, "\xE2\x80\x99s") == 0));
+    };
+    return !possessive(words[at + 1].text) && (at + 2 >= words.size() || !possessive(words[at + 2].text));
 }
 
 // Words that open a short noun phrase an object can be: pick the kids up, turn your phone off.
@@ -789,7 +803,7 @@ void TokenPreparer::JoinSplitPhrasalVerbs() {
         if (length == 0) continue;
         const std::size_t at = i + length + 1;  // the particle
         if (words[at].TokenType() != Word || !IsVerbParticle(words[at].text)) continue;
-        if (at + 1 < words.size() && !MayFollowParticle(words[at + 1])) continue;
+        if (at + 1 < words.size() && !MayFollowParticle(words[at + 1]) && !NextTimeFollows(words, at + 1)) continue;
         if (!IsPhrasalVerb(LowerFirst(words[i].text) + " " + words[at].text)) continue;
         // The particle moves before the object; the offsets stay in text order.
         struct Place {
