@@ -786,6 +786,14 @@ float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const Par
         const std::size_t word = first->record.FirstWord();
         for (const char* pointInTime : {"yesterday", "today", "tomorrow", "tonight", "here"})
             if (wordIs(word, pointInTime)) return -3.0f;
+        // "the people I work with are kind": a preposition read as an adverb before the main
+        // verb is the one left at the end of the relative clause (一緒に働く人), never a
+        // modifier of the verb after it (ともに親切).
+        // Only the prepositions a relative clause leaves behind: by, since or before read as
+        // adverbs keep their own place.
+        if (first->record.wordCount == 1)
+            for (const char* stranded : {"with", "to", "for", "in", "on", "at", "about", "from", "of", "into"})
+                if (wordIs(word, stranded)) return -3.0f;
     }
     // "don't match the ones in the summary": a phrase after "the one" says which one is meant
     // (要約のもの); the pronoun names nothing without it, so the verb does not take it.
