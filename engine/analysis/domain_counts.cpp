@@ -29,6 +29,12 @@ void DomainCounts::TakeHeadingEvidence() {
     }
 }
 
+void DomainCounts::TakeShortLineEvidence() {
+    for (int i = 0; i < kDomainCount; ++i) {
+        if (counters_[static_cast<std::size_t>(i)] >= kShortLineEvidence && open_.Contains(i + 1)) active_.Add(i + 1);
+    }
+}
+
 bool DomainCounts::IsUntouched() const {
     if (mode_ != kNormalMode || !active_.IsEmpty()) return false;
     for (std::int32_t counter : counters_) {

@@ -21,6 +21,9 @@ public:
     static constexpr std::int32_t kTechnicalMode = 62;
     // What a heading's own words must count for a domain (a sentence needs 3).
     static constexpr std::int32_t kHeadingEvidence = 2;
+    // The most words a short line has, and what its words must count for a domain.
+    static constexpr std::size_t kShortLineWords = 8;
+    static constexpr std::int32_t kShortLineEvidence = 2;
 
     DomainCounts() { Reset(); }
 
@@ -46,6 +49,9 @@ public:
     // unless the text before has kept clear of the domain (Winter boots after
     // a paragraph about a garden).
     void TakeHeadingEvidence();
+    // A short line (a command's description, a note in a list) has room for a word or two of
+    // its field: two points are enough there, where a sentence needs three.
+    void TakeShortLineEvidence();
     const DomainSet& ActiveDomains() const { return active_; }
     DomainSet& ActiveDomains() { return active_; }
     // The active set plus every domain counted more than twice.

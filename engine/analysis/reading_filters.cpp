@@ -510,7 +510,18 @@ void WordLookup::CountSubjectDomains() {
             analysis_.domainCounts.Add(kComputersDomain, kIdentifierEvidence);
         }
     }
-    if (n_ > 0 && analysis_.words[n_ - 1].text == "zxjTITLE") analysis_.domainCounts.TakeHeadingEvidence();
+    if (n_ > 0 && analysis_.words[n_ - 1].text == "zxjTITLE") {
+        analysis_.domainCounts.TakeHeadingEvidence();
+    } else {
+        const std::size_t words = static_cast<std::size_t>(
+            std::count_if(analysis_.words.begin(), analysis_.words.begin() + static_cast<std::ptrdiff_t>(n_),
+                          [](const WordRecord& word) {
+                              return word.text.rfind("zxj", 0) != 0 &&
+                                     std::any_of(word.text.begin(), word.text.end(),
+                                                 [](char c) { return IsAsciiLower(c) || IsAsciiUpper(c); });
+                          }));
+        if (words <= DomainCounts::kShortLineWords) analysis_.domainCounts.TakeShortLineEvidence();
+    }
 }
 
 void WordLookup::DropOffDomainReadings() {
