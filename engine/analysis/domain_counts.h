@@ -35,6 +35,8 @@ public:
     // Domain 1-80.
     std::int32_t Count(int domain) const { return counters_.at(static_cast<std::size_t>(domain - 1)); }
     void Add(int domain, std::int32_t amount) { counters_.at(static_cast<std::size_t>(domain - 1)) += amount; }
+    // One word of the line points to the domain.
+    void AddWitness(int domain) { ++witnesses_.at(static_cast<std::size_t>(domain - 1)); }
 
     void MergeActiveDomains(const DomainSet& set) { active_ |= set; }
     // What the text around the sentence says to a heading (TakeHeadingEvidence):
@@ -50,7 +52,7 @@ public:
     // a paragraph about a garden).
     void TakeHeadingEvidence();
     // A short line (a command's description, a note in a list) has room for a word or two of
-    // its field: two points are enough there, where a sentence needs three.
+    // its field: two words of it are enough there, where a sentence needs three points.
     void TakeShortLineEvidence();
     const DomainSet& ActiveDomains() const { return active_; }
     DomainSet& ActiveDomains() { return active_; }
@@ -65,6 +67,8 @@ private:
 
     std::int32_t mode_ = kNormalMode;
     std::array<std::int32_t, kDomainCount> counters_{};
+    // How many words raised each counter.
+    std::array<std::int32_t, kDomainCount> witnesses_{};
     DomainSet active_;
     DomainSet surrounding_;
     DomainSet open_;

@@ -497,7 +497,9 @@ void WordLookup::CountSubjectDomains() {
             }
             if (!any) continue;
             for (int d = 0; d < kDomainCount; ++d) {
-                if (counters[d]) analysis_.domainCounts.Add(d + 1, counters[d]);
+                if (!counters[d]) continue;
+                analysis_.domainCounts.Add(d + 1, counters[d]);
+                if (x == e) analysis_.domainCounts.AddWitness(d + 1);
             }
         }
     }
@@ -508,6 +510,7 @@ void WordLookup::CountSubjectDomains() {
         const bool codeSpan = word.text.size() > 2 && word.text.front() == '`' && word.text.back() == '`';
         if (codeSpan || (!known && (LooksLikeIdentifier(word.text) || LooksLikeProgramName(word.text)))) {
             analysis_.domainCounts.Add(kComputersDomain, kIdentifierEvidence);
+            analysis_.domainCounts.AddWitness(kComputersDomain);
         }
     }
     if (n_ > 0 && analysis_.words[n_ - 1].text == "zxjTITLE") {
