@@ -17,6 +17,7 @@ void SetDomainBit(DomainSet& set, std::size_t position, bool value) {
 void DomainCounts::Reset() {
     mode_ = kNormalMode;
     counters_.fill(0);
+    witnesses_.fill(0);
     active_ = DomainSet{};
     surrounding_ = DomainSet{};
     open_ = DomainSet{};
@@ -26,6 +27,13 @@ void DomainCounts::TakeHeadingEvidence() {
     active_ |= surrounding_;
     for (int i = 0; i < kDomainCount; ++i) {
         if (counters_[static_cast<std::size_t>(i)] >= kHeadingEvidence && open_.Contains(i + 1)) active_.Add(i + 1);
+    }
+}
+
+void DomainCounts::TakeShortLineEvidence() {
+    for (int i = 0; i < kDomainCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (counters_[at] >= kShortLineEvidence && witnesses_[at] >= 2 && open_.Contains(i + 1)) active_.Add(i + 1);
     }
 }
 

@@ -21,6 +21,9 @@ public:
     static constexpr std::int32_t kTechnicalMode = 62;
     // What a heading's own words must count for a domain (a sentence needs 3).
     static constexpr std::int32_t kHeadingEvidence = 2;
+    // The most words a short line has, and what its words must count for a domain.
+    static constexpr std::size_t kShortLineWords = 8;
+    static constexpr std::int32_t kShortLineEvidence = 2;
 
     DomainCounts() { Reset(); }
 
@@ -32,6 +35,8 @@ public:
     // Domain 1-80.
     std::int32_t Count(int domain) const { return counters_.at(static_cast<std::size_t>(domain - 1)); }
     void Add(int domain, std::int32_t amount) { counters_.at(static_cast<std::size_t>(domain - 1)) += amount; }
+    // One word of the line points to the domain.
+    void AddWitness(int domain) { ++witnesses_.at(static_cast<std::size_t>(domain - 1)); }
 
     void MergeActiveDomains(const DomainSet& set) { active_ |= set; }
     // What the text around the sentence says to a heading (TakeHeadingEvidence):
@@ -46,6 +51,9 @@ public:
     // unless the text before has kept clear of the domain (Winter boots after
     // a paragraph about a garden).
     void TakeHeadingEvidence();
+    // A short line (a command's description, a note in a list) has room for a word or two of
+    // its field: two words of it are enough there, where a sentence needs three points.
+    void TakeShortLineEvidence();
     const DomainSet& ActiveDomains() const { return active_; }
     DomainSet& ActiveDomains() { return active_; }
     // The active set plus every domain counted more than twice.
@@ -59,6 +67,8 @@ private:
 
     std::int32_t mode_ = kNormalMode;
     std::array<std::int32_t, kDomainCount> counters_{};
+    // How many words raised each counter.
+    std::array<std::int32_t, kDomainCount> witnesses_{};
     DomainSet active_;
     DomainSet surrounding_;
     DomainSet open_;

@@ -497,7 +497,9 @@ void WordLookup::CountSubjectDomains() {
             }
             if (!any) continue;
             for (int d = 0; d < kDomainCount; ++d) {
-                if (counters[d]) analysis_.domainCounts.Add(d + 1, counters[d]);
+                if (!counters[d]) continue;
+                analysis_.domainCounts.Add(d + 1, counters[d]);
+                if (x == e) analysis_.domainCounts.AddWitness(d + 1);
             }
         }
     }
@@ -508,9 +510,21 @@ void WordLookup::CountSubjectDomains() {
         const bool codeSpan = word.text.size() > 2 && word.text.front() == '`' && word.text.back() == '`';
         if (codeSpan || (!known && (LooksLikeIdentifier(word.text) || LooksLikeProgramName(word.text)))) {
             analysis_.domainCounts.Add(kComputersDomain, kIdentifierEvidence);
+            analysis_.domainCounts.AddWitness(kComputersDomain);
         }
     }
-    if (n_ > 0 && analysis_.words[n_ - 1].text == "zxjTITLE") analysis_.domainCounts.TakeHeadingEvidence();
+    if (n_ > 0 && analysis_.words[n_ - 1].text == "zxjTITLE") {
+        analysis_.domainCounts.TakeHeadingEvidence();
+    } else {
+        const std::size_t words = static_cast<std::size_t>(
+            std::count_if(analysis_.words.begin(), analysis_.words.begin() + static_cast<std::ptrdiff_t>(n_),
+                          [](const WordRecord& word) {
+                              return word.text.rfind("zxj", 0) != 0 &&
+                                     std::any_of(word.text.begin(), word.text.end(),
+                                                 [](char c) { return IsAsciiLower(c) || IsAsciiUpper(c); });
+                          }));
+        if (words <= DomainCounts::kShortLineWords) analysis_.domainCounts.TakeShortLineEvidence();
+    }
 }
 
 void WordLookup::DropOffDomainReadings() {
