@@ -2,6 +2,7 @@
 
     headword | class | translations | options
 
+headword     a word or phrase; (a/b/c) in it makes one line per word (keep (me/us) posted).
 class        n, pn (proper noun), adj, adv, v:FRAMES, prep, prep.adj, conj, pron,
              art, det, num, interj, or a part-of-speech name; NAME<base makes the
              line an inflected form of the first reading of base with that name.
@@ -14,6 +15,8 @@ translations Japanese words in dictionary form, the usual one first, separated
              domains (the names of engine/generation/data/subject_domains.txt).
 options      blank-separated key=value pairs or flags (see README.md).
 """
+
+import re
 
 FRAMES = {"i", "t", "dt", "that", "inf", "oinf", "ger", "obare", "opred", "wh", "link", "prep",
           "tprep", "tpart", "ipart"}
@@ -50,6 +53,12 @@ def parse_line(line, where):
         key, _, value = token.partition("=")
         options[key] = value.replace(",", " ") if key in ("sem", "subj", "obj") else value
     if klass.startswith("v:"):
+        stray = [t for t in (fields[3].split() if len(fields) == 4 else [])
+                 if "=" not in t and t in item.headword.split()[1:]]
+        if stray:
+            # past=let us know reads as past=let and the flags us, know
+            raise LexiconError(where, "a phrase's verb forms name its first word only (past=kept), not "
+                               + " ".join(stray))
         item.klass = "v"
         item.frames = klass[2:].split(",")
         for frame in item.frames:
@@ -97,5 +106,17 @@ def read_lexicon(paths):
                 line = line.rstrip("\n")
                 if not line.strip() or line.lstrip().startswith("#"):
                     continue
-                items.append(parse_line(line, "%s:%d" % (path, number)))
+                for expanded in expand_alternatives(line):
+                    items.append(parse_line(expanded, "%s:%d" % (path, number)))
     return items
+
+
+def expand_alternatives(line):
+    """keep (me/us/you) posted: one line per word in the brackets of the headword,
+    for a phrase whose inner object or possessive varies."""
+    headword, bar, rest = line.partition("|")
+    match = re.search(r"\(([^)]*)\)", headword)
+    if not match:
+        return [line]
+    return [line for word in match.group(1).split("/")
+            for line in expand_alternatives(headword[:match.start()] + word.strip() + headword[match.end():] + bar + rest)]

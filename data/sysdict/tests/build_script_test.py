@@ -268,6 +268,25 @@ class BuildScript(unittest.TestCase):
         for form in ("sewed", "sewn"):
             self.assertTrue(any(f.startswith("base=") for f in self.entry(output, form)[0]), form)
 
+    def test_a_phrase_verb_inflects_its_first_word_and_keeps_the_rest(self):
+        # keep (you/us) posted: one entry per inner object, each inflected before it
+        self.write("lexicon/core.txt", LEXICON + "keep (you/us) posted | v:i | 随時知らせる:v1 | past=kept pp=kept\n"
+                   "let us know | v:t | 知らせる:v1 | past=let pp=let ing=letting\n")
+        result, output = self.run_script()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for form in ("keep you posted", "kept you posted", "kept us posted", "keeping us posted",
+                     "keeps us posted", "let us know", "letting us know", "lets us know"):
+            self.assertTrue(any(f[0] == "pos" for f in self.entry(output, form)), form)
+        for wrong in ("keep (you", "kept us posted us posted", "let us know us know", "letting us know us know"):
+            self.assertNotIn("entry\t%s\n" % wrong, output)
+
+    def test_a_phrase_verb_form_that_repeats_the_phrase_fails(self):
+        self.write("lexicon/core.txt", LEXICON + "let us know | v:t | 知らせる:v1 | past=let us know pp=let us know\n")
+        result, _ = self.run_script()
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("core.txt:%d" % (LEXICON.count("\n") + 1), result.stderr)
+        self.assertIn("first word only", result.stderr)
+
     def test_a_doubled_l_form_is_also_a_word_with_one_l(self):
         # travelling in the exception list: traveling is the same form of travel, and another
         # source's noun for it (走行) does not stand in for the verb
