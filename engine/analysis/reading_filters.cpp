@@ -12,6 +12,7 @@
 #include "engine/analysis/pos_classes.h"
 #include "engine/analysis/pos_names.h"
 #include "engine/analysis/word_lookup.h"
+#include "engine/analysis/word_tests.h"
 #include "engine/dictionary/generic_entries.h"
 #include "engine/dictionary/hyphen_rewriters.h"
 
@@ -481,6 +482,9 @@ void WordLookup::EnforcePriorityFourReadings() {
 }
 
 void WordLookup::CountSubjectDomains() {
+    // The stretches of words that point to each domain: a phrase and a word
+    // inside it are one witness, words apart are two.
+    std::vector<std::pair<std::size_t, std::size_t>> stretches[kDomainCount];
     for (std::size_t x = 0; x < n_; ++x) {
         for (std::size_t e = x; e < n_; ++e) {
             const SpanCell& cell = analysis_.cells[CellIndex(x, e)];
@@ -499,7 +503,7 @@ void WordLookup::CountSubjectDomains() {
             for (int d = 0; d < kDomainCount; ++d) {
                 if (!counters[d]) continue;
                 analysis_.domainCounts.Add(d + 1, counters[d]);
-                if (x == e) analysis_.domainCounts.AddWitness(d + 1);
+                stretches[d].emplace_back(e - x, e);
             }
         }
     }
@@ -510,7 +514,22 @@ void WordLookup::CountSubjectDomains() {
         const bool codeSpan = word.text.size() > 2 && word.text.front() == '`' && word.text.back() == '`';
         if (codeSpan || (!known && (LooksLikeIdentifier(word.text) || LooksLikeProgramName(word.text)))) {
             analysis_.domainCounts.Add(kComputersDomain, kIdentifierEvidence);
-            analysis_.domainCounts.AddWitness(kComputersDomain);
+            stretches[kComputersDomain - 1].emplace_back(i, i);
+        }
+    }
+    for (int d = 0; d < kDomainCount; ++d) {
+        auto& spans = stretches[d];
+        std::sort(spans.begin(), spans.end());
+        bool open = false;
+        std::size_t reach = 0;
+        for (const auto& [first, last] : spans) {
+            if (!open || first > reach) {
+                analysis_.domainCounts.AddWitness(d + 1);
+                open = true;
+                reach = last;
+            } else {
+                reach = std::max(reach, last);
+            }
         }
     }
     if (n_ > 0 && analysis_.words[n_ - 1].text == "zxjTITLE") {
@@ -523,7 +542,16 @@ void WordLookup::CountSubjectDomains() {
                                      std::any_of(word.text.begin(), word.text.end(),
                                                  [](char c) { return IsAsciiLower(c) || IsAsciiUpper(c); });
                           }));
-        if (words <= DomainCounts::kShortLineWords) analysis_.domainCounts.TakeShortLineEvidence();
+        // A line that opens with an article or a personal pronoun has a subject: it is
+        // a sentence (The road was covered with tar), not a manual's terse line.
+        const auto opening = std::find_if(
+            analysis_.words.begin(), analysis_.words.begin() + static_cast<std::ptrdiff_t>(n_),
+            [](const WordRecord& word) { return word.text.rfind("zxj", 0) != 0; });
+        static constexpr const char* kSubjectOpenings[] = {"the", "a", "an", "i", "you", "he", "she", "we", "they"};
+        const bool subject = opening != analysis_.words.begin() + static_cast<std::ptrdiff_t>(n_) &&
+                             std::any_of(std::begin(kSubjectOpenings), std::end(kSubjectOpenings),
+                                         [&](const char* word) { return EqualsIgnoreCase(opening->text, word); });
+        if (words <= DomainCounts::kShortLineWords && !subject) analysis_.domainCounts.TakeShortLineEvidence();
     }
 }
 
