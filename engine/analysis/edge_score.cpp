@@ -15,6 +15,7 @@
 #include "engine/analysis/pos_classes.h"
 #include "engine/analysis/pos_names.h"
 #include "engine/analysis/sentence_analysis.h"
+#include "engine/analysis/word_tests.h"
 #include "engine/dictionary/semantic_features.h"
 
 namespace mv {
@@ -850,9 +851,8 @@ constexpr std::string_view kPlaceAfter[] = {"in",     "on",    "at",    "near", 
 template <std::size_t N>
 bool WordIsOneOf(const std::vector<WordRecord>& words, std::size_t at, const std::string_view (&list)[N]) {
     if (at >= words.size()) return false;
-    std::string word = words[at].text;
-    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return std::find(std::begin(list), std::end(list), word) != std::end(list);
+    return std::any_of(std::begin(list), std::end(list),
+                       [&](std::string_view entry) { return EqualsIgnoreCase(words[at].text, entry); });
 }
 
 }  // namespace
