@@ -913,7 +913,10 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
         reading.irregular = {"cmp": "er" if comparison == "1" else "more"}
         dictionary.add(headword, reading)
     else:
-        dictionary.add(headword, Reading("ADV", adverb_codes("M"), source, weight, translations, klass="adv"))
+        # not as an adverb still denies: the grammar keeps it apart from adverbs of manner
+        negation = any(r.source == "core" and r.pos == "NEG" for r in dictionary.readings(headword))
+        dictionary.add(headword, Reading("ADV", adverb_codes("N" if negation else "M"), source, weight, translations,
+                                         klass="adv"))
 
 
 def mark_classifying_adjectives(dictionary, categories):
