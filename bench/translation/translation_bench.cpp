@@ -120,6 +120,12 @@ constexpr double kBaselineLicenceWordsPerSecond = 4030.0;
 // the speed work began (real prose, licence texts): "x_reported" is to these.
 constexpr double kReportedProseWordsPerSecond = 7300.0;
 constexpr double kReportedLicenceWordsPerSecond = 3800.0;
+// Words per CPU second of all threads in a release build before the work on
+// tree building and compile options (real prose, licence texts), and the
+// rate wanted on one core: "x_today" and "x_wanted" are to these.
+constexpr double kTodayProseWordsPerCpuSecond = 8800.0;
+constexpr double kTodayLicenceWordsPerCpuSecond = 7600.0;
+constexpr double kWantedWordsPerCpuSecond = 20000.0;
 
 // CPU seconds of every thread of this process so far: words per CPU second
 // hold on a busy machine, where the wall-clock figure does not.
@@ -216,7 +222,7 @@ std::size_t BucketOf(int words) {
 
 // Translates every sentence once per iteration, each in its own call.
 void TranslateSentences(benchmark::State& state, const std::vector<Sentence>& sentences, double baseline,
-                        double reported) {
+                        double reported, double today) {
     if (sentences.empty()) {
         state.SkipWithError("no text to translate");
         return;
@@ -254,7 +260,10 @@ void TranslateSentences(benchmark::State& state, const std::vector<Sentence>& se
         }
         const double rate = totalWords / totalSeconds;
         state.counters["words/s"] = rate;
-        state.counters["words/cpu-s"] = totalWords / cpuSeconds;
+        const double cpuRate = totalWords / cpuSeconds;
+        state.counters["words/cpu-s"] = cpuRate;
+        state.counters["x_today"] = cpuRate / today;
+        state.counters["x_wanted"] = cpuRate / kWantedWordsPerCpuSecond;
         if (baseline > 0.0) state.counters["x_baseline"] = rate / baseline;
         if (reported > 0.0) state.counters["x_reported"] = rate / reported;
         // Microseconds per word in each bucket, and the worst bucket against 4-6 words.
@@ -268,20 +277,24 @@ void TranslateSentences(benchmark::State& state, const std::vector<Sentence>& se
         }
         state.counters["worst/4-6"] = worst;
         std::printf("%.0f words/s by wall time, %.2f x the reported %.0f, %.2f x the baseline %.0f; worst bucket %.2f x "
-                    "the 4-6-word time per word; %.0f words per CPU second of all threads\n",
-                    rate, rate / reported, reported, rate / baseline, baseline, worst, totalWords / cpuSeconds);
+                    "the 4-6-word time per word; %.0f words per CPU second of all threads, %.2f x today's %.0f, "
+                    "%.2f x the %.0f wanted\n",
+                    rate, rate / reported, reported, rate / baseline, baseline, worst, cpuRate, cpuRate / today, today,
+                    cpuRate / kWantedWordsPerCpuSecond, kWantedWordsPerCpuSecond);
     });
 }
 
 void TranslateRealProse(benchmark::State& state) {
     static const std::vector<Sentence> sentences = ProseSentences();
-    TranslateSentences(state, sentences, kBaselineProseWordsPerSecond, kReportedProseWordsPerSecond);
+    TranslateSentences(state, sentences, kBaselineProseWordsPerSecond, kReportedProseWordsPerSecond,
+                       kTodayProseWordsPerCpuSecond);
 }
 BENCHMARK(TranslateRealProse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void TranslateLicenceTexts(benchmark::State& state) {
     static const std::vector<Sentence> sentences = LicenceSentences();
-    TranslateSentences(state, sentences, kBaselineLicenceWordsPerSecond, kReportedLicenceWordsPerSecond);
+    TranslateSentences(state, sentences, kBaselineLicenceWordsPerSecond, kReportedLicenceWordsPerSecond,
+                       kTodayLicenceWordsPerCpuSecond);
 }
 BENCHMARK(TranslateLicenceTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
