@@ -295,8 +295,11 @@ bool RuleMatcher::MatchItem(GenerationNode* node, const RuleItem& item) {
         case 25: {
             collected_.clear();
             collectedText_ = text;
+            // A phrase the node begins never reaches past the clause it stands in: the number
+            // that opens a relative clause does not begin the noun phrase the clause qualifies.
             for (GenerationNode* current = node; IsFirstChild(current);) {
                 current = current->backLink;
+                if (IsPOSCodeInClass(4, current->categoryCode)) break;
                 if (MatchesCategoryText(text, current)) collected_.push_back(current);
             }
             return !collected_.empty();
