@@ -160,15 +160,34 @@ float EdgeScore::WeightedSum(ScoringRecord& node, const ReadingParts& reading) {
 float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second, std::uint16_t rule,
                      const ReadingParts* reading) {
     const EdgeScoreComponent* w = kComponents;
-    float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first) +
-               InfinitiveObjectPreference(node, first, second) + PassivePreference(first, second) +
-               DoubleObjectPreference(node, first, second) + QuantityAdjectivePreference(node, first, second) +
-               ClauseAttachmentPreference(node, first, second) + ReportedClausePreference(node, first, second) +
-               HeadingPreference(node, first, second) + StrandedPrepositionPreference(node, second) +
-               FinalRelativePreference(node, second) + CoordinatedRelativePreference(node, second) +
-               ObjectGapPreference(node, first, second) + CoordinatedGerundPreference(node, first, second) +
-               InitialAdverbPreference(node, first, second)) *
-              w[0].weight;
+    // Each structural preference below looks at nodes of a few categories only; most nodes of a
+    // chart are none of them, so the categories are read once here and the preferences that
+    // cannot apply are not called. A preference that does not apply adds nothing, and the ones
+    // that do are added in the same order, so the sum comes out exactly as before.
+    static const int np = POSCodeOfName("NP"), vp = POSCodeOfName("VP"), pp = POSCodeOfName("PP"),
+                     plusAnd = POSCodeOfName("PLUSand"), relative = POSCodeOfName("RC1"), be = POSCodeOfName("BE"),
+                     statement = POSCodeOfName("S0"), sentence = POSCodeOfName("S"), adjp = POSCodeOfName("ADJP");
+    const int n = node.category;
+    const int a = first != nullptr ? first->record.category : -1, b = second != nullptr ? second->record.category : -1;
+    const bool nounPhrase = n == np, verbPhrase = n == vp, clause = n == statement;
+    float p = RulePreference(node, rule);
+    if (a == np && b == vp) p += SubjectPreference(first, second);
+    if (n == relative) p += ReducedRelativePreference(node, first);
+    if (n == pp || n == plusAnd || verbPhrase) p += InfinitiveObjectPreference(node, first, second);
+    if (a == be && b == vp) p += PassivePreference(first, second);
+    if (verbPhrase) p += DoubleObjectPreference(node, first, second);
+    if (nounPhrase) p += QuantityAdjectivePreference(node, first, second);
+    if (clause || n == adjp || verbPhrase || nounPhrase) p += ClauseAttachmentPreference(node, first, second);
+    if (clause || verbPhrase) p += ReportedClausePreference(node, first, second);
+    if (n == sentence) p += HeadingPreference(node, first, second);
+    if (nounPhrase || n == relative) p += StrandedPrepositionPreference(node, second);
+    if (nounPhrase) p += FinalRelativePreference(node, second);
+    if (nounPhrase) p += CoordinatedRelativePreference(node, second);
+    if (verbPhrase || n == objectWhichCategory_ || b == requestThenCategory_)
+        p += ObjectGapPreference(node, first, second);
+    if (nounPhrase) p += CoordinatedGerundPreference(node, first, second);
+    if (clause) p += InitialAdverbPreference(node, first, second);
+    float s = p * w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
     if (lexical && node.finePOS) {
