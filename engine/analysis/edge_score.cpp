@@ -772,6 +772,22 @@ float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const Par
          (first->alternatives != nullptr && first->alternatives->first != nullptr &&
           first->alternatives->first->record.category == adverb)))
         return -4.0f;
+    // Reported problems and fixes: a line with no stop that opens with a past verb and a bare
+    // noun is a heading (a participle before its noun); with a stop, or with a determiner after
+    // the verb, it says what was done (Updated translations., Fixed a crash on startup).
+    if (node.category == statement && first != nullptr && second == nullptr && first->record.category == vp &&
+        !analysis_.words.empty() &&
+        (analysis_.words.back().text == "zxjTITLE" || analysis_.words.back().text == "zxjCR")) {
+        const std::size_t verb = first->record.FirstWord();
+        static constexpr std::string_view kDeterminers[] = {"a",   "an",    "the",  "this", "these", "that",
+                                                            "those", "some", "all",  "any",  "its",   "their",
+                                                            "our", "your",  "my",   "his",  "her"};
+        const bool determiner =
+            verb + 1 < analysis_.words.size() &&
+            std::find(std::begin(kDeterminers), std::end(kDeterminers), analysis_.words[verb + 1].text) !=
+                std::end(kDeterminers);
+        if (std::string_view(analysis_.words[verb].text).ends_with("ed") && !determiner) return -4.0f;
+    }
     if (first == nullptr || second == nullptr) return 0.0f;
     // The word as written or with its first letter capitalised, compared in place (this runs for
     // every pair the chart combines).
@@ -985,6 +1001,14 @@ float EdgeScore::DescriptionLinePreference(const ScoringRecord& node, const Pars
         return 0.0f;
     }
     if (node.category != np) return 0.0f;
+    // Fixed a crash: an article read as the letter's noun at the end of a phrase, with a word
+    // after it, is the article of what follows.
+    if (second->record.category == np && second->record.wordCount == 1) {
+        const std::size_t at = second->record.FirstWord();
+        if (at + 1 < analysis_.words.size() && (analysis_.words[at].text == "a" || analysis_.words[at].text == "an") &&
+            analysis_.words[at + 1].text.rfind("zxj", 0) != 0)
+            return -4.0f;
+    }
     // The line's first word, past the markers a line may carry.
     std::size_t opening = 0;
     while (opening < analysis_.words.size() && analysis_.words[opening].text.rfind("zxj", 0) == 0) ++opening;
