@@ -28,6 +28,8 @@ void DomainCounts::TakeHeadingEvidence() {
     for (int i = 0; i < kDomainCount; ++i) {
         if (counters_[static_cast<std::size_t>(i)] >= kHeadingEvidence && open_.Contains(i + 1)) active_.Add(i + 1);
     }
+    if (Count(kComputerHeadingsDomain) >= kHeadingEvidence && open_.Contains(kComputersDomain))
+        active_.Add(kComputersDomain);
 }
 
 void DomainCounts::TakeShortLineEvidence() {

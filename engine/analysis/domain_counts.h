@@ -24,6 +24,10 @@ public:
     // The most words a short line has, and what its words must count for a domain.
     static constexpr std::size_t kShortLineWords = 8;
     static constexpr std::int32_t kShortLineEvidence = 2;
+    // Words that lean a heading to computing only (License, Branches): their everyday
+    // senses are rare as headings.
+    static constexpr int kComputersDomain = 20;
+    static constexpr int kComputerHeadingsDomain = 76;
 
     DomainCounts() { Reset(); }
 

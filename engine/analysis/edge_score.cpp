@@ -93,6 +93,17 @@ const ParseTreeNode* FirstWordNode(const ParseTreeNode* phrase) {
     return phrase;
 }
 
+// The node of a phrase's last word, down its last children.
+const ParseTreeNode* LastWordNode(const ParseTreeNode* phrase) {
+    while (phrase->alternatives != nullptr) {
+        const NodeAlternative* alternative = phrase->alternatives;
+        const ParseTreeNode* next = alternative->second != nullptr ? alternative->second : alternative->first;
+        if (next == nullptr) break;
+        phrase = next;
+    }
+    return phrase;
+}
+
 // The features edge scoring reads, each found once.
 struct ScoredFeatureSet {
     FeatureString::NamedFeature number{"number"}, count{"count"}, semanticClass{"semclass"},
@@ -187,6 +198,7 @@ float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const Pars
         p += ObjectGapPreference(node, first, second);
     if (nounPhrase) p += CoordinatedGerundPreference(node, first, second);
     if (clause) p += InitialAdverbPreference(node, first, second);
+    if (nounPhrase || verbPhrase) p += DescriptionLinePreference(node, first, second);
     float s = p * w[0].weight;
     if (first != nullptr) s += Balance(node, first, second, rule) * w[1].weight;
     const bool lexical = (node.flags & ScoringRecord::kLexical) != 0;
@@ -780,6 +792,22 @@ float EdgeScore::ClauseAttachmentPreference(const ScoringRecord& node, const Par
          (first->alternatives != nullptr && first->alternatives->first != nullptr &&
           first->alternatives->first->record.category == adverb)))
         return -4.0f;
+    // Reported problems and fixes: a line with no stop that opens with a past verb and a bare
+    // noun is a heading (a participle before its noun); with a stop, or with a determiner after
+    // the verb, it says what was done (Updated translations., Fixed a crash on startup).
+    if (node.category == statement && first != nullptr && second == nullptr && first->record.category == vp &&
+        !analysis_.words.empty() &&
+        (analysis_.words.back().text == "zxjTITLE" || analysis_.words.back().text == "zxjCR")) {
+        const std::size_t verb = first->record.FirstWord();
+        static constexpr std::string_view kDeterminers[] = {"a",   "an",    "the",  "this", "these", "that",
+                                                            "those", "some", "all",  "any",  "its",   "their",
+                                                            "our", "your",  "my",   "his",  "her"};
+        const bool determiner =
+            verb + 1 < analysis_.words.size() &&
+            std::find(std::begin(kDeterminers), std::end(kDeterminers), analysis_.words[verb + 1].text) !=
+                std::end(kDeterminers);
+        if (std::string_view(analysis_.words[verb].text).ends_with("ed") && !determiner) return -4.0f;
+    }
     if (first == nullptr || second == nullptr) return 0.0f;
     // The word as written or with its first letter capitalised, compared in place (this runs for
     // every pair the chart combines).
@@ -951,6 +979,77 @@ float EdgeScore::HeadingPreference(const ScoringRecord& node, const ParseTreeNod
                          (analysis_.words[after].text == "for" || analysis_.words[after].text == "of");
     // Lifts the line to where a heading without its stop stands (S -> NP CRPERIOD).
     return plural || forOrOf ? 3.0f : 0.0f;
+}
+
+bool EdgeScore::IsPluralNoun(const ParseTreeNode& word) const {
+    static const int noun = POSCodeOfName("N");
+    if (word.record.category != noun || word.record.features == 0) return false;
+    const SpanCell& cell = analysis_.cells[CellIndex(word.record.spanLength, word.record.spanEnd)];
+    return ScoredFeatures().number.Of(FeatureString::At(cell.featureStore, word.record.features), 0) == 'P';
+}
+
+bool EdgeScore::IsVerbInS(std::size_t at, bool intransitiveOnly) const {
+    static const int transitive = POSCodeOfName("VT01"), intransitive = POSCodeOfName("VI01");
+    if (at >= analysis_.words.size()) return false;
+    const std::string& text = analysis_.words[at].text;
+    if (text.size() < 3 || text.back() != 's' || text[text.size() - 2] == 's') return false;
+    const SpanCell& cell = analysis_.Cell(at, at);
+    for (std::size_t i = 0; i < cell.count; ++i) {
+        const int category = cell.derivations[i].category;
+        if (category == intransitive || (!intransitiveOnly && category == transitive)) return true;
+    }
+    return false;
+}
+
+float EdgeScore::DescriptionLinePreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                           const ParseTreeNode* second) const {
+    static const int np = POSCodeOfName("NP"), noun = POSCodeOfName("N"), joined = POSCodeOfName("PLUSand"),
+                     vp = POSCodeOfName("VP"), joinedVerbs = POSCodeOfName("VPAND"), transitive = POSCodeOfName("VT01"),
+                     intransitive = POSCodeOfName("VI01");
+    if (first == nullptr || second == nullptr || analysis_.cells.empty()) return 0.0f;
+    // help and exits: verbs joined by and share their subject, so they agree; a bare verb
+    // before and a verb in -s after it means the line's first word is the -s verb, not a
+    // plural subject.
+    if (node.category == vp && second->record.category == joinedVerbs) {
+        const ParseTreeNode* verb = FirstWordNode(first);
+        const std::size_t at = verb->record.FirstWord(), other = second->record.FirstWord() + 1;
+        if ((verb->record.category == transitive || verb->record.category == intransitive) && at > 0 &&
+            at < analysis_.words.size() && IsVerbInS(other, false) && IsVerbInS(at - 1, false)) {
+            const std::string& text = analysis_.words[at].text;
+            if (text.back() != 's' && !text.ends_with("ed")) return -3.0f;
+        }
+        return 0.0f;
+    }
+    if (node.category != np) return 0.0f;
+    // Fixed a crash: an article read as the letter's noun at the end of a phrase, with a word
+    // after it, is the article of what follows.
+    if (second->record.category == np && second->record.wordCount == 1) {
+        const std::size_t at = second->record.FirstWord();
+        if (at + 1 < analysis_.words.size() && (analysis_.words[at].text == "a" || analysis_.words[at].text == "an") &&
+            analysis_.words[at + 1].text.rfind("zxj", 0) != 0)
+            return -4.0f;
+    }
+    // The line's first word, past the markers a line may carry.
+    std::size_t opening = 0;
+    while (opening < analysis_.words.size() && analysis_.words[opening].text.rfind("zxj", 0) == 0) ++opening;
+    if (!IsVerbInS(opening, false) || analysis_.words[opening].text[0] < 'A' || analysis_.words[opening].text[0] > 'Z')
+        return 0.0f;
+    // Lists files: a plural noun before a plural noun is rarely a compound.
+    if (first->record.category == noun && first->record.FirstWord() == opening && second->record.category == np &&
+        IsPluralNoun(*first) && IsPluralNoun(*LastWordNode(second)))
+        return -4.0f;
+    // ... and exits.: a lone -s word closing the line after and is the second thing the
+    // command does.
+    if (second->record.category == joined && second->alternatives != nullptr &&
+        second->alternatives->second != nullptr && second->alternatives->second->record.wordCount == 1 &&
+        first->record.FirstWord() > opening) {
+        const std::size_t last = second->record.spanEnd;
+        const std::size_t after = last + 1;
+        const bool closes = after >= analysis_.words.size() || analysis_.words[after].text == "." ||
+                            analysis_.words[after].text.rfind("zxj", 0) == 0;
+        if (closes && IsVerbInS(last, true)) return -4.0f;
+    }
+    return 0.0f;
 }
 
 float EdgeScore::DomainBonus(const FinePOS_EX& finePOS) const {

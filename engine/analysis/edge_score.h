@@ -122,6 +122,12 @@ public:
     // by a noun with for/of after it (Bug fixes and minor improvements., Release notes for
     // version 2.4): it is a heading, never a request.
     float HeadingPreference(const ScoringRecord& node, const ParseTreeNode* first, const ParseTreeNode* second) const;
+    // Rule-preference units against reading a line that opens with a verb in -s (a manual's
+    // description of what a command does: Lists files in the directory., Displays the version
+    // and exits.) as a noun phrase: its first word as a plural noun before a plural object, or
+    // its last -s word after and as a noun joined to the object.
+    float DescriptionLinePreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                    const ParseTreeNode* second) const;
 
     SemanticEvaluator& Evaluator() { return evaluator_; }
 
@@ -131,6 +137,10 @@ private:
     float TranslationPreference(const ScoringRecord& node, float dictionary) const;
     bool IsBareSingularCount(const ParseTreeNode& phrase) const;
     bool FollowsItIsGoing(std::size_t to) const;
+    // The word at `at` ends in -s and has a verb reading (intransitive only when asked).
+    bool IsVerbInS(std::size_t at, bool intransitiveOnly) const;
+    // A one-word noun node in its plural.
+    bool IsPluralNoun(const ParseTreeNode& word) const;
     // A place phrase right after a verb phrase that ends in a place or goal phrase of its own.
     bool PlaceAfterPlace(const ParseTreeNode* verbPhrase, const ParseTreeNode& phrase) const;
     // A verb phrase whose verb agrees only with a plural or first/second person subject.

@@ -76,6 +76,23 @@ bool StandsForThings(const std::vector<const GenerationNode*>& nouns, const std:
     return std::none_of(nouns.begin(), nouns.end(), IsPerson);
 }
 
+constexpr int kComputersDomain = 20;
+
+bool AboutComputing(const std::vector<GenerationNode*>& words) {
+    return std::any_of(words.begin(), words.end(), [](const GenerationNode* w) {
+        return w->entryPair->paraphrase.ParaphraseDomains().Contains(kComputersDomain);
+    });
+}
+
+// An unnamed them before the pronoun.
+bool UnnamedThemBefore(const std::vector<GenerationNode*>& words, const GenerationNode* pronoun,
+                       const std::function<std::string(std::uint16_t)>& wordText) {
+    return std::any_of(words.begin(), words.end(), [&](const GenerationNode* w) {
+        return w->lastWord < pronoun->lastWord && CategoryName(w->categoryCode) == "PRN" && Key(w) == "them" &&
+               PluralNounsBefore(words, w, wordText).empty();
+    });
+}
+
 }  // namespace
 
 void ReferPluralPronouns(GenerationNode* root, const std::function<std::string(std::uint16_t)>& wordText) {
@@ -86,7 +103,12 @@ void ReferPluralPronouns(GenerationNode* root, const std::function<std::string(s
         if (category != "PRN" && category != "NPPOS1") continue;
         const std::string key = Key(pronoun);
         if (key != "they" && key != "them" && key != "their") continue;
-        if (!StandsForThings(PluralNounsBefore(words, pronoun, wordText), key)) continue;
+        const std::vector<const GenerationNode*> nouns = PluralNounsBefore(words, pronoun, wordText);
+        // An unnamed they after an unnamed them is one referent twice (Remove them if they
+        // are not needed): Japanese names it neither time.
+        if (nouns.empty() && (key == "them" || (key == "they" && (AboutComputing(words) || UnnamedThemBefore(words, pronoun, wordText)))))
+            pronoun->inflectionBits |= GenerationNode::MarkBit(kUnnamedPronounMark);
+        if (!StandsForThings(nouns, key)) continue;
         ForwardIterator<Paraphrase_EX> it = pronoun->entryPair->finePOS.Paraphrases();
         if (it.AtEnd()) continue;
         it.Next();

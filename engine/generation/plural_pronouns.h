@@ -14,4 +14,8 @@ namespace mv {
 // wordText gives the source word at an index.
 void ReferPluralPronouns(GenerationNode* root, const std::function<std::string(std::uint16_t)>& wordText);
 
+// The transfer mark a they or them gets when nothing in the sentence names what it stands
+// for and Japanese may leave it out (DropUnnamedPluralPronouns, after the rules).
+inline constexpr int kUnnamedPronounMark = 6;
+
 }  // namespace mv
