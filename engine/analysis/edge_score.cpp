@@ -161,7 +161,8 @@ float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const Pars
                      const ReadingParts* reading) {
     const EdgeScoreComponent* w = kComponents;
     float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first) +
-               InfinitiveObjectPreference(node, first, second) + PassivePreference(first, second) +
+               InfinitiveObjectPreference(node, first, second) + DeniedQualityPreference(node, first, second) +
+               PassivePreference(first, second) +
                DoubleObjectPreference(node, first, second) + QuantityAdjectivePreference(node, first, second) +
                ClauseAttachmentPreference(node, first, second) + ReportedClausePreference(node, first, second) +
                HeadingPreference(node, first, second) + StrandedPrepositionPreference(node, second) +
@@ -431,6 +432,31 @@ float EdgeScore::QuantityAdjectivePreference(const ScoringRecord& node, const Pa
     // Each table, every user: a count noun's own determiner needs no help.
     if (first->record.category == det) return amount == Amount::kMass ? 1.0f : 0.0f;
     return -2.0f;
+}
+
+float EdgeScore::DeniedQualityPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                         const ParseTreeNode* second) const {
+    static const int denied = POSCodeOfName("BENEG"), neg = POSCodeOfName("NEG"), adverb = POSCodeOfName("ADVP"),
+                     np = POSCodeOfName("NP"), noun = POSCodeOfName("N"), adj = POSCodeOfName("ADJ");
+    if (node.category != denied || first == nullptr || second == nullptr || first->record.category != neg)
+        return 0.0f;
+    // is not always right: the noun behind the adverb
+    if (second->record.category != np && second->alternatives != nullptr && second->alternatives->first != nullptr &&
+        second->alternatives->second != nullptr && second->alternatives->first->record.category == adverb)
+        second = second->alternatives->second;
+    if (second->record.category != np) return 0.0f;
+    // One word whose noun has a sense of the text's field (right: 権限) while English would want
+    // an article before it: after not it is the adjective still (正しくない), as it is without
+    // the field.
+    const ParseTreeNode* leftmost = FirstWordNode(second);
+    if (leftmost->record.category != noun || second->record.FirstWord() != second->record.spanEnd ||
+        !IsBareSingularCount(*second))
+        return 0.0f;
+    const int at = static_cast<int>(second->record.spanEnd);
+    if (at >= static_cast<int>(analysis_.words.size())) return 0.0f;
+    bool adjective = false;
+    for (const Derivation& derivation : analysis_.Cell(at, at)) adjective = adjective || derivation.category == adj;
+    return adjective && WordsDomainBonus(0, at) > 0.0f ? -1.0f : 0.0f;
 }
 
 float EdgeScore::InfinitiveObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,

@@ -78,6 +78,10 @@ public:
                                  const ParseTreeNode* second) const;
     float InfinitiveObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
                                      const ParseTreeNode* second) const;
+    // Rule-preference units against a lone singular count noun after "is not" (is not right,
+    // is not always right) when the word is also an adjective: the quality, as after be alone.
+    float DeniedQualityPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                  const ParseTreeNode* second) const;
     // Rule-preference units against an adjective that is also a quantity determiner before a
     // mass noun (little water is an amount, not a size).
     float QuantityAdjectivePreference(const ScoringRecord& node, const ParseTreeNode* first,
