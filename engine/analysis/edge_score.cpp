@@ -437,13 +437,21 @@ float EdgeScore::QuantityAdjectivePreference(const ScoringRecord& node, const Pa
 float EdgeScore::DeniedQualityPreference(const ScoringRecord& node, const ParseTreeNode* first,
                                          const ParseTreeNode* second) const {
     static const int denied = POSCodeOfName("BENEG"), neg = POSCodeOfName("NEG"), adverb = POSCodeOfName("ADVP"),
-                     np = POSCodeOfName("NP"), noun = POSCodeOfName("N"), adj = POSCodeOfName("ADJ");
-    if (node.category != denied || first == nullptr || second == nullptr || first->record.category != neg)
-        return 0.0f;
+                     np = POSCodeOfName("NP"), noun = POSCodeOfName("N"), adj = POSCodeOfName("ADJ"),
+                     vp = POSCodeOfName("VP"), be = POSCodeOfName("BE");
+    if (first == nullptr || second == nullptr) return 0.0f;
+    // is no longer a child, is still a child: be, an adverb and its noun
+    const bool adverbNoun = second->record.category != np && second->alternatives != nullptr &&
+                            second->alternatives->first != nullptr && second->alternatives->second != nullptr &&
+                            second->alternatives->first->record.category == adverb &&
+                            second->alternatives->second->record.category == np;
+    if (node.category == vp && first->record.category == be) {
+        // (is about to leave: a lone noun there wants an article, so the words are read otherwise)
+        return adverbNoun && IsBareSingularCount(*second->alternatives->second) ? -2.0f : 0.0f;
+    }
+    if (node.category != denied || first->record.category != neg) return 0.0f;
     // is not always right: the noun behind the adverb
-    if (second->record.category != np && second->alternatives != nullptr && second->alternatives->first != nullptr &&
-        second->alternatives->second != nullptr && second->alternatives->first->record.category == adverb)
-        second = second->alternatives->second;
+    if (adverbNoun) second = second->alternatives->second;
     if (second->record.category != np) return 0.0f;
     // One word whose noun has a sense of the text's field (right: 権限) while English would want
     // an article before it: after not it is the adjective still (正しくない), as it is without
