@@ -162,6 +162,7 @@ float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const Pars
     const EdgeScoreComponent* w = kComponents;
     float s = (RulePreference(node, rule) + SubjectPreference(first, second) + ReducedRelativePreference(node, first) +
                InfinitiveObjectPreference(node, first, second) + DeniedQualityPreference(node, first, second) +
+               SplitDenialPreference(node, first, second) +
                PassivePreference(first, second) +
                DoubleObjectPreference(node, first, second) + QuantityAdjectivePreference(node, first, second) +
                ClauseAttachmentPreference(node, first, second) + ReportedClausePreference(node, first, second) +
@@ -432,6 +433,25 @@ float EdgeScore::QuantityAdjectivePreference(const ScoringRecord& node, const Pa
     // Each table, every user: a count noun's own determiner needs no help.
     if (first->record.category == det) return amount == Amount::kMass ? 1.0f : 0.0f;
     return -2.0f;
+}
+
+float EdgeScore::SplitDenialPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                       const ParseTreeNode* second) const {
+    static const int vp = POSCodeOfName("VP"), vpand = POSCodeOfName("VPAND"), vpq = POSCodeOfName("VPQ"),
+                     orWord = POSCodeOfName("OR");
+    if (node.category != vp || first == nullptr || second == nullptr || first->record.category != vp ||
+        second->record.category != vpand || second->alternatives == nullptr ||
+        second->alternatives->first == nullptr || second->alternatives->first->record.category != orWord)
+        return 0.0f;
+    // (please) do not edit | or delete it: the not would deny the first choice only and leave
+    // the second affirmed; English denies both (do not [edit or delete] it)
+    const ParseTreeNode* denied = first;
+    for (int depth = 0; depth < 2 && denied->alternatives != nullptr && denied->alternatives->second != nullptr;
+         ++depth) {
+        denied = denied->alternatives->second;
+        if (denied->record.category == vpq) return -3.0f;
+    }
+    return 0.0f;
 }
 
 float EdgeScore::DeniedQualityPreference(const ScoringRecord& node, const ParseTreeNode* first,
