@@ -177,7 +177,8 @@ float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const Pars
     // that do are added in the same order, so the sum comes out exactly as before.
     static const int np = POSCodeOfName("NP"), vp = POSCodeOfName("VP"), pp = POSCodeOfName("PP"),
                      plusAnd = POSCodeOfName("PLUSand"), relative = POSCodeOfName("RC1"), be = POSCodeOfName("BE"),
-                     statement = POSCodeOfName("S0"), sentence = POSCodeOfName("S"), adjp = POSCodeOfName("ADJP");
+                     statement = POSCodeOfName("S0"), sentence = POSCodeOfName("S"), adjp = POSCodeOfName("ADJP"),
+                     deniedBe = POSCodeOfName("BENEG"), denial = POSCodeOfName("NEG");
     const int n = node.category;
     const int a = first != nullptr ? first->record.category : -1, b = second != nullptr ? second->record.category : -1;
     const bool nounPhrase = n == np, verbPhrase = n == vp, clause = n == statement;
@@ -185,6 +186,8 @@ float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const Pars
     if (a == np && b == vp) p += SubjectPreference(first, second);
     if (n == relative) p += ReducedRelativePreference(node, first);
     if (n == pp || n == plusAnd || verbPhrase) p += InfinitiveObjectPreference(node, first, second);
+    if ((verbPhrase && a == be) || (n == deniedBe && a == denial)) p += DeniedQualityPreference(node, first, second);
+    if (verbPhrase) p += SplitDenialPreference(node, first, second);
     if (a == be && b == vp) p += PassivePreference(first, second);
     if (verbPhrase) p += DoubleObjectPreference(node, first, second);
     if (nounPhrase) p += QuantityAdjectivePreference(node, first, second);
@@ -462,6 +465,58 @@ float EdgeScore::QuantityAdjectivePreference(const ScoringRecord& node, const Pa
     // Each table, every user: a count noun's own determiner needs no help.
     if (first->record.category == det) return amount == Amount::kMass ? 1.0f : 0.0f;
     return -2.0f;
+}
+
+float EdgeScore::SplitDenialPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                       const ParseTreeNode* second) const {
+    static const int vp = POSCodeOfName("VP"), vpand = POSCodeOfName("VPAND"), vpq = POSCodeOfName("VPQ"),
+                     orWord = POSCodeOfName("OR");
+    if (node.category != vp || first == nullptr || second == nullptr || first->record.category != vp ||
+        second->record.category != vpand || second->alternatives == nullptr ||
+        second->alternatives->first == nullptr || second->alternatives->first->record.category != orWord)
+        return 0.0f;
+    // (please) do not edit | or delete it: the not would deny the first choice only and leave
+    // the second affirmed; English denies both (do not [edit or delete] it)
+    const ParseTreeNode* denied = first;
+    for (int depth = 0; depth < 2 && denied->alternatives != nullptr && denied->alternatives->second != nullptr;
+         ++depth) {
+        denied = denied->alternatives->second;
+        if (denied->record.category == vpq) return -3.0f;
+    }
+    return 0.0f;
+}
+
+float EdgeScore::DeniedQualityPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                         const ParseTreeNode* second) const {
+    static const int denied = POSCodeOfName("BENEG"), neg = POSCodeOfName("NEG"), adverb = POSCodeOfName("ADVP"),
+                     np = POSCodeOfName("NP"), noun = POSCodeOfName("N"), adj = POSCodeOfName("ADJ"),
+                     vp = POSCodeOfName("VP"), be = POSCodeOfName("BE");
+    if (first == nullptr || second == nullptr) return 0.0f;
+    // is no longer a child, is still a child: be, an adverb and its noun
+    const bool adverbNoun = second->record.category != np && second->alternatives != nullptr &&
+                            second->alternatives->first != nullptr && second->alternatives->second != nullptr &&
+                            second->alternatives->first->record.category == adverb &&
+                            second->alternatives->second->record.category == np;
+    if (node.category == vp && first->record.category == be) {
+        // (is about to leave: a lone noun there wants an article, so the words are read otherwise)
+        return adverbNoun && IsBareSingularCount(*second->alternatives->second) ? -2.0f : 0.0f;
+    }
+    if (node.category != denied || first->record.category != neg) return 0.0f;
+    // is not always right: the noun behind the adverb
+    if (adverbNoun) second = second->alternatives->second;
+    if (second->record.category != np) return 0.0f;
+    // One word whose noun has a sense of the text's field (right: 権限) while English would want
+    // an article before it: after not it is the adjective still (正しくない), as it is without
+    // the field.
+    const ParseTreeNode* leftmost = FirstWordNode(second);
+    if (leftmost->record.category != noun || second->record.FirstWord() != second->record.spanEnd ||
+        !IsBareSingularCount(*second))
+        return 0.0f;
+    const int at = static_cast<int>(second->record.spanEnd);
+    if (at >= static_cast<int>(analysis_.words.size())) return 0.0f;
+    bool adjective = false;
+    for (const Derivation& derivation : analysis_.Cell(at, at)) adjective = adjective || derivation.category == adj;
+    return adjective && WordsDomainBonus(0, at) > 0.0f ? -1.0f : 0.0f;
 }
 
 float EdgeScore::InfinitiveObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
