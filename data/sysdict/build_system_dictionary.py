@@ -915,6 +915,9 @@ def add_open_class(dictionary, headword, klass, translations, source, weight, wo
     else:
         # not as an adverb still denies: the grammar keeps it apart from adverbs of manner
         negation = any(r.source == "core" and r.pos == "NEG" for r in dictionary.readings(headword))
+        # temporarily: 一時的 modifies a verb as 一時的に, as the sources' adjectives in 的 do
+        translations = [Translation(t.stored[:-1] + "に}", t.category, t.sem, t.domains)
+                        if t.stored.startswith("{") and t.stored.endswith("的}") else t for t in translations]
         dictionary.add(headword, Reading("ADV", adverb_codes("N" if negation else "M"), source, weight, translations,
                                          klass="adv"))
 
