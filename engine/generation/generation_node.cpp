@@ -227,4 +227,11 @@ void ReserveText(GenerationNode* node, std::string_view extra) {
     node->text->reserve(node->text->size() + extra.size() + 1);
 }
 
+void CollectLexicalNodes(GenerationNode* chain, std::vector<GenerationNode*>& out) {
+    for (GenerationNode* n = chain; n; n = n->nextSibling) {
+        if (n->HasFlag(kNodeLexical) && n->entryPair) out.push_back(n);
+        CollectLexicalNodes(n->firstChild, out);
+    }
+}
+
 }  // namespace mv

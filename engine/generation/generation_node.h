@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/dictionary/entry_pair_handles.h"
 #include "engine/dictionary/semantic_slot.h"
@@ -162,6 +163,8 @@ GenerationNode* Forward(GenerationNode* node, int n);
 GenerationNode* Back(GenerationNode* node, int n);
 // The first child of the node's parent; the node must have a parent or be a first child.
 GenerationNode* FirstSibling(GenerationNode* node);
+// Appends the word nodes (lexical, with an entry) of the chain and its subtrees, in order.
+void CollectLexicalNodes(GenerationNode* chain, std::vector<GenerationNode*>& out);
 
 // ---- texts ----------------------------------------------------------------
 

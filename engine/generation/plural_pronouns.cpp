@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/analysis/domain_counts.h"
 #include "engine/base/narrow_string_utils.h"
 #include "engine/dictionary/semantic_features.h"
 #include "engine/generation/generation_tree_builder.h"
@@ -13,13 +14,6 @@
 namespace mv {
 
 namespace {
-
-void CollectLexical(GenerationNode* chain, std::vector<GenerationNode*>& out) {
-    for (GenerationNode* n = chain; n; n = n->nextSibling) {
-        if (n->HasFlag(kNodeLexical) && n->entryPair) out.push_back(n);
-        CollectLexical(n->firstChild, out);
-    }
-}
 
 bool IsPersonAtom(int atom) {
     static const std::vector<int> kinds = [] {
@@ -76,11 +70,9 @@ bool StandsForThings(const std::vector<const GenerationNode*>& nouns, const std:
     return std::none_of(nouns.begin(), nouns.end(), IsPerson);
 }
 
-constexpr int kComputersDomain = 20;
-
 bool AboutComputing(const std::vector<GenerationNode*>& words) {
     return std::any_of(words.begin(), words.end(), [](const GenerationNode* w) {
-        return w->entryPair->paraphrase.ParaphraseDomains().Contains(kComputersDomain);
+        return w->entryPair->paraphrase.ParaphraseDomains().Contains(DomainCounts::kComputersDomain);
     });
 }
 
@@ -97,7 +89,7 @@ bool UnnamedThemBefore(const std::vector<GenerationNode*>& words, const Generati
 
 void ReferPluralPronouns(GenerationNode* root, const std::function<std::string(std::uint16_t)>& wordText) {
     std::vector<GenerationNode*> words;
-    CollectLexical(root, words);
+    CollectLexicalNodes(root, words);
     for (GenerationNode* pronoun : words) {
         const std::string_view category = CategoryName(pronoun->categoryCode);
         if (category != "PRN" && category != "NPPOS1") continue;

@@ -20,19 +20,12 @@ const TransferRuleTable& RulesOf(const GenerationPassContext& context) {
     return context.transferRules != nullptr ? *context.transferRules : BuiltInTransferRules();
 }
 
-void CollectLexical(GenerationNode* chain, std::vector<GenerationNode*>& out) {
-    for (GenerationNode* n = chain; n; n = n->nextSibling) {
-        if (n->HasFlag(kNodeLexical) && n->entryPair) out.push_back(n);
-        CollectLexical(n->firstChild, out);
-    }
-}
-
 // A they or them that nothing in the sentence names is left out where Japanese leaves it
 // out, as the object (を) and as the subject (が, は) the marking allows: Remove them if they
 // are not needed. is 必要でなければ取り除いてください, whatever they stand for.
 void DropUnnamedPluralPronouns(GenerationNode* root) {
     std::vector<GenerationNode*> words;
-    CollectLexical(root, words);
+    CollectLexicalNodes(root, words);
     for (GenerationNode* pronoun : words) {
         if ((pronoun->inflectionBits & GenerationNode::MarkBit(kUnnamedPronounMark)) == 0) continue;
         // Up the phrases that hold nothing but the pronoun, to the one its particle follows.
