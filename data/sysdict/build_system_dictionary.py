@@ -684,6 +684,11 @@ def add_edict(dictionary, candidates, guide, categories, wordnet):
     for (english, klass), ranked in sorted(candidates.items()):
         if dictionary.has_class(english, klass):
             continue
+        # ask (開始価格), think (シンク): a rare noun, of no field, named like a verb the core
+        # lexicon knows would compete with the verb in every sentence that uses it
+        if klass == "n" and all(c[0] and not c[7] for c in ranked) and is_core_verb(dictionary, english):
+            dictionary.drop("edict: a rare noun namesake of a core verb")
+            continue
         ranked.sort(key=lambda c: c[:4])
         words, domains_of, hint = [], {}, ranked[0][6]
         for candidate in ranked:
@@ -697,6 +702,10 @@ def add_edict(dictionary, candidates, guide, categories, wordnet):
         if not translations:
             continue
         add_open_class(dictionary, english, klass, translations, "edict", -1500, wordnet, hint)
+
+
+def is_core_verb(dictionary, english):
+    return any(r.klass == "v" and r.source == "core" and r.base is None for r in dictionary.readings(english))
 
 
 def is_katakana(word):
