@@ -189,6 +189,7 @@ float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const Pars
     if ((verbPhrase && a == be) || (n == deniedBe && a == denial)) p += DeniedQualityPreference(node, first, second);
     if (verbPhrase) p += SplitDenialPreference(node, first, second);
     if (a == be && b == vp) p += PassivePreference(first, second);
+    if ((verbPhrase || n == adjp) && b == pp) p += AgentPassivePreference(node, first, second);
     if (verbPhrase) p += DoubleObjectPreference(node, first, second);
     if (nounPhrase) p += QuantityAdjectivePreference(node, first, second);
     if (clause || n == adjp || verbPhrase || nounPhrase) p += ClauseAttachmentPreference(node, first, second);
@@ -958,6 +959,42 @@ bool WordIsOneOf(const std::vector<WordRecord>& words, std::size_t at, const std
 }
 
 }  // namespace
+
+float EdgeScore::AgentPassivePreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                        const ParseTreeNode* second) const {
+    static const int vp = POSCodeOfName("VP"), adjp = POSCodeOfName("ADJP"), adj = POSCodeOfName("ADJ"),
+                     be = POSCodeOfName("BE"), pp = POSCodeOfName("PP"), transitive = POSCodeOfName("VT01");
+    // Feelings are states that something causes: surprised by the news is 驚いた, not a deed.
+    static constexpr std::string_view kFeelings[] = {
+        "surprised", "interested", "excited", "pleased", "worried", "tired", "bored", "shocked",
+        "disappointed", "impressed", "satisfied", "confused", "amazed", "embarrassed", "frightened",
+        "scared", "delighted", "annoyed", "upset", "concerned", "involved", "known", "moved",
+        "touched", "puzzled", "thrilled", "terrified", "horrified", "astonished", "relieved"};
+    if (first == nullptr || second == nullptr || second->record.category != pp || second->alternatives == nullptr)
+        return 0.0f;
+    // was broken by the cat: be and the quality, or the quality with the by-phrase inside it
+    const ParseTreeNode* quality = first;
+    if (node.category == vp) {
+        if (first->record.category != vp || first->alternatives == nullptr || first->alternatives->first == nullptr ||
+            first->alternatives->second == nullptr || first->alternatives->first->record.category != be)
+            return 0.0f;
+        quality = first->alternatives->second;
+    }
+    if (quality->record.category != adjp) return 0.0f;
+    const ParseTreeNode* word = FirstWordNode(quality);
+    if (word != LastWordNode(quality) || word->record.category != adj) return 0.0f;
+    const std::size_t at = word->record.spanEnd, by = second->record.FirstWord();
+    if (at >= analysis_.words.size() || by >= analysis_.words.size() || !EqualsIgnoreCase(analysis_.words[by].text, "by") ||
+        std::any_of(std::begin(kFeelings), std::end(kFeelings),
+                    [&](std::string_view w) { return EqualsIgnoreCase(analysis_.words[at].text, w); }))
+        return 0.0f;
+    // by noon, by Friday: a time by which the state holds, no doer
+    const ParseTreeNode* object = second->alternatives->second;
+    if (object == nullptr || NamesATime(*object, analysis_.words)) return 0.0f;
+    bool verb = false;
+    for (const Derivation& derivation : analysis_.Cell(at, at)) verb = verb || derivation.category == transitive;
+    return verb ? -2.0f : 0.0f;
+}
 
 bool EdgeScore::PlaceAfterPlace(const ParseTreeNode* verbPhrase, const ParseTreeNode& phrase) const {
     static const int prepositional = POSCodeOfName("PP"), pronoun = POSCodeOfName("PRN");

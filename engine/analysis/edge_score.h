@@ -70,6 +70,10 @@ public:
     float SubjectPreference(const ParseTreeNode* first, const ParseTreeNode* second) const;
     // Rule-preference units for a transitive verb's bare participle after be: the passive.
     float PassivePreference(const ParseTreeNode* first, const ParseTreeNode* second) const;
+    // Rule-preference units against an adjective that is also a participle read as a state
+    // before a by-phrase naming who did it (was broken by the cat is the passive).
+    float AgentPassivePreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                 const ParseTreeNode* second) const;
     // Rule-preference units against a reduced relative whose participle has an object.
     float ReducedRelativePreference(const ScoringRecord& node, const ParseTreeNode* first) const;
     // Rule-preference units against "to", "and" or "be" with a lone noun that is also a verb.
