@@ -14,6 +14,15 @@ namespace {
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+bool IsLowerWord(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// "Re", "Pre": a capital, then lower-case letters only.
+bool IsCapitalisedLowerWord(const std::string& text) {
+    return text.size() >= 2 && text[0] >= 'A' && text[0] <= 'Z' && IsLowerWord(text.substr(1));
+}
+
 // The first hyphen that is a character of its own, not a trail byte.
 std::size_t FindHyphen(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -81,6 +90,13 @@ ForwardIterator<RuleApplicationResult<Entry_EX>> HyphenRewriter_EX_RewriterRuleS
         IsAsciiLetter(static_cast<unsigned char>(right.front()))) {
         texts.push_back(left + right);
         texts.push_back(left + " " + right);
+        // Re-open, Pre-install at the start of a sentence: only the capital of the first word
+        // keeps the prefix rules (which refuse a capitalised word from a lower-case stem) away.
+        if (IsCapitalisedLowerWord(left) && IsLowerWord(right)) {
+            const std::string lowered = static_cast<char>(left[0] + 32) + left.substr(1);
+            texts.push_back(lowered + right);
+            texts.push_back(lowered + " " + right);
+        }
     }
     return Trivially(texts);
 }
