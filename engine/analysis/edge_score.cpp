@@ -188,6 +188,7 @@ float EdgeScore::Sum(ScoringRecord& node, const ParseTreeNode* first, const Pars
     if (n == pp || n == plusAnd || verbPhrase) p += InfinitiveObjectPreference(node, first, second);
     if ((verbPhrase && a == be) || (n == deniedBe && a == denial)) p += DeniedQualityPreference(node, first, second);
     if (verbPhrase) p += SplitDenialPreference(node, first, second);
+    if (verbPhrase && b == np) p += MultipleObjectPreference(node, first, second);
     if (a == be && b == vp) p += PassivePreference(first, second);
     if ((verbPhrase || n == adjp) && b == pp) p += AgentPassivePreference(node, first, second);
     if (verbPhrase) p += DoubleObjectPreference(node, first, second);
@@ -466,6 +467,27 @@ float EdgeScore::QuantityAdjectivePreference(const ScoringRecord& node, const Pa
     // Each table, every user: a count noun's own determiner needs no help.
     if (first->record.category == det) return amount == Amount::kMass ? 1.0f : 0.0f;
     return -2.0f;
+}
+
+float EdgeScore::MultipleObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                          const ParseTreeNode* second) const {
+    static const int vp = POSCodeOfName("VP"), np = POSCodeOfName("NP"), be = POSCodeOfName("BE");
+    if (node.category != vp || first == nullptr || second == nullptr || second->record.category != np) return 0.0f;
+    const std::vector<WordRecord>& words = analysis_.words;
+    const std::size_t last = second->record.spanEnd;
+    if (last + 1 >= words.size()) return 0.0f;
+    // is three times as long as, earns ten times more than, uses half as much: the multiple
+    // measures the comparison after it (三倍長い, 半分の量), never an object or a complement
+    // of its own (三回です, 半分を使う)
+    const bool multiple = (second->record.wordCount == 2 && EqualsIgnoreCase(words[last].text, "times")) ||
+                          (second->record.wordCount == 1 && EqualsIgnoreCase(words[last].text, "half"));
+    if (!multiple) return 0.0f;
+    // (after another verb, as many books as goes on as a noun phrase of its own: 三回読む stays)
+    bool compared = last + 2 < words.size() && EqualsIgnoreCase(words[last + 2].text, "than");
+    for (std::string_view word : {"more", "less", "fewer"})
+        compared = compared || EqualsIgnoreCase(words[last + 1].text, word);
+    compared = compared || (first->record.category == be && EqualsIgnoreCase(words[last + 1].text, "as"));
+    return compared ? -4.0f : 0.0f;
 }
 
 float EdgeScore::SplitDenialPreference(const ScoringRecord& node, const ParseTreeNode* first,

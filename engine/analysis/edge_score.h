@@ -89,6 +89,10 @@ public:
                                   const ParseTreeNode* second) const;
     // Rule-preference units against "do not V" taken alone as the first of two choices joined
     // by or: the negation covers both.
+    // Rule-preference units against "three times" or "half" as a verb's object or complement
+    // when a comparison follows it (three times as long as, ten times faster than).
+    float MultipleObjectPreference(const ScoringRecord& node, const ParseTreeNode* first,
+                                   const ParseTreeNode* second) const;
     float SplitDenialPreference(const ScoringRecord& node, const ParseTreeNode* first,
                                 const ParseTreeNode* second) const;
     // Rule-preference units against an adjective that is also a quantity determiner before a

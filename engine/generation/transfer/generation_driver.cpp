@@ -58,6 +58,7 @@ std::size_t RunTransferRules(GenerationNode* root, const GenerationPassContext& 
 void TransferAndSynthesize(GenerationNode* root, const GenerationPassContext& context) {
     ApplyCaseFrames(root);
     ApplyParticleAndPredicateRules(root);
+    FoldNumberWords(root);
     RunTransferRules(root, context, false);
     DropUnnamedPluralPronouns(root);
     ApplyNumberUnits(root);

@@ -55,6 +55,21 @@ std::string CloseGroup(std::string_view head, std::string_view unit) {
     return out;
 }
 
+// 3 million, 1.5 billion: the word read as a number or as a noun stands for the unit category
+// a number word gets (the noun readings say other things: ミリオン, 兆 for billion).
+std::string_view WordUnitName(const GenerationNode& node) {
+    if (node.categoryCode != kCatN && CategoryNameOf(node.categoryCode) != "NUMBER") return {};
+    const std::optional<std::string> key = EntryKeyOf(node);
+    if (!key) return {};
+    std::string word = *key;
+    for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (word == "thousand") return "NUMBER1000";
+    if (word == "million") return "NUMBER_MILLION";
+    if (word == "billion") return "NUMBER_BILLION";
+    if (word == "trillion") return "NUMBER_TRILLION";
+    return {};
+}
+
 }  // namespace
 
 std::string ScaleDigits(std::string_view key, int shift) {
@@ -129,7 +144,7 @@ GenerationNode* NumberUnitAfter(GenerationNode* number) {
     std::string_view name = CategoryNameOf(node->categoryCode);
     if (!name.empty() && name.front() == '#') name.remove_prefix(1);
     bool unit = name == "NUMBER1000" || name == "NUMBER_MILLION" || name == "NUMBER_BILLION" || name == "NUMBER_TRILLION";
-    return unit ? node : nullptr;
+    return unit || !WordUnitName(*node).empty() ? node : nullptr;
 }
 
 void ConvertNumberUnits(GenerationNode* number, GenerationNode* unit) {
@@ -145,7 +160,8 @@ void ConvertNumberUnits(GenerationNode* number, GenerationNode* unit) {
             i += length;
         }
     }
-    std::string_view name = CategoryNameOf(unit->categoryCode);
+    std::string_view name = WordUnitName(*unit);
+    if (name.empty()) name = CategoryNameOf(unit->categoryCode);
     if (!name.empty() && name.front() == '#') name.remove_prefix(1);
     static constexpr std::string_view kCho = "\x92\x9b";   // 兆
     static constexpr std::string_view kOku = "\x89\xad";   // 億
@@ -165,11 +181,39 @@ void ConvertNumberUnits(GenerationNode* number, GenerationNode* unit) {
         text = ScaleDigits(*key, 1);
         text = InsertUnit(text, 4, kCho);
         text = InsertUnit(text, 0, kOku);
+    } else if (name == "NUMBER_TRILLION") {
+        text = InsertUnit(ScaleDigits(*key, 0), 0, kCho);
     } else {
         return;
     }
     SetBufferText(number->text, text);
     SetBufferText(unit->text, "");
+}
+
+void FoldNumberWords(GenerationNode* root) {
+    GenerationNode* node = root;
+    while (node != nullptr) {
+        GenerationNode* unit = NumberUnitAfter(node);
+        if (unit != nullptr && !WordUnitName(*unit).empty()) {
+            ConvertNumberUnits(node, unit);
+            // The digits now say the whole number: the rules count it as they count any other.
+            unit->text.reset();
+            unit->entryPair.reset();
+            unit->categoryCode = kCatGONE;
+            // The unit was the noun (1.2 million, $4 billion): no noun phrase is left to count.
+            for (GenerationNode* phrase = Parent(unit);
+                 phrase != nullptr && phrase->categoryCode == kCatNP && phrase->firstChild != nullptr &&
+                 phrase->firstChild->nextSibling == nullptr;
+                 phrase = Parent(phrase))
+                phrase->categoryCode = kCatGONE;
+        }
+        if (node->firstChild != nullptr) {
+            node = node->firstChild;
+            continue;
+        }
+        while (node != nullptr && node->nextSibling == nullptr) node = Parent(node);
+        if (node != nullptr) node = node->nextSibling;
+    }
 }
 
 void ApplyNumberUnits(GenerationNode* root) {

@@ -29,4 +29,8 @@ void ConvertNumberUnits(GenerationNode* number, GenerationNode* unit);
 // Every number pattern of the tree, in pre-order.
 void ApplyNumberUnits(GenerationNode* root);
 
+// Digits before thousand, million, billion or trillion (3 million, 1.5 billion): one number
+// (３００万, １５億) before the transfer rules, its unit word gone.
+void FoldNumberWords(GenerationNode* root);
+
 }  // namespace mv

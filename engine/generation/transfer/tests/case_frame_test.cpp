@@ -133,6 +133,32 @@ TEST_F(NumberUnitsTest, LeavesRangesAndOtherNodesAlone) {
     EXPECT_EQ(Show(noEntry.get()), "NP(DECINUMBER:x NUMBER1000:unit)");
 }
 
+// 3 million people, 1.2 million, 2 trillion: the digits say the whole number before the rules
+// count it, and the word (with a phrase it was alone in) is gone.
+TEST_F(NumberUnitsTest, FoldsDigitsWithTheWordOfTheirUnit) {
+    GenerationTree counted = trees.Tree("NP(NUMBER(DECINUMBER=3:x) NP(NUMBER=million:m NP(N=people:p)))");
+    FoldNumberWords(counted.get());
+    EXPECT_EQ(*counted->firstChild->firstChild->text, "\x82\x52\x82\x4f\x82\x4f\x96\x9c");  // ３００万
+    EXPECT_EQ(Show(counted->firstChild->nextSibling), "NP(GONE NP(N:p))");
+
+    GenerationTree alone = trees.Tree("S(NP(NUMBER(DECINUMBER=1.2:x) NP(N=Million:m)) VT01:v)");
+    FoldNumberWords(alone.get());
+    EXPECT_EQ(*alone->firstChild->firstChild->firstChild->text, k120Man);
+    EXPECT_EQ(Show(alone->firstChild->firstChild->nextSibling), "GONE(GONE)");
+
+    GenerationTree trillion = trees.Tree("NP(DECINUMBER=2:x N=trillion:t)");
+    FoldNumberWords(trillion.get());
+    EXPECT_EQ(*trillion->firstChild->text, "\x82\x51\x92\x9b");  // ２兆
+
+    // a word that is no unit, and a unit word after no digits, stay as they are
+    GenerationTree other = trees.Tree("NP(DECINUMBER=3:x NP(N=people:p))");
+    FoldNumberWords(other.get());
+    EXPECT_EQ(Show(other.get()), "NP(DECINUMBER:x NP(N:p))");
+    GenerationTree words = trees.Tree("NP(NUMBER=two:n NUMBER=million:m)");
+    FoldNumberWords(words.get());
+    EXPECT_EQ(Show(words.get()), "NP(NUMBER:n NUMBER:m)");
+}
+
 TEST(InsertUnitTest, GroupsAndZeros) {
     const std::string sen = "\x90\xe7";
     EXPECT_EQ(InsertUnit(k1200, 9, sen), k1200);               // fewer digits than the place
