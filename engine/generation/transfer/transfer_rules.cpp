@@ -486,10 +486,11 @@ void RuleMatcher::ApplyAction(std::size_t k, const RuleItem& item, std::vector<G
     const std::string& text = item.text;
     switch (item.kind) {
         case 1:
+            // A node made GONE is one later rules may look for, as any category set here.
+            scan_.AddWord(kTrieCategories, text);
             if (text == "GONE") {
                 if (a->backLink != nullptr) MakeGone(a, resume);
             } else {
-                scan_.AddWord(kTrieCategories, text);
                 if (std::int32_t code = CategoryCodeOfName(text); code != 0) a->categoryCode = code;
             }
             break;
