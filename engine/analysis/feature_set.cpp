@@ -389,12 +389,9 @@ bool FromVectors(const FeatureVectors& vectors, const GrammarRule& rule, const G
 
 namespace FeatureConstraint {
 
-bool Test(const GrammarTables& grammar, const std::uint16_t constraints[3], const std::uint16_t* string) {
-    return TestAll(grammar, constraints, string, true);
-}
-
-bool TestUnion(const GrammarTables& grammar, const std::uint16_t constraints[3], const std::uint16_t* string) {
-    return TestAll(grammar, constraints, string, false);
+bool TestConstrained(const GrammarTables& grammar, const std::uint16_t constraints[3], const std::uint16_t* string,
+                     bool full) {
+    return TestAll(grammar, constraints, string, full);
 }
 
 }  // namespace FeatureConstraint
