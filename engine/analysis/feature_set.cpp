@@ -93,13 +93,16 @@ bool TestAll(const GrammarTables& grammar, const std::uint16_t constraints[3], c
     // Many rules constrain a daughter not at all.
     if ((constraints[0] | constraints[1] | constraints[2]) == 0) return true;
     if (string == nullptr) return false;
+    // The segments in turn, each found from the one before rather than from the start.
+    const std::uint16_t* segment = string + 1;
     for (int k = 0; k < 3; ++k) {
-        const std::uint16_t* constraint = ConstraintAt(grammar, constraints[k]);
-        if (constraint == nullptr) continue;
         const int type = TypeOfSegment(string, k);
         // An absent segment has no words to test.
-        if (type == 0) continue;
-        if (!TestSegment(constraint, type, SegmentAt(string, k), full)) return false;
+        if (constraints[k] != 0 && type != 0) {
+            const std::uint16_t* constraint = ConstraintAt(grammar, constraints[k]);
+            if (constraint != nullptr && !TestSegment(constraint, type, segment, full)) return false;
+        }
+        segment += WordsOfType(type);
     }
     return true;
 }
@@ -386,12 +389,9 @@ bool FromVectors(const FeatureVectors& vectors, const GrammarRule& rule, const G
 
 namespace FeatureConstraint {
 
-bool Test(const GrammarTables& grammar, const std::uint16_t constraints[3], const std::uint16_t* string) {
-    return TestAll(grammar, constraints, string, true);
-}
-
-bool TestUnion(const GrammarTables& grammar, const std::uint16_t constraints[3], const std::uint16_t* string) {
-    return TestAll(grammar, constraints, string, false);
+bool TestConstrained(const GrammarTables& grammar, const std::uint16_t constraints[3], const std::uint16_t* string,
+                     bool full) {
+    return TestAll(grammar, constraints, string, full);
 }
 
 }  // namespace FeatureConstraint

@@ -120,12 +120,22 @@ bool FromVectors(const FeatureVectors& vectors, const GrammarRule& rule, const G
 
 namespace FeatureConstraint {
 
+// Test and TestUnion for constraints not all 0.
+bool TestConstrained(const GrammarTables& grammar, const std::uint16_t constraints[3], const std::uint16_t* string,
+                     bool full);
+
 // Full test of three constraints (indexes into the grammar's constraint
 // table, 0 = none) against a string; a string without features passes only
-// when all three are 0.
-bool Test(const GrammarTables& grammar, const std::uint16_t constraints[3], const std::uint16_t* string);
+// when all three are 0. Inline: many rules constrain a daughter not at all,
+// and the parser asks for every pair of daughters.
+inline bool Test(const GrammarTables& grammar, const std::uint16_t constraints[3], const std::uint16_t* string) {
+    return (constraints[0] | constraints[1] | constraints[2]) == 0 || TestConstrained(grammar, constraints, string, true);
+}
 // Only the required masks, against the union of a group's strings.
-bool TestUnion(const GrammarTables& grammar, const std::uint16_t constraints[3], const std::uint16_t* string);
+inline bool TestUnion(const GrammarTables& grammar, const std::uint16_t constraints[3], const std::uint16_t* string) {
+    return (constraints[0] | constraints[1] | constraints[2]) == 0 ||
+           TestConstrained(grammar, constraints, string, false);
+}
 
 }  // namespace FeatureConstraint
 

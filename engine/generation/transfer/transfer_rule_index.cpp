@@ -95,10 +95,17 @@ const std::vector<std::uint16_t>& CategorySet::CodeSlots() {
 }
 
 std::size_t TransferRuleIndex::JapaneseSlotOf(std::int32_t code) {
-    const std::size_t count = JapaneseCategoryCount();
-    return code >= 0 && static_cast<std::size_t>(code) < count && !JapaneseCategoryNameOf(code).empty()
-               ? static_cast<std::size_t>(code)
-               : count;
+    // Asked for every node a rule with a conjugation class test may start
+    // at: the names are looked at once.
+    static const std::vector<std::uint16_t> slots = [] {
+        const std::size_t count = JapaneseCategoryCount();
+        std::vector<std::uint16_t> out(count);
+        for (std::size_t c = 0; c < count; ++c)
+            out[c] = static_cast<std::uint16_t>(JapaneseCategoryNameOf(static_cast<std::int32_t>(c)).empty() ? count : c);
+        return out;
+    }();
+    return code >= 0 && static_cast<std::size_t>(code) < slots.size() ? slots[static_cast<std::size_t>(code)]
+                                                                      : slots.size();
 }
 
 bool CategorySet::Intersects(const CategorySet& other) const {
@@ -139,7 +146,7 @@ TransferRuleIndex::TransferRuleIndex(const TransferRuleTable& table) {
     first_.assign(table.rules.size(), -1);
     firstJapanese_.resize(table.rules.size());
     std::unordered_map<std::string, std::vector<std::uint64_t>> japaneseMatching;  // by pattern
-    allowed_.resize(table.rules.size());
+    allowedOf_.assign(table.rules.size(), -1);
     const std::size_t maskWords = (table.rules.size() + 63) / 64;
     unconditional_.assign(maskWords, 0);
     for (std::size_t r = 0; r < table.rules.size(); ++r) {
@@ -158,7 +165,8 @@ TransferRuleIndex::TransferRuleIndex(const TransferRuleTable& table) {
     for (std::size_t r = 0; r < table.rules.size(); ++r) {
         const TransferRule& rule = table.rules[r];
         if (std::any_of(rule.optionWords.begin(), rule.optionWords.end(), [](std::uint16_t w) { return w != 0; })) {
-            std::array<std::uint32_t, 30>& allowed = allowed_[r].emplace();
+            allowedOf_[r] = static_cast<std::int32_t>(allowedSets_.size());
+            std::array<std::uint32_t, 30>& allowed = allowedSets_.emplace_back();
             allowed.fill(0);
             for (int i = 0; i < kTransferOptionBitCount; ++i) {
                 const TransferOptionBit& bit = kTransferOptionBits[i];

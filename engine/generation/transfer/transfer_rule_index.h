@@ -71,7 +71,9 @@ public:
     int SemanticTestCode(std::size_t item) const { return item < semanticCodes_.size() ? semanticCodes_[item] : 0; }
     // Per option, the values the rule's option words allow (0: any); null when the rule has no option words.
     const std::array<std::uint32_t, 30>* AllowedOptionValues(std::size_t rule) const {
-        return rule < allowed_.size() && allowed_[rule] ? &*allowed_[rule] : nullptr;
+        return rule < allowedOf_.size() && allowedOf_[rule] >= 0
+                   ? &allowedSets_[static_cast<std::size_t>(allowedOf_[rule])]
+                   : nullptr;
     }
     // Adds to the rule mask (one bit per rule) every rule without
     // prerequisites and every rule whose first prerequisite is set in the
@@ -101,7 +103,10 @@ private:
     std::vector<CategorySet> categoryTests_;
     std::vector<std::int32_t> categoryTestOf_; // per item: its pattern's set, -1 when no category test
     std::vector<bool> seesSkip_;               // per element
-    std::vector<std::optional<std::array<std::uint32_t, 30>>> allowed_;
+    // Per rule: its option values in allowedSets_, -1 when it has no option
+    // words (most rules: a small index each keeps the scan's reads close).
+    std::vector<std::int32_t> allowedOf_;
+    std::vector<std::array<std::uint32_t, 30>> allowedSets_;
     // Rules by their first prerequisite: the bits, and per bit a rule mask.
     std::vector<std::uint16_t> keyBits_;
     std::vector<std::uint64_t> keyedRules_;
