@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "clientbase/qt/beep.h"
+#include "clientbase/qt/dictionary_credit_label.h"
 #include "dictviewer/dictionary_view.h"
 #include "examples/applet/help_files.h"
 #include "examples/applet/version_strings.h"
@@ -159,6 +160,7 @@ void CTZPopup2App::OnAppCommand(int command) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
     auto* layout = new QVBoxLayout(&about);
     layout->addLayout(row);
+    layout->addWidget(client::NewDictionaryCreditLabel());
     layout->addWidget(buttons);
     about.exec();
 }

@@ -1,5 +1,6 @@
 #include "options/about_dialog.h"
 
+#include "clientbase/ui/dictionary_credit.h"
 #include "examples/applet/version_strings.h"
 #include "options/font_options.h"
 
@@ -19,6 +20,9 @@ CAboutDlg::CAboutDlg(QWidget* parent, std::string programPath)
       programPath_(programPath.empty() ? applet::ProgramFilePath() : std::move(programPath)) {}
 
 void CAboutDlg::OnInitDialog() {
+    if (QWidget* credit = Control(kDictionaryCreditText)) {
+        client::SetControlText(credit, QString::fromUtf8(client::kDictionaryCredit));
+    }
     QWidget* text = Control(1002);
     if (!text) return;
     // The template's name, once, so that opening the box again adds nothing.

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "clientbase/qt/dictionary_credit_label.h"
 #include "examples/applet/registry_helpers.h"
 #include "touch/main_frame.h"
 
@@ -83,6 +84,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* texts = new QVBoxLayout;
     texts->addWidget(title);
     texts->addWidget(productName);
+    texts->addWidget(client::NewDictionaryCreditLabel());
     auto* row = new QHBoxLayout;
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addLayout(texts, 1);

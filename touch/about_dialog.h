@@ -30,7 +30,7 @@ protected:
 };
 
 // Dialog 100, "バージョン情報": icon, title, product name (control 1001,
-// "製品名" when the name cannot be read) and OK.
+// "製品名" when the name cannot be read), the dictionary's credit and OK.
 class CAboutDlg final : public QDialog {
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);

@@ -19,6 +19,7 @@
 
 #include "addinsetup/addin_setup_doc.h"
 #include "addinsetup/ie_menu_ext_list.h"
+#include "clientbase/qt/dictionary_credit_label.h"
 
 namespace mv::addinsetup {
 
@@ -89,6 +90,7 @@ CAboutDlg::CAboutDlg(const std::string& productName, QWidget* parent) : AddinDia
     texts->addWidget(Keep(1056, new QLabel(Text(productName), this)));
     texts->addWidget(new QLabel(Text("ルリズ翻訳の設定"), this));
     texts->addWidget(new QLabel(Text("アドインの登録と解除、翻訳サーバの切り替えとユーザデータの設定"), this));
+    texts->addWidget(client::NewDictionaryCreditLabel(this));
     layout->addLayout(texts);
     auto* ok = Keep(1, new QPushButton(Text("OK"), this));
     ok->setDefault(true);

@@ -19,7 +19,9 @@
 #include "addinsetup/dialogs/addin_dialogs.h"
 #include "addinsetup/ie_menu_ext_list.h"
 #include "addinsetup/tests/addinsetup_test_support.h"
+#include "clientbase/qt/dictionary_credit_label.h"
 #include "clientbase/qt/tests/qt_test_support.h"
+#include "clientbase/ui/dictionary_credit.h"
 #include "examples/applet/applet_reporter.h"
 
 namespace mv::addinsetup {
@@ -162,6 +164,10 @@ TEST_F(AddinDialogsTest, SmallDialogsAnswer) {
         about.show();
         SaveScreenshot(&about, "addinsetup_dialog_100");
         EXPECT_EQ(static_cast<QLabel*>(about.Control(1056))->text(), QString("テンゾ英和！ルリズ翻訳"));
+        const auto* credit = about.findChild<QLabel*>(client::kDictionaryCreditLabel);
+        ASSERT_NE(credit, nullptr);
+        EXPECT_EQ(credit->text(), QString::fromUtf8(client::kDictionaryCredit));
+        EXPECT_TRUE(credit->isVisible());
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QLabel>
 
 #include "clientbase/qt/beep.h"
+#include "clientbase/qt/dictionary_credit_label.h"
+#include "clientbase/ui/dictionary_credit.h"
 #include "examples/applet/version_strings.h"
 #include "dictviewer/ctx_popup.h"
 #include "dictviewer/tests/viewer_fixture.h"
@@ -150,20 +152,23 @@ TEST_F(AppletObjectTest, QuitClosesAnIdleViewerAndErrorInfoIsClaimedForBothInter
     EXPECT_EQ(window, 0);
 }
 
-TEST_F(AppletObjectTest, TheAboutBoxNamesTheVersionAndHelpOpensTheProgramsChmFile) {
+TEST_F(AppletObjectTest, TheAboutBoxNamesTheVersionAndTheDictionaryCreditAndHelpOpensTheProgramsChmFile) {
     EXPECT_EQ(AboutBoxText(mv::testing::BuiltFile("TenzoDictViewer")), "マルチリンガル 翻訳辞書ビューワ (1, 0, 0, 1)");
     EXPECT_EQ(AboutBoxText("/nowhere/TenzoDictViewer"), "マルチリンガル 翻訳辞書ビューワ");
     ASSERT_EQ(S_OK, Command(u"", nullptr));
     std::string shown;
+    std::string credit;
     client::testing::WhenModalShows([&](QDialog* dialog) {
         ASSERT_NE(nullptr, dialog);
         EXPECT_EQ(dialog->windowTitle().toStdString(), "バージョン情報");
         if (auto* text = dialog->findChild<QLabel*>("control1001")) shown = text->text().toStdString();
+        if (auto* text = dialog->findChild<QLabel*>(client::kDictionaryCreditLabel)) credit = text->text().toStdString();
         client::testing::SaveScreenshot(dialog, "dictviewer_about_box");
         dialog->accept();
     });
     Frame().OnCommand(ID_APP_ABOUT);
     EXPECT_EQ(shown, AboutBoxText(applet::ProgramFilePath()));
+    EXPECT_EQ(credit, client::kDictionaryCredit);
 
     std::string opened;
     CTZPopup2App::SetHelpOpener([&](const std::string& path) {

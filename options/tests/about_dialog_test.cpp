@@ -1,5 +1,6 @@
 // The about box: its template in each interface language, the program's
-// icons, and the name with the version read from a program file's block.
+// icons, the name with the version read from a program file's block, and the
+// dictionary's credit.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "clientbase/appbase/ui_language.h"
 #include "clientbase/qt/resource_icons.h"
 #include "clientbase/qt/tests/qt_test_support.h"
+#include "clientbase/ui/dictionary_credit.h"
 #include "options/about_dialog.h"
 #include "testsupport/built_programs.h"
 
@@ -40,7 +42,7 @@ TEST_F(AboutDialogTest, TheNameTakesTheVersionOfTheProgramFile) {
     for (const auto& c : cases) EXPECT_EQ(AboutNameText(kName, c.path), c.text) << c.path;
 }
 
-TEST_F(AboutDialogTest, TheBoxShowsIconNameAndNoticeInEveryLanguage) {
+TEST_F(AboutDialogTest, TheBoxShowsIconNameNoticeAndDictionaryCreditInEveryLanguage) {
     for (int language : {client::kUILanguageEnglish, client::kUILanguageJapanese}) {
         client::SetCurrentUILanguage(language);
         CAboutDlg about(nullptr, mv::testing::BuiltFile("TenzoOptions"));
@@ -51,6 +53,8 @@ TEST_F(AboutDialogTest, TheBoxShowsIconNameAndNoticeInEveryLanguage) {
             EXPECT_EQ(about.TemplateName(), "100+" + std::to_string(language) + "*10000");
             EXPECT_EQ(about.windowTitle(), "バージョン情報");
             EXPECT_EQ(client::testing::DialogControlText(dialog, 1002), QString::fromUtf8(kName) + " (1, 0, 0, 1)");
+            EXPECT_EQ(client::testing::DialogControlText(dialog, kDictionaryCreditText),
+                      QString::fromUtf8(client::kDictionaryCredit));
             bool notice = false;
             bool icon = false;
             for (const QLabel* label : about.findChildren<QLabel*>()) {

@@ -20,9 +20,11 @@
 
 #include "clientbase/appbase/ui_language.h"
 #include "clientbase/qt/beep.h"
+#include "clientbase/qt/dictionary_credit_label.h"
 #include "clientbase/qt/engine_chooser_controls.h"
 #include "clientbase/qt/template_dialog.h"
 #include "clientbase/qt/tests/qt_test_support.h"
+#include "clientbase/ui/dictionary_credit.h"
 #include "platform/win32/registry.h"
 #include "quick/window/about_dialog.h"
 #include "quick/window/dropped_text.h"
@@ -771,20 +773,25 @@ TEST(QuickAboutTest, TheNameCarriesTheFileVersionWhenThereIsOne) {
     EXPECT_EQ(AboutNameText((dir / "missing").string()), name);
 }
 
-TEST_F(QuickWindowTest, TheAboutCommandShowsTheRunningProgramsVersion) {
+TEST_F(QuickWindowTest, TheAboutCommandShowsTheRunningProgramsVersionAndTheDictionaryCredit) {
     auto window = MakeWindow();
     for (int language : {client::kUILanguageEnglish, client::kUILanguageJapanese}) {
         client::SetCurrentUILanguage(language);
         std::string name;
+        std::string credit;
         client::testing::WhenModalShows([&](QDialog* dialog) {
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->windowTitle().toStdString(), "バージョン情報");
             if (auto* label = dialog->findChild<QLabel*>("control1002")) name = label->text().toStdString();
+            if (auto* label = dialog->findChild<QLabel*>(client::kDictionaryCreditLabel)) {
+                credit = label->text().toStdString();
+            }
             SaveScreenshot(dialog, language == client::kUILanguageJapanese ? "quick_about_ja" : "quick_about_en");
             if (auto* ok = dialog->findChild<QAbstractButton*>("control1")) QTest::mouseClick(ok, Qt::LeftButton);
         });
         window->OnCommand(57664);
         EXPECT_EQ(name, "マルチリンガル クイック翻訳 (2,1,0,7)");
+        EXPECT_EQ(credit, client::kDictionaryCredit);
     }
 }
 

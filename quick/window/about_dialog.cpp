@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "clientbase/qt/dictionary_credit_label.h"
 #include "platform/win32/module.h"
 #include "platform/win32/version_info.h"
 #include "quick/window/main_window.h"
@@ -78,6 +79,7 @@ CAboutDlg::CAboutDlg(QWidget* parent, const std::string& programPath) : QDialog(
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(notice);
+    layout->addWidget(client::NewDictionaryCreditLabel());
     layout->addWidget(buttons);
 }
 

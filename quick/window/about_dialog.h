@@ -1,6 +1,7 @@
 #pragma once
 // TenzoQuick's about box (dialog 100): the program's icon, its Japanese name
-// with the version of the running program file, the maker's notice and OK.
+// with the version of the running program file, the maker's notice, the
+// dictionary's credit and OK.
 // It looks the same in every interface language.
 
 #include <string>

@@ -19,6 +19,8 @@
 #include <fstream>
 #include <memory>
 
+#include "clientbase/qt/dictionary_credit_label.h"
+#include "clientbase/ui/dictionary_credit.h"
 #include "examples/applet/help_files.h"
 #include "examples/applet/registry_helpers.h"
 #include "examples/applet/tests/applet_test_support.h"
@@ -324,19 +326,22 @@ TEST_F(MainFrameTest, CopyKeysInsideTheViewMarkTheClipboardAsTheCopyCommandDoes)
     EXPECT_EQ(dragged->data(kOwnClipboardFormat), QByteArray("PiloTouch", 10));
 }
 
-TEST_F(MainFrameTest, TheAboutBoxShowsTheProductName) {
+TEST_F(MainFrameTest, TheAboutBoxShowsTheProductNameAndTheDictionaryCredit) {
     Make();
     std::string productName;
+    std::string credit;
     QTimer::singleShot(100, [&] {
         QWidget* about = QApplication::activeModalWidget();
         ASSERT_NE(about, nullptr);
         if (auto* label = about->findChild<QLabel*>("control1001")) productName = label->text().toStdString();
+        if (auto* label = about->findChild<QLabel*>(client::kDictionaryCreditLabel)) credit = label->text().toStdString();
         SaveScreenshot(about, "touch_about");
         EXPECT_TRUE(frame->IsUiBusy());
         static_cast<QDialog*>(about)->accept();
     });
     frame->OnCommand(ID_APP_ABOUT);
     EXPECT_EQ(productName, "製品名");
+    EXPECT_EQ(credit, client::kDictionaryCredit);
     EXPECT_FALSE(frame->IsUiBusy());
 }
 

@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "clientbase/ui/dictionary_credit.h"
 #include "engine/analysis/pos_names.h"
 #include "engine/dictionary/dictionary_ex.h"
 #include "engine/dictionary/open_compiled_dictionary.h"
@@ -201,6 +205,31 @@ TEST_F(SystemDictionary, AnswersTheSentenceEndListsAndIdioms) {
 TEST_F(SystemDictionary, IsTheGeneralDictionary) {
     // Technical dictionaries use 100-997 and get rules of their own.
     EXPECT_EQ(dictionary_->DictionaryNumber(), 1);
+}
+
+// The about boxes send the user to a file by name: the build must write it
+// beside the dictionary, with the notice of every source the credit names.
+TEST(SystemDictionaryLicences, TheFileTheAboutBoxesNameHoldsEverySourcesNotice) {
+    const std::string credit = client::kDictionaryCredit;
+    EXPECT_NE(credit.find(std::string("「") + client::kDictionaryLicencesFile + "」"), std::string::npos) << credit;
+    const auto path = std::filesystem::path(MV_SYSDICT_FILE).parent_path() / client::kDictionaryLicencesFile;
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << path;
+    std::stringstream text;
+    text << file.rdbuf();
+    const struct {
+        const char* credited;  // as the about boxes name the source
+        const char* notice;    // in the source's copyright notice
+    } sources[] = {
+        {"EDICT", "Electronic Dictionary Research and Development Group"},
+        {"compdic (EDRDG)", "EDRDG General Dictionary Licence"},
+        {"FreeDict", "Upstream-Name: FreeDict"},
+        {"WordNet", "Princeton University"},
+    };
+    for (const auto& s : sources) {
+        EXPECT_NE(credit.find(s.credited), std::string::npos) << s.credited;
+        EXPECT_NE(text.str().find(s.notice), std::string::npos) << s.notice;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The about box (dialog 100, "バージョン情報"): the product name, or
-// "取得できません。" when it cannot be read, the program's name and version.
+// "取得できません。" when it cannot be read, the program's name and version,
+// and the dictionary's credit.
 
 #include <QDialog>
 

@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
+#include "clientbase/qt/dictionary_credit_label.h"
+#include "clientbase/ui/dictionary_credit.h"
 #include "examples/applet/registry_helpers.h"
 #include "examples/browser/com_pilo_example_browser.h"
 #include "examples/browser/example_browser_app.h"
@@ -87,7 +89,7 @@ TEST_F(BrowserWindowTest, MembersCreateTheFrameAndTheSearchRunsAfterTheCallRetur
     EXPECT_FALSE(app_.UserControl());
 }
 
-TEST_F(BrowserWindowTest, TheAboutBoxShowsTheProductNameOrThatItCannotBeRead) {
+TEST_F(BrowserWindowTest, TheAboutBoxShowsTheProductNameOrThatItCannotBeReadAndTheDictionaryCredit) {
     const struct {
         const char* name;
         const char* product;  // null: no value
@@ -111,6 +113,10 @@ TEST_F(BrowserWindowTest, TheAboutBoxShowsTheProductNameOrThatItCannotBeRead) {
         QApplication::processEvents();
         EXPECT_EQ(about.ProductNameText().toStdString(), c.expected);
         EXPECT_EQ(about.windowTitle().toStdString(), "バージョン情報");
+        const auto* credit = about.findChild<QLabel*>(client::kDictionaryCreditLabel);
+        ASSERT_NE(credit, nullptr);
+        EXPECT_EQ(credit->text().toStdString(), client::kDictionaryCredit);
+        EXPECT_TRUE(credit->isVisible());
         const QPixmap shot = about.grab();
         EXPECT_FALSE(shot.isNull());
         shot.save(QString::fromStdString((ScreenshotFolder() / (std::string(c.name) + ".png")).string()));

@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "clientbase/qt/dictionary_credit_label.h"
 #include "examples/applet/registry_helpers.h"
 #include "examples/applet/version_strings.h"
 
@@ -26,6 +27,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* texts = new QVBoxLayout;
     texts->addWidget(productName_);
     texts->addWidget(program);
+    texts->addWidget(client::NewDictionaryCreditLabel());
     auto* row = new QHBoxLayout;
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addLayout(texts, 1);

@@ -1,6 +1,7 @@
 #pragma once
 // The editor's about box (dialog 100): the suite's product name (control
-// 1072, or "取得できません。") and the program's version.
+// 1072, or "取得できません。"), the program's version and the dictionary's
+// credit.
 
 #include <QDialog>
 

@@ -27,6 +27,8 @@
 
 #include "examples/editor/tests/qt_test_application.h"
 
+#include "clientbase/qt/dictionary_credit_label.h"
+#include "clientbase/ui/dictionary_credit.h"
 #include "examples/applet/help_files.h"
 #include "examples/applet/qt/toolbar_customize_dialog.h"
 #include "examples/applet/tests/applet_test_support.h"
@@ -395,15 +397,18 @@ TEST_F(EditorWindowTest, CategoryNameAndAboutBoxes) {
 
     Editor()->Show();
     LONG dialog = -1;
+    std::string credit;
     WhenModal([&] {
         Editor()->IsDialog(&dialog);
         auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(about, nullptr);
+        if (auto* label = about->findChild<QLabel*>(client::kDictionaryCreditLabel)) credit = label->text().toStdString();
         Screenshot(*about, "example_editor_about");
         about->accept();
     });
     host_.Frame()->ShowAboutBox();
     EXPECT_EQ(dialog, 1);
+    EXPECT_EQ(credit, client::kDictionaryCredit);
     Editor()->IsDialog(&dialog);
     EXPECT_EQ(dialog, 0);
 }
