@@ -168,7 +168,7 @@ bool WordLookup::AddNumberReadings(const WordRecord& word, std::size_t index, Di
     }
     const bool hour = word.readingFlags & WordRecord::kHourNumber;
     const bool time = word.readingFlags & WordRecord::kTimeNumber;
-    // An hour keeps its decimal reading as well: 2 am and 10:30 are parsed from it.
+    // An hour keeps its decimal reading as well: clock times are parsed from it.
     if (hour) add(FullWidthDigitText(text), "N_HOURNUM");
     if (time) add(FullWidthDigitText(text), "N_MINNUM");
     std::string digits;

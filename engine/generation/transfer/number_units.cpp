@@ -190,6 +190,18 @@ void ConvertNumberUnits(GenerationNode* number, GenerationNode* unit) {
     SetBufferText(unit->text, "");
 }
 
+namespace {
+
+// The node after this one when the tree is read from the top: its first child, else the next
+// sibling of it or of its nearest ancestor that has one.
+GenerationNode* NextInPreorder(GenerationNode* node) {
+    if (node->firstChild != nullptr) return node->firstChild;
+    while (node != nullptr && node->nextSibling == nullptr) node = Parent(node);
+    return node != nullptr ? node->nextSibling : nullptr;
+}
+
+}  // namespace
+
 void FoldNumberWords(GenerationNode* root) {
     GenerationNode* node = root;
     while (node != nullptr) {
@@ -207,12 +219,7 @@ void FoldNumberWords(GenerationNode* root) {
                  phrase = Parent(phrase))
                 phrase->categoryCode = kCatGONE;
         }
-        if (node->firstChild != nullptr) {
-            node = node->firstChild;
-            continue;
-        }
-        while (node != nullptr && node->nextSibling == nullptr) node = Parent(node);
-        if (node != nullptr) node = node->nextSibling;
+        node = NextInPreorder(node);
     }
 }
 
@@ -220,12 +227,7 @@ void ApplyNumberUnits(GenerationNode* root) {
     GenerationNode* node = root;
     while (node != nullptr) {
         if (GenerationNode* unit = NumberUnitAfter(node)) ConvertNumberUnits(node, unit);
-        if (node->firstChild != nullptr) {
-            node = node->firstChild;
-            continue;
-        }
-        while (node != nullptr && node->nextSibling == nullptr) node = Parent(node);
-        if (node != nullptr) node = node->nextSibling;
+        node = NextInPreorder(node);
     }
 }
 
